@@ -1,0 +1,110 @@
+// Numeric and map helpers: normalising weight maps, the distance between two weight
+// maps, rescaling map values, deleting vector elements, and the two-column console
+// tables that every report uses.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/stop.h"
+#include "text/strings.h"
+
+// "{", the elements joined by ",", "}" and a newline.
+std::ostream& operator<<(std::ostream& out, const std::set<int>& items);
+// "[", the elements joined by ",", "]" and a newline.
+std::ostream& operator<<(std::ostream& out, const std::vector<std::string>& items);
+
+// Divides every value by the sum of the values (no guard: a zero sum gives non-finite values).
+template <typename K>
+void normalize_map_weight(std::map<K, double>& weights) {
+    double sum = 0;
+    for (const auto& kv : weights) sum += kv.second;
+    for (auto& kv : weights) kv.second = kv.second / sum;
+}
+
+// Euclidean distance over the keys of `a`; a key missing from `b` is added to it with 0.
+// A NaN in `b` ends the run with " euclidean_dist() Error! ".
+inline double euclidean_dist(std::map<std::string, double>& a, std::map<std::string, double>& b) {
+    double sum = 0;
+    for (const auto& kv : a) {
+        double other = b[kv.first];
+        if (std::isnan(other)) {
+            std::cout << " euclidean_dist() Error! " << std::endl;
+            stop(1);
+        }
+        sum += (kv.second - other) * (kv.second - other);
+    }
+    return std::sqrt(sum);
+}
+
+// Maps the values linearly onto [low, high]; an infinite end stands for the current extreme.
+inline void affineMapTransform(std::map<std::string, double>& values, std::pair<double, double> range) {
+    if (values.empty()) return;
+    auto byValue = [](const auto& x, const auto& y) { return x.second < y.second; };
+    double lo = std::min_element(values.begin(), values.end(), byValue)->second;
+    double hi = std::max_element(values.begin(), values.end(), byValue)->second;
+    if (lo == hi) return;
+    double low = range.first == -std::numeric_limits<double>::infinity() ? lo : range.first;
+    double high = range.second == std::numeric_limits<double>::infinity() ? hi : range.second;
+    for (auto& kv : values) kv.second = low + (kv.second - lo) * (high - low) / (hi - lo);
+}
+
+// Deletes every element equal to `x`.
+inline void brisi_el(int x, std::vector<int>& items) {
+    items.erase(std::remove(items.begin(), items.end(), x), items.end());
+}
+
+// Deletes the elements at the given (distinct, valid) positions. Sorts `indexes` in
+// descending order in place, as the callers expect.
+template <typename T>
+void brisi_by_index(std::vector<T>& items, std::vector<int>& indexes) {
+    std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+    for (int i : indexes) items.erase(items.begin() + i);
+}
+
+// Optional label right-aligned in `labelWidth` and ":", then "key -> value" per entry.
+template <typename K, typename V>
+void showMap(const std::map<K, V>& m, const std::string& label, int labelWidth, int keyWidth) {
+    if (!label.empty()) std::cout << std::setw(labelWidth) << label << ":" << std::endl;
+    for (const auto& kv : m) std::cout << std::setw(keyWidth) << kv.first << " -> " << kv.second << "\n";
+}
+
+// Label right-aligned in keyWidth + padWidth and "::", then per distinct key its values.
+template <typename K, typename V>
+void showMMap(const std::multimap<K, V>& mm, const std::string& label, int keyWidth, int padWidth) {
+    std::cout << std::setw(keyWidth + padWidth) << label << "::\n";
+    for (auto it = mm.begin(); it != mm.end();) {
+        auto end = mm.upper_bound(it->first);
+        std::cout << std::setw(keyWidth) << it->first << " => ";
+        for (; it != end; ++it) std::cout << it->second << " ";
+        std::cout << std::endl;
+    }
+}
+
+// Like showMap with the label followed by " (sorted):", largest value first; equal
+// values stand in descending key order.
+inline void showSortedMap(const std::map<std::string, double>& m, const std::string& label,
+                          int labelWidth, int keyWidth) {
+    if (!label.empty()) std::cout << std::setw(labelWidth) << label << " (sorted):" << std::endl;
+    if (m.empty()) return;
+    std::vector<std::pair<std::string, double>> pairs(m.begin(), m.end());
+    // A NaN value (a degenerate flow) sorts after every number, so the order stays strict.
+    std::sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) {
+        bool xnan = std::isnan(x.second);
+        bool ynan = std::isnan(y.second);
+        if (xnan != ynan) return ynan;
+        if (!xnan && x.second != y.second) return x.second > y.second;
+        return x.first > y.first;
+    });
+    for (const auto& kv : pairs) std::cout << std::setw(keyWidth) << kv.first << " -> " << kv.second << "\n";
+    std::cout.flush();
+}

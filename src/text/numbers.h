@@ -1,0 +1,23 @@
+// Reading numbers from the texts of the description files.
+#pragma once
+
+#include <string>
+
+// Reads a leading decimal integer as the standard conversion does (leading blanks
+// skipped, reading stops at the first character that cannot continue the number).
+// False when the text does not begin with a number or the number does not fit an int.
+bool leadingInt(const std::string& text, int& value);
+
+// Reads the whole text as an int (an optional sign and digits, nothing else).
+bool wholeInt(const std::string& text, int& value);
+
+// Reads the whole text as a finite double with the standard text-to-double conversion
+// (2, -1, .5, 3., +2, 1e-3 ...). False for an empty text, trailing characters, or a
+// value that is not finite (1e999, inf, nan).
+bool wholeDouble(const std::string& text, double& value);
+
+// The same in single precision, widened to double (0.1 becomes 0.100000001490116).
+bool wholeFloat(const std::string& text, double& value);
+
+// Reads a leading double as the standard conversion does; 0 when none is found.
+double leadingDouble(const std::string& text);

@@ -1,0 +1,59 @@
+// String helpers used across korvan: joining containers into text, printing lists,
+// reading the keys and values of multimaps, and splitting a position "L.k".
+#pragma once
+
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Joins the elements with `sep` between them, in the container's order, written with
+// the stream's default formatting (doubles with 6 significant digits).
+template <typename Container>
+std::string sjoin(const Container& items, char sep) {
+    std::ostringstream out;
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) out << sep;
+        out << item;
+        first = false;
+    }
+    return out.str();
+}
+
+// Prints "{", the elements separated by `sep`, "}" (no end of line).
+template <typename T>
+void cprint(const std::vector<T>& items, const std::string& sep) {
+    std::cout << "{";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) std::cout << sep;
+        std::cout << items[i];
+    }
+    std::cout << "}";
+}
+
+// The distinct keys of a multimap, in ascending order.
+template <typename K, typename V>
+std::vector<K> getMMapKeys(const std::multimap<K, V>& mm) {
+    std::vector<K> keys;
+    for (auto it = mm.begin(); it != mm.end(); it = mm.upper_bound(it->first)) {
+        keys.push_back(it->first);
+    }
+    return keys;
+}
+
+// The values stored under `key`, in insertion order; empty when the key is absent.
+template <typename K, typename V>
+std::vector<V> getKeyValues(const std::multimap<K, V>& mm, const K& key) {
+    std::vector<V> values;
+    auto range = mm.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
+    return values;
+}
+
+// Reads "L.k" into (L, k): each piece read as a leading decimal integer ("12.4x" gives
+// (12, 4)). A text without "." or with a piece that does not begin with a number gives (0, 0).
+std::pair<int, int> splitPosition(const std::string& text);

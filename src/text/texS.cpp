@@ -1,0 +1,97 @@
+#include "text/texS.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iostream>
+
+texS::texS(std::string text) : text_(std::move(text)) {}
+
+std::vector<std::string> texS::split(char sep) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start < text_.size()) {
+        std::size_t at = text_.find(sep, start);
+        if (at == std::string::npos) {
+            pieces.push_back(text_.substr(start));
+            break;
+        }
+        pieces.push_back(text_.substr(start, at - start));
+        start = at + 1;
+    }
+    text_.clear();
+    return pieces;
+}
+
+texS texS::removeChar(char c) {
+    text_.erase(std::remove(text_.begin(), text_.end(), c), text_.end());
+    return texS(text_);
+}
+
+int texS::countSubstring(const std::string& sub) const {
+    if (sub.empty()) return 0;
+    int count = 0;
+    for (std::size_t at = text_.find(sub); at != std::string::npos;
+         at = text_.find(sub, at + sub.size())) {
+        ++count;
+    }
+    return count;
+}
+
+std::pair<std::pair<std::string, std::string>, double> texS::makearc() const {
+    std::vector<std::string> parts = texS(text_).split(':');
+    std::string pair = parts.empty() ? std::string() : parts[0];
+    std::string intensity = parts.size() > 1 ? parts[1] : std::string();
+    std::vector<std::string> ends = texS(pair).split(',');
+    std::string first = ends.empty() ? std::string() : ends[0];
+    std::string second = ends.size() > 1 ? ends[1] : std::string();
+    first.erase(std::remove(first.begin(), first.end(), '('), first.end());
+    second.erase(std::remove(second.begin(), second.end(), ')'), second.end());
+    return {{first, second}, std::strtod(intensity.c_str(), nullptr)};
+}
+
+void texS::checkParentheses() const {
+    int open = countSubstring("{");
+    int close = countSubstring("}");
+    if (open != close) throw " Parentheses '{}' are not balanced";
+    if (open == 0) throw " Parentheses '{}' should be present";
+}
+
+namespace {
+
+std::string withoutSpace(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+    }
+    return out;
+}
+
+// Tabs, vertical tabs and newlines become blanks, runs of blanks one blank, ends trimmed.
+std::string reducedSpace(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c))) c = ' ';
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> texS::keyvalue_pair() const {
+    std::size_t at = text_.find(':');
+    std::string key = withoutSpace(text_.substr(0, at));
+    std::string value = at == std::string::npos ? std::string() : text_.substr(at + 1);
+    value = key == "flowname" ? reducedSpace(value) : withoutSpace(value);
+    value.erase(std::remove_if(value.begin(), value.end(),
+                               [](char c) { return c == '{' || c == '}'; }),
+                value.end());
+    return {key, value};
+}
+
+std::string texS::tostring() const { return text_; }
+
+void texS::print() const { std::cout << text_ << std::endl; }

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "text/numbers.h"
+#include "text/strings.h"
+
+TEST(Sjoin, JoinsInContainerOrderWithDefaultNumberFormat) {
+    EXPECT_EQ(sjoin(std::vector<int>{}, ','), "");
+    EXPECT_EQ(sjoin(std::vector<int>{7}, ','), "7");
+    EXPECT_EQ(sjoin(std::set<int>{3, 1, 2}, ','), "1,2,3");
+    EXPECT_EQ(sjoin(std::vector<double>{0.1, 1.0 / 3}, ','), "0.1,0.333333");
+    EXPECT_EQ(sjoin(std::vector<double>{0.5, 1e-07, 2.0}, ','), "0.5,1e-07,2");
+    EXPECT_EQ(sjoin(std::vector<std::string>{"a", "b"}, '+'), "a+b");
+}
+
+TEST(Cprint, PrintsBracedList) {
+    testing::internal::CaptureStdout();
+    cprint(std::vector<std::string>{"x", "y"}, ",");
+    cprint(std::vector<int>{}, ",");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "{x,y}{}");
+}
+
+TEST(MultimapHelpers, KeysAscendingAndValuesInInsertionOrder) {
+    std::multimap<std::string, std::string> mm;
+    mm.emplace("b", "1");
+    mm.emplace("a", "2");
+    mm.emplace("b", "3");
+    EXPECT_EQ(getMMapKeys(mm), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(getKeyValues(mm, std::string("b")), (std::vector<std::string>{"1", "3"}));
+    EXPECT_TRUE(getKeyValues(mm, std::string("z")).empty());
+
+    std::multimap<std::string, std::string> agg;
+    agg.emplace("aggmethod", "sum");
+    agg.emplace("aggmethod", "average");
+    EXPECT_EQ(getKeyValues(agg, std::string("aggmethod")), (std::vector<std::string>{"sum", "average"}));
+
+    std::multimap<int, int> ints{{2, 5}, {1, 4}, {2, 6}};
+    EXPECT_EQ(getMMapKeys(ints), (std::vector<int>{1, 2}));
+    EXPECT_EQ(getKeyValues(ints, 2), (std::vector<int>{5, 6}));
+}
+
+TEST(SplitPosition, ReadsLeadingNumbersOfTheTwoPieces) {
+    struct Case { std::string text; std::pair<int, int> expected; };
+    const std::vector<Case> cases = {
+        {"2.3", {2, 3}}, {"12.4x", {12, 4}}, {"1.2.3", {1, 2}}, {"G", {0, 0}},
+        {"2.", {0, 0}},  {"a.1", {0, 0}},   {"Mr.X", {0, 0}},  {"", {0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitPosition(c.text), c.expected) << c.text;
+}
+
+TEST(Numbers, WholeDoubleAcceptsOnlyCompleteFiniteNumbers) {
+    struct Case { std::string text; bool ok; double value; };
+    const std::vector<Case> cases = {
+        {"2", true, 2},     {"-1", true, -1},    {"0.5", true, 0.5}, {"3.", true, 3},
+        {".5", true, 0.5},  {"+2", true, 2},     {"1e-3", true, 1e-3}, {"2.5E+2", true, 250},
+        {"1/3", false, 0},  {"2x", false, 0},    {"", false, 0},     {"1e999", false, 0},
+        {"inf", false, 0},  {"nan", false, 0},
+    };
+    for (const auto& c : cases) {
+        double v = 0;
+        EXPECT_EQ(wholeDouble(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST(Numbers, WholeFloatReadsInSinglePrecision) {
+    double v = 0;
+    ASSERT_TRUE(wholeFloat("0.1", v));
+    EXPECT_EQ(v, static_cast<double>(0.1f));
+    EXPECT_FALSE(wholeFloat("1e39", v));
+    EXPECT_FALSE(wholeFloat("1/3", v));
+}
+
+TEST(Numbers, IntegerReading) {
+    int v = 0;
+    EXPECT_TRUE(leadingInt(" 12x", v));
+    EXPECT_EQ(v, 12);
+    EXPECT_FALSE(leadingInt("x12", v));
+    EXPECT_FALSE(leadingInt("99999999999", v));
+    EXPECT_TRUE(wholeInt("12", v));
+    EXPECT_FALSE(wholeInt("12x", v));
+    EXPECT_FALSE(wholeInt("", v));
+    EXPECT_FALSE(wholeInt("-", v));
+}
