@@ -104,4 +104,6 @@ TEST(FlowDeathTest, LoadingAndMakingStopWithTheirMessages) {
                         "   May be you should reload edgelist after \"joinEdges()\".\n\n"));
     EXPECT_EXIT((stdoutToStderr(), notLoaded->setSpanningForest()), testing::ExitedWithCode(1),
                 literal("\n    Input Error! Flow topology is missing ...\n\n"));
+    EXPECT_EXIT((stdoutToStderr(), notLoaded->solve(true)), testing::ExitedWithCode(1),
+                literal("No topology ... \n"));
 }
