@@ -93,7 +93,7 @@ void Edgelist::reload_df(std::vector<double> v) {
 
 // ---- operations --------------------------------------------------------------------
 
-void Edgelist::addNodes(const std::vector<std::string>& names) {
+void Edgelist::addNodes(std::vector<std::string> names) {
     int counter = 0;
     for (const std::string& name : names) {
         vnames_.push_back(name);

@@ -77,7 +77,7 @@ public:
     void reload_df(std::vector<double> v = {});
 
     // Operations
-    void addNodes(const std::vector<std::string>& names);
+    void addNodes(std::vector<std::string> names);  // a copy: may be given vnames_ itself
     void join(const std::shared_ptr<Edgelist>& other);
     void join(const std::unique_ptr<Edgelist>& other);
     void multiply(double c);

@@ -62,8 +62,9 @@ void Flow::testRankReversal() {
                   << "Flow value \n";
         for (std::size_t k = 0; k < reversed.size(); ++k) {
             std::cout << std::setw(5) << reversed[k] << " -> " << std::setw(8) << dx[k]
-                      << std::setw(14) << df_source_[reversed[k]] << std::endl;
+                      << std::setw(14) << df_source_[reversed[k]] << '\n';
         }
+        std::cout.flush();
     } else {
         std::cout << "  Rank reversal is not present.\n";
     }
