@@ -3,6 +3,7 @@
 // gives the tree path between two of its vertices, from which basic cycles are built.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <utility>
 #include <vector>
