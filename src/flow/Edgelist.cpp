@@ -1,0 +1,315 @@
+#include "flow/Edgelist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iomanip>
+#include <iostream>
+
+#include "text/maps.h"
+#include "text/stop.h"
+#include "text/strings.h"
+
+namespace {
+
+// printf-style "%g" formatting of the description texts.
+std::string formatted(const char* format, double a) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, a);
+    return buffer;
+}
+
+std::string formatted(const char* format, double a, double b) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, format, a, b);
+    return buffer;
+}
+
+}  // namespace
+
+Edgelist::Edgelist(std::string name) : name_(std::move(name)) {}
+
+// ---- accessors -------------------------------------------------------------------
+
+std::string Edgelist::getName() const { return name_; }
+void Edgelist::setName(const std::string& name) { name_ = name; }
+std::vector<std::string> Edgelist::getVnames() const { return vnames_; }
+void Edgelist::setVnames(const std::vector<std::string>& names) { vnames_ = names; }
+void Edgelist::setNodes(const std::vector<std::string>& names) { vnames_ = names; }
+std::vector<int>& Edgelist::getidxnodes() { return idxnodes_; }
+std::vector<int>& Edgelist::getidxin() { return idxin_; }
+std::vector<int>& Edgelist::getidxout() { return idxout_; }
+std::vector<double>& Edgelist::getdf() { return df_; }
+std::vector<double>& Edgelist::getdf_source() { return df_source_; }
+int Edgelist::head(std::size_t i) const { return idxin_[i]; }
+int Edgelist::tail(std::size_t i) const { return idxout_[i]; }
+std::size_t Edgelist::getEnum() const { return Enum_; }
+std::size_t Edgelist::getNnum() const { return Nnum_; }
+double Edgelist::getFlownorm() const { return flownorm_; }
+void Edgelist::setFlownorm(double norm) { flownorm_ = norm; }
+std::string Edgelist::getAggmethod() const { return aggmethod_; }
+std::string Edgelist::getFilename() const { return filename_; }
+void Edgelist::setFilename(const std::string& filename) { filename_ = filename; }
+std::pair<double, double> Edgelist::getXrange() const { return xrange_; }
+bool Edgelist::isLoaded(const std::string& key) { return loaded_[key]; }
+
+bool Edgelist::flowHasNegativeValue() const {
+    return std::any_of(df_.begin(), df_.end(), [](double f) { return f < 0; });
+}
+
+// ---- appending and replacing arcs ------------------------------------------------
+
+void Edgelist::idxin(int v) { idxin_.push_back(v); }
+void Edgelist::idxout(int v) { idxout_.push_back(v); }
+
+void Edgelist::idxin(std::vector<int> v) {
+    idxin_.insert(idxin_.end(), v.begin(), v.end());
+    Enum_ = idxin_.size();
+}
+
+void Edgelist::idxout(std::vector<int> v) { idxout_.insert(idxout_.end(), v.begin(), v.end()); }
+
+void Edgelist::df(double x) { df_.push_back(x); }
+
+void Edgelist::df(std::vector<double> x) {
+    df_.insert(df_.end(), x.begin(), x.end());
+    df_source_ = df_;
+}
+
+void Edgelist::reload_idxin(std::vector<int> v) {
+    if (!v.empty()) idxin_ = std::move(v);
+    Enum_ = idxin_.size();
+}
+
+void Edgelist::reload_idxout(std::vector<int> v) {
+    if (!v.empty()) idxout_ = std::move(v);
+}
+
+void Edgelist::reload_df(std::vector<double> v) {
+    if (!v.empty()) df_ = std::move(v);
+    df_source_ = df_;
+}
+
+// ---- operations --------------------------------------------------------------------
+
+void Edgelist::addNodes(std::vector<std::string> names) {
+    int counter = 0;
+    for (const std::string& name : names) {
+        vnames_.push_back(name);
+        idxnodes_.push_back(counter);
+        idx2name_[counter] = name;
+        name2idx_[name] = counter;
+        ++counter;
+    }
+    Nnum_ = names.size();
+}
+
+void Edgelist::join(const std::shared_ptr<Edgelist>& other) { joinArcs(*other); }
+void Edgelist::join(const std::unique_ptr<Edgelist>& other) { joinArcs(*other); }
+
+// Appends the other list's arcs (taken to refer to this list's vertices once it has
+// names) and names the result "this+other" through the virtual getName().
+void Edgelist::joinArcs(Edgelist& other) {
+    if (name_.empty()) {
+        std::cout << "\n Edgelist has no name" << std::endl;
+        stop(1);
+    }
+    if (vnames_.empty()) addNodes(other.vnames_);
+    idxin(other.idxin_);
+    idxout(other.idxout_);
+    df(other.df_);
+    name_ = getName() + "+" + other.getName();
+}
+
+void Edgelist::multiply(double c) {
+    for (double& f : df_) f *= c;
+}
+
+void Edgelist::makePositive() {
+    for (std::size_t i = 0; i < df_.size(); ++i) {
+        if (df_[i] < 0) {
+            std::swap(idxin_[i], idxout_[i]);
+            df_[i] = -df_[i];
+        }
+    }
+}
+
+void Edgelist::normalize(double norm) {
+    loaded_["flownorm"] = false;
+    if (norm <= 0) return;
+    flownorm_ = norm;
+    double largest = -1.0;
+    for (double f : df_) largest = std::max(largest, std::fabs(f));
+    if (largest <= 0) return;
+    std::vector<double> scaled;
+    scaled.reserve(df_.size());
+    for (double f : df_) scaled.push_back(norm * f / largest);
+    reload_df(std::move(scaled));
+    addToInfo("flownorm", formatted("flow normalized to: %g", norm));
+}
+
+void Edgelist::logFlow() {
+    if (std::any_of(df_.begin(), df_.end(), [](double f) { return f == 0; })) {
+        std::cout << " Can't take logarithm! Flow has zero values:\n"
+                  << "   - flowvalues = " << "[" << sjoin(df_, ',') << "]\n";
+        stop(1);
+    }
+    std::vector<double> logs;
+    logs.reserve(df_.size());
+    for (double f : df_) logs.push_back(std::log(f) / std::log(base_));
+    reload_df(std::move(logs));
+}
+
+void Edgelist::setXrange(std::pair<double, double> range) {
+    loaded_["xrange"] = false;
+    if (range.first != range.second) {
+        xrange_ = range;
+        addToInfo("xrange", formatted("xrange: [%g,%g]", range.first, range.second));
+    }
+}
+
+void Edgelist::setAggmethod(const std::string& method) {
+    loaded_["aggmethod"] = false;
+    if (!method.empty()) {
+        aggmethod_ = method;
+        addToInfo("aggmethod", method);
+    }
+}
+
+void Edgelist::addToInfo(const std::string& key, const std::string& text) {
+    info_.emplace(key, text);
+    loaded_[key] = true;
+}
+
+// Merges the arcs of every unordered vertex pair into one arc from the larger index
+// to the smaller one, by sum or average. "undef" keeps the arcs as they are.
+void Edgelist::aggregate() {
+    if (std::find(aggmethods_.begin(), aggmethods_.end(), aggmethod_) == aggmethods_.end()) {
+        std::cout << "\n  Input error (Edgelist::aggmethod_) = '" << aggmethod_ << "'\n"
+                  << "  Aggregation method should be: " << aggmethods_ << "\n\n";
+        stop(1);
+    }
+    if (aggmethod_ == "undef") return;
+    std::map<std::pair<int, int>, std::pair<double, int>> merged;  // key -> (sum, count)
+    std::size_t arcs = std::min({idxin_.size(), idxout_.size(), df_.size()});
+    for (std::size_t i = 0; i < arcs; ++i) {
+        int h = idxin_[i];
+        int t = idxout_[i];
+        auto& entry = merged[{std::min(h, t), std::max(h, t)}];
+        entry.first += h < t ? df_[i] : -df_[i];
+        entry.second += 1;
+    }
+    std::vector<int> heads, tails;
+    std::vector<double> values;
+    heads.reserve(merged.size());
+    tails.reserve(merged.size());
+    values.reserve(merged.size());
+    for (const auto& kv : merged) {
+        heads.push_back(kv.first.first);
+        tails.push_back(kv.first.second);
+        double sum = kv.second.first;
+        values.push_back(aggmethod_ == "sum" ? sum : sum / kv.second.second);
+    }
+    // Assigned directly: an empty result must replace the lists too.
+    idxin_ = std::move(heads);
+    idxout_ = std::move(tails);
+    df_ = std::move(values);
+    reload_idxin();
+    reload_idxout();
+    reload_df();
+}
+
+// ---- checks ------------------------------------------------------------------------
+
+void Edgelist::checkEdgelist() {
+    checkName();
+    checkNodes();
+    checkSize();
+    checkLoops();
+}
+
+void Edgelist::checkName() {
+    if (name_.empty()) {
+        std::cerr << "\n  Error! Edgelist name is undefined .... exiting" << std::endl << std::endl;
+        stop(1);
+    }
+}
+
+void Edgelist::checkNodes() {
+    if (vnames_.empty()) {
+        std::cout << "  Input error! Edgelist::checkNodes()  Nodes are not loaded." << std::endl
+                  << std::endl;
+        stop(1);
+    }
+}
+
+void Edgelist::checkSize() {
+    if (idxin_.size() != idxout_.size() || idxin_.size() != df_.size()) {
+        std::cout << "\nError! Wrong edge size. " << std::endl;
+        showEdges(false, 10);
+        stop(1);
+    }
+}
+
+void Edgelist::checkLoops() {
+    for (std::size_t i = 0; i < idxin_.size() && i < idxout_.size(); ++i) {
+        if (idxin_[i] == idxout_[i]) {
+            std::cout << "  Loops are not allowed." << std::endl
+                      << "  " << idxout_[i] << " -> " << idxin_[i] << std::endl;
+            stop(1);
+        }
+    }
+}
+
+void Edgelist::checkIdxs() {
+    auto check = [this](const std::vector<int>& idxs, const char* label) {
+        for (std::size_t i = 0; i < idxs.size(); ++i) {
+            if (static_cast<std::size_t>(idxs[i]) >= Nnum_) {
+                std::cout << " \nInput error. Index to big! Should be less then " << Nnum_ << "\n"
+                          << label << static_cast<std::uint64_t>(idxs[i]) << " at position " << i
+                          << ".\n\n";
+                stop(1);
+            }
+        }
+    };
+    check(idxin_, "   idx_in = ");
+    check(idxout_, "   idx_out = ");
+}
+
+// ---- printers ----------------------------------------------------------------------
+
+void Edgelist::showEdgelist(bool source, int indent) {
+    makePositive();
+    const std::vector<double>& values = source ? df_source_ : df_;
+    std::cout << std::setw(indent + 6) << "  Showing edgelist: (" << name_ << "): " << std::endl;
+    if (!vnames_.empty()) {
+        std::cout << std::setw(indent) << "    names: ";
+        cprint(vnames_, ",");
+        std::cout << " (size: " << vnames_.size() << ")" << std::endl;
+    }
+    if (Nnum_ != 0) {
+        std::cout << std::setw(indent) << "    idxin: ";
+        cprint(idxin_, ",");
+        std::cout << " (size: " << idxin_.size() << ")" << std::endl;
+        std::cout << std::setw(indent) << "   idxout: ";
+        cprint(idxout_, ",");
+        std::cout << std::endl;
+        std::cout << std::setw(indent) << "       df: " << "{" << sjoin(values, ',') << "}" << std::endl;
+    } else {
+        std::cout << "    edges: {}" << std::endl;
+    }
+    std::cout << "\n";
+}
+
+void Edgelist::showEdges(bool source, int indent) {
+    const std::vector<double>& values = source ? df_source_ : df_;
+    std::cout << std::setw(indent + 6) << "  Showing edges: (" << name_ << ")" << std::endl;
+    std::cout << std::setw(indent) << "    idxin: ";
+    cprint(idxin_, ",");
+    std::cout << " (size: " << idxin_.size() << ")" << std::endl;
+    std::cout << std::setw(indent) << "   idxout: ";
+    cprint(idxout_, ",");
+    std::cout << std::endl;
+    std::cout << std::setw(indent) << "       df: " << "{" << sjoin(values, ',') << "}" << std::endl;
+}

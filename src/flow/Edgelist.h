@@ -1,0 +1,105 @@
+// Edgelist: one set of pairwise preference judgements as a directed multigraph on named
+// vertices. Arc i runs from tail idxout_[i] to head idxin_[i] with value df_[i]: the head
+// is preferred to the tail with that intensity (a negative value is the reversed arc).
+// The hierarchy builds one per parent, normalizes and joins them; Flow derives from it.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Edgelist : public std::enable_shared_from_this<Edgelist> {
+public:
+    std::string name_;
+    std::vector<std::string> vnames_;           // vertex names; position = vertex index
+    std::vector<int> idxnodes_;                 // 0, 1, ..., k-1 in the order names were added
+    std::vector<double> df_source_;             // copy of df_ taken by the reloading operations
+    std::map<int, std::string> idx2name_;
+    std::map<std::string, int> name2idx_;
+    std::string filename_;
+    std::vector<std::string> aggmethods_{"sum", "average", "undef"};  // accepted methods
+    double flownorm_ = -1.0;                    // > 0: normalize scales the largest |value| to it
+    double base_ = 2.0;                         // base of weights and of logFlow's logarithm
+    std::string aggmethod_ = "undef";           // how aggregate merges parallel arcs
+    std::vector<int> idxin_;                    // head of each arc
+    std::vector<int> idxout_;                   // tail of each arc
+    std::vector<double> df_;                    // value of each arc
+    std::size_t Enum_ = 0;                      // number of arcs
+    std::size_t Nnum_ = 0;                      // number of vertices (set by addNodes)
+    std::pair<double, double> xrange_{0, 0};    // value range for printed potentials
+    std::map<std::string, std::string> info_;   // first description text per key
+    std::map<std::string, bool> loaded_;        // "aggmethod", "flownorm", "xrange", "make"
+
+    // Construction
+    explicit Edgelist(std::string name);
+    Edgelist(const Edgelist& other) = default;
+    Edgelist& operator=(const Edgelist& other) = default;
+
+    // Accessors
+    virtual void checkEdgelist();
+    virtual std::string getName() const;
+    void setName(const std::string& name);
+    std::vector<std::string> getVnames() const;
+    void setVnames(const std::vector<std::string>& names);
+    void setNodes(const std::vector<std::string>& names);
+    std::vector<int>& getidxnodes();
+    std::vector<int>& getidxin();
+    std::vector<int>& getidxout();
+    std::vector<double>& getdf();
+    std::vector<double>& getdf_source();
+    int head(std::size_t i) const;
+    int tail(std::size_t i) const;
+    std::size_t getEnum() const;
+    std::size_t getNnum() const;
+    double getFlownorm() const;
+    void setFlownorm(double norm);
+    std::string getAggmethod() const;
+    std::string getFilename() const;
+    void setFilename(const std::string& filename);
+    std::pair<double, double> getXrange() const;
+    bool isLoaded(const std::string& key);
+    bool flowHasNegativeValue() const;
+
+    // Appending arcs (no checks). The list forms take copies, so a list may append itself.
+    void idxin(int v);
+    void idxout(int v);
+    void idxin(std::vector<int> v);   // then Enum_ = length of idxin_
+    void idxout(std::vector<int> v);
+    void df(double x);
+    void df(std::vector<double> x);   // then df_source_ = df_
+
+    // Replacing arc lists; an empty list stands for the current one
+    void reload_idxin(std::vector<int> v = {});
+    void reload_idxout(std::vector<int> v = {});
+    void reload_df(std::vector<double> v = {});
+
+    // Operations
+    void addNodes(std::vector<std::string> names);  // a copy: may be given vnames_ itself
+    void join(const std::shared_ptr<Edgelist>& other);
+    void join(const std::unique_ptr<Edgelist>& other);
+    void multiply(double c);
+    void makePositive();
+    void normalize(double norm);
+    void logFlow();
+    void setXrange(std::pair<double, double> range);
+    void setAggmethod(const std::string& method);
+    void addToInfo(const std::string& key, const std::string& text);
+    void aggregate();
+
+    // Checks: each prints its message and stops the run when it fails
+    void checkName();
+    void checkNodes();
+    void checkSize();
+    void checkLoops();
+    void checkIdxs();
+
+    // Printers
+    void showEdgelist(bool source, int indent);
+    void showEdges(bool source, int indent);
+
+private:
+    void joinArcs(Edgelist& other);
+};

@@ -1,0 +1,107 @@
+// Flow construction: loading and joining arcs, attributes, and makeFlow.
+#include "flow/Flow.h"
+
+#include <iostream>
+
+#include "text/stop.h"
+#include "text/strings.h"
+
+Flow::Flow(const std::string& name) : Edgelist(name), fname_(name), incUnit_("\xC2\xB0") {}
+
+std::string Flow::getName() const { return fname_; }
+
+void Flow::addAttr(const std::string& key, const std::string& value) { attr_.emplace(key, value); }
+
+std::multimap<std::string, std::string> Flow::getAttr() const { return attr_; }
+
+void Flow::loadEdges(const std::shared_ptr<Edgelist>& e) {
+    loadEdges(e->vnames_, e->idxin_, e->idxout_, e->df_);
+}
+
+void Flow::loadEdges(const std::vector<std::string>& names, const std::vector<int>& heads,
+                     const std::vector<int>& tails, const std::vector<double>& values) {
+    addNodes(names);
+    idxin(heads);
+    idxout(tails);
+    df(values);
+    checkEdgelist();
+    status_["edges"] = true;
+}
+
+void Flow::reloadEdges() {
+    reload_idxin();
+    reload_idxout();
+    reload_df();
+    checkEdgelist();
+    status_["edges"] = true;
+    if (status_["join"]) status_["join"] = false;
+}
+
+void Flow::joinEdges(const std::shared_ptr<Flow>& g) {
+    std::string n = getName();
+    if (!status_["edges"]) {
+        loadEdges(g->vnames_, g->idxin_, g->idxout_, g->df_);
+    } else {
+        if (vnames_ != g->vnames_) {
+            std::cout << " Vertex names error!\n " << std::endl
+                      << getName() << ": " << sjoin(vnames_, ',') << std::endl
+                      << g->getName() << ": " << sjoin(g->vnames_, ',') << std::endl
+                      << std::endl;
+            stop(1);
+        }
+        idxin(g->idxin_);
+        idxout(g->idxout_);
+        df(g->df_);
+        status_["join"] = true;
+        n = n + "+" + g->getName();
+    }
+    fname_ = n;
+    name_ = n;
+}
+
+void Flow::testInput() {
+    if (getName().empty()) {
+        std::cout << "\nInput error!  name is nor settled.\n\n";
+        stop(1);
+    }
+    if (Nnum_ == 0 || Enum_ == 0) {
+        std::cout << "  Load error ";
+        stop(1);
+    }
+}
+
+void Flow::makeFlow() {
+    clearDerived();
+    if (flownorm_ > 0) normalize(flownorm_);
+    if (aggmethod_ == "sum" || aggmethod_ == "average") aggregate();
+    setTopology();
+    testInput();
+    setSpanningForest();
+    setBasicCycles();
+    setConnectedComponents();
+    loaded_["make"] = true;
+}
+
+void Flow::clearDerived() {
+    outNbrs_.clear();
+    inNbrs_.clear();
+    nbrs_.clear();
+    nComp_ = 1;
+    vertexName_.clear();
+    vertexIndex_.clear();
+    spanningTrees_.clear();
+    components_.clear();
+    isolated_vertices_.clear();
+    chords_.clear();
+    basicCycles_.clear();
+    compPotential_.clear();
+    compWeight_.clear();
+    potential_.clear();
+    weightByIndex_.clear();
+    weight_.clear();
+    flowDiff_.clear();
+    localIndex_.clear();
+    incIdx_.clear();
+    cyclePaths_.clear();
+    chordComponent_.clear();
+}

@@ -1,0 +1,127 @@
+// Flow: an edge list made ready for solving. The hierarchy, the criteria aggregation and
+// the group aggregation create one with std::make_shared, load or join arcs, makeFlow()
+// (aggregation, components, spanning trees, basic cycles), solve() for least-squares
+// potentials per component, read weight_, and print it with printWeight().
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "flow/Edgelist.h"
+#include "flow/Tree.h"
+
+class Flow : public Edgelist {
+public:
+    std::string fname_;                                    // the name getName() returns
+    std::multimap<std::string, std::string> attr_;         // free attributes
+    std::vector<std::vector<int>> outNbrs_;                // vertex -> heads of arcs leaving it
+    std::vector<std::vector<int>> inNbrs_;                 // vertex -> tails of arcs entering it
+    std::vector<std::vector<int>> nbrs_;                   // vertex -> other ends of its arcs
+    int nComp_ = 1;                                        // components that have arcs
+    std::map<int, std::string> vertexName_;
+    std::map<std::string, int> vertexIndex_;
+    std::map<int, std::shared_ptr<Tree>> spanningTrees_;   // component (from 1) -> tree
+    std::map<int, std::set<int>> components_;              // component -> vertices
+    std::set<int> isolated_vertices_;                      // vertices on no arc
+    std::map<int, std::vector<int>> chords_;               // component -> chords, in found order
+    std::map<int, std::vector<int>> basicCycles_;          // chord -> closed walk of its cycle
+    std::map<int, std::map<std::string, double>> compPotential_;
+    std::map<int, std::map<std::string, double>> compWeight_;
+    std::map<int, double> potential_;                      // vertex -> potential
+    std::map<int, double> weightByIndex_;                  // vertex -> weight
+    std::map<std::string, double> weight_;                 // vertex name -> weight (the result)
+    std::map<int, double> flowDiff_;                       // vertex -> inflow minus outflow
+    std::map<int, std::map<int, int>> localIndex_;         // component -> vertex -> position
+    std::map<int, double> incIdx_;                         // component -> index in degrees, -1 unset
+    std::map<int, std::vector<std::pair<int, bool>>> cyclePaths_;  // chord -> (arc, forward)
+    std::map<int, int> chordComponent_;                    // chord -> component
+    std::map<std::string, bool> status_;                   // "edges", "join", "topology"
+    std::string incUnit_;                                  // printed after every index value
+    Eigen::VectorXd flowDiffVec_;                          // right-hand side being solved
+    Eigen::MatrixXd laplace_;                              // Laplace matrix being solved
+
+    // Construction and loading
+    explicit Flow(const std::string& name);
+    std::string getName() const override;
+    virtual void loadEdges(const std::shared_ptr<Edgelist>& e);
+    virtual void loadEdges(const std::vector<std::string>& names, const std::vector<int>& heads,
+                           const std::vector<int>& tails, const std::vector<double>& values);
+    virtual void reloadEdges();
+    void joinEdges(const std::shared_ptr<Flow>& g);
+    void addAttr(const std::string& key, const std::string& value);
+    std::multimap<std::string, std::string> getAttr() const;
+    void testInput();
+    void makeFlow();
+
+    // Topology
+    void setTopology();
+    void setSpanningForest();
+    bool setSpanningTree(int comp, std::vector<int>& free);
+    void setBasicCycles();
+    void setBasicCycle(int chord);
+    void setUniquePathNotation(int chord);
+    void setConnectedComponents();
+    bool isComplete(int c);
+    std::map<int, std::set<int>> getSTneighbors(const std::vector<int>& arcs);
+    std::vector<int> pathFrom(int from, int to, const std::map<int, int>& labels);
+
+    // Potential solvers
+    void solve(bool laplace);
+    void solve_laplace(int c);
+    void solve_complete(int c);
+    void solve_cycle(int c);
+    void makeFlowDiffEigen(int c);
+    void makeLaplaceMatrix(int c);
+    Eigen::VectorXd solveLaplaceEq();
+    // The mean-zero least-squares solution of one component's system L X = b. The single
+    // place that chooses the solver (dense LDLT), so that a sparse path can be added here.
+    static Eigen::VectorXd solveLaplaceSystem(const Eigen::MatrixXd& L, const Eigen::VectorXd& b);
+    void normalizePotentialEigen(Eigen::VectorXd& X);
+    void normalizePotential(std::map<int, double>& X);
+    std::map<int, double> eigenVector2map(const Eigen::VectorXd& X);
+    // Sum over the chord's cycle of (+value if forward, -value otherwise) + x per arc; the
+    // values are df_ when x is 0 or b is true, zeros otherwise.
+    double flowGainAlongCycle(int chord, double x, bool b);
+
+    // Weights and inconsistency index
+    void makeWeight();
+    std::map<std::string, Eigen::VectorXd> setComponentFlowVector(int c);
+    double setInconsistencyIndex(int c, const Eigen::VectorXd& X);
+    double getIncIdx_05(int n);
+    double getIncIdx_10(int n);
+    void printInconsistency(int c, int w);
+    void showInconsistency();
+
+    // Reports
+    void printWeight(const std::string& title, bool sorted, bool extra, int labelWidth, int keyWidth);
+    void printPotential(const std::string& title, bool sorted, bool extra, int labelWidth,
+                        int keyWidth);
+    void printVertices();
+    void showComponents();
+    void showSpanningForest();
+    void showCycles();
+    std::string cycle2string(int chord);
+
+    // Diagnostics
+    void testCOP();
+    void testRankReversal();
+    void testTransitivity();
+    bool isCycleTransitive(const std::vector<std::pair<int, bool>>& path);
+    void makeCycleConsistent(int chord);
+    void showFlowGainAlongBasicCycles();
+
+private:
+    struct ForestState;
+    // Builds the state for the given free arcs, in ascending order.
+    ForestState startForest(const std::vector<int>& free);
+    // Grows the spanning tree of component `comp`; true while unprocessed arcs remain.
+    bool growSpanningTree(int comp, ForestState& state);
+    // Empties everything makeFlow and solve derive, so a flow can be made again.
+    void clearDerived();
+};

@@ -1,0 +1,128 @@
+// Flow diagnostics: checks of the loaded arc values against the solved potentials (order
+// preservation, rank reversal) and against the basic cycles (transitivity, cycle gains).
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+
+#include "flow/Flow.h"
+#include "text/stop.h"
+#include "text/strings.h"
+
+namespace {
+
+double potentialOf(const std::map<int, double>& potential, int v) {
+    auto it = potential.find(v);
+    return it == potential.end() ? 0.0 : it->second;
+}
+
+}  // namespace
+
+// Reports every ordered pair of arcs (i, j) whose potential differences are ordered
+// against their loaded values: Xdiff > 0 and Fdiff < 0. Visits all pairs, as the report
+// lists them all.
+void Flow::testCOP() {
+    std::cout << "# testing COP ---------------------------\n" << std::endl;
+    std::vector<double> dx(Enum_);
+    for (std::size_t i = 0; i < Enum_; ++i) {
+        dx[i] = potentialOf(potential_, idxin_[i]) - potentialOf(potential_, idxout_[i]);
+    }
+    bool failed = false;
+    for (std::size_t i = 0; i < Enum_; ++i) {
+        for (std::size_t j = 0; j < Enum_; ++j) {
+            double xdiff = dx[i] - dx[j];
+            double fdiff = df_source_[i] - df_source_[j];
+            if (xdiff > 0 && fdiff < 0) {
+                if (!failed) std::cout << "  COP failed on the arc-pairs (i,j):\n";
+                failed = true;
+                std::cout << "    (" << i << "," << j << ")" << "; Xdiff = " << xdiff
+                          << "; Fdiff = " << fdiff << "\n";
+            }
+        }
+    }
+    if (!failed) std::cout << "  COP is satisfied. \n";
+    std::cout << "\n# end of testing COP ---------------------------\n" << std::endl;
+}
+
+void Flow::testRankReversal() {
+    std::cout << "# testing rank reversality ------------ " << std::endl;
+    std::vector<int> reversed;
+    std::vector<double> dx;
+    for (std::size_t i = 0; i < Enum_; ++i) {
+        double x = potentialOf(potential_, idxin_[i]) - potentialOf(potential_, idxout_[i]);
+        double f = df_source_[i];
+        if ((x < 0 && f > 0) || (x > 0 && f < 0)) {
+            reversed.push_back(static_cast<int>(i));
+            dx.push_back(x);
+        }
+    }
+    if (!reversed.empty()) {
+        std::cout << "  Rank reversal is present on arcs: {" << sjoin(reversed, ',') << "}\n";
+        std::cout << std::setw(5) << "arc" << " -> " << std::setw(9) << "Xdiff " << std::setw(15)
+                  << "Flow value \n";
+        for (std::size_t k = 0; k < reversed.size(); ++k) {
+            std::cout << std::setw(5) << reversed[k] << " -> " << std::setw(8) << dx[k]
+                      << std::setw(14) << df_source_[reversed[k]] << '\n';
+        }
+        std::cout.flush();
+    } else {
+        std::cout << "  Rank reversal is not present.\n";
+    }
+    std::cout << "# end of testing rank reversality --------- \n" << std::endl;
+}
+
+void Flow::testTransitivity() {
+    if (!loaded_["make"]) {
+        std::cout << "\n Run Flow::makeFlow() first. After you may test  transitivity.\n\n";
+        stop(1);
+    }
+    std::cout << "# testing flow transitivity --------------- " << std::endl;
+    if (flowHasNegativeValue()) {
+        showEdgelist(false, 0);
+        std::cout << "Flow MUST be >= 0.\n";
+        stop(1);
+    }
+    bool transitive = true;
+    for (const auto& [c, chords] : chords_) {
+        (void)c;
+        for (int u : chords) {
+            if (!isCycleTransitive(cyclePaths_[u])) transitive = false;
+        }
+    }
+    std::cout << (transitive ? "OK!\n" : "  Flow is not transitive. \n");
+    std::cout << "# end of testing flow transitivity ----------\n " << std::endl;
+}
+
+// Transitive when the directions around the cycle, with runs collapsed, read exactly
+// (forward, backward, forward) or (forward, backward).
+bool Flow::isCycleTransitive(const std::vector<std::pair<int, bool>>& path) {
+    std::vector<bool> runs;
+    for (const auto& step : path) {
+        if (runs.empty() || runs.back() != step.second) runs.push_back(step.second);
+    }
+    return runs == std::vector<bool>{true, false, true} || runs == std::vector<bool>{true, false};
+}
+
+void Flow::makeCycleConsistent(int u) {
+    std::cout << "Making cycle (chord " << u << ") consistent.\n";
+    double gain = flowGainAlongCycle(u, 0, false);
+    double correction = 0;
+    if (std::round(std::fabs(gain) * 1e15) * 1e-15 != 0) {
+        double arcs = flowGainAlongCycle(u, 1, false);
+        correction = -gain / arcs;
+    }
+    for (const auto& [arc, forward] : cyclePaths_[u]) df_[arc] += forward ? correction : -correction;
+}
+
+void Flow::showFlowGainAlongBasicCycles() {
+    std::cout << "  Flow gain along basic cycles:\n";
+    for (const auto& [c, unsorted] : chords_) {
+        std::cout << "  Comp. " << c << "\n";
+        std::vector<int> chords = unsorted;
+        std::sort(chords.begin(), chords.end());
+        for (int u : chords) {
+            std::cout << "    - chord: " << u << " Fgain: " << flowGainAlongCycle(u, 0, false) << "\n";
+        }
+    }
+    std::cout << "\n";
+}

@@ -1,0 +1,161 @@
+// Potential solvers: per connected component, the least-squares potentials with mean 0
+// (Laplace system, closed form for complete components, or the cycle solver).
+#include <algorithm>
+#include <iostream>
+
+#include "flow/Flow.h"
+#include "text/stop.h"
+#include "text/strings.h"
+
+void Flow::solve(bool laplace) {
+    if (!status_["topology"]) {
+        std::cout << "No topology ... \n";
+        stop(1);
+    }
+    for (int c = 1; c <= nComp_; ++c) {
+        if (components_[c].size() == 1) {
+            std::cout << " Component_" << c << " is isolated: " << "{" << sjoin(components_[c], ',')
+                      << "}\n";
+        } else if (isComplete(c)) {
+            solve_complete(c);
+        } else if (laplace) {
+            solve_laplace(c);
+        } else {
+            solve_cycle(c);
+        }
+    }
+    for (const auto& [c, potentials] : compPotential_) {
+        (void)c;
+        for (const auto& [name, x] : potentials) potential_[vertexIndex_[name]] = x;
+    }
+    makeWeight();
+}
+
+void Flow::makeFlowDiffEigen(int c) {
+    const std::map<int, int>& local = localIndex_[c];
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(components_[c].size()));
+    for (int v : components_[c]) b(local.at(v)) = flowDiff_[v];
+    flowDiffVec_ = std::move(b);
+}
+
+void Flow::makeLaplaceMatrix(int c) {
+    const std::map<int, int>& local = localIndex_[c];
+    Eigen::Index n = static_cast<Eigen::Index>(components_[c].size());
+    laplace_ = Eigen::MatrixXd::Zero(n, n);
+    for (int v : components_[c]) {
+        int i = local.at(v);
+        for (int w : outNbrs_[v]) {
+            int j = local.at(w);
+            laplace_(i, j) -= 1;
+            laplace_(j, i) -= 1;
+            laplace_(i, i) += 1;
+            laplace_(j, j) += 1;
+        }
+    }
+}
+
+Eigen::VectorXd Flow::solveLaplaceSystem(const Eigen::MatrixXd& L, const Eigen::VectorXd& b) {
+    // The system is singular (constant vectors form the kernel) but consistent; Eigen's LDLT
+    // leaves the component along the zero pivot at 0, and the mean is removed afterwards.
+    Eigen::VectorXd X = L.ldlt().solve(b);
+    X.array() -= X.mean();
+    return X;
+}
+
+Eigen::VectorXd Flow::solveLaplaceEq() {
+    Eigen::VectorXd X = solveLaplaceSystem(laplace_, flowDiffVec_);
+    normalizePotentialEigen(X);
+    return X;
+}
+
+void Flow::normalizePotentialEigen(Eigen::VectorXd& X) {
+    if (X.size() == 0) return;
+    X.array() -= X.sum() / static_cast<double>(X.size());
+}
+
+void Flow::normalizePotential(std::map<int, double>& X) {
+    if (X.empty()) return;
+    double sum = 0;
+    for (const auto& kv : X) sum += kv.second;
+    double mean = sum / static_cast<double>(X.size());
+    for (auto& kv : X) kv.second -= mean;
+}
+
+std::map<int, double> Flow::eigenVector2map(const Eigen::VectorXd& X) {
+    std::map<int, double> m;
+    for (Eigen::Index i = 0; i < X.size(); ++i) m[static_cast<int>(i)] = X(i);
+    return m;
+}
+
+void Flow::solve_laplace(int c) {
+    makeFlowDiffEigen(c);
+    makeLaplaceMatrix(c);
+    Eigen::VectorXd X = solveLaplaceEq();
+    Eigen::Index i = 0;
+    for (int v : components_[c]) {
+        compPotential_[c][vertexName_[v]] = X(i);
+        potential_[v] = X(i);
+        ++i;
+    }
+    incIdx_[c] = setInconsistencyIndex(c, X);
+}
+
+// A complete component's Laplace matrix is n I - J, so with inflows summing to 0 the
+// mean-zero solution is the inflow divided by n.
+void Flow::solve_complete(int c) {
+    double n = static_cast<double>(components_[c].size());
+    for (int v : components_[c]) {
+        auto it = flowDiff_.find(v);
+        if (it == flowDiff_.end()) continue;
+        compPotential_[c][vertexName_[v]] = it->second / n;
+        potential_[v] = it->second / n;
+    }
+    makeFlowDiffEigen(c);
+    incIdx_[c] = setInconsistencyIndex(c, flowDiffVec_);
+}
+
+// Corrects the arc values so that every basic cycle gains 0 (the smallest correction, a
+// combination of the cycles), then spreads potentials over the spanning tree from its
+// smallest vertex, which gets 0. Changes df_; the potentials are not centred.
+void Flow::solve_cycle(int c) {
+    std::vector<int> chords = chords_[c];
+    std::sort(chords.begin(), chords.end());
+    Eigen::Index k = static_cast<Eigen::Index>(chords.size());
+    if (k > 0) {
+        // For every arc, the cycles through it and their directions.
+        std::map<int, std::vector<std::pair<Eigen::Index, bool>>> cyclesAt;
+        Eigen::VectorXd g(k);
+        for (Eigen::Index i = 0; i < k; ++i) {
+            for (const auto& [arc, forward] : cyclePaths_[chords[i]]) cyclesAt[arc].emplace_back(i, forward);
+            g(i) = flowGainAlongCycle(chords[i], 0, false);
+        }
+        Eigen::MatrixXd M = Eigen::MatrixXd::Zero(k, k);
+        for (const auto& [arc, cycles] : cyclesAt) {
+            (void)arc;
+            for (const auto& [i, fi] : cycles) {
+                for (const auto& [j, fj] : cycles) M(i, j) += fi == fj ? 1 : -1;
+            }
+        }
+        Eigen::VectorXd y = M.ldlt().solve(-g);
+        for (Eigen::Index i = 0; i < k; ++i) {
+            for (const auto& [arc, forward] : cyclePaths_[chords[i]]) df_[arc] += forward ? y(i) : -y(i);
+        }
+    }
+    const std::shared_ptr<Tree>& tree = spanningTrees_[c];
+    int s = *tree->vertices_.begin();
+    std::map<int, double> X{{s, 0.0}};
+    std::map<int, bool> visited;
+    for (int v : tree->vertices_) visited[v] = false;
+    tree->makeX(s, df_, X, visited);
+    for (const auto& [v, x] : X) compPotential_[c][vertexName_[v]] = x;
+}
+
+double Flow::flowGainAlongCycle(int chord, double x, bool b) {
+    bool useValues = x == 0 || b;
+    double gain = 0;
+    for (const auto& [arc, forward] : cyclePaths_[chord]) {
+        double value = useValues ? df_[arc] : 0.0;
+        gain += (forward ? value : -value) + x;
+    }
+    return gain;
+}

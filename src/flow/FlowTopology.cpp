@@ -1,0 +1,237 @@
+// Flow topology: adjacency lists and net inflows, the spanning forest with its chords,
+// the basic cycles of the chords, and the connected components.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <queue>
+
+#include "flow/Flow.h"
+#include "text/maps.h"
+#include "text/stop.h"
+
+void Flow::setTopology() {
+    if (!status_["edges"]) {
+        std::cout << "\n   Input Error! Edges are not loaded.\n";
+        if (status_["join"]) {
+            std::cout << "   May be you should reload edgelist after \"joinEdges()\".\n\n";
+        }
+        stop(1);
+    }
+    outNbrs_.assign(Nnum_ + 1, {});
+    inNbrs_.assign(Nnum_ + 1, {});
+    nbrs_.assign(Nnum_ + 1, {});
+    for (std::size_t i = 0; i < Enum_; ++i) {
+        int h = idxin_[i];
+        int t = idxout_[i];
+        double f = df_[i];
+        outNbrs_[t].push_back(h);
+        inNbrs_[h].push_back(t);
+        nbrs_[h].push_back(t);
+        nbrs_[t].push_back(h);
+        flowDiff_[h] += f;
+        flowDiff_[t] -= f;
+    }
+    for (int v : idxnodes_) {
+        vertexName_[v] = vnames_[v];
+        vertexIndex_[vnames_[v]] = v;
+    }
+    status_["topology"] = true;
+}
+
+// ---- spanning forest ---------------------------------------------------------------
+//
+// A tree grows by passes over the free arcs from the highest index to the lowest; an arc
+// with one end in the tree attaches the other end, an arc with both ends in it is a chord.
+// Rather than rescanning every free arc in every pass, the passes are simulated with
+// events: the next examination of an arc is the time (pass, -index). The root is present
+// from the start, so its arcs are examined in pass 1. When vertex w is attached by arc u
+// during pass p, a free arc x at w is examined later in the same pass when x < u (time
+// (p, -x)) and in the next pass otherwise (time (p + 1, -x)). Arcs are processed in time
+// order; an arc is queued once per end, and its later entries are skipped.
+
+struct Flow::ForestState {
+    std::vector<std::size_t> start;  // incidence lists in compressed form: arcs at vertex v
+    std::vector<int> arcs;           // are arcs[start[v] .. start[v + 1])
+    std::vector<char> isFree;        // by arc index
+    std::vector<char> inTree;        // by vertex index (trees are disjoint)
+    std::vector<int> order;          // the free arcs, ascending
+    std::size_t top = 0;             // order[0 .. top) may still hold free arcs
+    std::size_t remaining = 0;       // free arcs not processed yet
+};
+
+Flow::ForestState Flow::startForest(const std::vector<int>& free) {
+    ForestState s;
+    int maxVertex = static_cast<int>(Nnum_);
+    for (int x : free) maxVertex = std::max({maxVertex, idxin_[x], idxout_[x]});
+    std::size_t nv = static_cast<std::size_t>(maxVertex) + 1;
+    s.start.assign(nv + 1, 0);
+    s.isFree.assign(Enum_, 0);
+    s.inTree.assign(nv, 0);
+    for (int x : free) {
+        ++s.start[idxin_[x] + 1];
+        if (idxout_[x] != idxin_[x]) ++s.start[idxout_[x] + 1];
+        s.isFree[x] = 1;
+    }
+    for (std::size_t v = 0; v < nv; ++v) s.start[v + 1] += s.start[v];
+    s.arcs.resize(s.start[nv]);
+    std::vector<std::size_t> fill(s.start.begin(), s.start.end() - 1);
+    for (int x : free) {
+        s.arcs[fill[idxin_[x]]++] = x;
+        if (idxout_[x] != idxin_[x]) s.arcs[fill[idxout_[x]]++] = x;
+    }
+    s.order = free;
+    std::sort(s.order.begin(), s.order.end());
+    s.top = s.order.size();
+    s.remaining = s.order.size();
+    return s;
+}
+
+bool Flow::growSpanningTree(int comp, ForestState& s) {
+    if (s.remaining == 0) return false;
+    while (!s.isFree[s.order[s.top - 1]]) --s.top;
+    int root = idxout_[s.order[s.top - 1]];
+    auto tree = std::make_shared<Tree>(root, static_cast<int>(Nnum_));
+    std::vector<int> chords;
+
+    using Event = std::pair<std::int64_t, std::int64_t>;  // (pass, -arc)
+    std::priority_queue<Event, std::vector<Event>, std::greater<Event>> events;
+    auto attach = [&](int w, std::int64_t pass, int by) {
+        s.inTree[w] = 1;
+        for (std::size_t k = s.start[w]; k < s.start[w + 1]; ++k) {
+            int x = s.arcs[k];
+            if (s.isFree[x]) events.emplace(x < by ? pass : pass + 1, -static_cast<std::int64_t>(x));
+        }
+    };
+    attach(root, 0, -1);  // every arc at the root: pass 1
+
+    while (!events.empty()) {
+        auto [pass, negArc] = events.top();
+        events.pop();
+        int u = static_cast<int>(-negArc);
+        if (!s.isFree[u]) continue;
+        int h = idxin_[u];
+        int t = idxout_[u];
+        s.isFree[u] = 0;
+        --s.remaining;
+        if (s.inTree[h] && s.inTree[t]) {
+            chords.push_back(u);
+        } else {
+            int w = s.inTree[h] ? t : h;
+            tree->addTreeArc(u, h, t);
+            attach(w, pass, u);
+        }
+    }
+
+    spanningTrees_[comp] = tree;
+    for (int c : chords) chordComponent_[c] = comp;
+    chords_[comp] = std::move(chords);
+    return s.remaining > 0;
+}
+
+bool Flow::setSpanningTree(int comp, std::vector<int>& free) {
+    ForestState s = startForest(free);
+    bool more = growSpanningTree(comp, s);
+    free.erase(std::remove_if(free.begin(), free.end(), [&](int x) { return !s.isFree[x]; }),
+               free.end());
+    return more;
+}
+
+void Flow::setSpanningForest() {
+    if (!status_["topology"]) {
+        std::cout << "\n    Input Error! Flow topology is missing ...\n\n";
+        stop(1);
+    }
+    std::vector<int> free(Enum_);
+    for (std::size_t i = 0; i < Enum_; ++i) free[i] = static_cast<int>(i);
+    // One state for the whole forest, so that each component costs only its own arcs.
+    ForestState s = startForest(free);
+    while (growSpanningTree(nComp_, s)) nComp_ += 1;
+}
+
+// ---- basic cycles ------------------------------------------------------------------
+
+void Flow::setBasicCycles() {
+    for (const auto& [comp, chords] : chords_) {
+        (void)comp;
+        for (int u : chords) setBasicCycle(u);
+    }
+}
+
+// The closed walk from the chord's tail along the tree path to its head and back to the
+// tail along the chord.
+void Flow::setBasicCycle(int u) {
+    const std::shared_ptr<Tree>& tree = spanningTrees_[chordComponent_[u]];
+    std::vector<int> walk = tree->path(idxout_[u], idxin_[u]);
+    walk.push_back(idxout_[u]);
+    basicCycles_[u] = std::move(walk);
+    setUniquePathNotation(u);
+}
+
+// The cycle is oriented by its chord: the chord from tail to head, then the tree path
+// from the head back to the tail, that is the walk of basicCycles_ read backwards. Each
+// tree arc is marked forward when this orientation passes it from its tail to its head.
+void Flow::setUniquePathNotation(int u) {
+    std::vector<std::pair<int, bool>> notation{{u, true}};
+    const std::vector<int>& walk = basicCycles_[u];
+    const std::shared_ptr<Tree>& tree = spanningTrees_[chordComponent_[u]];
+    // walk = tail, ..., head, tail; its last step is the chord itself.
+    for (std::size_t k = walk.size() >= 2 ? walk.size() - 2 : 0; k > 0; --k) {
+        int a = walk[k];
+        int b = walk[k - 1];
+        auto it = tree->edges_.find({b, a});
+        if (it != tree->edges_.end()) notation.push_back(it->second);
+    }
+    cyclePaths_[u] = std::move(notation);
+}
+
+// ---- components --------------------------------------------------------------------
+
+void Flow::setConnectedComponents() {
+    std::set<int> inComponent;
+    for (int c = 1; c <= nComp_; ++c) {
+        const std::set<int>& vertices = spanningTrees_[c]->vertices_;
+        components_[c] = vertices;
+        std::map<int, int>& local = localIndex_[c];
+        int position = 0;
+        for (int v : vertices) local.emplace_hint(local.end(), v, position++);
+        incIdx_[c] = -1;
+        inComponent.insert(vertices.begin(), vertices.end());
+    }
+    for (int v : idxnodes_) {
+        if (!inComponent.count(v)) isolated_vertices_.insert(v);
+    }
+}
+
+bool Flow::isComplete(int c) {
+    if (aggmethod_ != "sum" && aggmethod_ != "average") return false;
+    std::int64_t n = static_cast<std::int64_t>(components_[c].size());
+    std::int64_t k = static_cast<std::int64_t>(chords_[c].size());
+    return 2 * (n - 1 + k) == n * (n - 1);
+}
+
+std::map<int, std::set<int>> Flow::getSTneighbors(const std::vector<int>& arcs) {
+    std::map<int, std::set<int>> neighbours;
+    for (int u : arcs) {
+        neighbours[idxout_[u]].insert(idxin_[u]);
+        neighbours[idxin_[u]].insert(idxout_[u]);
+    }
+    return neighbours;
+}
+
+// Rebuilds a path from a predecessor map in one walk over its entries in ascending key
+// order, after printing the map as a trace.
+std::vector<int> Flow::pathFrom(int from, int to, const std::map<int, int>& labels) {
+    showMap(labels, "labels", 8, 8);
+    std::vector<int> path;
+    int current = to;
+    for (const auto& [key, previous] : labels) {
+        if (key == current) {
+            path.push_back(current);
+            current = previous;
+        }
+    }
+    path.push_back(from);
+    std::reverse(path.begin(), path.end());
+    return path;
+}

@@ -1,0 +1,102 @@
+// Weights from potentials, and the inconsistency index of each component.
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+
+#include "flow/Flow.h"
+#include "text/maps.h"
+
+namespace {
+
+// Reference values of the index by number of vertices, for 4 .. 15 vertices.
+const double kIncIdx05[] = {5.32,  9.9,   12.7, 14.68, 16.13, 17.23,
+                            18.03, 18.78, 19.3, 19.79, 20.2,  20.55};
+const double kIncIdx10[] = {7.65, 11.75, 14.25, 16.01, 17.3,  18.29,
+                            19.0, 19.67, 20.13, 20.57, 20.95, 21.25};
+
+double tableValue(const double* table, int n) { return n >= 4 && n <= 15 ? table[n - 4] : 0; }
+
+}  // namespace
+
+// Weight = base^x normalized within the component. The base is raised to x minus the
+// component's largest potential: the same weights, without overflow for large potentials.
+void Flow::makeWeight() {
+    for (const auto& [c, potentials] : compPotential_) {
+        double largest = -HUGE_VAL;
+        for (const auto& kv : potentials) {
+            if (kv.second > largest) largest = kv.second;
+        }
+        if (!std::isfinite(largest)) largest = 0;
+        std::map<std::string, double> weights;
+        double sum = 0;
+        for (const auto& [name, x] : potentials) {
+            double w = std::pow(base_, x - largest);
+            weights[name] = w;
+            sum += w;
+        }
+        for (auto& kv : weights) kv.second /= sum;
+        compWeight_[c] = std::move(weights);
+    }
+    for (const auto& [c, weights] : compWeight_) {
+        (void)c;
+        for (const auto& [name, w] : weights) {
+            weightByIndex_[vertexIndex_[name]] = w;
+            weight_[name] = w;
+        }
+    }
+}
+
+std::map<std::string, Eigen::VectorXd> Flow::setComponentFlowVector(int c) {
+    // The arcs with both ends in the component are its tree arcs and its chords; taken in
+    // arc order, without scanning the arcs of the other components.
+    std::vector<int> arcs = chords_[c];
+    auto tree = spanningTrees_.find(c);
+    if (tree != spanningTrees_.end()) {
+        arcs.insert(arcs.end(), tree->second->treeArcs_.begin(), tree->second->treeArcs_.end());
+    }
+    std::sort(arcs.begin(), arcs.end());
+    std::vector<double> ax, f;
+    for (int i : arcs) {
+        auto ph = potential_.find(idxin_[i]);
+        auto pt = potential_.find(idxout_[i]);
+        double xh = ph == potential_.end() ? 0.0 : ph->second;
+        double xt = pt == potential_.end() ? 0.0 : pt->second;
+        ax.push_back(xh - xt);
+        f.push_back(df_[i]);
+    }
+    auto toVector = [](const std::vector<double>& values) {
+        return Eigen::VectorXd(Eigen::Map<const Eigen::VectorXd>(values.data(),
+                                                                 static_cast<Eigen::Index>(values.size())));
+    };
+    return {{"AX", toVector(ax)}, {"F", toVector(f)}};
+}
+
+double Flow::setInconsistencyIndex(int c, const Eigen::VectorXd& X) {
+    (void)X;  // the potentials are read from potential_
+    std::map<std::string, Eigen::VectorXd> vectors = setComponentFlowVector(c);
+    const Eigen::VectorXd& F = vectors["F"];
+    const Eigen::VectorXd& AX = vectors["AX"];
+    double cosine = AX.dot(F) / (AX.norm() * F.norm());
+    if (cosine > 1) cosine = 1;  // a NaN stays NaN
+    const double pi = 3.141592653589793;
+    return std::round(std::acos(cosine) * 180 / pi * 100) / 100;
+}
+
+double Flow::getIncIdx_05(int n) { return tableValue(kIncIdx05, n); }
+double Flow::getIncIdx_10(int n) { return tableValue(kIncIdx10, n); }
+
+void Flow::printInconsistency(int c, int w) {
+    std::cout << std::setw(w) << "inc = " << incIdx_[c] << incUnit_ << std::endl;
+    std::size_t n = components_[c].size();
+    if (n > 3) {
+        int size = static_cast<int>(n);
+        std::cout << std::setw(w + 9) << "max inc (5% quantile) = " << getIncIdx_05(size) << incUnit_
+                  << " (Varnek)" << std::endl;
+        std::cout << std::setw(w + 10) << "max inc (10% quantile) = " << getIncIdx_10(size) << incUnit_
+                  << " (Varnek)" << std::endl
+                  << std::endl;
+    }
+}
+
+void Flow::showInconsistency() { showMap(incIdx_, "inc:", 8, 8); }

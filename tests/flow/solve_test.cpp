@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "flow/Flow.h"
+#include "flow/flow_testing.h"
+
+namespace {
+
+const std::vector<Arc> kConsistentTriangle{{1, 0, 1}, {2, 1, 1}, {2, 0, 2}};
+const std::vector<Arc> kInconsistentTriangle{{1, 0, 1}, {2, 1, 1}, {2, 0, 3}};
+
+std::shared_ptr<Flow> solvedFlow(const std::vector<std::string>& names, const std::vector<Arc>& arcs,
+                                 const std::string& method, double base = 2, bool laplace = true) {
+    auto flow = madeFlow(names, arcs, method);
+    flow->base_ = base;
+    flow->solve(laplace);
+    return flow;
+}
+
+std::vector<double> potentials(Flow& flow) {
+    std::vector<double> x;
+    for (const auto& kv : flow.potential_) x.push_back(kv.second);
+    return x;
+}
+
+void expectNear(const std::vector<double>& actual, const std::vector<double>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-12) << i;
+}
+
+}  // namespace
+
+TEST(Solve, PotentialsOfTheWorkedExamples) {
+    struct Case {
+        std::string label;
+        int vertices;
+        std::vector<Arc> arcs;
+        std::string method;
+        std::vector<double> potentials;
+        bool laplaceBuilt;
+        double incIdx;
+    };
+    const std::vector<Case> cases{
+        {"two vertices", 2, {{1, 0, 2}}, "undef", {1, -1}, true, 0},
+        {"consistent triangle, closed form", 3, kConsistentTriangle, "sum", {1, 0, -1}, false, 0},
+        {"inconsistent triangle, LDLT", 3, kInconsistentTriangle, "undef", {4.0 / 3, 0, -4.0 / 3}, true,
+         10.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto flow = solvedFlow(indexNames(c.vertices), c.arcs, c.method);
+        expectNear(potentials(*flow), c.potentials);
+        EXPECT_EQ(flow->laplace_.size() > 0, c.laplaceBuilt);
+        EXPECT_EQ(flow->incIdx_[1], c.incIdx);
+        EXPECT_NEAR(flow->compPotential_[1]["0"], c.potentials[0], 1e-12);
+    }
+    auto two = solvedFlow(indexNames(2), {{1, 0, 2}}, "undef");
+    EXPECT_EQ(two->flowDiffVec_, Eigen::Vector2d(2, -2));
+    EXPECT_EQ(two->laplace_, (Eigen::Matrix2d() << 1, -1, -1, 1).finished());
+}
+
+// Any graph: the Laplace potentials satisfy the normal equations L X = b with mean 0, and
+// the cycle solver reaches the same potentials up to a constant.
+TEST(Solve, LaplaceAndCycleSolversAgreeOnRandomGraphs) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int n = std::uniform_int_distribution<int>(2, 12)(rng);
+        std::uniform_int_distribution<int> vertex(0, n - 1);
+        std::uniform_real_distribution<double> value(-2, 4);
+        std::vector<Arc> arcs;
+        for (int i = 0; i < 3 * n; ++i) {
+            int t = vertex(rng), h = vertex(rng);
+            if (t != h) arcs.push_back({t, h, value(rng)});
+        }
+        if (arcs.empty()) continue;
+        auto laplace = madeFlow(indexNames(n), arcs, "undef");
+        auto cycles = madeFlow(indexNames(n), arcs, "undef");
+        laplace->solve(true);
+        cycles->solve(false);
+        for (int c = 1; c <= laplace->nComp_; ++c) {
+            if (laplace->components_[c].size() < 2) continue;
+            laplace->makeFlowDiffEigen(c);
+            laplace->makeLaplaceMatrix(c);
+            Eigen::VectorXd X(static_cast<Eigen::Index>(laplace->components_[c].size()));
+            double cycleMean = 0;
+            for (const auto& [v, i] : laplace->localIndex_[c]) {
+                X(i) = laplace->potential_[v];
+                cycleMean += cycles->compPotential_[c][std::to_string(v)];
+            }
+            cycleMean /= static_cast<double>(X.size());
+            EXPECT_NEAR(X.sum(), 0, 1e-9);
+            EXPECT_LT((laplace->laplace_ * X - laplace->flowDiffVec_).norm(), 1e-9);
+            for (const auto& [v, i] : laplace->localIndex_[c]) {
+                EXPECT_NEAR(cycles->compPotential_[c][std::to_string(v)] - cycleMean, X(i), 1e-9);
+            }
+            EXPECT_EQ(cycles->incIdx_[c], -1);
+            for (int u : cycles->chords_[c]) EXPECT_NEAR(cycles->flowGainAlongCycle(u, 0, false), 0, 1e-9);
+        }
+    }
+}
+
+TEST(Solve, ComponentsAreSolvedIndependently) {
+    auto flow = solvedFlow(indexNames(5), {{1, 0, 2}, {4, 3, 1}, {3, 2, 1}}, "undef");
+    ASSERT_EQ(flow->nComp_, 2);
+    EXPECT_EQ(flow->potential_.size(), 5u);
+    for (const auto& [c, potentials] : flow->compPotential_) {
+        double sum = 0;
+        for (const auto& kv : potentials) sum += kv.second;
+        EXPECT_NEAR(sum, 0, 1e-12) << c;
+    }
+    EXPECT_NEAR(flow->potential_[0] - flow->potential_[1], 2, 1e-12);
+    EXPECT_NEAR(flow->potential_[2] - flow->potential_[4], 2, 1e-12);
+    double sum = 0;
+    for (const auto& kv : flow->compWeight_[2]) sum += kv.second;
+    EXPECT_NEAR(sum, 1, 1e-12);
+}
+
+// A spanning tree that is a path of 100,000 vertices: makeX walks it without recursion.
+TEST(Solve, MakeXSpreadsPotentialsAlongALongPath) {
+    const int n = 100000;
+    std::vector<int> heads, tails;
+    std::vector<double> values;
+    for (int k = 0; k + 1 < n; ++k) {
+        tails.push_back(k);
+        heads.push_back(k + 1);
+        values.push_back(k % 3 == 0 ? 0.5 : -0.25);
+    }
+    auto flow = std::make_shared<Flow>("path");
+    flow->loadEdges(indexNames(n), heads, tails, values);
+    flow->makeFlow();
+    const Tree& tree = *flow->spanningTrees_[1];
+    ASSERT_EQ(tree.vertices_.size(), static_cast<std::size_t>(n));
+    std::map<int, double> X{{0, 0.0}};
+    std::map<int, bool> visited;
+    EXPECT_FALSE(flow->spanningTrees_[1]->makeX(0, flow->df_, X, visited));
+    ASSERT_EQ(X.size(), static_cast<std::size_t>(n));
+    for (int k = 0; k + 1 < n; ++k) ASSERT_NEAR(X[k + 1] - X[k], values[k], 1e-9) << k;
+    flow->solve(false);  // the cycle solver also walks the tree with makeX
+    EXPECT_EQ(flow->compPotential_[1].size(), static_cast<std::size_t>(n));
+}
+
+TEST(Weights, BaseToThePotentialNormalizedPerComponent) {
+    struct Case {
+        double base;
+        double value;
+        double high, low;  // weights of the head and of the tail
+    };
+    const std::vector<Case> cases{
+        {2, 2, 0.8, 0.2},  // potentials 1 and -1
+        {3, 2, 0.9, 0.1},
+        {10, 400, 1, 0},
+        {10, 1000, 1, 0},  // 10^500 overflows unless the largest potential is subtracted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("base " + std::to_string(c.base));
+        auto flow = solvedFlow({"a", "b"}, {{1, 0, c.value}}, "undef", c.base);
+        EXPECT_NEAR(flow->weight_["a"], c.high, 1e-15);
+        EXPECT_NEAR(flow->weight_["b"], c.low, 1e-15);
+        EXPECT_EQ(flow->weightByIndex_[0], flow->weight_["a"]);
+        EXPECT_EQ(printed([&] { flow->printWeight("", true, false, 0, 0); }).find("nan"),
+                  std::string::npos);
+    }
+    auto isolated = solvedFlow({"a", "b", "c"}, {{1, 0, 2}}, "undef");
+    EXPECT_EQ(isolated->weight_.count("c"), 0u);
+}
+
+TEST(Inconsistency, IndexOfConsistentAndDegenerateFlows) {
+    EXPECT_EQ(solvedFlow(indexNames(3), kConsistentTriangle, "undef")->incIdx_[1], 0);
+    EXPECT_EQ(solvedFlow(indexNames(2), {{1, 0, 5}}, "undef")->incIdx_[1], 0);
+    auto zero = solvedFlow(indexNames(3), {{1, 0, 0}, {2, 1, 0}}, "undef");
+    EXPECT_TRUE(std::isnan(zero->incIdx_[1]));
+    std::string out = printed([&] { zero->printInconsistency(1, 10); });
+    EXPECT_EQ(out.rfind("    inc = ", 0), 0u);
+    EXPECT_NE(out.find("nan"), std::string::npos);
+}
+
+TEST(Inconsistency, ReferenceLinesFromFourVertices) {
+    struct Case {
+        int vertices;
+        std::string text;
+    };
+    const std::string deg = "\xC2\xB0";
+    const std::vector<Case> cases{
+        {3, "    inc = 0" + deg + "\n"},
+        {4, "    inc = 0" + deg + "\nmax inc (5% quantile) = 5.32" + deg +
+                " (Varnek)\nmax inc (10% quantile) = 7.65" + deg + " (Varnek)\n\n"},
+        {16, "    inc = 0" + deg + "\nmax inc (5% quantile) = 0" + deg +
+                 " (Varnek)\nmax inc (10% quantile) = 0" + deg + " (Varnek)\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.vertices) + " vertices");
+        std::vector<Arc> path;
+        for (int k = 0; k + 1 < c.vertices; ++k) path.push_back({k, k + 1, 1});
+        auto flow = solvedFlow(indexNames(c.vertices), path, "undef");
+        EXPECT_EQ(printed([&] { flow->printInconsistency(1, 10); }), c.text);
+    }
+    Flow flow("tables");
+    EXPECT_EQ(flow.getIncIdx_05(10), 18.03);
+    EXPECT_EQ(flow.getIncIdx_10(15), 21.25);
+    EXPECT_EQ(flow.getIncIdx_05(3), 0);
+}
+
+TEST(Reports, PrintWeightLayout) {
+    const std::string deg = "\xC2\xB0";
+    auto two = solvedFlow({"1.1", "1.2", "1.3", "1.4", "x"}, {{1, 0, 2}, {3, 2, 1}}, "undef");
+    EXPECT_EQ(printed([&] { two->printWeight("    Weights:", true, false, 22, 12); }),
+              "    Weights:\n"
+              "    Comp_1 (node -> W) (sorted):\n"
+              "      1.3(2) -> 0.666667\n"
+              "      1.4(3) -> 0.333333\n"
+              "    inc = 0" + deg + "\n"
+              "    Comp_2 (node -> W) (sorted):\n"
+              "      1.1(0) -> 0.8\n"
+              "      1.2(1) -> 0.2\n"
+              "    inc = 0" + deg + "\n"
+              "\n");
+    auto named = solvedFlow({"Price", "a.b"}, {{1, 0, 2}}, "undef");
+    EXPECT_EQ(printed([&] { named->printWeight("", false, false, 22, 12); }),
+              "Comp_1 (node -> W):\n"
+              "   Price -> 0.8\n"
+              "     a.b -> 0.2\n"
+              "    inc = 0" + deg + "\n"
+              "\n");
+    EXPECT_EQ(printed([&] { named->printPotential("", true, false, 22, 8); }),
+              "    Comp_1 (node -> X) (sorted):\n"
+              "   Price -> 1\n"
+              "     a.b -> -1\n"
+              "inc = 0" + deg + "\n"
+              "\n");
+}
