@@ -1,6 +1,7 @@
 #include "input/TxtHier.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string_view>
@@ -32,28 +33,41 @@ void eraseIf(std::string& text, Pred pred) {
     text.erase(std::remove_if(text.begin(), text.end(), pred), text.end());
 }
 
-// Appends the characters of `line` that are not in `dropped`.
-void appendWithout(std::string_view line, std::string_view dropped, std::string& text) {
-    for (char c : line) {
-        if (dropped.find(c) == std::string_view::npos) text += c;
-    }
+// Reads the whole file.
+std::string readAll(std::ifstream& in, const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::string text;
+    if (!error) text.reserve(static_cast<std::size_t>(size));
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
-// Adds one line of the file to the accumulated text, blanks and tabs deleted everywhere.
-// A line that then begins with "#!" is kept after those two characters as it is; one
-// that begins with "#" is a comment; any other line loses its carriage returns and
-// everything from its first "#".
-void appendLine(std::string_view line, std::string& text) {
+// Moves the characters of text[from, to) that are not in `dropped` to text[out...] and
+// returns the new end of the kept text. Safe in place since out <= from.
+std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, std::string_view dropped,
+                        std::size_t out) {
+    for (std::size_t i = from; i < to; ++i) {
+        if (dropped.find(text[i]) == std::string_view::npos) text[out++] = text[i];
+    }
+    return out;
+}
+
+// Keeps the line text[begin, end) at text[out...] (out <= begin) with blanks and tabs
+// deleted, and returns the new end of the kept text. A line that then begins with "#!"
+// is kept after those two characters as it is; one that begins with "#" is a comment;
+// any other line loses its carriage returns and everything from its first "#".
+std::size_t keepLine(std::string& text, std::size_t begin, std::size_t end, std::size_t out) {
+    const std::string_view line = std::string_view(text).substr(begin, end - begin);
     const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return;
+    if (first == std::string_view::npos) return out;
     if (line[first] == '#') {
         const std::size_t second = line.find_first_not_of(" \t", first + 1);
-        if (second != std::string_view::npos && line[second] == '!') {
-            appendWithout(line.substr(second + 1), " \t", text);
-        }
-        return;
+        if (second == std::string_view::npos || line[second] != '!') return out;
+        return keepWithout(text, begin + second + 1, end, " \t", out);
     }
-    appendWithout(line.substr(0, line.find('#')), " \t\r", text);
+    return keepWithout(text, begin, begin + std::min(line.find('#'), line.size()), " \t\r", out);
 }
 
 // A group "name:{list}": after its first ":" one braced list and no other brace.
@@ -104,19 +118,15 @@ std::vector<std::string> TxtHier::preloadText(const std::string& fileName) {
         std::cout << "Problem opening file: " << path << "\n\n";
         stop(1);
     }
-    // The whole file in one read, then line by line (a line ends at a newline).
-    in.seekg(0, std::ios::end);
-    std::string file(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-    in.seekg(0, std::ios::beg);
-    in.read(file.data(), static_cast<std::streamsize>(file.size()));
-    file.resize(static_cast<std::size_t>(in.gcount()));
-    std::string text;
-    text.reserve(file.size());
-    for (std::size_t start = 0; start < file.size();) {
-        const std::size_t end = std::min(file.find('\n', start), file.size());
-        appendLine(std::string_view(file).substr(start, end - start), text);
-        start = end + 1;
+    // Line by line (a line ends at a newline), the kept text compacted in place.
+    std::string text = readAll(in, path);
+    std::size_t kept = 0;
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        kept = keepLine(text, begin, end, kept);
+        begin = end + 1;
     }
+    text.resize(kept);
     std::vector<std::string> statements = texS(std::move(text)).split(';');
     testLines(statements);
     return statements;
@@ -185,16 +195,16 @@ void TxtHier::loadText(bool quiet) {
                       << std::endl;
             stop(1);
         }
-        const auto [key, value] = splitDictPair(statement);
-        if (key == "name") loadName(value, quiet);
-        else if (key == "base") loadBase(value, quiet);
-        else if (key == "levels") loadLevels(value, quiet);
-        else if (key == "structure") loadStructure(value, quiet);
-        else if (key == "weight") loadWeights(value, quiet);
-        else if (key == "children") loadChildren(value, quiet);
-        else if (key == "flownorm") loadFlowNorm(value, quiet);
-        else if (key == "preferences") loadPreferences(value, quiet);
-        else if (key == "aggregation") loadAggregationMethod(value, quiet);
+        auto [key, value] = splitDictPair(statement);
+        if (key == "name") loadName(std::move(value), quiet);
+        else if (key == "base") loadBase(std::move(value), quiet);
+        else if (key == "levels") loadLevels(std::move(value), quiet);
+        else if (key == "structure") loadStructure(std::move(value), quiet);
+        else if (key == "weight") loadWeights(std::move(value), quiet);
+        else if (key == "children") loadChildren(std::move(value), quiet);
+        else if (key == "flownorm") loadFlowNorm(std::move(value), quiet);
+        else if (key == "preferences") loadPreferences(std::move(value), quiet);
+        else if (key == "aggregation") loadAggregationMethod(std::move(value), quiet);
         else if (key == "htype") {
             setHtype(value);
             loadFlags_["htype"] = true;
@@ -217,36 +227,36 @@ void TxtHier::loadText(bool quiet) {
 
 // ---------------------------------------------------------------- section loaders
 
-void TxtHier::loadName(const std::string& value, bool quiet) {
-    name_ = value;
+void TxtHier::loadName(std::string value, bool quiet) {
+    name_ = std::move(value);
     loadFlags_["name"] = true;
     if (!quiet) std::cout << "   - name ... " << name_ << std::endl;
 }
 
-void TxtHier::loadBase(const std::string& value, bool quiet) {
+void TxtHier::loadBase(std::string value, bool quiet) {
     double base = 0;
     if (!wholeDouble(value, base)) inputError("Base is not a number", value);
-    base_ = value;
+    base_ = std::move(value);
     if (!quiet) std::cout << "   - base ... " << base_ << std::endl;
 }
 
 void TxtHier::setHtype(const std::string& htype) { htype_ = htype; }
 
-void TxtHier::loadLevels(const std::string& value, bool quiet) {
+void TxtHier::loadLevels(std::string value, bool quiet) {
     if (!quiet) std::cout << "   - levels ... ";
     if (!isLoaded("name")) {
         std::cout << "name should be loaded before levels. Quiting!" << std::endl;
         stop(1);
     }
-    for (std::string& level : texS(value).split(',')) s_levels_.push_back(std::move(level));
+    for (std::string& level : texS(std::move(value)).split(',')) s_levels_.push_back(std::move(level));
     loadFlags_["levels"] = true;
     if (!quiet) std::cout << "  " << sjoin(s_levels_, ',') << "  .... Ok!" << std::endl;
 }
 
-std::vector<std::string> TxtHier::loadGroups(const std::string& value, const std::string& section,
+std::vector<std::string> TxtHier::loadGroups(std::string value, const std::string& section,
                                              std::multimap<std::string, std::string>& groups) const {
     std::vector<std::string> names;
-    for (const std::string& group : splitGroups(value)) {
+    for (const std::string& group : splitGroups(std::move(value))) {
         if (!hasBracedList(group)) inputError(section + " group has no braced list", group);
         auto [name, list] = splitDictPair(group);
         // Before the upper bound of the name: after the entries already stored under it.
@@ -259,7 +269,7 @@ std::vector<std::string> TxtHier::loadGroups(const std::string& value, const std
     return names;
 }
 
-void TxtHier::loadStructure(const std::string& value, bool quiet) {
+void TxtHier::loadStructure(std::string value, bool quiet) {
     if (!quiet) std::cout << "   - structure ... ";
     if (!isLoaded("levels")) {
         std::cout << "\n  Levels are not loaded. " << std::endl;
@@ -272,7 +282,7 @@ void TxtHier::loadStructure(const std::string& value, bool quiet) {
     std::cout << "     .......... Ok! " << std::endl;
 }
 
-void TxtHier::loadChildren(const std::string& value, bool quiet) {
+void TxtHier::loadChildren(std::string value, bool quiet) {
     if (!quiet) std::cout << "   - children ... ";
     if (!isLoaded("structure")) {
         std::cout << "\n  Structure is not loaded. " << std::endl;
@@ -284,7 +294,7 @@ void TxtHier::loadChildren(const std::string& value, bool quiet) {
     if (!quiet) std::cout << " Ok!" << std::endl;
 }
 
-void TxtHier::loadWeights(const std::string& value, bool quiet) {
+void TxtHier::loadWeights(std::string value, bool quiet) {
     if (!quiet) std::cout << "   - initial weight ... ";
     if (!isLoaded("structure")) {
         std::cout << "    Structure is not defined" << std::endl
@@ -292,7 +302,7 @@ void TxtHier::loadWeights(const std::string& value, bool quiet) {
                   << "                ... exiting!" << std::endl;
         stop(1);
     }
-    for (const std::string& item : texS(value).split(',')) {
+    for (const std::string& item : texS(std::move(value)).split(',')) {
         const auto [node, weight] = numberItem(item, "Weight");
         initWeights_[node] = weight;
     }
@@ -304,13 +314,13 @@ void TxtHier::loadWeights(const std::string& value, bool quiet) {
     if (!quiet) std::cout << "      ........ Ok!" << std::endl;
 }
 
-void TxtHier::loadFlowNorm(const std::string& value, bool quiet) {
+void TxtHier::loadFlowNorm(std::string value, bool quiet) {
     if (!quiet) std::cout << "   - initial flownorm ... ";
     if (!isLoaded("children")) {
         std::cout << "  Children should be loaded before flownorm. " << std::endl;
         stop(1);
     }
-    for (const std::string& item : texS(value).split(',')) {
+    for (const std::string& item : texS(std::move(value)).split(',')) {
         const auto [parent, norm] = numberItem(item, "Flownorm");
         flownorm_[parent] = norm;
     }
@@ -318,9 +328,9 @@ void TxtHier::loadFlowNorm(const std::string& value, bool quiet) {
     if (!quiet) std::cout << " Ok!" << std::endl;
 }
 
-void TxtHier::loadAggregationMethod(const std::string& value, bool quiet) {
+void TxtHier::loadAggregationMethod(std::string value, bool quiet) {
     if (!quiet) std::cout << "   - aggregation method ... ";
-    aggregation_ = value;
+    aggregation_ = std::move(value);
     eraseIf(aggregation_, [](char c) { return c == '{' || c == '}'; });
     loadFlags_["aggregation"] = true;
     if (!quiet) std::cout << aggregation_ << std::endl;
@@ -328,22 +338,25 @@ void TxtHier::loadAggregationMethod(const std::string& value, bool quiet) {
 
 // ---------------------------------------------------------------- preferences
 
-void TxtHier::loadPreferences(const std::string& value, bool quiet) {
+void TxtHier::loadPreferences(std::string value, bool quiet) {
     if (!quiet) std::cout << "   - preferences ... " << std::endl;
     if (!isLoaded("children")) {
         std::cout << "\n  Children are not loaded. " << std::endl;
         stop(1);
     }
     const std::vector<std::string> parents = getMMapKeys(children_);  // ascending
-    for (const std::string& group : splitGroups(value)) {
+    for (std::string& group : splitGroups(std::move(value))) {
         if (lacksIntensity(group)) inputError("Preference line has no flow intensity", group);
-        // The parent stands before the first ":{", the arc list up to the next ":{".
+        // The parent stands before the first ":{", the arc list up to the next ":{";
+        // the list is cut out of the group in place.
         const std::size_t open = group.find(":{");
         const std::string parent = group.substr(0, open);
-        std::string arcs;
-        if (open != std::string::npos) {
-            const std::size_t next = group.find(":{", open + 2);
-            arcs = group.substr(open + 1, next == std::string::npos ? next : next - open - 1);
+        std::string& arcs = group;
+        if (open == std::string::npos) {
+            arcs.clear();
+        } else {
+            arcs.resize(std::min(arcs.find(":{", open + 2), arcs.size()));
+            arcs.erase(0, open + 1);
         }
         if (!std::binary_search(parents.begin(), parents.end(), parent)) {
             std::cout << " '" << parent << "' is not a parent: \n    " << "Parents = {" << sjoin(parents, ',')

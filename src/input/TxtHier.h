@@ -41,17 +41,18 @@ public:
     // "key:{value}" -> (key, value): blanks deleted, the value's outer characters dropped.
     std::pair<std::string, std::string> splitDictPair(const std::string& text) const;
 
-    // Section loaders: each takes the statement's value without its outer braces.
-    void loadName(const std::string& value, bool quiet);
-    void loadBase(const std::string& value, bool quiet);
+    // Section loaders: each takes the statement's value without its outer braces (by
+    // value, so that a long one is moved along rather than copied).
+    void loadName(std::string value, bool quiet);
+    void loadBase(std::string value, bool quiet);
     void setHtype(const std::string& htype);
-    void loadLevels(const std::string& value, bool quiet);
-    void loadStructure(const std::string& value, bool quiet);
-    void loadChildren(const std::string& value, bool quiet);
-    void loadWeights(const std::string& value, bool quiet);
-    void loadFlowNorm(const std::string& value, bool quiet);
-    void loadPreferences(const std::string& value, bool quiet);
-    void loadAggregationMethod(const std::string& value, bool quiet);
+    void loadLevels(std::string value, bool quiet);
+    void loadStructure(std::string value, bool quiet);
+    void loadChildren(std::string value, bool quiet);
+    void loadWeights(std::string value, bool quiet);
+    void loadFlowNorm(std::string value, bool quiet);
+    void loadPreferences(std::string value, bool quiet);
+    void loadAggregationMethod(std::string value, bool quiet);
     // Cuts one parent's arc list "(a,b):1,(b,c):2" into arc texts.
     std::vector<std::string> splitPref(std::string prefs, bool quiet) const;
 
@@ -68,6 +69,6 @@ private:
     // Inserts every group "name:{m1,m2}" of `value` into `groups` as (name, member) in
     // written order and returns the group names; `section` names the section in the
     // message about a group without its braced list.
-    std::vector<std::string> loadGroups(const std::string& value, const std::string& section,
+    std::vector<std::string> loadGroups(std::string value, const std::string& section,
                                         std::multimap<std::string, std::string>& groups) const;
 };
