@@ -40,7 +40,9 @@ std::string readAll(std::ifstream& in, const std::string& path) {
     std::string text;
     if (!error) text.reserve(static_cast<std::size_t>(size));
     char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     return text;
 }
 
@@ -275,7 +277,7 @@ void TxtHier::loadStructure(std::string value, bool quiet) {
         std::cout << "\n  Levels are not loaded. " << std::endl;
         stop(1);
     }
-    loadGroups(value, "Structure", structure_);
+    loadGroups(std::move(value), "Structure", structure_);
     loadFlags_["structure"] = true;
     if (quiet) return;
     showMMap(structure_, "", 5, 2);
@@ -289,7 +291,7 @@ void TxtHier::loadChildren(std::string value, bool quiet) {
         stop(1);
     }
     // Every parent has a flow norm of 0 until a "flownorm" statement gives one.
-    for (const std::string& parent : loadGroups(value, "Children", children_)) flownorm_[parent] = 0;
+    for (const std::string& parent : loadGroups(std::move(value), "Children", children_)) flownorm_[parent] = 0;
     loadFlags_["children"] = true;
     if (!quiet) std::cout << " Ok!" << std::endl;
 }
@@ -374,7 +376,7 @@ void TxtHier::loadPreferences(std::string value, bool quiet) {
             stop(1);
         }
         std::vector<std::string> arcTexts = splitPref(std::move(arcs), quiet);
-        // Every arc must have the form "(first,second):number" before any is stored.
+        // Every arc needs a ":" and a "," before it, then a whole number after the ":".
         for (const std::string& arc : arcTexts) {
             const std::size_t colon = arc.find(':');
             if (colon == std::string::npos || arc.find(',') > colon) {
@@ -407,9 +409,9 @@ std::vector<std::string> TxtHier::splitPref(std::string prefs, bool quiet) const
             colon = i;
         } else if (prefs[i] == ',') {
             double number = 0;
-            if (colon != std::string::npos && wholeDouble(prefs.substr(colon + 1, i - colon - 1), number)) {
-                prefs[i] = ';';
-            }
+            const bool afterNumber =
+                colon != std::string::npos && wholeDouble(prefs.substr(colon + 1, i - colon - 1), number);
+            if (afterNumber) prefs[i] = ';';
             colon = std::string::npos;
         }
     }
