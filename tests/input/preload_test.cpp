@@ -1,0 +1,142 @@
+// Turning a description file into statements, the key and brace checks, and the split
+// of one statement into key and value.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "input/TxtHier.h"
+#include "input/reader_test_util.h"
+
+using Statements = std::vector<std::string>;
+
+TEST(PreloadText, CutsTheFileIntoStatements) {
+    struct Case { std::string file; Statements expected; };
+    const std::vector<Case> cases = {
+        {"name:{Car};", {"name:{Car}"}},
+        {"name:{Car}", {"name:{Car}"}},
+        {" na me : {Big Car}\t;", {"name:{BigCar}"}},
+        {"levels:{A,B} # comment\n", {"levels:{A,B}"}},
+        {"levels:{A,B}#!x\n", {"levels:{A,B}"}},
+        {"# only a comment\n   # indented comment\nname:{A};", {"name:{A}"}},
+        {"\t \n\nname:{A};\n \t\n", {"name:{A}"}},
+        // A statement runs over lines; line breaks separate nothing.
+        {"levels:{A,\n  B};name:\n{C}", {"levels:{A,B}", "name:{C}"}},
+        {"name:{A}\nlevels:{B}", {"name:{A}levels:{B}"}},
+        // "#!" lines are kept whole: no comment cut, carriage returns stay.
+        {"#!name:{X#1};\n", {"name:{X#1}"}},
+        {" # ! name:{X};\n", {"name:{X}"}},
+        {"#!name:{X}\r\n", {"name:{X}\r"}},
+        // Carriage returns of other lines go, blank CRLF lines too.
+        {"name:{A};\r\n\r\nlevels:{B};\r\n", {"name:{A}", "levels:{B}"}},
+        {"name:{A}\r#c\r\n", {"name:{A}"}},
+        {"members:{a,b};name:{X};", {"members:{a,b}", "name:{X}"}},
+    };
+    for (const auto& c : cases) {
+        TempFile file(c.file);
+        TxtHier reader(file.path());
+        EXPECT_EQ(reader.preloadText(""), c.expected) << c.file;
+    }
+}
+
+TEST(PreloadText, ReadsTheNamedFileInsteadOfItsOwn) {
+    TempFile file("name:{Other};");
+    TxtHier reader("/nonexistent/korvan/own.txt");
+    EXPECT_EQ(reader.preloadText(file.path()), Statements{"name:{Other}"});
+}
+
+TEST(TxtHier, ReservedWordsAreExactAndCaseSensitive) {
+    const TxtHier reader("x");
+    EXPECT_EQ(reader.reservedWords_.size(), 14u);
+    for (const char* word : {"name", "weight", "preferences", "htype", "members", "method"}) {
+        EXPECT_TRUE(reader.isReservedWord(word)) << word;
+    }
+    for (const char* word : {"Name", "weights", "name:", "", "nam"}) {
+        EXPECT_FALSE(reader.isReservedWord(word)) << word;
+    }
+}
+
+TEST(TxtHier, CheckParenthesesCountsBraces) {
+    const TxtHier reader("x");
+    struct Case { std::string statement; const char* thrown; };
+    const std::vector<Case> cases = {
+        {"levels:{A,B}", nullptr},
+        {"children:{1.1:{2.1}}", nullptr},
+        {"name:}X{", nullptr},  // only the counts matter
+        {"levels:{A,B", " Parentheses '{}' are not balanced."},
+        {"children:{1.1:{2.1}", " Parentheses '{}' are not balanced."},
+        {"name:", " Parentheses '{}' should be present"},
+    };
+    for (const auto& c : cases) {
+        const char* thrown = nullptr;
+        try {
+            reader.checkParentheses(c.statement);
+        } catch (const char* text) {
+            thrown = text;
+        }
+        if (c.thrown == nullptr) {
+            EXPECT_EQ(thrown, nullptr) << c.statement;
+        } else {
+            ASSERT_NE(thrown, nullptr) << c.statement;
+            EXPECT_STREQ(thrown, c.thrown);
+        }
+    }
+}
+
+TEST(TxtHier, SplitDictPairDropsTheOuterCharacters) {
+    const TxtHier reader("x");
+    using Pair = std::pair<std::string, std::string>;
+    struct Case { std::string text; Pair expected; };
+    const std::vector<Case> cases = {
+        {"levels:{A,B}", {"levels", "A,B"}},
+        {"children:{1.1:{2.1,2.2},2.1:{3.1,3.2}}", {"children", "1.1:{2.1,2.2},2.1:{3.1,3.2}"}},
+        {" na me : { A B } ", {"name", "AB"}},
+        {"name:(X)", {"name", "X"}},
+        {"name", {"name", "am"}},
+        {"2.1:", {"2.1", ""}},
+        {"2.1:{", {"2.1", ""}},
+        {"2.1:{}", {"2.1", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reader.splitDictPair(c.text), c.expected) << c.text;
+}
+
+// ---------------------------------------------------------------- errors that end the run
+
+TEST(LoadTextDeathTest, StatementErrorsStopWithTheirMessage) {
+    const std::string reserved =
+        "name,base,levels,structure,weight,flownorm,children,preferences,aggregation,htype,"
+        "members,interface,gtype,method";
+    const std::string empty =
+        "\nInput file error!\n  It seems that $PATH is empty.\n"
+        "  May be you forgot '-m' or '--members' option on the command line.\n\n";
+    const std::vector<FileError> cases = {
+        {"empty file", "", Stream::Out, empty},
+        {"comments and blanks only", "# a\n\n  \t\n#b;\n", Stream::Out, empty},
+        {"empty statement", "name:{Car};;levels:{A}", Stream::Out, " Missing  ':' after '' in line:\n   -\n"},
+        {"no colon", "name:{Car};levels{A};", Stream::Out,
+         " Missing  ':' after 'levels' in line:\n   -levels{A}\n"},
+        {"mis-cased key", "Name:{X};", Stream::Out,
+         "\n Termin     ---Name---   in input file is not correct.\n\n Should be one of:\n   " + reserved +
+             "\n\n"},
+        {"unknown key", "name:{X};weights:{1.1:1};", Stream::Out,
+         "\n Termin     ---weights---   in input file is not correct.\n\n Should be one of:\n   " +
+             reserved + "\n\n"},
+        {"no braces at all", "name:X;", Stream::Out,
+         "\n Termin     ---name:---   in input file is not correct.\n\n Should be one of:\n   " + reserved +
+             "\n\n"},
+        {"unbalanced braces", "name:{X};\nbase:{2};\nlevels:{A,B;\naggregation:{sum};", Stream::Err,
+         "\n Parentheses '{}' are not balanced. in\n   line 3 -->  levels:{A,B\n\n"},
+        {"unbalanced over two lines", "name:{X};levels:{A,\nB}};aggregation:{sum};", Stream::Err,
+         "\n Parentheses '{}' are not balanced. in\n   line 2 -->  levels:{A,B}}\n\n"},
+        {"missing braces", "name:;aggregation:{sum};", Stream::Err,
+         "\n Parentheses '{}' should be present in\n   line 1 -->  name:\n\n"},
+    };
+    for (const auto& c : cases) expectLoadFails(c);
+}
+
+TEST(LoadTextDeathTest, UnreadableFileStops) {
+    TxtHier reader("/nonexistent/korvan/hier.txt");
+    EXPECT_EXIT(onlyStream(Stream::Out, [&] { reader.loadText(true); }), testing::ExitedWithCode(1),
+                exactly("Problem opening file: /nonexistent/korvan/hier.txt\n\n"));
+}

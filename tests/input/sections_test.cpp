@@ -1,0 +1,276 @@
+// What the section loaders store, the progress lines of a verbose load, and the errors
+// of section order and of unreadable numbers and groups.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "input/TxtHier.h"
+#include "input/reader_test_util.h"
+
+namespace {
+
+using MMap = std::multimap<std::string, std::string>;
+using Weights = std::map<std::string, double>;
+
+const std::string carFile =
+    "# car choice, one decision maker\n"
+    "name: {Car};\n"
+    "base: {2};\n"
+    "levels: {Goal, Criteria, Cars};\n"
+    "structure: {Goal:{G}, Criteria:{Price, Comfort}, Cars:{A, B, C}};\n"
+    "children: {1.1:{2.1, 2.2}, 2.1:{3.1, 3.2, 3.3}, 2.2:{3.1, 3.2, 3.3}};\n"
+    "weight: {1.1:1};\n"
+    "flownorm: {2.1:2};\n"
+    "preferences: {1.1:{(2.1,2.2):2}, 2.1:{(3.1,3.2):1, (3.2,3.3):3, (3.1,3.3):4},\n"
+    "              2.2:{(3.2,3.1):2, (3.3,3.2):0.5}};\n"
+    "aggregation: {sum};\n"
+    "htype: {top-down};\n";
+
+// Loads `content` quietly and returns the reader.
+TxtHier loaded(const std::string& content) {
+    TempFile file(content);
+    TxtHier reader(file.path());
+    reader.loadText(true);
+    return reader;
+}
+
+}  // namespace
+
+TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
+    const TxtHier r = loaded(carFile);
+    EXPECT_EQ(r.name_, "Car");
+    EXPECT_EQ(r.base_, "2");
+    EXPECT_EQ(r.s_levels_, (std::vector<std::string>{"Goal", "Criteria", "Cars"}));
+    EXPECT_EQ(r.structure_, (MMap{{"Goal", "G"}, {"Criteria", "Price"}, {"Criteria", "Comfort"},
+                                  {"Cars", "A"}, {"Cars", "B"}, {"Cars", "C"}}));
+    EXPECT_EQ(r.children_, (MMap{{"1.1", "2.1"}, {"1.1", "2.2"}, {"2.1", "3.1"}, {"2.1", "3.2"},
+                                 {"2.1", "3.3"}, {"2.2", "3.1"}, {"2.2", "3.2"}, {"2.2", "3.3"}}));
+    EXPECT_EQ(r.initWeights_, (Weights{{"1.1", 1}}));
+    EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 0}, {"2.1", 2}, {"2.2", 0}}));
+    EXPECT_EQ(r.preferences_, (MMap{{"1.1", "(2.1,2.2):2"}, {"2.1", "(3.1,3.2):1"}, {"2.1", "(3.2,3.3):3"},
+                                    {"2.1", "(3.1,3.3):4"}, {"2.2", "(3.2,3.1):2"}, {"2.2", "(3.3,3.2):0.5"}}));
+    EXPECT_EQ(r.aggregation_, "sum");
+    EXPECT_EQ(r.htype_, "top-down");
+    const std::map<std::string, bool> flags = {
+        {"name", true},     {"levels", true},      {"structure", true},   {"children", true}, {"weights", true},
+        {"flownorm", true}, {"preferences", true}, {"aggregation", true}, {"htype", true}};
+    EXPECT_EQ(r.loadFlags_, flags);  // "base" sets no flag; the weight flag is plural
+}
+
+TEST(SectionLoaders, RepeatedSectionsAddOrReplace) {
+    const TxtHier r = loaded(
+        "name:{A};name:{B};base:{2};base:{1.5};"
+        "levels:{L1,L2};levels:{L3};"
+        "structure:{L2:{x},L1:{g}};structure:{L1:{h},L2:{y}};"
+        "children:{1.1:{2.1}};flownorm:{1.1:3};children:{1.1:{2.2},2.1:{3.1}};"
+        "weight:{1.1:0.1,2.1:1};weight:{2.1:4};"
+        "aggregation:{{average}};aggregation:{sum};htype:{Dual};");
+    EXPECT_EQ(r.name_, "B");
+    EXPECT_EQ(r.base_, "1.5");
+    EXPECT_EQ(r.s_levels_, (std::vector<std::string>{"L1", "L2", "L3"}));
+    // Equal keys keep file order across statements.
+    EXPECT_EQ(r.structure_, (MMap{{"L1", "g"}, {"L1", "h"}, {"L2", "x"}, {"L2", "y"}}));
+    EXPECT_EQ(r.children_, (MMap{{"1.1", "2.1"}, {"1.1", "2.2"}, {"2.1", "3.1"}}));
+    // A later "children" statement resets its parents' flow norms to 0.
+    EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 0}, {"2.1", 0}}));
+    // Weights are read in single precision.
+    EXPECT_EQ(r.initWeights_, (Weights{{"1.1", static_cast<double>(0.1f)}, {"2.1", 4}}));
+    EXPECT_EQ(r.aggregation_, "sum");
+    EXPECT_EQ(r.htype_, "Dual");
+}
+
+TEST(SectionLoaders, BracesOfTheAggregationValueAreDropped) {
+    EXPECT_EQ(loaded("aggregation:{{average}};").aggregation_, "average");
+}
+
+TEST(SectionLoaders, NumbersAcceptedAsWhole) {
+    const TxtHier r = loaded(
+        "name:{X};base:{.5e1};levels:{A};structure:{A:{a}};children:{1.1:{2.1}};"
+        "weight:{1.1:+2,1.2:.5,1.3:1e-3,1.4:3.};flownorm:{1.1:2.5E+2};aggregation:{sum};");
+    EXPECT_EQ(r.base_, ".5e1");
+    EXPECT_EQ(r.initWeights_, (Weights{{"1.1", 2}, {"1.2", 0.5}, {"1.3", static_cast<double>(1e-3f)}, {"1.4", 3}}));
+    EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 250}}));
+}
+
+TEST(SectionLoaders, GroupFileKeysAreIgnored) {
+    const TxtHier plain = loaded("name:{X};aggregation:{sum};");
+    const TxtHier mixed = loaded("members:{a,b};name:{X};gtype:{g};interface:{i};method:{m};aggregation:{sum};");
+    EXPECT_EQ(mixed.name_, plain.name_);
+    EXPECT_EQ(mixed.loadFlags_, plain.loadFlags_);
+}
+
+TEST(LoadText, VerboseLoadPrintsEveryProgressLine) {
+    TempFile file(carFile);
+    TxtHier reader(file.path());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    reader.loadText(false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  Loading ... \n"
+              "   - name ... Car\n"
+              "   - base ... 2\n"
+              "   - levels ...   Goal,Criteria,Cars  .... Ok!\n"
+              "   - structure ...        ::\n"
+              " Cars => A B C \n"
+              "Criteria => Price Comfort \n"
+              " Goal => G \n"
+              "     .......... Ok! \n"
+              "   - children ...  Ok!\n"
+              "   - initial weight ... \n"
+              "     1.1 -> 1\n"
+              "      ........ Ok!\n"
+              "   - initial flownorm ...  Ok!\n"
+              "   - preferences ... \n"
+              "  arcs: (2.1,2.2):2\n"
+              "    -arc: (2.1,2.2):2\n"
+              "  arcs: (3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4\n"
+              "    -arc: (3.1,3.2):1\n"
+              "    -arc: (3.2,3.3):3\n"
+              "    -arc: (3.1,3.3):4\n"
+              "  arcs: (3.2,3.1):2,(3.3,3.2):0.5\n"
+              "    -arc: (3.2,3.1):2\n"
+              "    -arc: (3.3,3.2):0.5\n"
+              " Ok!\n"
+              "   - aggregation method ... sum\n"
+              "  Setting htype ... top-down\n"
+              "  Loadings done. \n");
+    EXPECT_EQ(err, "");
+}
+
+TEST(LoadText, QuietLoadPrintsNothingAndVerboseLoadNamesMissingSections) {
+    TempFile file("name:{X};aggregation:{sum};");
+    TxtHier quiet(file.path());
+    TxtHier verbose(file.path());
+    testing::internal::CaptureStdout();
+    quiet.loadText(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    verbose.loadText(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  Loading ... \n"
+              "   - name ... X\n"
+              "   - aggregation method ... sum\n"
+              "  Info: initial weight is not defined. \n"
+              "  Info: initial flownorm is not defined. \n"
+              "  Loadings done. \n");
+}
+
+TEST(LoadingChecks, CheckLoadingsPassesWhenEveryNeededSectionIsLoaded) {
+    const TxtHier r = loaded(carFile);
+    testing::internal::CaptureStdout();
+    r.checkLoadings(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n  Loadings ... checked!\n");
+}
+
+TEST(LoadingChecksDeathTest, CheckLoadingsNamesTheFirstMissingSection) {
+    struct Case { std::string file; std::string message; };
+    const std::vector<Case> cases = {
+        {"aggregation:{sum};", "    'name_' is NOT initialized.\n"},
+        {"name:{X};aggregation:{sum};htype:{dual};", "    's_levels_' is NOT initialized\n"},
+        {"name:{X};levels:{A};aggregation:{sum};", "    'structure_' is NOT initialized\n"},
+        {"name:{X};levels:{A};structure:{A:{a}};aggregation:{sum};", "    'children' are NOT initialized\n"},
+        {"name:{X};levels:{A};structure:{A:{a}};children:{1.1:{2.1}};aggregation:{sum};",
+         "    'preferences' are NOT initialized\n"},
+        {"name:{X};levels:{A};structure:{A:{a}};children:{1.1:{2.1}};preferences:{1.1:{(2.1,2.1):1}};"
+         "aggregation:{sum};",
+         "    'htype'is not defined. Should be: {simple, dual}\n"},
+    };
+    for (const auto& c : cases) {
+        const TxtHier r = loaded(c.file);
+        EXPECT_EXIT(onlyStream(Stream::Out, [&] { r.checkLoadings(true); }), testing::ExitedWithCode(1),
+                    exactly(c.message))
+            << c.file;
+    }
+}
+
+TEST(LoadingChecks, ShowLoadingsDumpsTheFields) {
+    const TxtHier r = loaded("name:{X};levels:{A};structure:{A:{a}};aggregation:{sum};htype:{dual};");
+    testing::internal::CaptureStdout();
+    r.showLoadings();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n Loadings: \n"
+              "  name: X\n"
+              "  base: not loaded ------------- !!!! \n"
+              "  levels: A\n"
+              " structure::\n"
+              "    A => a \n"
+              "   weights:\n"
+              "  flownorm:\n"
+              "  children::\n"
+              "preferences::\n"
+              "  aggmethod: sum\n"
+              "  type: dual\n");
+}
+
+TEST(SectionOrderDeathTest, ASectionBeforeTheOneItNeedsStops) {
+    const std::string named = "name:{X};";
+    const std::string levels = named + "levels:{A,B};";
+    const std::string structured = levels + "structure:{A:{a},B:{b1,b2}};";
+    const std::vector<FileError> cases = {
+        {"levels before name", "levels:{A};name:{X};aggregation:{sum};", Stream::Out,
+         "name should be loaded before levels. Quiting!\n"},
+        {"structure before levels", named + "structure:{A:{a}};", Stream::Out, "\n  Levels are not loaded. \n"},
+        {"children before structure", levels + "children:{1.1:{2.1}};", Stream::Out,
+         "\n  Structure is not loaded. \n"},
+        {"weight before structure", levels + "weight:{1.1:1};", Stream::Out,
+         "    Structure is not defined\n    May be weights are given before structure in input file.\n"
+         "                ... exiting!\n"},
+        {"flownorm before children", structured + "flownorm:{1.1:1};", Stream::Out,
+         "  Children should be loaded before flownorm. \n"},
+        {"preferences before children", structured + "preferences:{1.1:{(2.1,2.2):1}};", Stream::Out,
+         "\n  Children are not loaded. \n"},
+        {"no aggregation", "name:{X};base:{2};levels:{A,B};structure:{A:{a},B:{b1,b2}};"
+                           "children:{1.1:{2.1,2.2}};weight:{1.1:1};flownorm:{1.1:1};"
+                           "preferences:{1.1:{(2.1,2.2):1}};htype:{top-down};",
+         Stream::Out,
+         "  Aggregation method is not loaded. Should be: [average|summ|undef]}\n"
+         "  Example: aggregation: {sum} ; \n"},
+    };
+    for (const auto& c : cases) expectLoadFails(c);
+}
+
+TEST(SectionInputDeathTest, UnreadableNumbersAndGroupsStop) {
+    const std::string structured = "name:{X};levels:{A,B};structure:{A:{a},B:{b1,b2}};";
+    const std::string parented = structured + "children:{1.1:{2.1,2.2}};";
+    auto error = [](const std::string& what, const std::string& item) {
+        return "\nInput error! " + what + ": \n" + item + "\n\n";
+    };
+    const std::vector<FileError> cases = {
+        {"base a fraction", "base:{1/3};", Stream::Out, error("Base is not a number", "1/3")},
+        {"base with letters", "base:{2x};", Stream::Out, error("Base is not a number", "2x")},
+        {"base empty", "base:{};", Stream::Out, error("Base is not a number", "")},
+        {"base overflow", "base:{1e999};", Stream::Out, error("Base is not a number", "1e999")},
+        {"weight without colon", structured + "weight:{1.1:1,2.1};", Stream::Out,
+         error("Weight item has no ':'", "2.1")},
+        {"weight empty item", structured + "weight:{1.1:1,,2.1:1};", Stream::Out,
+         error("Weight item has no ':'", "")},
+        {"weight a fraction", structured + "weight:{1.1:1/3};", Stream::Out,
+         error("Weight is not a number", "1.1:1/3")},
+        {"weight empty", structured + "weight:{1.1:};", Stream::Out, error("Weight is not a number", "1.1:")},
+        {"weight two colons", structured + "weight:{1.1:1:2};", Stream::Out,
+         error("Weight is not a number", "1.1:1:2")},
+        {"weight beyond single precision", structured + "weight:{1.1:1e39};", Stream::Out,
+         error("Weight is not a number", "1.1:1e39")},
+        {"weight nan", structured + "weight:{1.1:nan};", Stream::Out, error("Weight is not a number", "1.1:nan")},
+        {"flownorm without colon", parented + "flownorm:{1.1};", Stream::Out,
+         error("Flownorm item has no ':'", "1.1")},
+        {"flownorm with letters", parented + "flownorm:{1.1:2x};", Stream::Out,
+         error("Flownorm is not a number", "1.1:2x")},
+        {"flownorm infinite", parented + "flownorm:{1.1:inf};", Stream::Out,
+         error("Flownorm is not a number", "1.1:inf")},
+        {"flownorm beyond single precision", parented + "flownorm:{1.1:-1e39};", Stream::Out,
+         error("Flownorm is not a number", "1.1:-1e39")},
+        {"structure group without list", "name:{X};levels:{A,B};structure:{A:{a},B:b1};", Stream::Out,
+         error("Structure group has no braced list", "B:b1")},
+        {"structure group without colon", "name:{X};levels:{A};structure:{A};", Stream::Out,
+         error("Structure group has no braced list", "A")},
+        {"children group without list", structured + "children:{1.1:{2.1},2.1:3.1};", Stream::Out,
+         error("Children group has no braced list", "2.1:3.1")},
+        {"children group with nested braces", structured + "children:{1.1:{2.1:{3.1}}};", Stream::Out,
+         error("Children group has no braced list", "1.1:{2.1:{3.1}}")},
+    };
+    for (const auto& c : cases) expectLoadFails(c);
+}
