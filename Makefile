@@ -1,10 +1,12 @@
 # korvan: the two everyday commands.
 #   make run   installs what is missing, builds, runs korvan on the shipped example
 #   make test  installs what is missing, builds, runs every test through ctest
+#   make bench times the Release build on generated large inputs (bench/run.sh)
+#   make memcheck, make fuzz: the robustness checks (Valgrind, libFuzzer)
 BUILD_DIR ?= build
 JOBS ?= 2
 
-.PHONY: all setup build run test clean
+.PHONY: all setup build run test bench memcheck fuzz clean
 
 all: build
 
@@ -16,10 +18,36 @@ build: setup
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	./$(BUILD_DIR)/korvan -h
+	./$(BUILD_DIR)/korvan -f examples/car.txt
 
+# The suite runs twice: on the Release build, then on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, where any report fails the test that triggered it.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD_DIR)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_SANITIZE=ON
+	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR)-asan --output-on-failure -j $(JOBS)
+
+# The end-to-end cases once under Valgrind's memcheck: no invalid access, no leak.
+memcheck: build
+	bash scripts/setup.sh memcheck
+	KORVAN_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect" \
+	  ctest --test-dir $(BUILD_DIR) -R '^e2e[.]' --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS (default 300) from the seed corpus in fuzz/seeds.
+FUZZ_SECONDS ?= 300
+fuzz:
+	bash scripts/setup.sh fuzz
+	cmake -S . -B $(BUILD_DIR)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DKORVAN_FUZZ=ON -DKORVAN_TESTS=OFF
+	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
+	bash fuzz/run.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS)
+
+bench:
+	bash scripts/setup.sh bench
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	bash bench/run.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz

@@ -1,10 +1,16 @@
 // korvan's driver: reads the command line and runs one analysis of a hierarchy file.
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <cxxopts.hpp>
 
+#include "analyses/TxtGroup.h"
+#include "hierarchy/Hierarchy.h"
+#include "text/maps.h"
 #include "text/stop.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -67,8 +73,116 @@ cxxopts::ParseResult parse(int argc, char** argv) {
     }
 }
 
+namespace {
+
+// The sub-hierarchy below `root`, solved and printed.
+void runRestriction(Hierarchy& h, const std::string& root) {
+    std::cout << "  Restriction (root = " << root << ")" << "\n --------------------------\n" << std::endl;
+    std::shared_ptr<Hierarchy> restricted = h.restrictHierarchy(root);
+    restricted->solve(false);
+}
+
+// Every first-level criterion solved on its own, the flows joined and solved.
+void runAbc(Hierarchy& h) {
+    h.testInitialWeights();
+    std::cout << "  model: ABC" << std::endl << " ---------------------------\n" << std::endl;
+    std::shared_ptr<Flow> flow = h.ABC();
+    flow->setAggmethod(h.getAggmethod());
+    showMap(h.firstlevelWeightsPos_, "  init.weight", 8, 8);
+    showMap(h.fnormPos_, "  flow.norm", 8, 8);
+    std::cout << std::endl;
+    flow->printWeight("  Aggregation by criteria: " + flow->getName(), true, true, 22, 12);
+}
+
+void runDual(Hierarchy& h, const std::string& model) {
+    std::cout << "  model: " << model << "\n -------------------\n " << std::endl;
+    h.solveDuality(true);
+}
+
+// The hierarchies of a group's members joined into one group result.
+void runGroup(Hierarchy& h, const std::string& folder) {
+    TxtGroup group = h.loadGroup(folder);
+    std::cout << "\n  ----------------------------------------" << "\n     Group aggregation  (" << h.getName() << ")"
+              << "\n     group type: " << group.gtype << "\n         method: " << group.method << std::endl;
+    std::cout << "  ----------------------------------------\n" << std::endl;
+    std::shared_ptr<Flow> flow = h.solveGroup(group);
+    showMap(group.weights, "Initial member weights", 24, 7);
+    std::cout << std::endl;
+    std::multimap<std::string, std::string> attributes = flow->getAttr();
+    std::vector<std::string> memberMethods = getKeyValues(attributes, std::string("aggmethod"));
+    std::vector<std::string> groupMethods = getKeyValues(attributes, std::string("aggm_g"));
+    flow->printWeight("  Weight (" + flow->getName() + ")", true, true, 20, 7);
+    std::cout << "\n  Aggregation method(group): " << (groupMethods.empty() ? "undef" : sjoin(groupMethods, ','));
+    h.setAggmethod(sjoin(memberMethods, ','), true);
+}
+
+// Prints the report's frame for a loaded hierarchy and runs its model. False when the
+// model matches no type, so nothing was solved.
+bool runModel(Hierarchy& h, const std::string& root) {
+    std::string model = h.getHtype();
+    std::cout << "\n --------------------------- " << "\n  HIERARCHY  (" << h.getName() << ")" << std::endl;
+    if (model == "top-down") {
+        h.testInitialWeights();
+        std::cout << "  model: " << model << std::endl;
+        if (!root.empty()) {
+            runRestriction(h, root);
+        } else {
+            std::cout << " --------------------------\n" << std::endl;
+            h.solve(false);
+        }
+    } else if (model == "abc") {
+        runAbc(h);
+    } else if (model == "dual") {
+        runDual(h, model);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void printSummary(const Hierarchy& h, int argc, char** argv) {
+    std::cout << "\n  Aggregation method(s): " << h.getAggmethod() << std::endl;
+    std::cout << "  base: " << h.getBase() << std::endl;
+    std::cout << "  call: ";
+    for (int i = 0; i < argc; ++i) std::cout << argv[i] << " ";
+    std::cout << "\n" << std::endl;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
     cxxopts::ParseResult options = parse(argc, argv);
-    (void)options;
+    const std::string file = options["file"].as<std::string>();
+    const bool print = options["print"].as<bool>();
+    const bool sort = options["sort"].as<bool>();  // accepted; weights are always printed sorted
+    const std::string root = options["root"].as<std::string>();
+    const bool abc = options["abc"].as<bool>();
+    const bool members = options["members"].as<bool>();
+    const bool dual = options["dual"].as<bool>();
+    const std::string method = options["aggregation-method"].as<std::string>();
+    (void)sort;
+
+    auto h = std::make_shared<Hierarchy>(file);
+    h->setAggmethod(method, true);
+    bool solved = true;
+    if (members) {
+        runGroup(*h, file);
+    } else {
+        h->loadTxt(true);
+        h->setAggmethod(method, true);
+        if (print) {
+            h->printHierarchy();
+            stop(0);
+        }
+        if (abc) {
+            h->setHtype("abc");
+        } else if (dual) {
+            h->setHtype("dual");
+        }
+        solved = runModel(*h, root);
+    }
+    printSummary(*h, argc, argv);
+    if (!solved) stop(1);
     return 0;
 }

@@ -12,13 +12,12 @@
 #include "text/strings.h"
 #include "text/texS.h"
 
-namespace {
-
-// Prints "\nInput error! <what>: \n<item>" and an empty line on standard output, then stops.
-[[noreturn]] void inputError(const std::string& what, const std::string& item) {
+void inputError(const std::string& what, const std::string& item) {
     std::cout << "\nInput error! " << what << ": \n" << item << std::endl << std::endl;
     stop(1);
 }
+
+namespace {
 
 // Cuts a list of groups "a:{..},b:{..}" into the groups: every "}," ends a group.
 std::vector<std::string> splitGroups(std::string list) {

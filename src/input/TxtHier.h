@@ -72,3 +72,7 @@ private:
     std::vector<std::string> loadGroups(std::string value, const std::string& section,
                                         std::multimap<std::string, std::string>& groups) const;
 };
+
+// Reports a malformed item of a description file: "\nInput error! <what>: \n<item>" and an
+// empty line on standard output, then ends the run.
+[[noreturn]] void inputError(const std::string& what, const std::string& item);

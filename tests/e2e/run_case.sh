@@ -10,6 +10,7 @@
 #   status      the expected exit status              (absent: 0)
 # and any fixture files. korvan runs inside the case folder, with "korvan" as its
 # invocation word, so the report's "call:" line does not depend on the build folder.
+# KORVAN_WRAPPER, when set, is a command that runs korvan (valgrind, for example).
 set -u
 bin=$1
 case_dir=$2
@@ -21,7 +22,11 @@ if [ -f "$case_dir/args" ]; then
   mapfile -t args < "$case_dir/args"
 fi
 
-(cd "$case_dir" && exec -a korvan "$bin" "${args[@]}") >"$work/stdout" 2>"$work/stderr" </dev/null
+mkdir "$work/bin"
+ln -s "$bin" "$work/bin/korvan"
+# shellcheck disable=SC2086
+(cd "$case_dir" && PATH="$work/bin:$PATH" exec ${KORVAN_WRAPPER:-} korvan "${args[@]}") \
+  >"$work/stdout" 2>"$work/stderr" </dev/null
 status=$?
 
 fail=0

@@ -1,0 +1,175 @@
+// Preference arcs per parent, initial weights, flow norms and the level weight tables.
+#include <iomanip>
+#include <iostream>
+
+#include "hierarchy/Hierarchy.h"
+#include "text/maps.h"
+#include "text/stop.h"
+#include "text/strings.h"
+#include "text/texS.h"
+
+namespace {
+
+// Reads a position written exactly as the structure writes it ("L.k": decimal numbers
+// without sign or leading zero). False for any other text.
+bool canonicalPosition(const std::string& text, int& level, int& place) {
+    std::size_t dot = text.find('.');
+    auto number = [&text](std::size_t from, std::size_t to, int& value) {
+        if (from >= to || to - from > 9 || (text[from] == '0')) return false;
+        value = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    return dot != std::string::npos && number(0, dot, level) && number(dot + 1, text.size(), place);
+}
+
+}  // namespace
+
+void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences,
+                               const std::multimap<std::string, std::string>& children, bool quiet) {
+    if (!quiet) std::cout << "   - preferences ... ";
+    std::map<int, int> levelSize;
+    for (const auto& entry : structure_) ++levelSize[entry.first];
+    const int levels = static_cast<int>(levelsIdx_.size());
+
+    // Checks an arc end's position; gives its vertex index on `childLevel`, or -1 when
+    // the end is an existing position that is not written as a node of that level.
+    auto checkedVertex = [&](const std::string& end, int childLevel) {
+        int level = 0;
+        int place = 0;
+        if (!canonicalPosition(end, level, place)) {
+            checkPositionStructure(end);
+            checkPositionExistence(end);
+            return -1;
+        }
+        if (level > levels) {
+            std::cout << "  Level '" << level << "' does not exists. \n";
+            stop(1);
+        }
+        if (place > levelSize[level]) {
+            std::cout << "  Position '" << end << "' does not exists.\n";
+            stop(1);
+        }
+        return level == childLevel ? place - 1 : -1;
+    };
+    auto notAChild = [&](const std::string& parentPos, const std::string& end) {
+        std::cout << "\n\n" << std::setw(8) << parentPos << " has not a child " << end << " ... exiting!"
+                  << std::endl << std::endl;
+        showMMap(children, "Children: (input)", 7, 2);
+        stop(1);
+    };
+
+    for (auto it = preferences.begin(); it != preferences.end();) {
+        const std::string& parentPos = it->first;
+        auto end = preferences.upper_bound(parentPos);
+        int parent = nodeIndex(parentPos);
+        int childLevel = leaveslevel_.count(parent) ? leaveslevel_[parent] : 0;
+        std::vector<std::string> vertices = getLevelNodesPosition(childLevel);
+        if (!quiet) {
+            std::cout << "\n     " << parentPos << " (prnt): " << " -> " << sjoin(vertices, ',') << " (chldrn)"
+                      << std::endl;
+        }
+        Edgelist arcs(parentPos);
+        arcs.addNodes(vertices);
+        for (; it != end; ++it) {
+            auto arc = texS(it->second).makearc();
+            int head = checkedVertex(arc.first.first, childLevel);
+            int tail = checkedVertex(arc.first.second, childLevel);
+            if (head < 0) notAChild(parentPos, arc.first.first);
+            if (tail < 0) notAChild(parentPos, arc.first.second);
+            arcs.idxin(head);
+            arcs.idxout(tail);
+            arcs.df(arc.second);
+        }
+        if (!quiet) arcs.showEdges(false, 10);
+        preferences_.emplace(parent, std::move(arcs));
+    }
+    if (!quiet) std::cout << " Ok!" << std::endl;
+}
+
+void Hierarchy::loadTxtWeights(const std::map<std::string, double>& weights, bool) {
+    for (const auto& kv : weights) nodeWeights_[nodeIndex(kv.first)] = kv.second;
+}
+
+void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms, bool quiet) {
+    if (!quiet) std::cout << "   - flownorm ... ";
+    for (const auto& kv : norms) {
+        if (!(kv.second > 0)) continue;
+        fnorm_[nodeIndex(kv.first)] = kv.second;
+        fnormPos_[kv.first] = kv.second;
+    }
+}
+
+void Hierarchy::setLevelWeights(int, const std::map<std::string, double>& weights) {
+    for (const auto& kv : weights) {
+        auto it = pos2idx_.find(kv.first);
+        if (it != pos2idx_.end()) nodeWeights_[it->second] = kv.second;
+        nodeWeightsPos_[kv.first] = kv.second;
+    }
+}
+
+std::map<int, double> Hierarchy::getLevelWeights(int level) {
+    std::map<int, double> weights;
+    for (int n : getLevelNodes(level)) weights[n] = nodeWeights_[n];
+    return weights;
+}
+
+std::map<std::string, double> Hierarchy::getLevelWeights(int level, const std::string& key) {
+    std::map<std::string, double> weights;
+    if (key != "pos" && key != "name") return weights;
+    for (int n : getLevelNodes(level)) {
+        const std::string& pos = idx2pos_[n];
+        weights[key == "pos" ? pos : pos2name_[pos]] = nodeWeights_[n];
+    }
+    return weights;
+}
+
+void Hierarchy::setFirstLeveWeights() {
+    firstlevelWeights_ = getLevelWeights(firstLevel_);
+    firstlevelWeightsPos_ = getLevelWeights(firstLevel_, "pos");
+    firstlevelWeightsName_ = getLevelWeights(firstLevel_, "name");
+}
+
+void Hierarchy::setLastlevelWeights() {
+    lastlevelWeights_ = getLevelWeights(lastLevel_);
+    lastlevelWeightsPos_ = getLevelWeights(lastLevel_, "pos");
+    lastlevelWeightsName_ = getLevelWeights(lastLevel_, "name");
+}
+
+void Hierarchy::normalizeInitialWeights() {
+    std::map<int, double> weights = getLevelWeights(firstLevel_);
+    double sum = 0;
+    for (const auto& kv : weights) sum += kv.second;
+    if (sum == 0) {
+        // Dividing by 0 would make every weight of the run non-finite.
+        std::cout << "\n  Input error! The initial weights of the first level '" << getLevelName(firstLevel_)
+                  << "' sum to 0." << std::endl
+                  << "  Example: weight: {1.1:1} ; " << std::endl;
+        stop(1);
+    }
+    normalize_map_weight(weights);
+    for (int n : getLevelNodes(firstLevel_)) {
+        nodeWeights_[n] = weights[n];
+        nodeWeightsPos_[idx2pos_[n]] = weights[n];
+    }
+    setFirstLeveWeights();
+}
+
+void Hierarchy::reloadInitialWeights(const std::map<int, double>& weights) {
+    for (int i : nodes_) nodeWeights_[i] = 0;
+    for (const auto& kv : weights) nodeWeights_[kv.first] = kv.second;
+    setFirstLeveWeights();
+}
+
+void Hierarchy::testInitialWeights() {
+    for (const auto& kv : firstlevelWeights_) {
+        if (kv.second != 0) continue;
+        std::cout << "\n  Initial weight has zero value!\n" << std::endl;
+        showMap(firstlevelWeights_, "Initial weights:", 18, 8);
+        std::cout << std::endl;
+        stop(1);
+    }
+}
