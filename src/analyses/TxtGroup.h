@@ -1,0 +1,43 @@
+// TxtGroup: the reader of a group folder. "group.info" names the members (decision
+// makers), their weights, the group's aggregation method, type and solution method; the
+// folder's ".txt" files are the members' hierarchy files. Read by the group aggregation.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "input/TxtHier.h"
+
+class TxtGroup : public TxtHier {
+public:
+    std::string folder;                    // the folder text as given, prefix of "group.info"
+    std::string gtype;                     // "" or "dual"
+    std::vector<std::string> members;      // member names, in the written order
+    std::string interface;                 // stored only
+    std::map<std::string, double> weights; // member -> weight (as read, then reset by iteration)
+    std::string aggmethod;                 // group aggregation method
+    std::string method;                    // "", "onestep" or "iterate"
+    std::map<std::string, bool> loaded;    // which group keys were read
+
+    explicit TxtGroup(const std::string& folderText);
+
+    // Reads "group.info" from the folder; ends the run on any fault.
+    void loadInfo();
+    void loadMembers(const std::string& value);
+    void loadWeights(const std::string& value);
+    void loadAggMethod(const std::string& value);
+    void loadType(const std::string& value);
+    void loadMethod(const std::string& value);
+    void loadInterface(const std::string& value);
+
+    // The folder's files with the given extension, in ascending file-name order.
+    std::vector<std::filesystem::path> groupFiles(const std::string& extension) const;
+    // Sets every member's weight to its value in `w` (0 when absent); adds no member.
+    void resetWeights(const std::map<std::string, double>& w);
+    bool checkMname_if(const std::string& name, bool exitIfMissing) const;
+};
+
+// The sorted difference of two sorted lists, ascending.
+std::vector<std::string> difference_sets(const std::vector<std::string>& a, const std::vector<std::string>& b);
