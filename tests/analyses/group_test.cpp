@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analyses/TxtGroup.h"
+#include "hierarchy/Hierarchy.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder holding the given files; its text ends with "/".
+std::string folder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+    fs::path dir = fs::temp_directory_path() / ("korvan-group-test-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& file : files) std::ofstream(dir / file.first) << file.second;
+    return dir.string() + "/";
+}
+
+TxtGroup loaded(const std::string& name, const std::string& info) {
+    TxtGroup group(folder(name, {{"group.info", info}}));
+    group.loadInfo();
+    return group;
+}
+
+}  // namespace
+
+TEST(TxtGroup, ReadsTheGroupKeys) {
+    TxtGroup g = loaded("keys", "name:{Team};members:{a,b};weight:{a:1,c:3};aggregation:{sum};gtype:{};method:{};"
+                                "interface:{x};");
+    EXPECT_EQ(g.name_, "Team");
+    EXPECT_EQ(g.members, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(g.weights, (std::map<std::string, double>{{"a", 1}, {"c", 0}}));
+    EXPECT_EQ(g.aggmethod, "sum");
+    EXPECT_EQ(g.gtype, "");
+    EXPECT_EQ(g.method, "");
+    EXPECT_EQ(g.interface, "x");
+    EXPECT_TRUE(g.loaded.at("gtype") && g.loaded.at("method") && g.loaded.at("weights"));
+
+    TxtGroup early = loaded("early", "weight:{a:1};members:{a};aggregation:{average};");
+    EXPECT_EQ(early.weights, (std::map<std::string, double>{{"a", 0}}));
+}
+
+TEST(TxtGroup, RefusesBadValues) {
+    struct Case { std::string info; std::string message; };
+    const std::vector<Case> cases = {
+        {"members:{a};gtype:{simple};aggregation:{sum};", "\n  gtype 'simple' is not allowed.\n\n"},
+        {"members:{a};method:{Iterate};aggregation:{sum};", "\n  method 'Iterate' is not allowed.\n\n"},
+        {"members:{a};levels:{x};aggregation:{sum};", " !!!!!!!!!!!!!!!! \n"},
+        {"members:{a};weight:{a};aggregation:{sum};", "\nInput error! Member weight item has no ':': \na\n\n"},
+        {"members:{a};weight:{a:1/2};aggregation:{sum};", "\nInput error! Member weight is not a number: \na:1/2\n\n"},
+        {"members:{a};", "  Aggregation method is not loaded. Should be: [average|summ]}\n  Example: aggregation: {sum} ; \n"},
+    };
+    for (const auto& c : cases) {
+        TxtGroup group(folder("bad", {{"group.info", c.info}}));
+        EXPECT_STOPS_WITH(group.loadInfo(), c.message) << c.info;
+    }
+}
+
+TEST(TxtGroup, ListsMemberFilesByNameAndExtension) {
+    TxtGroup g(folder("files", {{"group.info", ""}, {"b.txt", ""}, {"a.txt", ""}, {"c.TXT", ""}, {"d.txt.bak", ""}}));
+    std::vector<std::string> names;
+    for (const auto& path : g.groupFiles(".txt")) names.push_back(path.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+    TxtGroup missing("/no/such/folder/");
+    EXPECT_STOPS_WITH(missing.groupFiles(".txt"), "\n - folder: '\"/no/such/folder/\"' does not exists!\n\n");
+}
+
+TEST(TxtGroup, WeightsResetOnlyForKnownNames) {
+    TxtGroup g = loaded("reset", "members:{a,b};weight:{a:1,b:2};aggregation:{sum};");
+    g.resetWeights({{"a", 0.4}, {"z", 9}});
+    EXPECT_EQ(g.weights, (std::map<std::string, double>{{"a", 0.4}, {"b", 0}}));
+    EXPECT_TRUE(g.checkMname_if("a", true));
+    EXPECT_FALSE(g.checkMname_if("z", false));
+    EXPECT_STOPS_WITH(g.checkMname_if("z", true), "\n  Wrong name: z\n\n");
+    EXPECT_EQ(difference_sets({"a", "b", "d"}, {"b", "c"}), (std::vector<std::string>{"a", "d"}));
+}
+
+TEST(GroupSelfPriorities, RemovesEveryArcAtTheMembersOwnAlternative) {
+    std::string dir = folder("self", {{"ann.txt",
+                                       "name:{ann};base:{2};levels:{G,M};structure:{G:{g},M:{ann,bob,cid}};"
+                                       "children:{1.1:{2.1,2.2,2.3}};weight:{1.1:1};"
+                                       "preferences:{1.1:{(2.1,2.2):1,(2.2,2.3):2,(2.3,2.1):3}};aggregation:{sum};"
+                                       "htype:{top-down};"}});
+    Hierarchy h(dir + "ann.txt");
+    h.loadTxt(true);
+    h.reduceGroupSelfPriorities(TxtGroup(dir));
+    const Edgelist& arcs = h.preferences_.at(0);
+    EXPECT_EQ(arcs.idxin_, (std::vector<int>{1}));
+    EXPECT_EQ(arcs.idxout_, (std::vector<int>{2}));
+    EXPECT_EQ(arcs.df_, (std::vector<double>{2}));
+    EXPECT_EQ(arcs.getVnames().size(), 3u);
+    EXPECT_EQ(h.parents_.count(1), 0u);
+    EXPECT_EQ(h.children_.count(0), 2u);
+}

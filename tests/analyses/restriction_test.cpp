@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hierarchy/Hierarchy.h"
+#include "test_support.h"
+
+namespace {
+
+std::shared_ptr<Hierarchy> car() {
+    auto h = std::make_shared<Hierarchy>(std::string(KORVAN_SOURCE_DIR) + "/examples/car.txt");
+    h->loadTxt(true);
+    return h;
+}
+
+}  // namespace
+
+TEST(Restriction, ToTheTopNodeKeepsTheWholeHierarchy) {
+    auto h = car();
+    auto r = h->restrictHierarchy("1.1");
+    EXPECT_EQ(r->getName(), "Car/[1.1]");
+    EXPECT_EQ(r->fileName_, "1.1");
+    EXPECT_EQ(r->getRestrictedNodes(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(r->structure_, h->structure_);
+    EXPECT_EQ(r->children_, h->children_);
+    EXPECT_EQ(r->parents_, h->parents_);
+    EXPECT_EQ(r->levelParents_, h->levelParents_);
+    EXPECT_EQ(r->levelNames_, h->levelNames_);
+    EXPECT_EQ(r->preferences_.size(), 3u);
+    EXPECT_EQ(r->fnormPos_, (std::map<std::string, double>{{"2.1", 2}}));
+    r->solve(true);
+    h->solve(true);
+    EXPECT_EQ(r->lastlevelWeightsPos_, h->lastlevelWeightsPos_);
+}
+
+TEST(Restriction, ToACriterionHoldsItAndItsChildren) {
+    auto h = car();
+    auto r = h->restrictHierarchy("2.2");
+    EXPECT_EQ(r->getRestrictedNodes(), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(r->levelsIdx_, (std::vector<int>{2, 3}));
+    EXPECT_EQ(r->firstLevel_, 2);
+    EXPECT_EQ(r->lastLevel_, 3);
+    EXPECT_EQ(r->getLevelName(2), "Criteria");
+    EXPECT_TRUE(r->fnorm_.empty());
+    EXPECT_EQ(r->parents_.count(2), 0u);
+    EXPECT_EQ(r->levelParents_.count(2), 0u);
+    EXPECT_EQ(r->levelParents_.at(3), (std::set<int>{2}));
+    // The root carries weight 1 although the file gives criteria no weight.
+    EXPECT_EQ(r->firstlevelWeightsPos_, (std::map<std::string, double>{{"2.2", 1}}));
+    EXPECT_EQ(r->lastlevelNodespos_, (std::vector<std::string>{"3.1", "3.2", "3.3"}));
+}
+
+TEST(Restriction, RootTextMustNameANode) {
+    auto h = car();
+    EXPECT_STOPS_WITH(h->restrictHierarchy("2.9"), "  Position '2.9' does not exists.\n");
+    EXPECT_STOPS_WITH(h->restrictHierarchy("2.1."), "  Position '2.1.' does not exists.\n");
+    EXPECT_STOPS_WITH(h->restrictHierarchy("21"), "\n   Input error! Position = 21\n");
+}
+
+TEST(Dual, RemapsLastLevelPlacesToFirstLevelNodes) {
+    Hierarchy h("h.txt");
+    h.setStructure({"top", "bottom"},
+                   std::multimap<std::string, std::string>{{"top", "a"}, {"top", "b"}, {"bottom", "a"}, {"bottom", "b"}},
+                   true);
+    EXPECT_EQ(h.remapWeights({{2, 0.3}, {3, 0.7}}), (std::map<int, double>{{0, 0.3}, {1, 0.7}}));
+    EXPECT_EQ(h.mapRenameKeys_pos2name({{"2.2", 1}, {"9.9", 2}}), (std::map<std::string, double>{{"", 2}, {"b", 1}}));
+    h.checkLevelsInDuality();
+}
