@@ -77,7 +77,6 @@ void Flow::makeFlow() {
     setTopology();
     testInput();
     setSpanningForest();
-    setBasicCycles();
     setConnectedComponents();
     loaded_["make"] = true;
 }

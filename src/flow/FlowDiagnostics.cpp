@@ -86,7 +86,7 @@ void Flow::testTransitivity() {
     for (const auto& [c, chords] : chords_) {
         (void)c;
         for (int u : chords) {
-            if (!isCycleTransitive(cyclePaths_[u])) transitive = false;
+            if (!isCycleTransitive(cyclePath(u))) transitive = false;
         }
     }
     std::cout << (transitive ? "OK!\n" : "  Flow is not transitive. \n");
@@ -111,7 +111,7 @@ void Flow::makeCycleConsistent(int u) {
         double arcs = flowGainAlongCycle(u, 1, false);
         correction = -gain / arcs;
     }
-    for (const auto& [arc, forward] : cyclePaths_[u]) df_[arc] += forward ? correction : -correction;
+    for (const auto& [arc, forward] : cyclePath(u)) df_[arc] += forward ? correction : -correction;
 }
 
 void Flow::showFlowGainAlongBasicCycles() {

@@ -95,7 +95,7 @@ void Flow::showCycles() {
         std::vector<int> chords = chords_[c];
         std::sort(chords.begin(), chords.end());
         for (int u : chords) {
-            std::cout << "   " << u << " -> [" << sjoin(basicCycles_[u], ',') << "] ... "
+            std::cout << "   " << u << " -> [" << sjoin(basicCycle(u), ',') << "] ... "
                       << cycle2string(u) << "\n";
         }
     }
@@ -105,8 +105,8 @@ void Flow::showCycles() {
 // The cycle in the orientation of its path notation: the chord's tail, the chord, its
 // head, then the tree arcs back to the tail (the walk of basicCycles_ read backwards).
 std::string Flow::cycle2string(int u) {
-    const std::vector<int>& walk = basicCycles_[u];
-    const std::vector<std::pair<int, bool>>& notation = cyclePaths_[u];
+    const std::vector<int>& walk = basicCycle(u);
+    const std::vector<std::pair<int, bool>>& notation = cyclePath(u);
     std::ostringstream out;
     if (walk.empty()) return "";
     out << walk.front();

@@ -126,7 +126,7 @@ void Flow::solve_cycle(int c) {
         std::map<int, std::vector<std::pair<Eigen::Index, bool>>> cyclesAt;
         Eigen::VectorXd g(k);
         for (Eigen::Index i = 0; i < k; ++i) {
-            for (const auto& [arc, forward] : cyclePaths_[chords[i]]) cyclesAt[arc].emplace_back(i, forward);
+            for (const auto& [arc, forward] : cyclePath(chords[i])) cyclesAt[arc].emplace_back(i, forward);
             g(i) = flowGainAlongCycle(chords[i], 0, false);
         }
         Eigen::MatrixXd M = Eigen::MatrixXd::Zero(k, k);
@@ -138,7 +138,7 @@ void Flow::solve_cycle(int c) {
         }
         Eigen::VectorXd y = M.ldlt().solve(-g);
         for (Eigen::Index i = 0; i < k; ++i) {
-            for (const auto& [arc, forward] : cyclePaths_[chords[i]]) df_[arc] += forward ? y(i) : -y(i);
+            for (const auto& [arc, forward] : cyclePath(chords[i])) df_[arc] += forward ? y(i) : -y(i);
         }
     }
     const std::shared_ptr<Tree>& tree = spanningTrees_[c];
@@ -153,7 +153,7 @@ void Flow::solve_cycle(int c) {
 double Flow::flowGainAlongCycle(int chord, double x, bool b) {
     bool useValues = x == 0 || b;
     double gain = 0;
-    for (const auto& [arc, forward] : cyclePaths_[chord]) {
+    for (const auto& [arc, forward] : cyclePath(chord)) {
         double value = useValues ? df_[arc] : 0.0;
         gain += (forward ? value : -value) + x;
     }

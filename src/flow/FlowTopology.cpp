@@ -185,6 +185,16 @@ void Flow::setUniquePathNotation(int u) {
     cyclePaths_[u] = std::move(notation);
 }
 
+const std::vector<int>& Flow::basicCycle(int chord) {
+    if (basicCycles_.count(chord) == 0) setBasicCycle(chord);
+    return basicCycles_[chord];
+}
+
+const std::vector<std::pair<int, bool>>& Flow::cyclePath(int chord) {
+    if (cyclePaths_.count(chord) == 0) setBasicCycle(chord);
+    return cyclePaths_[chord];
+}
+
 // ---- components --------------------------------------------------------------------
 
 void Flow::setConnectedComponents() {

@@ -195,6 +195,7 @@ TEST(Topology, IsCompleteOnlyWhenArcsAreMerged) {
 
 TEST(BasicCycles, ClosedWalkThroughTheTreeAndPathNotation) {
     auto flow = madeFlow(indexNames(3), {{1, 0, 1}, {2, 1, 1}, {0, 2, 1}});
+    flow->setBasicCycles();
     EXPECT_EQ(flow->basicCycles_[0], (std::vector<int>{1, 2, 0, 1}));
     EXPECT_EQ(flow->cyclePaths_[0], (std::vector<std::pair<int, bool>>{{0, true}, {2, true}, {1, true}}));
     EXPECT_EQ(flow->cycle2string(0), "1(0)0(2)2(1)1");
@@ -202,6 +203,7 @@ TEST(BasicCycles, ClosedWalkThroughTheTreeAndPathNotation) {
     // Against the direction of a tree arc: 0 -> 1, 0 -> 2, chord 1 -> 2.
     auto mixed = madeFlow(indexNames(3), {{0, 1, 1}, {1, 2, 1}, {0, 2, 2}});
     ASSERT_EQ(mixed->chords_[1], (std::vector<int>{0}));
+    mixed->setBasicCycles();
     EXPECT_EQ(mixed->basicCycles_[0], (std::vector<int>{0, 2, 1, 0}));
     EXPECT_EQ(mixed->cyclePaths_[0],
               (std::vector<std::pair<int, bool>>{{0, true}, {1, true}, {2, false}}));
@@ -217,6 +219,7 @@ TEST(BasicCycles, EveryCycleIsRealAndGainsNothingOnConsistentFlows) {
         for (double& v : x) v = potential(rng);
         for (Arc& a : g.arcs) a.value = x[a.head] - x[a.tail];
         auto flow = madeFlow(indexNames(g.vertices), g.arcs);
+        flow->setBasicCycles();
         for (const auto& [c, chords] : flow->chords_) {
             const Tree& tree = *flow->spanningTrees_[c];
             for (int u : chords) {
