@@ -78,6 +78,9 @@ public:
     void solve_cycle(int c);
     void makeFlowDiffEigen(int c);
     void makeLaplaceMatrix(int c);
+    // The arcs of component c as (tail, head) on the component's local positions, once per
+    // arc: the sparse form of its Laplace matrix.
+    std::vector<std::pair<int, int>> componentArcs(int c);
     Eigen::VectorXd solveLaplaceEq();
     // The mean-zero least-squares solution of one component's system L X = b. The single
     // place that chooses the solver (dense LDLT), so that a sparse path can be added here.

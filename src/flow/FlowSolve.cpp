@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "flow/Flow.h"
+#include "flow/sparseLaplace.h"
 #include "text/stop.h"
 #include "text/strings.h"
 
@@ -36,6 +37,16 @@ void Flow::makeFlowDiffEigen(int c) {
     Eigen::VectorXd b = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(components_[c].size()));
     for (int v : components_[c]) b(local.at(v)) = flowDiff_[v];
     flowDiffVec_ = std::move(b);
+}
+
+std::vector<std::pair<int, int>> Flow::componentArcs(int c) {
+    const std::map<int, int>& local = localIndex_[c];
+    std::vector<std::pair<int, int>> arcs;
+    for (int v : components_[c]) {
+        int i = local.at(v);
+        for (int w : outNbrs_[v]) arcs.emplace_back(i, local.at(w));
+    }
+    return arcs;
 }
 
 void Flow::makeLaplaceMatrix(int c) {
@@ -89,8 +100,13 @@ std::map<int, double> Flow::eigenVector2map(const Eigen::VectorXd& X) {
 
 void Flow::solve_laplace(int c) {
     makeFlowDiffEigen(c);
-    makeLaplaceMatrix(c);
-    Eigen::VectorXd X = solveLaplaceEq();
+    Eigen::VectorXd X;
+    if (components_[c].size() > denseLaplaceLimit) {
+        X = solveSparseLaplace(static_cast<int>(components_[c].size()), componentArcs(c), flowDiffVec_);
+    } else {
+        makeLaplaceMatrix(c);
+        X = solveLaplaceEq();
+    }
     Eigen::Index i = 0;
     for (int v : components_[c]) {
         compPotential_[c][vertexName_[v]] = X(i);

@@ -104,7 +104,9 @@ void Hierarchy::checkPositionExistence(const std::string& pos) const {
         std::cout << "  Level '" << level << "' does not exists. \n";
         stop(1);
     }
-    if (place < 1 || place > static_cast<int>(getLevelNodes(level).size())) {
+    // Places are numbered 1, 2, ... within a level, so place k exists when the position
+    // "L.k" of the k-th node does (a lookup, not a walk over the level's nodes).
+    if (place < 1 || pos2idx_.count(std::to_string(level) + "." + std::to_string(place)) == 0) {
         std::cout << "  Position '" << pos << "' does not exists.\n";
         stop(1);
     }

@@ -1,0 +1,100 @@
+#include "flow/sparseLaplace.h"
+
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/SparseCore>
+
+#include <algorithm>
+
+namespace {
+
+// On a tree every arc is fitted exactly. Leaves first, the sums of b over the subtrees
+// are gathered towards the root; then the potentials follow from the root down.
+Eigen::VectorXd solveTree(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
+    std::vector<int> start(n + 1, 0);
+    for (const auto& [t, h] : arcs) {
+        ++start[t + 1];
+        ++start[h + 1];
+    }
+    for (int v = 0; v < n; ++v) start[v + 1] += start[v];
+    std::vector<int> next(start.begin(), start.end() - 1);
+    std::vector<int> other(2 * arcs.size());
+    for (const auto& [t, h] : arcs) {
+        other[next[t]++] = h;
+        other[next[h]++] = t;
+    }
+    // Breadth-first order from vertex 0 with parents.
+    std::vector<int> order{0};
+    std::vector<int> parent(n, -1);
+    parent[0] = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        int v = order[k];
+        for (int i = start[v]; i < start[v + 1]; ++i) {
+            if (parent[other[i]] < 0) {
+                parent[other[i]] = v;
+                order.push_back(other[i]);
+            }
+        }
+    }
+    Eigen::VectorXd subtree = b;
+    for (std::size_t k = order.size(); k-- > 1;) subtree(parent[order[k]]) += subtree(order[k]);
+    // Summed over the subtree of a child, (L X)(v) = b(v) leaves X(child) - X(parent) =
+    // subtree(child): only the arc to the parent crosses the subtree's border.
+    Eigen::VectorXd X = Eigen::VectorXd::Zero(n);
+    for (std::size_t k = 1; k < order.size(); ++k) X(order[k]) = X(parent[order[k]]) + subtree(order[k]);
+    return X;
+}
+
+using Sparse = Eigen::SparseMatrix<double>;
+
+// The Laplace matrix of the arcs without the row and column of the last vertex, which is
+// held at 0: symmetric positive definite for a connected component.
+Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs) {
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(4 * arcs.size());
+    for (const auto& [t, h] : arcs) {
+        if (t < m) entries.emplace_back(t, t, 1.0);
+        if (h < m) entries.emplace_back(h, h, 1.0);
+        if (t < m && h < m) {
+            entries.emplace_back(t, h, -1.0);
+            entries.emplace_back(h, t, -1.0);
+        }
+    }
+    Sparse L(m, m);
+    L.setFromTriplets(entries.begin(), entries.end());
+    return L;
+}
+
+template <typename Preconditioner>
+bool conjugateGradient(const Sparse& L, const Eigen::VectorXd& b, int maxIterations, Eigen::VectorXd& x) {
+    Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
+    cg.setTolerance(1e-14);
+    cg.setMaxIterations(maxIterations);
+    cg.compute(L);
+    x = cg.solve(b);
+    return cg.info() == Eigen::Success;
+}
+
+// Well-connected components (many arcs per vertex, as in dense comparison sets) converge
+// in a few dozen steps with the cheap diagonal preconditioner; sparse, long-stretched
+// ones (chains, near-trees) need the incomplete Cholesky factor, which is close to exact
+// for them. The diagonal one is tried first where it suits, with the other as fallback.
+Eigen::VectorXd solveGrounded(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
+    const int m = n - 1;
+    Sparse L = groundedLaplacian(m, arcs);
+    Eigen::VectorXd x;
+    bool wellConnected = arcs.size() >= 2 * static_cast<std::size_t>(n);
+    if (!wellConnected || !conjugateGradient<Eigen::DiagonalPreconditioner<double>>(L, b.head(m), 500, x)) {
+        conjugateGradient<Eigen::IncompleteCholesky<double>>(L, b.head(m), std::max(1000, 10 * n), x);
+    }
+    Eigen::VectorXd X = Eigen::VectorXd::Zero(n);
+    X.head(m) = x;
+    return X;
+}
+
+}  // namespace
+
+Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
+    Eigen::VectorXd X = static_cast<int>(arcs.size()) == n - 1 ? solveTree(n, arcs, b) : solveGrounded(n, arcs, b);
+    X.array() -= X.mean();
+    return X;
+}
