@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# korvan's benchmark: times whole runs of the Release build on generated inputs and
+# prints the median wall time and the peak memory per case, beside the targets.
+#   bench/run.sh BUILD_DIR [RUNS]
+set -eu
+build=$(cd "$1" && pwd)
+runs=${2:-5}
+korvan=$build/korvan
+gen=$build/korvan_generate
+data=$build/bench-data
+mkdir -p "$data"
+cd "$(dirname "$0")/.."
+
+# Inputs are generated once per build folder (seeded, so always the same).
+make_input() {
+  local name=$1; shift
+  [ -e "$data/$name" ] || "$gen" "$@"
+}
+make_input flat-medium.txt flat "$data/flat-medium.txt" 2000 20000
+make_input flat-large.txt flat "$data/flat-large.txt" 20000 200000
+make_input flat-xl.txt flat "$data/flat-xl.txt" 100000 1000000
+make_input flat-250k.txt flat "$data/flat-250k.txt" 25000 250000
+make_input flat-500k.txt flat "$data/flat-500k.txt" 50000 500000
+make_input path-xl.txt path "$data/path-xl.txt" 1000000
+make_input deep.txt deep "$data/deep.txt" 5 200 400
+make_input group group "$data/group" 50 500 3000
+make_input group-iterate group-dual "$data/group-iterate" 50 600
+
+# name | arguments | target seconds
+cases=(
+  "small|-f examples/car.txt|0.005"
+  "flat-medium|-f $data/flat-medium.txt|0.05"
+  "flat-large|-f $data/flat-large.txt|0.25"
+  "flat-xl|-f $data/flat-xl.txt|1"
+  "path-xl|-f $data/path-xl.txt|3"
+  "deep|-f $data/deep.txt|0.5"
+  "group|-m -f $data/group/|0.3"
+  "group-iterate|-m -f $data/group-iterate/|0.2"
+  "flat-250k|-f $data/flat-250k.txt|"
+  "flat-500k|-f $data/flat-500k.txt|"
+)
+
+median() {  # median wall time in seconds of `runs` runs, from hyperfine's CSV export
+  local csv=$1
+  awk -F, 'NR == 2 { print $4 }' "$csv"
+}
+
+peak_mb() {  # peak resident memory of one run, in MB
+  /usr/bin/time -f '%M' "$korvan" "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.0f", $1 / 1024 }'
+}
+
+printf '%-14s %12s %10s %10s %8s\n' case "median (s)" "target" "peak MB" verdict
+declare -A seconds
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name args target <<< "$entry"
+  # shellcheck disable=SC2086
+  "$korvan" $args > /dev/null || { echo "$name: korvan failed"; exit 1; }
+  # shellcheck disable=SC2086
+  hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name.csv" "$korvan $args" > /dev/null
+  t=$(median "$data/$name.csv")
+  seconds[$name]=$t
+  # shellcheck disable=SC2086
+  mb=$(peak_mb $args)
+  verdict=""
+  if [ -n "$target" ]; then
+    verdict=$(awk -v t="$t" -v g="$target" 'BEGIN { print (t < g) ? "ok" : "SLOW" }')
+  fi
+  printf '%-14s %12.4f %10s %10s %8s\n' "$name" "$t" "${target:--}" "$mb" "$verdict"
+done
+
+echo
+echo "scaling of flat (M = 250k, 500k, 1M; target: each doubling at most 2.3 times slower)"
+awk -v a="${seconds[flat-250k]}" -v b="${seconds[flat-500k]}" -v c="${seconds[flat-xl]}" 'BEGIN {
+  printf "  250k -> 500k: %.2f\n  500k -> 1M:   %.2f\n", b / a, c / b }'
