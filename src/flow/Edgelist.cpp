@@ -191,25 +191,32 @@ void Edgelist::aggregate() {
         stop(1);
     }
     if (aggmethod_ == "undef") return;
-    std::map<std::pair<int, int>, std::pair<double, int>> merged;  // key -> (sum, count)
+    // Arcs ordered by their pair (smaller index, larger index), and within a pair in arc
+    // order, so that every sum adds its contributions in the arcs' order.
     std::size_t arcs = std::min({idxin_.size(), idxout_.size(), df_.size()});
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(arcs);
     for (std::size_t i = 0; i < arcs; ++i) {
-        int h = idxin_[i];
-        int t = idxout_[i];
-        auto& entry = merged[{std::min(h, t), std::max(h, t)}];
-        entry.first += h < t ? df_[i] : -df_[i];
-        entry.second += 1;
+        // The sign bit flipped, so that unsigned order is the order of the ints.
+        std::uint32_t lo = static_cast<std::uint32_t>(std::min(idxin_[i], idxout_[i])) ^ 0x80000000u;
+        std::uint32_t hi = static_cast<std::uint32_t>(std::max(idxin_[i], idxout_[i])) ^ 0x80000000u;
+        order[i] = {(static_cast<std::uint64_t>(lo) << 32) | hi, i};
     }
+    std::sort(order.begin(), order.end());
     std::vector<int> heads, tails;
     std::vector<double> values;
-    heads.reserve(merged.size());
-    tails.reserve(merged.size());
-    values.reserve(merged.size());
-    for (const auto& kv : merged) {
-        heads.push_back(kv.first.first);
-        tails.push_back(kv.first.second);
-        double sum = kv.second.first;
-        values.push_back(aggmethod_ == "sum" ? sum : sum / kv.second.second);
+    for (std::size_t k = 0; k < arcs;) {
+        const std::uint64_t key = order[k].first;
+        double sum = 0;
+        int count = 0;
+        for (; k < arcs && order[k].first == key; ++k) {
+            std::size_t i = order[k].second;
+            // Every contribution in the orientation from the larger index to the smaller.
+            sum += idxin_[i] < idxout_[i] ? df_[i] : -df_[i];
+            ++count;
+        }
+        heads.push_back(static_cast<int>(static_cast<std::uint32_t>(key >> 32) ^ 0x80000000u));
+        tails.push_back(static_cast<int>(static_cast<std::uint32_t>(key) ^ 0x80000000u));
+        values.push_back(aggmethod_ == "sum" ? sum : sum / count);
     }
     // Assigned directly: an empty result must replace the lists too.
     idxin_ = std::move(heads);

@@ -37,6 +37,8 @@ public:
     explicit Edgelist(std::string name);
     Edgelist(const Edgelist& other) = default;
     Edgelist& operator=(const Edgelist& other) = default;
+    // Virtual, so that a flow held through a pointer to its edge list is destroyed whole.
+    virtual ~Edgelist() = default;
 
     // Accessors
     virtual void checkEdgelist();

@@ -127,6 +127,7 @@ private:
     bool growSpanningTree(int comp, ForestState& state);
     // Empties everything makeFlow and solve derive, so a flow can be made again.
     void clearDerived();
+    void setVertexMaps();
     // A chord's basic cycle and its path notation, built on first use: only the cycle
     // solver, the cycle reports and the diagnostics read them, and building all of them
     // for a flow with many chords would cost far more than solving it.

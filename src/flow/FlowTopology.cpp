@@ -10,6 +10,21 @@
 #include "text/maps.h"
 #include "text/stop.h"
 
+// vertexName_ and vertexIndex_ from the vertex names; a repeated name keeps its last index.
+void Flow::setVertexMaps() {
+    std::vector<std::pair<std::string, int>> byName;
+    byName.reserve(idxnodes_.size());
+    for (int v : idxnodes_) {
+        vertexName_.emplace_hint(vertexName_.end(), v, vnames_[v]);
+        byName.emplace_back(vnames_[v], v);
+    }
+    std::sort(byName.begin(), byName.end());
+    for (std::size_t k = 0; k < byName.size(); ++k) {
+        if (k + 1 < byName.size() && byName[k + 1].first == byName[k].first) continue;
+        vertexIndex_.emplace_hint(vertexIndex_.end(), byName[k].first, byName[k].second);
+    }
+}
+
 void Flow::setTopology() {
     if (!status_["edges"]) {
         std::cout << "\n   Input Error! Edges are not loaded.\n";
@@ -21,6 +36,10 @@ void Flow::setTopology() {
     outNbrs_.assign(Nnum_ + 1, {});
     inNbrs_.assign(Nnum_ + 1, {});
     nbrs_.assign(Nnum_ + 1, {});
+    // Net inflows are summed per vertex in arc order, then entered in ascending vertex
+    // order (one entry for every vertex on an arc).
+    std::vector<double> inflow(Nnum_ + 1, 0.0);
+    std::vector<bool> onArc(Nnum_ + 1, false);
     for (std::size_t i = 0; i < Enum_; ++i) {
         int h = idxin_[i];
         int t = idxout_[i];
@@ -29,13 +48,15 @@ void Flow::setTopology() {
         inNbrs_[h].push_back(t);
         nbrs_[h].push_back(t);
         nbrs_[t].push_back(h);
-        flowDiff_[h] += f;
-        flowDiff_[t] -= f;
+        inflow[h] += f;
+        inflow[t] -= f;
+        onArc[h] = true;
+        onArc[t] = true;
     }
-    for (int v : idxnodes_) {
-        vertexName_[v] = vnames_[v];
-        vertexIndex_[vnames_[v]] = v;
+    for (std::size_t v = 0; v < inflow.size(); ++v) {
+        if (onArc[v]) flowDiff_.emplace_hint(flowDiff_.end(), static_cast<int>(v), inflow[v]);
     }
+    setVertexMaps();
     status_["topology"] = true;
 }
 

@@ -1,0 +1,44 @@
+// Shared by the fuzz targets: a scratch folder for the bytes under test, and a run of
+// korvan code in which an error exit (StopRun) is an ordinary outcome.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "text/stop.h"
+
+// A folder of this process's own, created once.
+inline const std::filesystem::path& scratch() {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / ("korvan-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+inline void writeFile(const std::filesystem::path& path, const uint8_t* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Runs korvan code with its report discarded; an error exit is expected, not a finding.
+inline void runQuietly(const std::function<void()>& run) {
+    std::streambuf* out = std::cout.rdbuf(nullptr);
+    std::streambuf* err = std::cerr.rdbuf(nullptr);
+    try {
+        run();
+    } catch (const StopRun&) {
+    }
+    std::cout.clear();
+    std::cerr.clear();
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(err);
+}
