@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
         solved = runModel(*h, root);
     }
     printSummary(*h, argc, argv);
-    if (!solved) stop(1);
-    return 0;
+    // Ends here rather than returning: releasing a large hierarchy piece by piece would
+    // only delay the end of the run.
+    stop(solved ? 0 : 1);
 }

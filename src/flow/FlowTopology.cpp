@@ -145,7 +145,9 @@ bool Flow::growSpanningTree(int comp, ForestState& s) {
     }
 
     spanningTrees_[comp] = tree;
-    for (int c : chords) chordComponent_[c] = comp;
+    std::vector<int> sorted = chords;
+    std::sort(sorted.begin(), sorted.end());
+    for (int c : sorted) chordComponent_.emplace_hint(chordComponent_.end(), c, comp);
     chords_[comp] = std::move(chords);
     return s.remaining > 0;
 }

@@ -56,13 +56,23 @@ std::map<std::string, Eigen::VectorXd> Flow::setComponentFlowVector(int c) {
         arcs.insert(arcs.end(), tree->second->treeArcs_.begin(), tree->second->treeArcs_.end());
     }
     std::sort(arcs.begin(), arcs.end());
+    // The potentials of the component's vertices in ascending vertex order (absent ones
+    // count 0), looked up by binary search.
+    const std::vector<int> vertices(components_[c].begin(), components_[c].end());
+    std::vector<double> x(vertices.size(), 0.0);
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+        auto it = potential_.find(vertices[k]);
+        if (it != potential_.end()) x[k] = it->second;
+    }
+    auto potentialOf = [&](int v) {
+        auto at = std::lower_bound(vertices.begin(), vertices.end(), v);
+        return at != vertices.end() && *at == v ? x[at - vertices.begin()] : 0.0;
+    };
     std::vector<double> ax, f;
+    ax.reserve(arcs.size());
+    f.reserve(arcs.size());
     for (int i : arcs) {
-        auto ph = potential_.find(idxin_[i]);
-        auto pt = potential_.find(idxout_[i]);
-        double xh = ph == potential_.end() ? 0.0 : ph->second;
-        double xt = pt == potential_.end() ? 0.0 : pt->second;
-        ax.push_back(xh - xt);
+        ax.push_back(potentialOf(idxin_[i]) - potentialOf(idxout_[i]));
         f.push_back(df_[i]);
     }
     auto toVector = [](const std::vector<double>& values) {

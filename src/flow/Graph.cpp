@@ -1,7 +1,7 @@
 #include "flow/Graph.h"
 
 Graph::Graph(int nnum)
-    : vcount_(nnum), treeOut_(nnum + 1), treeIn_(nnum + 1), treeNbrs_(nnum + 1) {}
+    : vcount_(nnum) {}
 
 void Graph::addVertex(int v) {
     if (vertices_.insert(v).second) ++vcount_;

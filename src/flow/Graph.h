@@ -11,14 +11,16 @@ class Graph {
 public:
     std::set<int> vertices_;                  // the vertices in the tree
     int vcount_ = 0;                          // starts at Nnum_, +1 per inserted vertex (unused)
-    std::vector<std::vector<int>> treeOut_;   // tail -> heads of its tree arcs (Nnum_ + 1 lists)
-    std::vector<std::vector<int>> treeIn_;    // head -> tails of its tree arcs
-    std::vector<std::vector<int>> treeNbrs_;  // vertex -> its tree neighbours
+    // Adjacency by vertex, holding only the tree's own vertices (a flow may have very many
+    // small components, so a list for every vertex of the flow in every tree would not do).
+    std::map<int, std::vector<int>> treeOut_;   // tail -> heads of its tree arcs
+    std::map<int, std::vector<int>> treeIn_;    // head -> tails of its tree arcs
+    std::map<int, std::vector<int>> treeNbrs_;  // vertex -> its tree neighbours
     std::map<int, int> arcHead_;              // tree arc -> head
     std::map<int, int> arcTail_;              // tree arc -> tail
     std::vector<int> treeArcs_;               // tree arcs in the order they were added
 
-    // Empty adjacency lists for the vertices 0 .. nnum.
+    // An empty tree of a flow with nnum vertices.
     explicit Graph(int nnum);
     virtual ~Graph() = default;
 

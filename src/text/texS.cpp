@@ -38,16 +38,24 @@ int texS::countSubstring(const std::string& sub) const {
     return count;
 }
 
+// One pass over the text, with the pieces that split(':') and split(',') would give: the
+// pair part before the first ":", its first two ","-pieces, and the intensity after it.
 std::pair<std::pair<std::string, std::string>, double> texS::makearc() const {
-    std::vector<std::string> parts = texS(text_).split(':');
-    std::string pair = parts.empty() ? std::string() : parts[0];
-    std::string intensity = parts.size() > 1 ? parts[1] : std::string();
-    std::vector<std::string> ends = texS(pair).split(',');
-    std::string first = ends.empty() ? std::string() : ends[0];
-    std::string second = ends.size() > 1 ? ends[1] : std::string();
-    first.erase(std::remove(first.begin(), first.end(), '('), first.end());
-    second.erase(std::remove(second.begin(), second.end(), ')'), second.end());
-    return {{first, second}, std::strtod(intensity.c_str(), nullptr)};
+    const std::size_t colon = std::min(text_.find(':'), text_.size());
+    const std::size_t comma = std::min(text_.find(','), colon);
+    const std::size_t secondEnd = comma < colon ? std::min(text_.find(',', comma + 1), colon) : colon;
+    std::string first;
+    for (std::size_t i = 0; i < comma; ++i) {
+        if (text_[i] != '(') first += text_[i];
+    }
+    std::string second;
+    for (std::size_t i = comma + 1; i < secondEnd; ++i) {
+        if (text_[i] != ')') second += text_[i];
+    }
+    // Reading stops at the first character that cannot continue the number, so a later
+    // ":" ends it as the split would.
+    double intensity = colon < text_.size() ? std::strtod(text_.c_str() + colon + 1, nullptr) : 0.0;
+    return {{first, second}, intensity};
 }
 
 void texS::checkParentheses() const {
