@@ -128,6 +128,8 @@ private:
     // Empties everything makeFlow and solve derive, so a flow can be made again.
     void clearDerived();
     void setVertexMaps();
+    // Ends the run: the flow's arc values or potentials (`what`) are not finite.
+    [[noreturn]] void numericalError(const std::string& what) const;
     // A chord's basic cycle and its path notation, built on first use: only the cycle
     // solver, the cycle reports and the diagnostics read them, and building all of them
     // for a flow with many chords would cost far more than solving it.

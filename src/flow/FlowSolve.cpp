@@ -1,6 +1,7 @@
 // Potential solvers: per connected component, the least-squares potentials with mean 0
 // (Laplace system, closed form for complete components, or the cycle solver).
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "flow/Flow.h"
@@ -8,10 +9,25 @@
 #include "text/stop.h"
 #include "text/strings.h"
 
+void Flow::numericalError(const std::string& what) const {
+    std::cout << "\n  Numerical error! The " << what << " of flow '" << getName()
+              << "' are not finite numbers: the intensities are too large." << std::endl;
+    stop(1);
+}
+
 void Flow::solve(bool laplace) {
     if (!status_["topology"]) {
         std::cout << "No topology ... \n";
         stop(1);
+    }
+    // Values that overflowed when arcs were scaled or merged would turn every weight of
+    // their component into NaN: refuse them instead of printing such weights.
+    for (double f : df_) {
+        if (!std::isfinite(f)) numericalError("arc values");
+    }
+    for (const auto& [v, inflow] : flowDiff_) {
+        (void)v;
+        if (!std::isfinite(inflow)) numericalError("arc values");
     }
     for (int c = 1; c <= nComp_; ++c) {
         if (components_[c].size() == 1) {
@@ -27,7 +43,10 @@ void Flow::solve(bool laplace) {
     }
     for (const auto& [c, potentials] : compPotential_) {
         (void)c;
-        for (const auto& [name, x] : potentials) potential_[vertexIndex_[name]] = x;
+        for (const auto& [name, x] : potentials) {
+            potential_[vertexIndex_[name]] = x;
+            if (!std::isfinite(x)) numericalError("potentials");
+        }
     }
     makeWeight();
 }

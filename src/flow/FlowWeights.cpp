@@ -88,7 +88,13 @@ double Flow::setInconsistencyIndex(int c, const Eigen::VectorXd& X) {
     const Eigen::VectorXd& F = vectors["F"];
     const Eigen::VectorXd& AX = vectors["AX"];
     double cosine = AX.dot(F) / (AX.norm() * F.norm());
-    if (cosine > 1) cosine = 1;  // a NaN stays NaN
+    if (std::isnan(cosine) && AX.cwiseAbs().maxCoeff() > 0 && F.cwiseAbs().maxCoeff() > 0) {
+        // Huge values overflow the products; the angle does not depend on the scale.
+        Eigen::VectorXd a = AX / AX.cwiseAbs().maxCoeff();
+        Eigen::VectorXd f = F / F.cwiseAbs().maxCoeff();
+        cosine = a.dot(f) / (a.norm() * f.norm());
+    }
+    if (cosine > 1) cosine = 1;  // a NaN (an all-zero vector) stays NaN
     const double pi = 3.141592653589793;
     return std::round(std::acos(cosine) * 180 / pi * 100) / 100;
 }

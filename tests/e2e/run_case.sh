@@ -8,6 +8,8 @@
 #   stdout.part a fragment the standard output must contain (instead of stdout)
 #   stderr.part a fragment the standard error must contain  (instead of stderr)
 #   status      the expected exit status              (absent: 0)
+#   prepare.sh  optional: makes large fixtures; the case then runs in a scratch copy of
+#               its folder in which this script was run first
 # and any fixture files. korvan runs inside the case folder, with "korvan" as its
 # invocation word, so the report's "call:" line does not depend on the build folder.
 # KORVAN_WRAPPER, when set, is a command that runs korvan (valgrind, for example).
@@ -16,6 +18,12 @@ bin=$1
 case_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+if [ -f "$case_dir/prepare.sh" ]; then
+  cp -r "$case_dir" "$work/case"
+  (cd "$work/case" && bash prepare.sh) || { echo "prepare.sh failed"; exit 1; }
+  case_dir=$work/case
+fi
 
 args=()
 if [ -f "$case_dir/args" ]; then
