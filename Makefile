@@ -31,7 +31,9 @@ test: build
 # The end-to-end cases once under Valgrind's memcheck: no invalid access, no leak.
 memcheck: build
 	bash scripts/setup.sh memcheck
-	KORVAN_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect" \
+	rm -f $(BUILD_DIR)/memcheck-*.log
+	KORVAN_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+	  --show-possibly-lost=no --log-file=$(CURDIR)/$(BUILD_DIR)/memcheck-%p.log" \
 	  ctest --test-dir $(BUILD_DIR) -R '^e2e[.]' --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (default 300) from the seed corpus in fuzz/seeds.

@@ -49,6 +49,7 @@ cxxopts::ParseResult parse(int argc, char** argv) {
         std::cout << "\n" << argv[0] << " -h [--help] for more details.\n\n";
         stop(0);
     }
+    std::string problem;
     try {
         cxxopts::Options options("korvan", " - This program solves a hierarchicaly structured decision problem.\n");
         options.positional_help("[optional args]").show_positional_help();
@@ -68,9 +69,11 @@ cxxopts::ParseResult parse(int argc, char** argv) {
         }
         return result;
     } catch (const cxxopts::exceptions::exception& e) {
-        std::cout << "error parsing options: " << e.what() << std::endl;
-        stop(1);
+        problem = e.what();
     }
+    // Reported after the handler has ended, so that no exception is pending at the exit.
+    std::cout << "error parsing options: " << problem << std::endl;
+    stop(1);
 }
 
 namespace {

@@ -17,13 +17,7 @@ void TxtGroup::loadInfo() {
     int counter = 0;
     for (const auto& statement : statements) {
         ++counter;
-        try {
-            checkParentheses(statement);
-        } catch (const char* message) {
-            std::cerr << "\n" << message << " in" << "\n   line " << counter << " -->  " << statement << std::endl
-                      << std::endl;
-            stop(1);
-        }
+        checkStatementBraces(statement, static_cast<std::size_t>(counter));
         auto [key, value] = splitDictPair(statement);
         if (key == "interface") {
             interface = value;

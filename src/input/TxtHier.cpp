@@ -165,6 +165,19 @@ void TxtHier::checkParentheses(const std::string& statement) const {
     if (open == 0) throw " Parentheses '{}' should be present";
 }
 
+void TxtHier::checkStatementBraces(const std::string& statement, std::size_t number) const {
+    const char* problem = nullptr;
+    try {
+        checkParentheses(statement);
+    } catch (const char* text) {
+        problem = text;
+    }
+    if (problem == nullptr) return;
+    // Reported after the handler has ended, so that no exception is pending at the exit.
+    std::cerr << "\n" << problem << " in" << "\n   line " << number << " -->  " << statement << std::endl << std::endl;
+    stop(1);
+}
+
 std::pair<std::string, std::string> TxtHier::splitDictPair(const std::string& text) const {
     // Statements come without blanks already; copy the text only when it has some.
     std::string clean;
@@ -189,13 +202,7 @@ void TxtHier::loadText(bool quiet) {
     const std::vector<std::string> statements = preloadText("");
     for (std::size_t i = 0; i < statements.size(); ++i) {
         const std::string& statement = statements[i];
-        try {
-            checkParentheses(statement);
-        } catch (const char* text) {
-            std::cerr << "\n" << text << " in" << "\n   line " << i + 1 << " -->  " << statement << std::endl
-                      << std::endl;
-            stop(1);
-        }
+        checkStatementBraces(statement, i + 1);
         auto [key, value] = splitDictPair(statement);
         if (key == "name") loadName(std::move(value), quiet);
         else if (key == "base") loadBase(std::move(value), quiet);

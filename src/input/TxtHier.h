@@ -38,6 +38,9 @@ public:
     bool isReservedWord(const std::string& word) const;
     // Throws a plain character string when the braces are absent or unbalanced in number.
     void checkParentheses(const std::string& statement) const;
+    // checkParentheses on the statement numbered `number` (from 1); a brace problem is
+    // reported on standard error with the statement and its number, and ends the run.
+    void checkStatementBraces(const std::string& statement, std::size_t number) const;
     // "key:{value}" -> (key, value): blanks deleted, the value's outer characters dropped.
     std::pair<std::string, std::string> splitDictPair(const std::string& text) const;
 
