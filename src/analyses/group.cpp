@@ -64,6 +64,19 @@ std::map<std::string, double> normalizedMemberWeights(const TxtGroup& group) {
 
 }  // namespace
 
+Hierarchy Hierarchy::loadedMember(const std::string& file) {
+    auto cached = memberCache_.find(file);
+    if (cached == memberCache_.end()) {
+        auto member = std::make_shared<Hierarchy>(file);
+        member->loadTxt(true);
+        cached = memberCache_.emplace(file, member).first;
+        return *member;
+    }
+    Hierarchy member = *cached->second;
+    member.setHtype(member.htype_);
+    return member;
+}
+
 TxtGroup Hierarchy::loadGroup(const std::string& folder) {
     TxtGroup group(folder);
     group.loadInfo();
@@ -84,8 +97,7 @@ std::shared_ptr<Flow> Hierarchy::aggregateMembers(TxtGroup group) {
     std::vector<std::string> activeFiles;
     std::vector<std::string> activeMembers;
     for (const auto& file : files) {
-        Hierarchy member(file.string());
-        member.loadTxt(true);
+        Hierarchy member = loadedMember(file.string());
         found.push_back(member.name_);
         if (!contains(group.members, member.name_)) continue;
         if (weights[member.name_] > 0) {
@@ -115,8 +127,7 @@ std::shared_ptr<Flow> Hierarchy::aggregateMembers(TxtGroup group) {
     }
 
     for (const auto& file : activeFiles) {
-        Hierarchy member(file);
-        member.loadTxt(true);
+        Hierarchy member = loadedMember(file);
         double weight = weights[member.name_];
         if (aggmethod_ != "undef") member.setAggmethod(aggmethod_, true);
         const std::string memberMethod = member.aggmethod_;

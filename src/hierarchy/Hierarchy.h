@@ -166,6 +166,13 @@ public:
     void reduceGroupSelfPriorities(const TxtGroup& group);
 
 private:
+    // Group mode: member files as loaded, by path, so that the group fixed point reads
+    // every file once (the loads that follow are copies, see loadedMember).
+    std::map<std::string, std::shared_ptr<const Hierarchy>> memberCache_;
+
+    // A member's hierarchy loaded quietly from `file`: the first time from the file, then
+    // as a copy of that load that prints what a load prints (an invalid type).
+    Hierarchy loadedMember(const std::string& file);
     // The level flow of level L built from its parents' preferences.
     std::shared_ptr<Flow> makeLevelFlow(int level);
     void checkChildLevels(int parent) const;
