@@ -78,14 +78,19 @@ std::vector<double> scores(Rng& rng, int n) {
     return s;
 }
 
-void flat(const std::string& file, int n, long m, Rng& rng) {
-    std::ofstream out(file);
-    writeHeader(out, "flat", {"Goal", "Alternatives"});
+// Everything of a one-goal file up to the goal's arc list.
+void writeOneGoal(std::ofstream& out, const std::string& name, int n) {
+    writeHeader(out, name, {"Goal", "Alternatives"});
     out << "structure: {Goal:{G}, Alternatives:{";
     writeList(out, "a", n, 20);
     out << "}};\nchildren: {1.1:{";
     for (int i = 1; i <= n; ++i) out << pos(2, i) << (i < n ? (i % 20 == 0 ? ",\n    " : ",") : "");
     out << "}};\nweight: {1.1:1};\npreferences: {1.1:{";
+}
+
+void flat(const std::string& file, int n, long m, Rng& rng) {
+    std::ofstream out(file);
+    writeOneGoal(out, "flat", n);
     writeArcs(out, rng, 2, n, m, scores(rng, n));
     out << "}};\naggregation: {sum};\nhtype: {top-down};\n";
 }
@@ -95,12 +100,7 @@ void flat(const std::string& file, int n, long m, Rng& rng) {
 // the back attaches one vertex per pass: the worst order for building the spanning tree.
 void path(const std::string& file, int n) {
     std::ofstream out(file);
-    writeHeader(out, "path", {"Goal", "Alternatives"});
-    out << "structure: {Goal:{G}, Alternatives:{";
-    writeList(out, "a", n, 20);
-    out << "}};\nchildren: {1.1:{";
-    for (int i = 1; i <= n; ++i) out << pos(2, i) << (i < n ? (i % 20 == 0 ? ",\n    " : ",") : "");
-    out << "}};\nweight: {1.1:1};\npreferences: {1.1:{";
+    writeOneGoal(out, "path", n);
     for (int i = 2; i < n; ++i) out << "(" << pos(2, i) << "," << pos(2, i + 1) << "):1" << (i % 8 == 0 ? ",\n      " : ",");
     out << "(" << pos(2, 2) << "," << pos(2, 1) << "):1}};\naggregation: {sum};\nhtype: {top-down};\n";
 }

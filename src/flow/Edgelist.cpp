@@ -296,13 +296,7 @@ void Edgelist::showEdgelist(bool source, int indent) {
         std::cout << " (size: " << vnames_.size() << ")" << std::endl;
     }
     if (Nnum_ != 0) {
-        std::cout << std::setw(indent) << "    idxin: ";
-        cprint(idxin_, ",");
-        std::cout << " (size: " << idxin_.size() << ")" << std::endl;
-        std::cout << std::setw(indent) << "   idxout: ";
-        cprint(idxout_, ",");
-        std::cout << std::endl;
-        std::cout << std::setw(indent) << "       df: " << "{" << sjoin(values, ',') << "}" << std::endl;
+        printArcLists(values, indent);
     } else {
         std::cout << "    edges: {}" << std::endl;
     }
@@ -312,6 +306,10 @@ void Edgelist::showEdgelist(bool source, int indent) {
 void Edgelist::showEdges(bool source, int indent) {
     const std::vector<double>& values = source ? df_source_ : df_;
     std::cout << std::setw(indent + 6) << "  Showing edges: (" << name_ << ")" << std::endl;
+    printArcLists(values, indent);
+}
+
+void Edgelist::printArcLists(const std::vector<double>& values, int indent) const {
     std::cout << std::setw(indent) << "    idxin: ";
     cprint(idxin_, ",");
     std::cout << " (size: " << idxin_.size() << ")" << std::endl;

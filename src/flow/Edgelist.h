@@ -101,6 +101,8 @@ public:
     // Printers
     void showEdgelist(bool source, int indent);
     void showEdges(bool source, int indent);
+    // The "idxin", "idxout" and "df" lines of both printers.
+    void printArcLists(const std::vector<double>& values, int indent) const;
 
 private:
     void joinArcs(Edgelist& other);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flow/Flow.h"
+#include "test_support.h"
 
 struct Arc {
     int tail;
@@ -48,23 +49,6 @@ inline std::shared_ptr<Flow> madeFlow(const std::vector<std::string>& names, con
     return flow;
 }
 
-// A regular expression that matches `text` literally (death tests match a pattern).
-inline std::string literal(const std::string& text) {
-    std::string pattern;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
 
 // Death tests see standard error only; this sends standard output there as well.
 inline void stdoutToStderr() { std::cout.rdbuf(std::cerr.rdbuf()); }
-
-// Standard output of `action`.
-template <typename Action>
-std::string printed(Action action) {
-    testing::internal::CaptureStdout();
-    action();
-    return testing::internal::GetCapturedStdout();
-}

@@ -2,6 +2,8 @@
 // death-test wrappers that let a regex see only one output stream.
 #pragma once
 
+#include "test_support.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,14 +33,7 @@ private:
 };
 
 // A POSIX extended regex matching exactly `text` (the whole captured output).
-inline std::string exactly(const std::string& text) {
-    std::string re = "^";
-    for (char c : text) {
-        if (std::string(".[]{}()*+?^$|\\").find(c) != std::string::npos) re += '\\';
-        re += c;
-    }
-    return re + "$";
-}
+inline std::string exactly(const std::string& text) { return "^" + literal(text) + "$"; }
 
 enum class Stream { Out, Err };
 
