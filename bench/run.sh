@@ -56,7 +56,7 @@ for entry in "${cases[@]}"; do
   # shellcheck disable=SC2086
   "$korvan" $args > /dev/null || { echo "$name: korvan failed"; exit 1; }
   # shellcheck disable=SC2086
-  hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name.csv" "$korvan $args" > /dev/null
+  hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name.csv" "$korvan $args" > /dev/null 2>&1
   t=$(median "$data/$name.csv")
   seconds[$name]=$t
   # shellcheck disable=SC2086
