@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream(scratch() / "h.txt")
             << "name:{C};base:{2};levels:{G,A};structure:{G:{g},A:{x,y,z}};children:{1.1:{2.1,2.2,2.3}};"
                "weight:{1.1:1};preferences:{1.1:{(2.1,2.2):1,(2.2,2.3):2}};aggregation:{sum};htype:{top-down};";
-        std::filesystem::current_path(scratch());
         prepared = true;
     }
     std::vector<std::string> words{"korvan"};
@@ -36,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
+    // Inside the scratch folder only while korvan runs: libFuzzer reads its corpus by
+    // relative paths between runs.
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(scratch());
     runQuietly([&] { korvanMain(static_cast<int>(words.size()), argv.data()); });
+    std::filesystem::current_path(home);
     return 0;
 }
