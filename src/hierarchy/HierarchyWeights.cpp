@@ -103,6 +103,8 @@ void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms, bool
     }
 }
 
+// A restricted hierarchy's level flow may also weigh nodes of the full level outside the
+// restriction: they keep their weight by position only.
 void Hierarchy::setLevelWeights(int, const std::map<std::string, double>& weights) {
     for (const auto& kv : weights) {
         auto it = pos2idx_.find(kv.first);
