@@ -2,11 +2,10 @@
 // the basic cycles of the chords, and the connected components.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <iostream>
-#include <queue>
 
 #include "flow/Flow.h"
+#include "flow/IndexQueue.h"
 #include "text/maps.h"
 #include "text/stop.h"
 
@@ -64,12 +63,11 @@ void Flow::setTopology() {
 //
 // A tree grows by passes over the free arcs from the highest index to the lowest; an arc
 // with one end in the tree attaches the other end, an arc with both ends in it is a chord.
-// Rather than rescanning every free arc in every pass, the passes are simulated with
-// events: the next examination of an arc is the time (pass, -index). The root is present
-// from the start, so its arcs are examined in pass 1. When vertex w is attached by arc u
-// during pass p, a free arc x at w is examined later in the same pass when x < u (time
-// (p, -x)) and in the next pass otherwise (time (p + 1, -x)). Arcs are processed in time
-// order; an arc is queued once per end, and its later entries are skipped.
+// Rather than rescanning every free arc in every pass, only the arcs at newly attached
+// vertices are queued: when vertex w is attached by arc u, a free arc x at w is examined
+// later in the same pass when x < u, and in the next pass otherwise. The root is present
+// from the start, so its arcs are examined in the first pass. An arc is queued once per
+// end; once processed, its later entries are skipped.
 
 struct Flow::ForestState {
     std::vector<std::size_t> start;  // incidence lists in compressed form: arcs at vertex v
@@ -79,10 +77,14 @@ struct Flow::ForestState {
     std::vector<int> order;          // the free arcs, ascending
     std::size_t top = 0;             // order[0 .. top) may still hold free arcs
     std::size_t remaining = 0;       // free arcs not processed yet
+    IndexQueue thisPass;             // arcs still to examine in the current pass
+    IndexQueue nextPass;             // arcs to examine in the pass after it
+
+    explicit ForestState(std::size_t arcCount) : thisPass(arcCount), nextPass(arcCount) {}
 };
 
 Flow::ForestState Flow::startForest(const std::vector<int>& free) {
-    ForestState s;
+    ForestState s(Enum_);
     int maxVertex = static_cast<int>(Nnum_);
     for (int x : free) maxVertex = std::max({maxVertex, idxin_[x], idxout_[x]});
     std::size_t nv = static_cast<std::size_t>(maxVertex) + 1;
@@ -115,21 +117,19 @@ bool Flow::growSpanningTree(int comp, ForestState& s) {
     auto tree = std::make_shared<Tree>(root, static_cast<int>(Nnum_));
     std::vector<int> chords;
 
-    using Event = std::pair<std::int64_t, std::int64_t>;  // (pass, -arc)
-    std::priority_queue<Event, std::vector<Event>, std::greater<Event>> events;
-    auto attach = [&](int w, std::int64_t pass, int by) {
+    // Attaches w by arc `by` (-1 for the root) and queues the free arcs at w.
+    auto attach = [&](int w, int by) {
         s.inTree[w] = 1;
         for (std::size_t k = s.start[w]; k < s.start[w + 1]; ++k) {
             int x = s.arcs[k];
-            if (s.isFree[x]) events.emplace(x < by ? pass : pass + 1, -static_cast<std::int64_t>(x));
+            if (s.isFree[x]) (x < by ? s.thisPass : s.nextPass).push(static_cast<std::size_t>(x));
         }
     };
-    attach(root, 0, -1);  // every arc at the root: pass 1
+    attach(root, -1);
 
-    while (!events.empty()) {
-        auto [pass, negArc] = events.top();
-        events.pop();
-        int u = static_cast<int>(-negArc);
+    while (!s.thisPass.empty() || !s.nextPass.empty()) {
+        if (s.thisPass.empty()) std::swap(s.thisPass, s.nextPass);
+        int u = static_cast<int>(s.thisPass.popLargest());
         if (!s.isFree[u]) continue;
         int h = idxin_[u];
         int t = idxout_[u];
@@ -140,7 +140,7 @@ bool Flow::growSpanningTree(int comp, ForestState& s) {
         } else {
             int w = s.inTree[h] ? t : h;
             tree->addTreeArc(u, h, t);
-            attach(w, pass, u);
+            attach(w, u);
         }
     }
 
@@ -198,6 +198,7 @@ void Flow::setUniquePathNotation(int u) {
     std::vector<std::pair<int, bool>> notation{{u, true}};
     const std::vector<int>& walk = basicCycles_[u];
     const std::shared_ptr<Tree>& tree = spanningTrees_[chordComponent_[u]];
+    tree->indexEdges();
     // walk = tail, ..., head, tail; its last step is the chord itself.
     for (std::size_t k = walk.size() >= 2 ? walk.size() - 2 : 0; k > 0; --k) {
         int a = walk[k];
