@@ -76,6 +76,7 @@ void Flow::showComponents() {
 void Flow::showSpanningForest() {
     std::cout << "# showing spanning forest: ---------------\n";
     for (const auto& [c, tree] : spanningTrees_) {
+        tree->index();
         std::cout << "  Component: " << c << " (Spanning tree)\n"
                   << "    chords: [" << sjoin(chords_[c], ',') << "]\n"
                   << "    Nodes:  {" << sjoin(tree->vertices_, ',') << "}\n"

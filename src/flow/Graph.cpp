@@ -8,11 +8,19 @@ void Graph::addVertex(int v) {
 }
 
 void Graph::addArc(int u, int h, int t) {
-    treeOut_[t].push_back(h);
-    arcHead_[u] = h;
-    arcTail_[u] = t;
     treeArcs_.push_back(u);
-    treeIn_[h].push_back(t);
-    treeNbrs_[h].push_back(t);
-    treeNbrs_[t].push_back(h);
+    ends_.emplace_back(h, t);
+}
+
+void Graph::index() {
+    for (; indexed_ < treeArcs_.size(); ++indexed_) {
+        int u = treeArcs_[indexed_];
+        auto [h, t] = ends_[indexed_];
+        treeOut_[t].push_back(h);
+        arcHead_[u] = h;
+        arcTail_[u] = t;
+        treeIn_[h].push_back(t);
+        treeNbrs_[h].push_back(t);
+        treeNbrs_[t].push_back(h);
+    }
 }

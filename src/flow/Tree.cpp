@@ -6,14 +6,23 @@ Tree::Tree(int root, int nnum) : Graph(nnum), root_(root) { addVertex(root); }
 
 void Tree::addTreeArc(int u, int h, int t) {
     addVertex(vertices_.count(h) ? t : h);
-    edges_[{h, t}] = {u, true};
-    edges_[{t, h}] = {u, false};
     addArc(u, h, t);
+}
+
+void Tree::indexEdges() {
+    index();
+    for (; indexedEdges_ < treeArcs_.size(); ++indexedEdges_) {
+        int u = treeArcs_[indexedEdges_];
+        auto [h, t] = ends_[indexedEdges_];
+        edges_[{h, t}] = {u, true};
+        edges_[{t, h}] = {u, false};
+    }
 }
 
 bool Tree::makeX(int v, const std::vector<double>& values, std::map<int, double>& X,
                  std::map<int, bool>& visited) {
     // Each frame is (vertex, next position in its neighbour list), as the recursion would keep.
+    indexEdges();
     std::vector<std::pair<int, std::size_t>> stack{{v, 0}};
     visited[v] = true;
     while (!stack.empty()) {
@@ -39,9 +48,7 @@ void Tree::indexParents() {
     depth_[root_] = 0;
     parent_[root_] = root_;
     // Tree arcs are stored in attachment order, so one end of each is already indexed.
-    for (int u : treeArcs_) {
-        int h = arcHead_[u];
-        int t = arcTail_[u];
+    for (auto [h, t] : ends_) {
         int up = depth_.count(h) ? h : t;
         int child = up == h ? t : h;
         parent_[child] = up;

@@ -15,6 +15,7 @@ public:
     int root_;
     // Tree arc u with head h and tail t: (h, t) -> (u, true) and (t, h) -> (u, false); the
     // flag tells whether the step from the key's second vertex to its first follows u.
+    // Filled by indexEdges().
     std::map<std::pair<int, int>, std::pair<int, bool>> edges_;
 
     // A tree holding only `root`, with adjacency lists for the vertices 0 .. nnum.
@@ -23,6 +24,8 @@ public:
 
     // Attaches a vertex through tree arc u (tail t, head h); one end must be in the tree.
     void addTreeArc(int u, int h, int t);
+    // index(), then brings edges_ up to date with the arcs added so far.
+    void indexEdges();
 
     // Depth-first from v over unvisited tree neighbours (in treeNbrs_ order), setting
     // X(w) from X(v) and the arc values so that X(head) - X(tail) = values[arc]. Uses an
@@ -39,4 +42,5 @@ private:
     std::map<int, int> parent_;
     std::map<int, int> depth_;
     std::size_t indexedArcs_ = 0;
+    std::size_t indexedEdges_ = 0;  // arcs already entered in edges_
 };
