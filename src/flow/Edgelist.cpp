@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 
 #include "text/maps.h"
 #include "text/stop.h"
@@ -26,6 +27,13 @@ std::string formatted(const char* format, double a, double b) {
     return buffer;
 }
 
+// The largest absolute value, or -1 for no values (NaN values are passed over).
+double largestMagnitude(const std::vector<double>& values) {
+    double largest = -1.0;
+    for (double f : values) largest = std::max(largest, std::fabs(f));
+    return largest;
+}
+
 }  // namespace
 
 Edgelist::Edgelist(std::string name) : name_(std::move(name)) {}
@@ -35,6 +43,18 @@ Edgelist::Edgelist(std::string name) : name_(std::move(name)) {}
 std::string Edgelist::getName() const { return name_; }
 void Edgelist::setName(const std::string& name) { name_ = name; }
 std::vector<std::string> Edgelist::getVnames() const { return vnames_; }
+
+std::map<int, std::string> Edgelist::idx2name() const {
+    std::map<int, std::string> names;
+    for (std::size_t i = 0; i < vnames_.size() && i < idxnodes_.size(); ++i) names[idxnodes_[i]] = vnames_[i];
+    return names;
+}
+
+std::map<std::string, int> Edgelist::name2idx() const {
+    std::map<std::string, int> indexes;
+    for (std::size_t i = 0; i < vnames_.size() && i < idxnodes_.size(); ++i) indexes[vnames_[i]] = idxnodes_[i];
+    return indexes;
+}
 void Edgelist::setVnames(const std::vector<std::string>& names) { vnames_ = names; }
 void Edgelist::setNodes(const std::vector<std::string>& names) { vnames_ = names; }
 std::vector<int>& Edgelist::getidxnodes() { return idxnodes_; }
@@ -63,17 +83,23 @@ bool Edgelist::flowHasNegativeValue() const {
 void Edgelist::idxin(int v) { idxin_.push_back(v); }
 void Edgelist::idxout(int v) { idxout_.push_back(v); }
 
+// The list forms move their argument in when nothing was appended before.
 void Edgelist::idxin(std::vector<int> v) {
-    idxin_.insert(idxin_.end(), v.begin(), v.end());
+    if (idxin_.empty()) idxin_ = std::move(v);
+    else idxin_.insert(idxin_.end(), v.begin(), v.end());
     Enum_ = idxin_.size();
 }
 
-void Edgelist::idxout(std::vector<int> v) { idxout_.insert(idxout_.end(), v.begin(), v.end()); }
+void Edgelist::idxout(std::vector<int> v) {
+    if (idxout_.empty()) idxout_ = std::move(v);
+    else idxout_.insert(idxout_.end(), v.begin(), v.end());
+}
 
 void Edgelist::df(double x) { df_.push_back(x); }
 
 void Edgelist::df(std::vector<double> x) {
-    df_.insert(df_.end(), x.begin(), x.end());
+    if (df_.empty()) df_ = std::move(x);
+    else df_.insert(df_.end(), x.begin(), x.end());
     df_source_ = df_;
 }
 
@@ -94,15 +120,11 @@ void Edgelist::reload_df(std::vector<double> v) {
 // ---- operations --------------------------------------------------------------------
 
 void Edgelist::addNodes(std::vector<std::string> names) {
-    int counter = 0;
-    for (const std::string& name : names) {
-        vnames_.push_back(name);
-        idxnodes_.push_back(counter);
-        idx2name_[counter] = name;
-        name2idx_[name] = counter;
-        ++counter;
-    }
-    Nnum_ = names.size();
+    const std::size_t count = names.size();
+    for (std::size_t i = 0; i < count; ++i) idxnodes_.push_back(static_cast<int>(i));
+    if (vnames_.empty()) vnames_ = std::move(names);
+    else vnames_.insert(vnames_.end(), std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
+    Nnum_ = count;
 }
 
 void Edgelist::join(const std::shared_ptr<Edgelist>& other) { joinArcs(*other); }
@@ -139,14 +161,19 @@ void Edgelist::normalize(double norm) {
     loaded_["flownorm"] = false;
     if (norm <= 0) return;
     flownorm_ = norm;
-    double largest = -1.0;
-    for (double f : df_) largest = std::max(largest, std::fabs(f));
-    if (largest <= 0) return;
+    if (largestMagnitude(df_) <= 0) return;
+    reload_df(normalizedValues(norm));
+    addToInfo("flownorm", formatted("flow normalized to: %g", norm));
+}
+
+// The largest absolute value is scaled to `norm`; all zeros (or no arcs) stay as they are.
+std::vector<double> Edgelist::normalizedValues(double norm) const {
+    const double largest = largestMagnitude(df_);
+    if (largest <= 0) return df_;
     std::vector<double> scaled;
     scaled.reserve(df_.size());
     for (double f : df_) scaled.push_back(norm * f / largest);
-    reload_df(std::move(scaled));
-    addToInfo("flownorm", formatted("flow normalized to: %g", norm));
+    return scaled;
 }
 
 void Edgelist::logFlow() {

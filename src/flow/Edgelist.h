@@ -17,8 +17,6 @@ public:
     std::vector<std::string> vnames_;           // vertex names; position = vertex index
     std::vector<int> idxnodes_;                 // 0, 1, ..., k-1 in the order names were added
     std::vector<double> df_source_;             // copy of df_ taken by the reloading operations
-    std::map<int, std::string> idx2name_;
-    std::map<std::string, int> name2idx_;
     std::string filename_;
     std::vector<std::string> aggmethods_{"sum", "average", "undef"};  // accepted methods
     double flownorm_ = -1.0;                    // > 0: normalize scales the largest |value| to it
@@ -45,6 +43,10 @@ public:
     virtual std::string getName() const;
     void setName(const std::string& name);
     std::vector<std::string> getVnames() const;
+    // Vertex index -> name and name -> index (a repeated name gives its last index), derived
+    // from vnames_ and idxnodes_ when asked: nothing on the solving path reads them.
+    std::map<int, std::string> idx2name() const;
+    std::map<std::string, int> name2idx() const;
     void setVnames(const std::vector<std::string>& names);
     void setNodes(const std::vector<std::string>& names);
     std::vector<int>& getidxnodes();
@@ -85,6 +87,8 @@ public:
     void multiply(double c);
     void makePositive();
     void normalize(double norm);
+    // The values normalize(norm) would set, for norm > 0, leaving the list as it is.
+    std::vector<double> normalizedValues(double norm) const;
     void logFlow();
     void setXrange(std::pair<double, double> range);
     void setAggmethod(const std::string& method);

@@ -39,7 +39,11 @@ void Hierarchy::loadTxt(bool quiet) {
 std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level) {
     const std::string name = "lev_" + std::to_string(level) + ":";
     auto flow = std::make_shared<Flow>(name);
-    auto joined = std::make_shared<Edgelist>(name);
+    // The joined arcs; every parent's values are scaled on a copy of its values alone.
+    std::vector<std::string> names;
+    std::vector<int> heads;
+    std::vector<int> tails;
+    std::vector<double> values;
 
     auto parents = levelParents_.find(level);
     if (parents != levelParents_.end()) {
@@ -47,16 +51,20 @@ std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level) {
             double weight = nodeWeights_[parent];
             auto arcs = preferences_.find(parent);
             if (arcs == preferences_.end()) continue;  // a parent without preferences adds no arc
-            auto scaled = std::make_shared<Edgelist>(arcs->second);
+            const Edgelist& list = arcs->second;
             auto norm = fnorm_.find(parent);
-            if (norm != fnorm_.end() && norm->second > 0) scaled->normalize(norm->second);
-            scaled->multiply(weight);
-            joined->join(scaled);
+            std::vector<double> scaled =
+                norm != fnorm_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
+            for (double& f : scaled) f *= weight;
+            if (names.empty()) names = list.vnames_;
+            heads.insert(heads.end(), list.idxin_.begin(), list.idxin_.end());
+            tails.insert(tails.end(), list.idxout_.begin(), list.idxout_.end());
+            values.insert(values.end(), scaled.begin(), scaled.end());
         }
     }
-    if (joined->getVnames().empty()) joined->addNodes(getLevelNodesPosition(level));
+    if (names.empty()) names = getLevelNodesPosition(level);
     flow->setAggmethod(aggmethod_);
-    flow->loadEdges(joined);
+    flow->loadEdges(names, heads, tails, values);
     flow->makeFlow();
     if (!(base_ > 1)) {
         std::cout << "Base should be > 1.\n";

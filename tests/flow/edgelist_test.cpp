@@ -29,8 +29,8 @@ TEST(Edgelist, AddNodesNumbersNamesFromZero) {
     e.addNodes({"x", "y", "z"});
     EXPECT_EQ(e.Nnum_, 3u);
     EXPECT_EQ(e.idxnodes_, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(e.idx2name_.at(2), "z");
-    EXPECT_EQ(e.name2idx_.at("y"), 1);
+    EXPECT_EQ(e.idx2name().at(2), "z");
+    EXPECT_EQ(e.name2idx().at("y"), 1);
 }
 
 TEST(Edgelist, AppendingKeepsSourceAndCountRules) {
