@@ -128,6 +128,7 @@ private:
     // Empties everything makeFlow and solve derive, so a flow can be made again.
     void clearDerived();
     void setVertexMaps();
+    void reserveNeighbours();
     // Ends the run: the flow's arc values or potentials (`what`) are not finite.
     [[noreturn]] void numericalError(const std::string& what) const;
     // A chord's basic cycle and its path notation, built on first use: only the cycle

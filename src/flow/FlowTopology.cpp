@@ -24,6 +24,21 @@ void Flow::setVertexMaps() {
     }
 }
 
+// Sizes every adjacency list for its arcs, so that filling them does not regrow them.
+void Flow::reserveNeighbours() {
+    std::vector<std::size_t> out(outNbrs_.size(), 0);
+    std::vector<std::size_t> in(inNbrs_.size(), 0);
+    for (std::size_t i = 0; i < Enum_; ++i) {
+        ++out[idxout_[i]];
+        ++in[idxin_[i]];
+    }
+    for (std::size_t v = 0; v < out.size(); ++v) {
+        outNbrs_[v].reserve(out[v]);
+        inNbrs_[v].reserve(in[v]);
+        nbrs_[v].reserve(out[v] + in[v]);
+    }
+}
+
 void Flow::setTopology() {
     if (!status_["edges"]) {
         std::cout << "\n   Input Error! Edges are not loaded.\n";
@@ -35,6 +50,7 @@ void Flow::setTopology() {
     outNbrs_.assign(Nnum_ + 1, {});
     inNbrs_.assign(Nnum_ + 1, {});
     nbrs_.assign(Nnum_ + 1, {});
+    reserveNeighbours();
     // Net inflows are summed per vertex in arc order, then entered in ascending vertex
     // order (one entry for every vertex on an arc).
     std::vector<double> inflow(Nnum_ + 1, 0.0);
