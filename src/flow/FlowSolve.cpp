@@ -6,6 +6,7 @@
 
 #include "flow/Flow.h"
 #include "flow/sparseLaplace.h"
+#include "text/maps.h"
 #include "text/stop.h"
 #include "text/strings.h"
 
@@ -41,10 +42,13 @@ void Flow::solve(bool laplace) {
             solve_cycle(c);
         }
     }
+    // The Laplace and closed-form solvers have set potential_ already; with distinct
+    // vertex names the copy by name below would write the same values again.
+    const bool byIndex = laplace && vertexIndex_.size() == vertexName_.size();
     for (const auto& [c, potentials] : compPotential_) {
         (void)c;
         for (const auto& [name, x] : potentials) {
-            potential_[vertexIndex_[name]] = x;
+            if (!byIndex) potential_[vertexIndex_[name]] = x;
             if (!std::isfinite(x)) numericalError("potentials");
         }
     }
@@ -131,9 +135,11 @@ void Flow::solve_laplace(int c) {
         X = solveLaplaceEq();
     }
     Eigen::Index i = 0;
+    std::map<std::string, double>& potentials = compPotential_[c];
+    auto next = potential_.end();
     for (int v : components_[c]) {
-        compPotential_[c][vertexName_[v]] = X(i);
-        potential_[v] = X(i);
+        potentials[vertexName_[v]] = X(i);
+        next = assignAt(potential_, next, v, X(i));
         ++i;
     }
     incIdx_[c] = setInconsistencyIndex(c, X);

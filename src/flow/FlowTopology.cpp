@@ -238,7 +238,7 @@ const std::vector<std::pair<int, bool>>& Flow::cyclePath(int chord) {
 // ---- components --------------------------------------------------------------------
 
 void Flow::setConnectedComponents() {
-    std::set<int> inComponent;
+    std::vector<int> inComponent;  // component vertices, sorted after collecting
     for (int c = 1; c <= nComp_; ++c) {
         const std::set<int>& vertices = spanningTrees_[c]->vertices_;
         components_[c] = vertices;
@@ -246,10 +246,13 @@ void Flow::setConnectedComponents() {
         int position = 0;
         for (int v : vertices) local.emplace_hint(local.end(), v, position++);
         incIdx_[c] = -1;
-        inComponent.insert(vertices.begin(), vertices.end());
+        inComponent.insert(inComponent.end(), vertices.begin(), vertices.end());
     }
+    std::sort(inComponent.begin(), inComponent.end());
     for (int v : idxnodes_) {
-        if (!inComponent.count(v)) isolated_vertices_.insert(v);
+        if (!std::binary_search(inComponent.begin(), inComponent.end(), v)) {
+            isolated_vertices_.emplace_hint(isolated_vertices_.end(), v);
+        }
     }
 }
 

@@ -32,7 +32,7 @@ void Flow::makeWeight() {
         double sum = 0;
         for (const auto& [name, x] : potentials) {
             double w = std::pow(base_, x - largest);
-            weights[name] = w;
+            weights.emplace_hint(weights.end(), name, w);
             sum += w;
         }
         for (auto& kv : weights) kv.second /= sum;
@@ -40,9 +40,10 @@ void Flow::makeWeight() {
     }
     for (const auto& [c, weights] : compWeight_) {
         (void)c;
+        auto next = weight_.end();
         for (const auto& [name, w] : weights) {
             weightByIndex_[vertexIndex_[name]] = w;
-            weight_[name] = w;
+            next = assignAt(weight_, next, name, w);
         }
     }
 }

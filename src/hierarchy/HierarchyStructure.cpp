@@ -56,8 +56,8 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
             std::string position = std::to_string(level) + "." + std::to_string(place);
             pos2name_[position] = it->second;
             pos2idx_[position] = node;
-            idx2pos_[node] = position;
-            idx2lev_[node] = level;
+            idx2pos_.emplace_hint(idx2pos_.end(), node, position);
+            idx2lev_.emplace_hint(idx2lev_.end(), node, level);
         }
     }
     if (!quiet) std::cout << " Ok!" << std::endl << "   - levels ... ";

@@ -106,16 +106,17 @@ void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms, bool
 // A restricted hierarchy's level flow may also weigh nodes of the full level outside the
 // restriction: they keep their weight by position only.
 void Hierarchy::setLevelWeights(int, const std::map<std::string, double>& weights) {
+    auto next = nodeWeightsPos_.end();
     for (const auto& kv : weights) {
         auto it = pos2idx_.find(kv.first);
         if (it != pos2idx_.end()) nodeWeights_[it->second] = kv.second;
-        nodeWeightsPos_[kv.first] = kv.second;
+        next = assignAt(nodeWeightsPos_, next, kv.first, kv.second);
     }
 }
 
 std::map<int, double> Hierarchy::getLevelWeights(int level) {
     std::map<int, double> weights;
-    for (int n : getLevelNodes(level)) weights[n] = nodeWeights_[n];
+    for (int n : getLevelNodes(level)) weights.emplace_hint(weights.end(), n, nodeWeights_[n]);
     return weights;
 }
 

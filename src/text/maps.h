@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <iostream>
 #include <limits>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -22,6 +23,15 @@
 std::ostream& operator<<(std::ostream& out, const std::set<int>& items);
 // "[", the elements joined by ",", "]" and a newline.
 std::ostream& operator<<(std::ostream& out, const std::vector<std::string>& items);
+
+// Assigns `value` to `key`, trying first the position `hint`; returns the position just
+// after the entry. Feeding it its own result assigns keys that arrive in ascending order
+// (as from another ordered map) in constant time each, any others in logarithmic time.
+template <typename K, typename V>
+typename std::map<K, V>::iterator assignAt(std::map<K, V>& m, typename std::map<K, V>::iterator hint,
+                                           const K& key, const V& value) {
+    return std::next(m.insert_or_assign(hint, key, value));
+}
 
 // Divides every value by the sum of the values (no guard: a zero sum gives non-finite values).
 template <typename K>
