@@ -1,5 +1,6 @@
 // korvan's driver: reads the command line and runs one analysis of a hierarchy file.
 #include <iostream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,8 @@ void printSummary(const Hierarchy& h, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     cxxopts::ParseResult options = parse(argc, argv);
     const std::string file = options["file"].as<std::string>();
     const bool print = options["print"].as<bool>();
