@@ -20,7 +20,9 @@ std::string vertexLabel(const std::string& name) {
 // label -> value for one component; when two names give one label the first stays.
 std::map<std::string, double> byLabel(const std::map<std::string, double>& values) {
     std::map<std::string, double> labelled;
-    for (const auto& [name, x] : values) labelled.emplace(vertexLabel(name), x);
+    // Labels keep the order of the names (a "(" sorts before every digit), so each one
+    // is tried at the end first.
+    for (const auto& [name, x] : values) labelled.emplace_hint(labelled.end(), vertexLabel(name), x);
     return labelled;
 }
 

@@ -1,6 +1,7 @@
 // Preference arcs per parent, initial weights, flow norms and the level weight tables.
 #include <iomanip>
 #include <iostream>
+#include <iterator>
 
 #include "hierarchy/Hierarchy.h"
 #include "text/maps.h"
@@ -74,6 +75,10 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
         }
         Edgelist arcs(parentPos);
         arcs.addNodes(vertices);
+        const auto count = static_cast<std::size_t>(std::distance(it, end));
+        arcs.idxin_.reserve(count);
+        arcs.idxout_.reserve(count);
+        arcs.df_.reserve(count);
         for (; it != end; ++it) {
             auto arc = texS(it->second).makearc();
             int head = checkedVertex(arc.first.first, childLevel);
