@@ -106,15 +106,18 @@ inline void showSortedMap(const std::map<std::string, double>& m, const std::str
                           int labelWidth, int keyWidth) {
     if (!label.empty()) std::cout << std::setw(labelWidth) << label << " (sorted):" << std::endl;
     if (m.empty()) return;
-    std::vector<std::pair<std::string, double>> pairs(m.begin(), m.end());
+    // The entries are sorted through pointers, without copying their keys.
+    std::vector<const std::pair<const std::string, double>*> entries;
+    entries.reserve(m.size());
+    for (const auto& kv : m) entries.push_back(&kv);
     // A NaN value (a degenerate flow) sorts after every number, so the order stays strict.
-    std::sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) {
-        bool xnan = std::isnan(x.second);
-        bool ynan = std::isnan(y.second);
+    std::sort(entries.begin(), entries.end(), [](const auto* x, const auto* y) {
+        bool xnan = std::isnan(x->second);
+        bool ynan = std::isnan(y->second);
         if (xnan != ynan) return ynan;
-        if (!xnan && x.second != y.second) return x.second > y.second;
-        return x.first > y.first;
+        if (!xnan && x->second != y->second) return x->second > y->second;
+        return x->first > y->first;
     });
-    for (const auto& kv : pairs) std::cout << std::setw(keyWidth) << kv.first << " -> " << kv.second << "\n";
+    for (const auto* kv : entries) std::cout << std::setw(keyWidth) << kv->first << " -> " << kv->second << "\n";
     std::cout.flush();
 }
