@@ -47,20 +47,62 @@ Eigen::VectorXd solveTree(int n, const std::vector<std::pair<int, int>>& arcs, c
 using Sparse = Eigen::SparseMatrix<double>;
 
 // The Laplace matrix of the arcs without the row and column of the last vertex, which is
-// held at 0: symmetric positive definite for a connected component.
+// held at 0: symmetric positive definite for a connected component. Written column by
+// column in compressed form (rows ascending, parallel arcs merged), as setFromTriplets
+// would store it, without the four triplets per arc and their sort.
 Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs) {
-    std::vector<Eigen::Triplet<double>> entries;
-    entries.reserve(4 * arcs.size());
+    std::vector<double> degree(m, 0.0);
+    std::vector<int> start(m + 1, 0);
     for (const auto& [t, h] : arcs) {
-        if (t < m) entries.emplace_back(t, t, 1.0);
-        if (h < m) entries.emplace_back(h, h, 1.0);
+        if (t < m) degree[t] += 1;
+        if (h < m) degree[h] += 1;
         if (t < m && h < m) {
-            entries.emplace_back(t, h, -1.0);
-            entries.emplace_back(h, t, -1.0);
+            ++start[t + 1];
+            ++start[h + 1];
         }
     }
+    for (int j = 0; j < m; ++j) start[j + 1] += start[j];
+    std::vector<int> next(start.begin(), start.end() - 1);
+    std::vector<int> neighbours(start[m]);
+    for (const auto& [t, h] : arcs) {
+        if (t < m && h < m) {
+            neighbours[next[t]++] = h;
+            neighbours[next[h]++] = t;
+        }
+    }
+    std::vector<int> outer(m + 1, 0);
+    std::vector<int> rows;
+    std::vector<double> values;
+    rows.reserve(neighbours.size() + m);
+    values.reserve(neighbours.size() + m);
+    for (int j = 0; j < m; ++j) {
+        std::sort(neighbours.begin() + start[j], neighbours.begin() + start[j + 1]);
+        bool diagonal = false;
+        for (int k = start[j]; k < start[j + 1]; ++k) {
+            int row = neighbours[k];
+            if (!diagonal && row > j) {
+                rows.push_back(j);
+                values.push_back(degree[j]);
+                diagonal = true;
+            }
+            if (k > start[j] && neighbours[k - 1] == row) {
+                values.back() -= 1;
+            } else {
+                rows.push_back(row);
+                values.push_back(-1.0);
+            }
+        }
+        if (!diagonal) {
+            rows.push_back(j);
+            values.push_back(degree[j]);
+        }
+        outer[j + 1] = static_cast<int>(rows.size());
+    }
     Sparse L(m, m);
-    L.setFromTriplets(entries.begin(), entries.end());
+    L.resizeNonZeros(static_cast<Eigen::Index>(rows.size()));
+    std::copy(outer.begin(), outer.end(), L.outerIndexPtr());
+    std::copy(rows.begin(), rows.end(), L.innerIndexPtr());
+    std::copy(values.begin(), values.end(), L.valuePtr());
     return L;
 }
 

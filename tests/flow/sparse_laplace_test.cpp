@@ -7,7 +7,8 @@
 
 namespace {
 
-// A connected graph: a random tree on n vertices plus `extra` random arcs, random values.
+// A connected graph: a random tree on n vertices plus `extra` random arcs, random values;
+// with extra arcs, the first tree arc is also repeated and reversed (parallel arcs).
 std::vector<Arc> connectedArcs(int n, int extra, std::mt19937& rng) {
     std::uniform_real_distribution<double> value(-3, 3);
     std::vector<Arc> arcs;
@@ -17,7 +18,10 @@ std::vector<Arc> connectedArcs(int n, int extra, std::mt19937& rng) {
         int a = vertex(rng), b = vertex(rng);
         if (a == b) continue;
         arcs.push_back({a, b, value(rng)});
-        --extra;
+        if (--extra == 0) {
+            arcs.push_back(arcs[0]);
+            arcs.push_back({arcs[0].head, arcs[0].tail, value(rng)});
+        }
     }
     return arcs;
 }
