@@ -35,6 +35,9 @@ public:
     explicit Edgelist(std::string name);
     Edgelist(const Edgelist& other) = default;
     Edgelist& operator=(const Edgelist& other) = default;
+    // Declared, since the virtual destructor would otherwise turn every move into a copy.
+    Edgelist(Edgelist&& other) = default;
+    Edgelist& operator=(Edgelist&& other) = default;
     // Virtual, so that a flow held through a pointer to its edge list is destroyed whole.
     virtual ~Edgelist() = default;
 
