@@ -64,18 +64,18 @@ std::map<std::string, double> normalizedMemberWeights(const TxtGroup& group) {
 
 }  // namespace
 
-Hierarchy Hierarchy::loadedMember(const std::string& file) {
+const Hierarchy& Hierarchy::cachedMember(const std::string& file) {
     auto cached = memberCache_.find(file);
     if (cached == memberCache_.end()) {
         auto member = std::make_shared<Hierarchy>(file);
         member->loadTxt(true);
-        cached = memberCache_.emplace(file, member).first;
-        return *member;
+        return *memberCache_.emplace(file, member).first->second;
     }
-    Hierarchy member = *cached->second;
-    member.setHtype(member.htype_);
-    return member;
+    cached->second->warnInvalidHtype(cached->second->htype_);
+    return *cached->second;
 }
+
+Hierarchy Hierarchy::loadedMember(const std::string& file) { return cachedMember(file); }
 
 TxtGroup Hierarchy::loadGroup(const std::string& folder) {
     TxtGroup group(folder);
@@ -97,7 +97,7 @@ std::shared_ptr<Flow> Hierarchy::aggregateMembers(TxtGroup group) {
     std::vector<std::string> activeFiles;
     std::vector<std::string> activeMembers;
     for (const auto& file : files) {
-        Hierarchy member = loadedMember(file.string());
+        const Hierarchy& member = cachedMember(file.string());
         found.push_back(member.name_);
         if (!contains(group.members, member.name_)) continue;
         if (weights[member.name_] > 0) {

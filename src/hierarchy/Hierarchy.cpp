@@ -39,13 +39,17 @@ void Hierarchy::setAggmethod(const std::string& method, bool quiet) {
 }
 
 void Hierarchy::setHtype(const std::string& type) {
+    warnInvalidHtype(type);
+    htype_ = type;
+}
+
+void Hierarchy::warnInvalidHtype(const std::string& type) const {
     bool valid = false;
     for (const auto& t : htypes_) valid = valid || t == type;
     if (!valid) {
         std::cout << "  htype '" << type << "' is not a valid type. " << std::endl;
         std::cout << "  Valid types are: [" << sjoin(htypes_, ',') << "]" << std::endl;
     }
-    htype_ = type;
 }
 
 std::string Hierarchy::getLevelName(int level) const {

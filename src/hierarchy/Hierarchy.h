@@ -171,8 +171,12 @@ private:
     std::map<std::string, std::shared_ptr<const Hierarchy>> memberCache_;
 
     // A member's hierarchy loaded quietly from `file`: the first time from the file, then
-    // as a copy of that load that prints what a load prints (an invalid type).
+    // from the cache, printing what a load prints (an invalid type).
+    const Hierarchy& cachedMember(const std::string& file);
+    // A copy of cachedMember(file), to be changed and solved.
     Hierarchy loadedMember(const std::string& file);
+    // The message of setHtype about a type that is not valid, if it is not.
+    void warnInvalidHtype(const std::string& type) const;
     // The level flow of level L built from its parents' preferences.
     std::shared_ptr<Flow> makeLevelFlow(int level);
     void checkChildLevels(int parent) const;
