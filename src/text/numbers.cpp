@@ -1,6 +1,7 @@
 #include "text/numbers.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -25,12 +26,21 @@ bool wholeInt(const std::string& text, int& value) {
     return leadingInt(text, value);
 }
 
+bool readDouble(const char* first, const char* last, double& value) {
+    // Both conversions round correctly, so where the fast one reads everything up to
+    // `last` they agree; anything else (a sign "+", blanks, hexadecimal, a value out of
+    // range, a shorter reading) is left to the standard conversion.
+    const std::from_chars_result fast = std::from_chars(first, last, value);
+    if (fast.ec == std::errc() && fast.ptr == last) return true;
+    char* end = nullptr;
+    value = std::strtod(first, &end);
+    return end == last;
+}
+
 bool wholeDouble(const std::string& text, double& value) {
     if (text.empty()) return false;
-    const char* start = text.c_str();
-    char* end = nullptr;
-    double v = std::strtod(start, &end);
-    if (end != start + text.size() || !std::isfinite(v)) return false;
+    double v = 0;
+    if (!readDouble(text.c_str(), text.c_str() + text.size(), v) || !std::isfinite(v)) return false;
     value = v;
     return true;
 }

@@ -21,3 +21,8 @@ bool wholeFloat(const std::string& text, double& value);
 
 // Reads a leading double as the standard conversion does; 0 when none is found.
 double leadingDouble(const std::string& text);
+
+// Reads a double at `first` as the standard conversion does; `last` must end a
+// null-terminated text. True when the reading ends at `last`. Plain decimal numbers that
+// fill [first, last) take a faster exact conversion with the same result.
+bool readDouble(const char* first, const char* last, double& value);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "text/numbers.h"
+
 texS::texS(std::string text) : text_(std::move(text)) {}
 
 std::vector<std::string> texS::split(char sep) {
@@ -55,7 +57,8 @@ std::pair<std::pair<std::string, std::string>, double> texS::makearc() const {
     }
     // Reading stops at the first character that cannot continue the number, so a later
     // ":" ends it as the split would.
-    double intensity = colon < text_.size() ? std::strtod(text_.c_str() + colon + 1, nullptr) : 0.0;
+    double intensity = 0.0;
+    if (colon < text_.size()) readDouble(text_.c_str() + colon + 1, text_.c_str() + text_.size(), intensity);
     return {{first, second}, intensity};
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +69,31 @@ TEST(Numbers, WholeDoubleAcceptsOnlyCompleteFiniteNumbers) {
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
+    }
+}
+
+// The fast reading must give the standard conversion's value and end, bit for bit: random
+// decimals of many lengths and exponents, and the forms only the standard one reads.
+TEST(Numbers, ReadDoubleMatchesTheStandardConversion) {
+    std::mt19937 rng(3);
+    std::vector<std::string> texts = {"+2", " 7", "0x1p3", "0x", "1e-400", "4e-320", "1e400", "-0", ".5",
+                                      "5.", "1.5e", "inf", "-infinity", "nan", "", "abc", "2.5:3"};
+    for (int k = 0; k < 20000; ++k) {
+        std::string t = rng() % 4 == 0 ? "-" : "";
+        const int digits = 1 + static_cast<int>(rng() % 25);
+        for (int d = 0; d < digits; ++d) t += static_cast<char>('0' + rng() % 10);
+        if (rng() % 2 == 0) t.insert(t.size() - rng() % digits, ".");
+        if (rng() % 3 == 0) t += "e" + std::to_string(static_cast<int>(rng() % 700) - 350);
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        char* end = nullptr;
+        const double expected = std::strtod(t.c_str(), &end);
+        double value = 0;
+        const bool whole = readDouble(t.c_str(), t.c_str() + t.size(), value);
+        EXPECT_EQ(whole, end == t.c_str() + t.size()) << t;
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value) == 0 || (value != value && expected != expected), true)
+            << t;
     }
 }
 
