@@ -80,7 +80,7 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
         arcs.idxout_.reserve(count);
         arcs.df_.reserve(count);
         for (; it != end; ++it) {
-            auto arc = texS(it->second).makearc();
+            auto arc = texS::arcOf(it->second);
             int head = checkedVertex(arc.first.first, childLevel);
             int tail = checkedVertex(arc.first.second, childLevel);
             if (head < 0) notAChild(parentPos, arc.first.first);

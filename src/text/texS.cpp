@@ -43,22 +43,24 @@ int texS::countSubstring(const std::string& sub) const {
 
 // One pass over the text, with the pieces that split(':') and split(',') would give: the
 // pair part before the first ":", its first two ","-pieces, and the intensity after it.
-std::pair<std::pair<std::string, std::string>, double> texS::makearc() const {
-    const std::size_t colon = std::min(text_.find(':'), text_.size());
-    const std::size_t comma = std::min(text_.find(','), colon);
-    const std::size_t secondEnd = comma < colon ? std::min(text_.find(',', comma + 1), colon) : colon;
+std::pair<std::pair<std::string, std::string>, double> texS::makearc() const { return arcOf(text_); }
+
+std::pair<std::pair<std::string, std::string>, double> texS::arcOf(const std::string& text) {
+    const std::size_t colon = std::min(text.find(':'), text.size());
+    const std::size_t comma = std::min(text.find(','), colon);
+    const std::size_t secondEnd = comma < colon ? std::min(text.find(',', comma + 1), colon) : colon;
     std::string first;
     for (std::size_t i = 0; i < comma; ++i) {
-        if (text_[i] != '(') first += text_[i];
+        if (text[i] != '(') first += text[i];
     }
     std::string second;
     for (std::size_t i = comma + 1; i < secondEnd; ++i) {
-        if (text_[i] != ')') second += text_[i];
+        if (text[i] != ')') second += text[i];
     }
     // Reading stops at the first character that cannot continue the number, so a later
     // ":" ends it as the split would.
     double intensity = 0.0;
-    if (colon < text_.size()) readDouble(text_.c_str() + colon + 1, text_.c_str() + text_.size(), intensity);
+    if (colon < text.size()) readDouble(text.c_str() + colon + 1, text.c_str() + text.size(), intensity);
     return {{first, second}, intensity};
 }
 

@@ -19,6 +19,8 @@ public:
     int countSubstring(const std::string& sub) const;
     // Reads "(first,second):intensity" into ((first, second), intensity).
     std::pair<std::pair<std::string, std::string>, double> makearc() const;
+    // makearc on a text without taking a copy of it first.
+    static std::pair<std::pair<std::string, std::string>, double> arcOf(const std::string& text);
     // Throws a text when the braces are unbalanced in number or absent.
     void checkParentheses() const;
     // Splits "key:{value}" at the first ":" into (key, value), cleaning both.
