@@ -100,6 +100,7 @@ void Flow::clearDerived() {
     weight_.clear();
     flowDiff_.clear();
     localIndex_.clear();
+    localPosition_.clear();
     incIdx_.clear();
     cyclePaths_.clear();
     chordComponent_.clear();

@@ -38,6 +38,7 @@ public:
     std::map<std::string, double> weight_;                 // vertex name -> weight (the result)
     std::map<int, double> flowDiff_;                       // vertex -> inflow minus outflow
     std::map<int, std::map<int, int>> localIndex_;         // component -> vertex -> position
+    std::vector<int> localPosition_;                       // vertex -> its position in its component
     std::map<int, double> incIdx_;                         // component -> index in degrees, -1 unset
     std::map<int, std::vector<std::pair<int, bool>>> cyclePaths_;  // chord -> (arc, forward)
     std::map<int, int> chordComponent_;                    // chord -> component

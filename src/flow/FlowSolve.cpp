@@ -63,15 +63,11 @@ void Flow::makeFlowDiffEigen(int c) {
 }
 
 std::vector<std::pair<int, int>> Flow::componentArcs(int c) {
-    // A vertex's local position is its rank among the component's vertices, found by
-    // binary search (no table over all vertices of the flow for each component).
-    const std::vector<int> vertices(components_[c].begin(), components_[c].end());
-    auto local = [&vertices](int v) {
-        return static_cast<int>(std::lower_bound(vertices.begin(), vertices.end(), v) - vertices.begin());
-    };
     std::vector<std::pair<int, int>> arcs;
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        for (int w : outNbrs_[vertices[i]]) arcs.emplace_back(static_cast<int>(i), local(w));
+    int i = 0;
+    for (int v : components_[c]) {
+        for (int w : outNbrs_[v]) arcs.emplace_back(i, localPosition_[w]);
+        ++i;
     }
     return arcs;
 }

@@ -244,7 +244,11 @@ void Flow::setConnectedComponents() {
         components_[c] = vertices;
         std::map<int, int>& local = localIndex_[c];
         int position = 0;
-        for (int v : vertices) local.emplace_hint(local.end(), v, position++);
+        for (int v : vertices) {
+            if (static_cast<std::size_t>(v) >= localPosition_.size()) localPosition_.resize(v + 1, -1);
+            localPosition_[v] = position;
+            local.emplace_hint(local.end(), v, position++);
+        }
         incIdx_[c] = -1;
         inComponent.insert(inComponent.end(), vertices.begin(), vertices.end());
     }

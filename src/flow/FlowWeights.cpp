@@ -57,18 +57,13 @@ std::map<std::string, Eigen::VectorXd> Flow::setComponentFlowVector(int c) {
         arcs.insert(arcs.end(), tree->second->treeArcs_.begin(), tree->second->treeArcs_.end());
     }
     std::sort(arcs.begin(), arcs.end());
-    // The potentials of the component's vertices in ascending vertex order (absent ones
-    // count 0), looked up by binary search.
-    const std::vector<int> vertices(components_[c].begin(), components_[c].end());
-    std::vector<double> x(vertices.size(), 0.0);
-    for (std::size_t k = 0; k < vertices.size(); ++k) {
-        auto it = potential_.find(vertices[k]);
-        if (it != potential_.end()) x[k] = it->second;
+    // The potentials of the component's vertices by local position (absent ones count 0).
+    std::vector<double> x(components_[c].size(), 0.0);
+    for (int v : components_[c]) {
+        auto it = potential_.find(v);
+        if (it != potential_.end()) x[localPosition_[v]] = it->second;
     }
-    auto potentialOf = [&](int v) {
-        auto at = std::lower_bound(vertices.begin(), vertices.end(), v);
-        return at != vertices.end() && *at == v ? x[at - vertices.begin()] : 0.0;
-    };
+    auto potentialOf = [&](int v) { return x[localPosition_[v]]; };
     std::vector<double> ax, f;
     ax.reserve(arcs.size());
     f.reserve(arcs.size());
