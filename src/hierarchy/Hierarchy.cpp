@@ -117,13 +117,12 @@ void Hierarchy::checkPositionExistence(const std::string& pos) const {
 }
 
 int Hierarchy::nodeIndex(const std::string& pos) const {
+    // A node's own position "L.k" passes both checks, so they run only for other texts.
+    auto it = pos2idx_.find(pos);
+    if (it != pos2idx_.end()) return it->second;
     checkPositionStructure(pos);
     checkPositionExistence(pos);
-    auto it = pos2idx_.find(pos);
-    if (it == pos2idx_.end()) {
-        // Passes the checks but is not written as a node's position (2.01, 1.02).
-        std::cout << "  Position '" << pos << "' does not exists.\n";
-        stop(1);
-    }
-    return it->second;
+    // Passes the checks but is not written as a node's position (2.01, 1.02).
+    std::cout << "  Position '" << pos << "' does not exists.\n";
+    stop(1);
 }

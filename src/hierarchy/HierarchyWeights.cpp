@@ -63,12 +63,17 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
         stop(1);
     };
 
+    std::map<int, std::vector<std::string>> levelPositions;  // child level -> its positions
     for (auto it = preferences.begin(); it != preferences.end();) {
         const std::string& parentPos = it->first;
         auto end = preferences.upper_bound(parentPos);
         int parent = nodeIndex(parentPos);
         int childLevel = leaveslevel_.count(parent) ? leaveslevel_[parent] : 0;
-        std::vector<std::string> vertices = getLevelNodesPosition(childLevel);
+        auto cached = levelPositions.find(childLevel);
+        if (cached == levelPositions.end()) {
+            cached = levelPositions.emplace(childLevel, getLevelNodesPosition(childLevel)).first;
+        }
+        const std::vector<std::string>& vertices = cached->second;
         if (!quiet) {
             std::cout << "\n     " << parentPos << " (prnt): " << " -> " << sjoin(vertices, ',') << " (chldrn)"
                       << std::endl;
