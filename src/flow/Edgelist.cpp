@@ -7,6 +7,7 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <tuple>
 
 #include "text/maps.h"
 #include "text/stop.h"
@@ -209,6 +210,39 @@ void Edgelist::addToInfo(const std::string& key, const std::string& text) {
     loaded_[key] = true;
 }
 
+// The first `arcs` arcs ordered by their pair (smaller index, larger index), and within a
+// pair in arc order, so that every sum adds its contributions in the arcs' order. Two
+// stable counting passes (by larger, then by smaller index) when the indexes are small
+// non-negative numbers, as they are for vertices; a comparison sort otherwise.
+std::vector<std::size_t> Edgelist::arcsByPair(std::size_t arcs) const {
+    int largest = -1;
+    bool negative = false;
+    for (std::size_t i = 0; i < arcs; ++i) {
+        largest = std::max({largest, idxin_[i], idxout_[i]});
+        negative = negative || idxin_[i] < 0 || idxout_[i] < 0;
+    }
+    std::vector<std::size_t> order(arcs);
+    for (std::size_t i = 0; i < arcs; ++i) order[i] = i;
+    auto lo = [this](std::size_t i) { return std::min(idxin_[i], idxout_[i]); };
+    auto hi = [this](std::size_t i) { return std::max(idxin_[i], idxout_[i]); };
+    if (negative || static_cast<std::size_t>(largest) > 4 * arcs + 1024) {
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return std::make_tuple(lo(a), hi(a), a) < std::make_tuple(lo(b), hi(b), b);
+        });
+        return order;
+    }
+    const std::size_t keys = static_cast<std::size_t>(largest) + 1;
+    auto countingPass = [&](const std::vector<std::size_t>& in, auto key) {
+        std::vector<std::size_t> start(keys + 1, 0);
+        for (std::size_t i : in) ++start[key(i) + 1];
+        for (std::size_t v = 0; v < keys; ++v) start[v + 1] += start[v];
+        std::vector<std::size_t> out(in.size());
+        for (std::size_t i : in) out[start[key(i)]++] = i;
+        return out;
+    };
+    return countingPass(countingPass(order, hi), lo);
+}
+
 // Merges the arcs of every unordered vertex pair into one arc from the larger index
 // to the smaller one, by sum or average. "undef" keeps the arcs as they are.
 void Edgelist::aggregate() {
@@ -218,31 +252,25 @@ void Edgelist::aggregate() {
         stop(1);
     }
     if (aggmethod_ == "undef") return;
-    // Arcs ordered by their pair (smaller index, larger index), and within a pair in arc
-    // order, so that every sum adds its contributions in the arcs' order.
-    std::size_t arcs = std::min({idxin_.size(), idxout_.size(), df_.size()});
-    std::vector<std::pair<std::uint64_t, std::size_t>> order(arcs);
-    for (std::size_t i = 0; i < arcs; ++i) {
-        // The sign bit flipped, so that unsigned order is the order of the ints.
-        std::uint32_t lo = static_cast<std::uint32_t>(std::min(idxin_[i], idxout_[i])) ^ 0x80000000u;
-        std::uint32_t hi = static_cast<std::uint32_t>(std::max(idxin_[i], idxout_[i])) ^ 0x80000000u;
-        order[i] = {(static_cast<std::uint64_t>(lo) << 32) | hi, i};
-    }
-    std::sort(order.begin(), order.end());
+    const std::size_t arcs = std::min({idxin_.size(), idxout_.size(), df_.size()});
+    const std::vector<std::size_t> order = arcsByPair(arcs);
     std::vector<int> heads, tails;
     std::vector<double> values;
     for (std::size_t k = 0; k < arcs;) {
-        const std::uint64_t key = order[k].first;
+        const std::size_t first = order[k];
+        const int lo = std::min(idxin_[first], idxout_[first]);
+        const int hi = std::max(idxin_[first], idxout_[first]);
         double sum = 0;
         int count = 0;
-        for (; k < arcs && order[k].first == key; ++k) {
-            std::size_t i = order[k].second;
+        for (; k < arcs; ++k) {
+            const std::size_t i = order[k];
+            if (std::min(idxin_[i], idxout_[i]) != lo || std::max(idxin_[i], idxout_[i]) != hi) break;
             // Every contribution in the orientation from the larger index to the smaller.
             sum += idxin_[i] < idxout_[i] ? df_[i] : -df_[i];
             ++count;
         }
-        heads.push_back(static_cast<int>(static_cast<std::uint32_t>(key >> 32) ^ 0x80000000u));
-        tails.push_back(static_cast<int>(static_cast<std::uint32_t>(key) ^ 0x80000000u));
+        heads.push_back(lo);
+        tails.push_back(hi);
         values.push_back(aggmethod_ == "sum" ? sum : sum / count);
     }
     // Assigned directly: an empty result must replace the lists too.

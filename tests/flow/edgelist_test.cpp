@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,38 @@ TEST(Edgelist, AggregateMergesEveryVertexPair) {
         EXPECT_EQ(e->df_, c.values);
         EXPECT_EQ(e->df_source_, c.values);
         EXPECT_EQ(e->Enum_, c.heads.size());
+    }
+}
+
+// Vertex indexes far apart (or negative) take the comparison sort instead of the counting
+// passes: both must merge in the same pair order and add in the same arc order.
+TEST(Edgelist, AggregateGivesTheSameForSmallAndFarApartIndexes) {
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> vertex(0, 7);
+    std::uniform_real_distribution<double> value(-1, 1);
+    std::vector<Arc> arcs;
+    while (arcs.size() < 200) {
+        int t = vertex(rng), h = vertex(rng);
+        if (t != h) arcs.push_back({t, h, value(rng)});
+    }
+    for (int offset : {1000000, -50}) {
+        std::vector<Arc> shifted = arcs;
+        for (Arc& a : shifted) {
+            a.tail += offset;
+            a.head += offset;
+        }
+        auto near = edgelist("E", 8, arcs);
+        auto far = edgelist("E", 8, shifted);
+        near->setAggmethod("sum");
+        far->setAggmethod("sum");
+        near->aggregate();
+        far->aggregate();
+        ASSERT_EQ(far->idxin_.size(), near->idxin_.size());
+        for (std::size_t i = 0; i < near->idxin_.size(); ++i) {
+            EXPECT_EQ(far->idxin_[i] - offset, near->idxin_[i]);
+            EXPECT_EQ(far->idxout_[i] - offset, near->idxout_[i]);
+        }
+        EXPECT_EQ(far->df_, near->df_);  // bit for bit: the same additions in the same order
     }
 }
 
