@@ -70,15 +70,17 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
 
 void Hierarchy::setFirstlevelNodesnames() {
     for (int i : getLevelNodes(firstLevel_)) {
-        firstlevelNodesnames_.push_back(pos2name_[idx2pos_[i]]);
-        firstlevelNodespos_.push_back(idx2pos_[i]);
+        const std::string& pos = idx2pos_[i];
+        firstlevelNodesnames_.push_back(pos2name_[pos]);
+        firstlevelNodespos_.push_back(pos);
     }
 }
 
 void Hierarchy::setLastlevelNodesnames() {
     for (int i : getLevelNodes(lastLevel_)) {
-        lastlevelNodesnames_.push_back(pos2name_[idx2pos_[i]]);
-        lastlevelNodespos_.push_back(idx2pos_[i]);
+        const std::string& pos = idx2pos_[i];
+        lastlevelNodesnames_.push_back(pos2name_[pos]);
+        lastlevelNodespos_.push_back(pos);
     }
 }
 

@@ -1,4 +1,5 @@
 // Preference arcs per parent, initial weights, flow norms and the level weight tables.
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <iterator>
@@ -133,10 +134,17 @@ std::map<int, double> Hierarchy::getLevelWeights(int level) {
 std::map<std::string, double> Hierarchy::getLevelWeights(int level, const std::string& key) {
     std::map<std::string, double> weights;
     if (key != "pos" && key != "name") return weights;
+    // Gathered, ordered by key (a repeated key keeping its last value, stably), then
+    // entered in order: cheaper than entering each one where it belongs.
+    std::vector<std::pair<std::string, double>> entries;
     for (int n : getLevelNodes(level)) {
         const std::string& pos = idx2pos_[n];
-        weights[key == "pos" ? pos : pos2name_[pos]] = nodeWeights_[n];
+        entries.emplace_back(key == "pos" ? pos : pos2name_[pos], nodeWeights_[n]);
     }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto next = weights.end();
+    for (const auto& [k, w] : entries) next = assignAt(weights, next, k, w);
     return weights;
 }
 

@@ -106,18 +106,20 @@ inline void showSortedMap(const std::map<std::string, double>& m, const std::str
                           int labelWidth, int keyWidth) {
     if (!label.empty()) std::cout << std::setw(labelWidth) << label << " (sorted):" << std::endl;
     if (m.empty()) return;
-    // The entries are sorted through pointers, without copying their keys.
-    std::vector<const std::pair<const std::string, double>*> entries;
+    // Sorted as (value, pointer to the entry): the values decide almost every comparison
+    // without a jump to the entry, and no key is copied.
+    using Entry = std::pair<const std::string, double>;
+    std::vector<std::pair<double, const Entry*>> entries;
     entries.reserve(m.size());
-    for (const auto& kv : m) entries.push_back(&kv);
+    for (const auto& kv : m) entries.emplace_back(kv.second, &kv);
     // A NaN value (a degenerate flow) sorts after every number, so the order stays strict.
-    std::sort(entries.begin(), entries.end(), [](const auto* x, const auto* y) {
-        bool xnan = std::isnan(x->second);
-        bool ynan = std::isnan(y->second);
+    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) {
+        bool xnan = std::isnan(x.first);
+        bool ynan = std::isnan(y.first);
         if (xnan != ynan) return ynan;
-        if (!xnan && x->second != y->second) return x->second > y->second;
-        return x->first > y->first;
+        if (!xnan && x.first != y.first) return x.first > y.first;
+        return x.second->first > y.second->first;
     });
-    for (const auto* kv : entries) std::cout << std::setw(keyWidth) << kv->first << " -> " << kv->second << "\n";
+    for (const auto& e : entries) std::cout << std::setw(keyWidth) << e.second->first << " -> " << e.first << "\n";
     std::cout.flush();
 }
