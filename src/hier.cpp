@@ -1,6 +1,12 @@
 // korvan's driver: reads the command line and runs one analysis of a hierarchy file.
-#include <iostream>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +20,33 @@
 #include "text/strings.h"
 
 namespace {
+
+// A run allocates a great many small blocks (map entries, names); on large inputs the
+// page faults and address translations of the heap cost more than the work itself. The
+// heap is therefore grown once by a reserve (a quarter of the memory, at most 1 GB; only
+// address space until touched) that the kernel may back with huge pages, and freed
+// memory stays in the process instead of being returned and faulted in again. Where the
+// heap does not grow by the reserve (another allocator, no address space), nothing is
+// advised and the run goes on as usual.
+void tuneHeap() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 2047 << 20);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return;
+    const std::uintptr_t reserve = std::min<std::uintptr_t>(std::uintptr_t{1} << 30,
+                                                            static_cast<std::uintptr_t>(pages / 4) * pageSize);
+    const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    mallopt(M_TOP_PAD, static_cast<int>(reserve));
+    void* probe = std::malloc(1 << 20);
+    mallopt(M_TOP_PAD, 128 << 10);  // later growth in the usual steps
+    const auto after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    std::free(probe);
+    if (probe == nullptr || after < before + reserve) return;
+    const std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const std::uintptr_t from = (before + huge - 1) & ~(huge - 1);
+    madvise(reinterpret_cast<void*>(from), after - from, MADV_HUGEPAGE);
+}
 
 void declareOptions(cxxopts::Options& options) {
     options.add_options()
@@ -156,8 +189,7 @@ void printSummary(const Hierarchy& h, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    tuneHeap();
     cxxopts::ParseResult options = parse(argc, argv);
     const std::string file = options["file"].as<std::string>();
     const bool print = options["print"].as<bool>();
