@@ -23,7 +23,7 @@ namespace {
 
 // A run allocates a great many small blocks (map entries, names); on large inputs the
 // page faults and address translations of the heap cost more than the work itself. The
-// heap is therefore grown once by a reserve (a quarter of the memory, at most 1 GB; only
+// heap is therefore grown once by a reserve (a quarter of the memory, at most 2000 MB; only
 // address space until touched) that the kernel may back with huge pages, and freed
 // memory stays in the process instead of being returned and faulted in again. Where the
 // heap does not grow by the reserve (another allocator, no address space), nothing is
@@ -34,7 +34,9 @@ void tuneHeap() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return;
-    const std::uintptr_t reserve = std::min<std::uintptr_t>(std::uintptr_t{1} << 30,
+    // At most 2000 MB: the pad is an int, and the reserve must stay below the trim
+    // threshold, or freeing the probe would hand it back at once.
+    const std::uintptr_t reserve = std::min<std::uintptr_t>(std::uintptr_t{2000} << 20,
                                                             static_cast<std::uintptr_t>(pages / 4) * pageSize);
     const auto before = reinterpret_cast<std::uintptr_t>(sbrk(0));
     mallopt(M_TOP_PAD, static_cast<int>(reserve));
