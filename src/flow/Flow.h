@@ -41,7 +41,7 @@ public:
     std::vector<int> localPosition_;                       // vertex -> its position in its component
     std::map<int, double> incIdx_;                         // component -> index in degrees, -1 unset
     std::map<int, std::vector<std::pair<int, bool>>> cyclePaths_;  // chord -> (arc, forward)
-    std::map<int, int> chordComponent_;                    // chord -> component
+    std::map<int, int> chordComponent_;                    // chord -> component, see chordComponent()
     std::map<std::string, bool> status_;                   // "edges", "join", "topology"
     std::string incUnit_;                                  // printed after every index value
     Eigen::VectorXd flowDiffVec_;                          // right-hand side being solved
@@ -70,6 +70,9 @@ public:
     void setConnectedComponents();
     bool isComplete(int c);
     std::map<int, std::set<int>> getSTneighbors(const std::vector<int>& arcs);
+    // The component of a chord. chordComponent_ is filled from chords_ on first use: only
+    // the basic cycles need it, and a flow may have a great many chords.
+    int chordComponent(int chord);
     std::vector<int> pathFrom(int from, int to, const std::map<int, int>& labels);
 
     // Potential solvers

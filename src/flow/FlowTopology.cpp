@@ -161,9 +161,6 @@ bool Flow::growSpanningTree(int comp, ForestState& s) {
     }
 
     spanningTrees_[comp] = tree;
-    std::vector<int> sorted = chords;
-    std::sort(sorted.begin(), sorted.end());
-    for (int c : sorted) chordComponent_.emplace_hint(chordComponent_.end(), c, comp);
     chords_[comp] = std::move(chords);
     return s.remaining > 0;
 }
@@ -190,6 +187,15 @@ void Flow::setSpanningForest() {
 
 // ---- basic cycles ------------------------------------------------------------------
 
+int Flow::chordComponent(int chord) {
+    if (chordComponent_.empty()) {
+        for (const auto& [comp, chords] : chords_) {
+            for (int c : chords) chordComponent_.emplace(c, comp);
+        }
+    }
+    return chordComponent_[chord];
+}
+
 void Flow::setBasicCycles() {
     for (const auto& [comp, chords] : chords_) {
         (void)comp;
@@ -200,7 +206,7 @@ void Flow::setBasicCycles() {
 // The closed walk from the chord's tail along the tree path to its head and back to the
 // tail along the chord.
 void Flow::setBasicCycle(int u) {
-    const std::shared_ptr<Tree>& tree = spanningTrees_[chordComponent_[u]];
+    const std::shared_ptr<Tree>& tree = spanningTrees_[chordComponent(u)];
     std::vector<int> walk = tree->path(idxout_[u], idxin_[u]);
     walk.push_back(idxout_[u]);
     basicCycles_[u] = std::move(walk);
@@ -213,7 +219,7 @@ void Flow::setBasicCycle(int u) {
 void Flow::setUniquePathNotation(int u) {
     std::vector<std::pair<int, bool>> notation{{u, true}};
     const std::vector<int>& walk = basicCycles_[u];
-    const std::shared_ptr<Tree>& tree = spanningTrees_[chordComponent_[u]];
+    const std::shared_ptr<Tree>& tree = spanningTrees_[chordComponent(u)];
     tree->indexEdges();
     // walk = tail, ..., head, tail; its last step is the chord itself.
     for (std::size_t k = walk.size() >= 2 ? walk.size() - 2 : 0; k > 0; --k) {

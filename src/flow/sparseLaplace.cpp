@@ -70,39 +70,38 @@ Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs) {
             neighbours[next[h]++] = t;
         }
     }
-    std::vector<int> outer(m + 1, 0);
-    std::vector<int> rows;
-    std::vector<double> values;
-    rows.reserve(neighbours.size() + m);
-    values.reserve(neighbours.size() + m);
+    // Written into the matrix's own storage, sized for the most entries a column can have
+    // (its arcs and the diagonal) and then cut to those written.
+    Sparse L(m, m);
+    L.resizeNonZeros(static_cast<Eigen::Index>(neighbours.size()) + m);
+    int* outer = L.outerIndexPtr();
+    int* rows = L.innerIndexPtr();
+    double* values = L.valuePtr();
+    int written = 0;
+    auto put = [&](int row, double value) {
+        rows[written] = row;
+        values[written++] = value;
+    };
+    outer[0] = 0;
     for (int j = 0; j < m; ++j) {
         std::sort(neighbours.begin() + start[j], neighbours.begin() + start[j + 1]);
         bool diagonal = false;
         for (int k = start[j]; k < start[j + 1]; ++k) {
             int row = neighbours[k];
             if (!diagonal && row > j) {
-                rows.push_back(j);
-                values.push_back(degree[j]);
+                put(j, degree[j]);
                 diagonal = true;
             }
             if (k > start[j] && neighbours[k - 1] == row) {
-                values.back() -= 1;
+                values[written - 1] -= 1;
             } else {
-                rows.push_back(row);
-                values.push_back(-1.0);
+                put(row, -1.0);
             }
         }
-        if (!diagonal) {
-            rows.push_back(j);
-            values.push_back(degree[j]);
-        }
-        outer[j + 1] = static_cast<int>(rows.size());
+        if (!diagonal) put(j, degree[j]);
+        outer[j + 1] = written;
     }
-    Sparse L(m, m);
-    L.resizeNonZeros(static_cast<Eigen::Index>(rows.size()));
-    std::copy(outer.begin(), outer.end(), L.outerIndexPtr());
-    std::copy(rows.begin(), rows.end(), L.innerIndexPtr());
-    std::copy(values.begin(), values.end(), L.valuePtr());
+    L.resizeNonZeros(written);
     return L;
 }
 

@@ -61,7 +61,7 @@ void expectForest(Flow& flow, const std::vector<TreeExpectation>& expected) {
         EXPECT_EQ(flow.chords_.at(c), e.chords);
         EXPECT_EQ(tree.vertices_, e.vertices);
         EXPECT_EQ(flow.components_.at(c), e.vertices);
-        for (int u : e.chords) EXPECT_EQ(flow.chordComponent_.at(u), c);
+        for (int u : e.chords) EXPECT_EQ(flow.chordComponent(u), c);
     }
 }
 
