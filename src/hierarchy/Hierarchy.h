@@ -179,5 +179,8 @@ private:
     void warnInvalidHtype(const std::string& type) const;
     // The level flow of level L built from its parents' preferences.
     std::shared_ptr<Flow> makeLevelFlow(int level);
+    // Loads into `flow` the preferences of the level's parents, each scaled by the parent's
+    // weight (after its flow norm), on the positions of the parents' edge lists.
+    void loadLevelArcs(int level, Flow& flow);
     void checkChildLevels(int parent) const;
 };

@@ -39,12 +39,24 @@ void Hierarchy::loadTxt(bool quiet) {
 std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level) {
     const std::string name = "lev_" + std::to_string(level) + ":";
     auto flow = std::make_shared<Flow>(name);
-    // The joined arcs; every parent's values are scaled on a copy of its values alone.
+    flow->setAggmethod(aggmethod_);
+    loadLevelArcs(level, *flow);
+    flow->makeFlow();
+    if (!(base_ > 1)) {
+        std::cout << "Base should be > 1.\n";
+        stop(1);
+    }
+    flow->base_ = base_;
+    flow->solve(true);
+    return flow;
+}
+
+// The joined arcs are gathered here, so that they are freed before the flow is made.
+void Hierarchy::loadLevelArcs(int level, Flow& flow) {
     std::vector<std::string> names;
     std::vector<int> heads;
     std::vector<int> tails;
     std::vector<double> values;
-
     auto parents = levelParents_.find(level);
     if (parents != levelParents_.end()) {
         for (int parent : parents->second) {
@@ -52,6 +64,7 @@ std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level) {
             auto arcs = preferences_.find(parent);
             if (arcs == preferences_.end()) continue;  // a parent without preferences adds no arc
             const Edgelist& list = arcs->second;
+            // Every parent's values are scaled on a copy of its values alone.
             auto norm = fnorm_.find(parent);
             std::vector<double> scaled =
                 norm != fnorm_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
@@ -63,16 +76,7 @@ std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level) {
         }
     }
     if (names.empty()) names = getLevelNodesPosition(level);
-    flow->setAggmethod(aggmethod_);
-    flow->loadEdges(names, heads, tails, values);
-    flow->makeFlow();
-    if (!(base_ > 1)) {
-        std::cout << "Base should be > 1.\n";
-        stop(1);
-    }
-    flow->base_ = base_;
-    flow->solve(true);
-    return flow;
+    flow.loadEdges(names, heads, tails, values);
 }
 
 void Hierarchy::solve(bool quiet) {
