@@ -28,13 +28,17 @@ test: build
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR)-asan --output-on-failure -j $(JOBS)
 
-# The end-to-end cases once under Valgrind's memcheck: no invalid access, no leak.
-memcheck: build
+# The end-to-end cases once under Valgrind's memcheck: no invalid access, no leak. Built
+# in a folder of its own with the C library linked dynamically, so that Valgrind can
+# replace the allocator.
+memcheck: setup
 	bash scripts/setup.sh memcheck
-	rm -f $(BUILD_DIR)/memcheck-*.log
+	cmake -S . -B $(BUILD_DIR)-memcheck -DCMAKE_BUILD_TYPE=Release -DKORVAN_STATIC=OFF
+	cmake --build $(BUILD_DIR)-memcheck -j $(JOBS)
+	rm -f $(BUILD_DIR)-memcheck/memcheck-*.log
 	KORVAN_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-	  --show-possibly-lost=no --log-file=$(CURDIR)/$(BUILD_DIR)/memcheck-%p.log" \
-	  ctest --test-dir $(BUILD_DIR) -R '^e2e[.]' --output-on-failure -j $(JOBS)
+	  --show-possibly-lost=no --log-file=$(CURDIR)/$(BUILD_DIR)-memcheck/memcheck-%p.log" \
+	  ctest --test-dir $(BUILD_DIR)-memcheck -R '^e2e[.]' --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (default 300) from the seed corpus in fuzz/seeds.
 FUZZ_SECONDS ?= 300
@@ -52,4 +56,4 @@ bench:
 	bash bench/run.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz $(BUILD_DIR)-memcheck
