@@ -75,8 +75,6 @@ const Hierarchy& Hierarchy::cachedMember(const std::string& file) {
     return *cached->second;
 }
 
-Hierarchy Hierarchy::loadedMember(const std::string& file) { return cachedMember(file); }
-
 TxtGroup Hierarchy::loadGroup(const std::string& folder) {
     TxtGroup group(folder);
     group.loadInfo();
@@ -127,7 +125,7 @@ std::shared_ptr<Flow> Hierarchy::aggregateMembers(TxtGroup group) {
     }
 
     for (const auto& file : activeFiles) {
-        Hierarchy member = loadedMember(file);
+        Hierarchy member = cachedMember(file);  // a copy, to be changed and solved
         double weight = weights[member.name_];
         if (aggmethod_ != "undef") member.setAggmethod(aggmethod_, true);
         const std::string memberMethod = member.aggmethod_;

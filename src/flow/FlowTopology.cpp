@@ -244,7 +244,6 @@ const std::vector<std::pair<int, bool>>& Flow::cyclePath(int chord) {
 // ---- components --------------------------------------------------------------------
 
 void Flow::setConnectedComponents() {
-    std::vector<int> inComponent;  // component vertices, sorted after collecting
     for (int c = 1; c <= nComp_; ++c) {
         const std::set<int>& vertices = spanningTrees_[c]->vertices_;
         components_[c] = vertices;
@@ -256,13 +255,11 @@ void Flow::setConnectedComponents() {
             local.emplace_hint(local.end(), v, position++);
         }
         incIdx_[c] = -1;
-        inComponent.insert(inComponent.end(), vertices.begin(), vertices.end());
     }
-    std::sort(inComponent.begin(), inComponent.end());
+    // A vertex lies in a component exactly when it has a local position.
     for (int v : idxnodes_) {
-        if (!std::binary_search(inComponent.begin(), inComponent.end(), v)) {
-            isolated_vertices_.emplace_hint(isolated_vertices_.end(), v);
-        }
+        bool inComponent = static_cast<std::size_t>(v) < localPosition_.size() && localPosition_[v] >= 0;
+        if (!inComponent) isolated_vertices_.emplace_hint(isolated_vertices_.end(), v);
     }
 }
 

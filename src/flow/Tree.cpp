@@ -21,8 +21,8 @@ void Tree::indexEdges() {
 
 bool Tree::makeX(int v, const std::vector<double>& values, std::map<int, double>& X,
                  std::map<int, bool>& visited) {
-    // Each frame is (vertex, next position in its neighbour list), as the recursion would keep.
     indexEdges();
+    // Each frame is (vertex, next position in its neighbour list), as the recursion would keep.
     std::vector<std::pair<int, std::size_t>> stack{{v, 0}};
     visited[v] = true;
     while (!stack.empty()) {

@@ -167,14 +167,12 @@ public:
 
 private:
     // Group mode: member files as loaded, by path, so that the group fixed point reads
-    // every file once (the loads that follow are copies, see loadedMember).
+    // every file once (the members to solve are copies, see cachedMember).
     std::map<std::string, std::shared_ptr<const Hierarchy>> memberCache_;
 
     // A member's hierarchy loaded quietly from `file`: the first time from the file, then
     // from the cache, printing what a load prints (an invalid type).
     const Hierarchy& cachedMember(const std::string& file);
-    // A copy of cachedMember(file), to be changed and solved.
-    Hierarchy loadedMember(const std::string& file);
     // The message of setHtype about a type that is not valid, if it is not.
     void warnInvalidHtype(const std::string& type) const;
     // The level flow of level L built from its parents' preferences.
