@@ -83,11 +83,11 @@ void Flow::makeFlow() {
 
 void Flow::clearDerived() {
     outNbrs_.clear();
-    inNbrs_.clear();
-    nbrs_.clear();
     nComp_ = 1;
     vertexName_.clear();
     vertexIndex_.clear();
+    nameOrder_.clear();
+    nameRank_.clear();
     spanningTrees_.clear();
     components_.clear();
     isolated_vertices_.clear();
@@ -99,7 +99,6 @@ void Flow::clearDerived() {
     weightByIndex_.clear();
     weight_.clear();
     flowDiff_.clear();
-    localIndex_.clear();
     localPosition_.clear();
     incIdx_.clear();
     cyclePaths_.clear();

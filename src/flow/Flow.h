@@ -21,11 +21,11 @@ public:
     std::string fname_;                                    // the name getName() returns
     std::multimap<std::string, std::string> attr_;         // free attributes
     std::vector<std::vector<int>> outNbrs_;                // vertex -> heads of arcs leaving it
-    std::vector<std::vector<int>> inNbrs_;                 // vertex -> tails of arcs entering it
-    std::vector<std::vector<int>> nbrs_;                   // vertex -> other ends of its arcs
     int nComp_ = 1;                                        // components that have arcs
     std::map<int, std::string> vertexName_;
     std::map<std::string, int> vertexIndex_;
+    std::vector<int> nameOrder_;                           // vertices by (name, index)
+    std::vector<int> nameRank_;                            // vertex -> its place in nameOrder_
     std::map<int, std::shared_ptr<Tree>> spanningTrees_;   // component (from 1) -> tree
     std::map<int, std::set<int>> components_;              // component -> vertices
     std::set<int> isolated_vertices_;                      // vertices on no arc
@@ -37,7 +37,6 @@ public:
     std::map<int, double> weightByIndex_;                  // vertex -> weight
     std::map<std::string, double> weight_;                 // vertex name -> weight (the result)
     std::map<int, double> flowDiff_;                       // vertex -> inflow minus outflow
-    std::map<int, std::map<int, int>> localIndex_;         // component -> vertex -> position
     std::vector<int> localPosition_;                       // vertex -> its position in its component
     std::map<int, double> incIdx_;                         // component -> index in degrees, -1 unset
     std::map<int, std::vector<std::pair<int, bool>>> cyclePaths_;  // chord -> (arc, forward)
@@ -69,6 +68,8 @@ public:
     void setUniquePathNotation(int chord);
     void setConnectedComponents();
     bool isComplete(int c);
+    // Vertex -> position within component c (the positions of localPosition_).
+    std::map<int, int> localIndex(int c);
     std::map<int, std::set<int>> getSTneighbors(const std::vector<int>& arcs);
     // The component of a chord. chordComponent_ is filled from chords_ on first use: only
     // the basic cycles need it, and a flow may have a great many chords.

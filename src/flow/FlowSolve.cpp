@@ -56,9 +56,12 @@ void Flow::solve(bool laplace) {
 }
 
 void Flow::makeFlowDiffEigen(int c) {
-    const std::map<int, int>& local = localIndex_[c];
     Eigen::VectorXd b = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(components_[c].size()));
-    for (int v : components_[c]) b(local.at(v)) = flowDiff_[v];
+    auto inflow = flowDiff_.begin();
+    for (int v : components_[c]) {
+        inflow = findFrom(flowDiff_, inflow, v);
+        b(localPosition_[v]) = inflow == flowDiff_.end() ? flowDiff_[v] : inflow->second;
+    }
     flowDiffVec_ = std::move(b);
 }
 
@@ -73,13 +76,12 @@ std::vector<std::pair<int, int>> Flow::componentArcs(int c) {
 }
 
 void Flow::makeLaplaceMatrix(int c) {
-    const std::map<int, int>& local = localIndex_[c];
     Eigen::Index n = static_cast<Eigen::Index>(components_[c].size());
     laplace_ = Eigen::MatrixXd::Zero(n, n);
     for (int v : components_[c]) {
-        int i = local.at(v);
+        int i = localPosition_[v];
         for (int w : outNbrs_[v]) {
-            int j = local.at(w);
+            int j = localPosition_[w];
             laplace_(i, j) -= 1;
             laplace_(j, i) -= 1;
             laplace_(i, i) += 1;
@@ -130,13 +132,18 @@ void Flow::solve_laplace(int c) {
         makeLaplaceMatrix(c);
         X = solveLaplaceEq();
     }
-    Eigen::Index i = 0;
-    std::map<std::string, double>& potentials = compPotential_[c];
     auto next = potential_.end();
-    for (int v : components_[c]) {
-        potentials[vertexName_[v]] = X(i);
-        next = assignAt(potential_, next, v, X(i));
-        ++i;
+    for (int v : components_[c]) next = assignAt(potential_, next, v, X(localPosition_[v]));
+    // By name in the order of the names (a repeated name keeps its last vertex's value).
+    std::vector<int> ranks;
+    ranks.reserve(components_[c].size());
+    for (int v : components_[c]) ranks.push_back(nameRank_[v]);
+    std::sort(ranks.begin(), ranks.end());
+    std::map<std::string, double>& potentials = compPotential_[c];
+    auto named = potentials.end();
+    for (int rank : ranks) {
+        const int v = nameOrder_[rank];
+        named = assignAt(potentials, named, vnames_[v], X(localPosition_[v]));
     }
     incIdx_[c] = setInconsistencyIndex(c, X);
 }

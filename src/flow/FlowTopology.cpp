@@ -10,33 +10,33 @@
 #include "text/stop.h"
 
 // vertexName_ and vertexIndex_ from the vertex names; a repeated name keeps its last index.
+// The vertices' order by name is kept as well: the tables keyed by name are then filled
+// in their own order.
 void Flow::setVertexMaps() {
-    std::vector<std::pair<std::string, int>> byName;
-    byName.reserve(idxnodes_.size());
+    nameOrder_.clear();
+    nameOrder_.reserve(idxnodes_.size());
     for (int v : idxnodes_) {
         vertexName_.emplace_hint(vertexName_.end(), v, vnames_[v]);
-        byName.emplace_back(vnames_[v], v);
+        nameOrder_.push_back(v);
     }
-    std::sort(byName.begin(), byName.end());
-    for (std::size_t k = 0; k < byName.size(); ++k) {
-        if (k + 1 < byName.size() && byName[k + 1].first == byName[k].first) continue;
-        vertexIndex_.emplace_hint(vertexIndex_.end(), byName[k].first, byName[k].second);
+    std::sort(nameOrder_.begin(), nameOrder_.end(), [this](int a, int b) {
+        int order = vnames_[a].compare(vnames_[b]);
+        return order != 0 ? order < 0 : a < b;
+    });
+    nameRank_.assign(vnames_.size(), -1);
+    for (std::size_t k = 0; k < nameOrder_.size(); ++k) {
+        const int v = nameOrder_[k];
+        nameRank_[v] = static_cast<int>(k);
+        if (k + 1 < nameOrder_.size() && vnames_[nameOrder_[k + 1]] == vnames_[v]) continue;
+        vertexIndex_.emplace_hint(vertexIndex_.end(), vnames_[v], v);
     }
 }
 
 // Sizes every adjacency list for its arcs, so that filling them does not regrow them.
 void Flow::reserveNeighbours() {
     std::vector<std::size_t> out(outNbrs_.size(), 0);
-    std::vector<std::size_t> in(inNbrs_.size(), 0);
-    for (std::size_t i = 0; i < Enum_; ++i) {
-        ++out[idxout_[i]];
-        ++in[idxin_[i]];
-    }
-    for (std::size_t v = 0; v < out.size(); ++v) {
-        outNbrs_[v].reserve(out[v]);
-        inNbrs_[v].reserve(in[v]);
-        nbrs_[v].reserve(out[v] + in[v]);
-    }
+    for (std::size_t i = 0; i < Enum_; ++i) ++out[idxout_[i]];
+    for (std::size_t v = 0; v < out.size(); ++v) outNbrs_[v].reserve(out[v]);
 }
 
 void Flow::setTopology() {
@@ -48,8 +48,6 @@ void Flow::setTopology() {
         stop(1);
     }
     outNbrs_.assign(Nnum_ + 1, {});
-    inNbrs_.assign(Nnum_ + 1, {});
-    nbrs_.assign(Nnum_ + 1, {});
     reserveNeighbours();
     // Net inflows are summed per vertex in arc order, then entered in ascending vertex
     // order (one entry for every vertex on an arc).
@@ -60,9 +58,6 @@ void Flow::setTopology() {
         int t = idxout_[i];
         double f = df_[i];
         outNbrs_[t].push_back(h);
-        inNbrs_[h].push_back(t);
-        nbrs_[h].push_back(t);
-        nbrs_[t].push_back(h);
         inflow[h] += f;
         inflow[t] -= f;
         onArc[h] = true;
@@ -247,12 +242,10 @@ void Flow::setConnectedComponents() {
     for (int c = 1; c <= nComp_; ++c) {
         const std::set<int>& vertices = spanningTrees_[c]->vertices_;
         components_[c] = vertices;
-        std::map<int, int>& local = localIndex_[c];
         int position = 0;
         for (int v : vertices) {
             if (static_cast<std::size_t>(v) >= localPosition_.size()) localPosition_.resize(v + 1, -1);
-            localPosition_[v] = position;
-            local.emplace_hint(local.end(), v, position++);
+            localPosition_[v] = position++;
         }
         incIdx_[c] = -1;
     }
@@ -261,6 +254,12 @@ void Flow::setConnectedComponents() {
         bool inComponent = static_cast<std::size_t>(v) < localPosition_.size() && localPosition_[v] >= 0;
         if (!inComponent) isolated_vertices_.emplace_hint(isolated_vertices_.end(), v);
     }
+}
+
+std::map<int, int> Flow::localIndex(int c) {
+    std::map<int, int> local;
+    for (int v : components_[c]) local.emplace_hint(local.end(), v, localPosition_[v]);
+    return local;
 }
 
 bool Flow::isComplete(int c) {

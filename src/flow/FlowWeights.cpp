@@ -38,14 +38,25 @@ void Flow::makeWeight() {
         for (auto& kv : weights) kv.second /= sum;
         compWeight_[c] = std::move(weights);
     }
+    // Weights by index are gathered and entered in index order; the names of a component
+    // come in order, and so are found by walking vertexIndex_.
+    std::vector<std::pair<int, double>> byIndex;
     for (const auto& [c, weights] : compWeight_) {
         (void)c;
         auto next = weight_.end();
+        auto vertex = vertexIndex_.begin();
         for (const auto& [name, w] : weights) {
-            weightByIndex_[vertexIndex_[name]] = w;
+            vertex = findFrom(vertexIndex_, vertex, name);
+            byIndex.emplace_back(vertex == vertexIndex_.end() ? vertexIndex_[name] : vertex->second, w);
             next = assignAt(weight_, next, name, w);
         }
     }
+    // Stable, so that of two entries for one vertex the later one stays, as assigning them
+    // in turn would leave it.
+    std::stable_sort(byIndex.begin(), byIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto next = weightByIndex_.end();
+    for (const auto& [v, w] : byIndex) next = assignAt(weightByIndex_, next, v, w);
 }
 
 std::map<std::string, Eigen::VectorXd> Flow::setComponentFlowVector(int c) {

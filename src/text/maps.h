@@ -33,6 +33,19 @@ typename std::map<K, V>::iterator assignAt(std::map<K, V>& m, typename std::map<
     return std::next(m.insert_or_assign(hint, key, value));
 }
 
+// The entry of `key` (m.end() when absent), looked for first in the few entries from
+// `from` on: keys asked in ascending order, as when walking another ordered table, are
+// then found in constant time each; any other key by a full search.
+template <typename K, typename V>
+typename std::map<K, V>::iterator findFrom(std::map<K, V>& m, typename std::map<K, V>::iterator from,
+                                           const K& key) {
+    for (int step = 0; step < 4 && from != m.end(); ++step, ++from) {
+        if (from->first == key) return from;
+        if (key < from->first) break;
+    }
+    return m.find(key);
+}
+
 // Divides every value by the sum of the values (no guard: a zero sum gives non-finite values).
 template <typename K>
 void normalize_map_weight(std::map<K, double>& weights) {

@@ -89,14 +89,14 @@ TEST(Solve, LaplaceAndCycleSolversAgreeOnRandomGraphs) {
             laplace->makeLaplaceMatrix(c);
             Eigen::VectorXd X(static_cast<Eigen::Index>(laplace->components_[c].size()));
             double cycleMean = 0;
-            for (const auto& [v, i] : laplace->localIndex_[c]) {
+            for (const auto& [v, i] : laplace->localIndex(c)) {
                 X(i) = laplace->potential_[v];
                 cycleMean += cycles->compPotential_[c][std::to_string(v)];
             }
             cycleMean /= static_cast<double>(X.size());
             EXPECT_NEAR(X.sum(), 0, 1e-9);
             EXPECT_LT((laplace->laplace_ * X - laplace->flowDiffVec_).norm(), 1e-9);
-            for (const auto& [v, i] : laplace->localIndex_[c]) {
+            for (const auto& [v, i] : laplace->localIndex(c)) {
                 EXPECT_NEAR(cycles->compPotential_[c][std::to_string(v)] - cycleMean, X(i), 1e-9);
             }
             EXPECT_EQ(cycles->incIdx_[c], -1);

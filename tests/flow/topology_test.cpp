@@ -110,7 +110,7 @@ TEST(SpanningForest, VerticesOnNoArcAreIsolated) {
     EXPECT_EQ(flow->isolated_vertices_, (std::set<int>{2, 4}));
     EXPECT_EQ(flow->nComp_, 1);
     EXPECT_EQ(flow->components_[1], (std::set<int>{0, 1, 3}));
-    EXPECT_EQ(flow->localIndex_[1], (std::map<int, int>{{0, 0}, {1, 1}, {3, 2}}));
+    EXPECT_EQ(flow->localIndex(1), (std::map<int, int>{{0, 0}, {1, 1}, {3, 2}}));
     EXPECT_EQ(flow->incIdx_[1], -1);
 }
 
