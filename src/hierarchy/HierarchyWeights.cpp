@@ -3,6 +3,7 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <string_view>
 
 #include "hierarchy/Hierarchy.h"
 #include "text/maps.h"
@@ -79,14 +80,19 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
             std::cout << "\n     " << parentPos << " (prnt): " << " -> " << sjoin(vertices, ',') << " (chldrn)"
                       << std::endl;
         }
+        // The parent's arc texts, from all its arc lists in order.
+        std::vector<std::string_view> arcTexts;
+        for (; it != end; ++it) {
+            const std::vector<std::string_view> list = texS::arcTexts(it->second);
+            arcTexts.insert(arcTexts.end(), list.begin(), list.end());
+        }
         Edgelist arcs(parentPos);
         arcs.addNodes(vertices);
-        const auto count = static_cast<std::size_t>(std::distance(it, end));
-        arcs.idxin_.reserve(count);
-        arcs.idxout_.reserve(count);
-        arcs.df_.reserve(count);
-        for (; it != end; ++it) {
-            auto arc = texS::arcOf(it->second);
+        arcs.idxin_.reserve(arcTexts.size());
+        arcs.idxout_.reserve(arcTexts.size());
+        arcs.df_.reserve(arcTexts.size());
+        for (std::string_view text : arcTexts) {
+            auto arc = texS::arcOf(text);
             int head = checkedVertex(arc.first.first, childLevel);
             int tail = checkedVertex(arc.first.second, childLevel);
             if (head < 0) notAChild(parentPos, arc.first.first);

@@ -381,25 +381,27 @@ void TxtHier::loadPreferences(std::string value, bool quiet) {
             std::cout << "  Missing ':' in preferences:\n   " << parent << ":" << arcs << std::endl;
             stop(1);
         }
-        std::vector<std::string> arcTexts = splitPref(std::move(arcs), quiet);
+        if (!quiet) splitPref(arcs, quiet);  // prints the arcs
+        const std::vector<std::string_view> arcTexts = texS::arcTexts(arcs);
         // Every arc needs a ":" and a "," before it, then a whole number after the ":".
-        for (const std::string& arc : arcTexts) {
+        for (std::string_view arc : arcTexts) {
             const std::size_t colon = arc.find(':');
-            if (colon == std::string::npos || arc.find(',') > colon) {
-                inputError("Preference arc has no ':' or no ',' in its pair", arc);
+            if (colon == std::string_view::npos || arc.find(',') > colon) {
+                inputError("Preference arc has no ':' or no ',' in its pair", std::string(arc));
             }
         }
-        for (const std::string& arc : arcTexts) {
+        for (std::string_view arc : arcTexts) {
             double intensity = 0;
-            if (!wholeDouble(arc.substr(arc.find(':') + 1), intensity)) {
-                inputError("Flow intensity is not a number", arc);
+            if (!wholeDouble(std::string(arc.substr(arc.find(':') + 1)), intensity)) {
+                inputError("Flow intensity is not a number", std::string(arc));
             }
         }
-        const auto hint = preferences_.upper_bound(parent);
-        for (std::string& arc : arcTexts) {
-            if (!quiet) std::cout << "    -arc: " << arc << "\n";
-            preferences_.emplace_hint(hint, parent, std::move(arc));
+        if (arcTexts.empty()) continue;
+        if (!quiet) {
+            for (std::string_view arc : arcTexts) std::cout << "    -arc: " << arc << "\n";
         }
+        // One entry per arc list, after the lists stored under the parent already.
+        preferences_.emplace_hint(preferences_.upper_bound(parent), parent, std::move(arcs));
     }
     checkParentsHavePreferences();
     loadFlags_["preferences"] = true;
@@ -407,21 +409,8 @@ void TxtHier::loadPreferences(std::string value, bool quiet) {
 }
 
 std::vector<std::string> TxtHier::splitPref(std::string prefs, bool quiet) const {
-    // A comma is a separator when the text between it and the ":" before it (holding no
-    // "," or ":") is a whole number; such commas become ";", which then cuts the arcs.
-    std::size_t colon = std::string::npos;  // the last ":" with no "," after it
-    for (std::size_t i = 0; i < prefs.size(); ++i) {
-        if (prefs[i] == ':') {
-            colon = i;
-        } else if (prefs[i] == ',') {
-            double number = 0;
-            const bool afterNumber =
-                colon != std::string::npos && wholeDouble(prefs.substr(colon + 1, i - colon - 1), number);
-            if (afterNumber) prefs[i] = ';';
-            colon = std::string::npos;
-        }
-    }
-    std::vector<std::string> arcs = texS(std::move(prefs)).split(';');
+    std::vector<std::string> arcs;
+    for (std::string_view arc : texS::arcTexts(prefs)) arcs.emplace_back(arc);
     if (!quiet) std::cout << "  arcs: " << sjoin(arcs, ',') << std::endl;
     return arcs;
 }

@@ -18,7 +18,9 @@ public:
     std::vector<std::string> s_levels_;                 // level names in file order
     std::multimap<std::string, std::string> structure_;    // level name -> node name
     std::multimap<std::string, std::string> children_;     // parent -> child
-    std::multimap<std::string, std::string> preferences_;  // parent -> arc text "(a,b):2"
+    // parent -> arc list "(a,b):2,(b,c):1" as written (one entry per list, in file order);
+    // texS::arcTexts cuts a list into its arc texts
+    std::multimap<std::string, std::string> preferences_;
     std::map<std::string, double> initWeights_;            // node -> initial weight
     std::map<std::string, double> flownorm_;               // parent -> flow norm (0: none given)
     std::string aggregation_;

@@ -45,7 +45,7 @@ int texS::countSubstring(const std::string& sub) const {
 // pair part before the first ":", its first two ","-pieces, and the intensity after it.
 std::pair<std::pair<std::string, std::string>, double> texS::makearc() const { return arcOf(text_); }
 
-std::pair<std::pair<std::string, std::string>, double> texS::arcOf(const std::string& text) {
+std::pair<std::pair<std::string, std::string>, double> texS::arcOf(std::string_view text) {
     const std::size_t colon = std::min(text.find(':'), text.size());
     const std::size_t comma = std::min(text.find(','), colon);
     const std::size_t secondEnd = comma < colon ? std::min(text.find(',', comma + 1), colon) : colon;
@@ -58,10 +58,35 @@ std::pair<std::pair<std::string, std::string>, double> texS::arcOf(const std::st
         if (text[i] != ')') second += text[i];
     }
     // Reading stops at the first character that cannot continue the number, so a later
-    // ":" ends it as the split would.
+    // ":" ends it as the split would. The number is read from a copy of its own, which
+    // ends where the arc text ends.
     double intensity = 0.0;
-    if (colon < text.size()) readDouble(text.c_str() + colon + 1, text.c_str() + text.size(), intensity);
+    if (colon < text.size()) {
+        const std::string number(text.substr(colon + 1));
+        readDouble(number.c_str(), number.c_str() + number.size(), intensity);
+    }
     return {{first, second}, intensity};
+}
+
+std::vector<std::string_view> texS::arcTexts(std::string_view list) {
+    std::vector<std::string_view> arcs;
+    std::size_t start = 0;
+    std::size_t colon = std::string_view::npos;  // the last ":" with no "," after it
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == ':') {
+            colon = i;
+        } else if (list[i] == ',') {
+            double number = 0;
+            if (colon != std::string_view::npos &&
+                wholeDouble(std::string(list.substr(colon + 1, i - colon - 1)), number)) {
+                arcs.push_back(list.substr(start, i - start));
+                start = i + 1;
+            }
+            colon = std::string_view::npos;
+        }
+    }
+    if (start < list.size()) arcs.push_back(list.substr(start));
+    return arcs;
 }
 
 void texS::checkParentheses() const {

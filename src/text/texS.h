@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,7 +21,11 @@ public:
     // Reads "(first,second):intensity" into ((first, second), intensity).
     std::pair<std::pair<std::string, std::string>, double> makearc() const;
     // makearc on a text without taking a copy of it first.
-    static std::pair<std::pair<std::string, std::string>, double> arcOf(const std::string& text);
+    static std::pair<std::pair<std::string, std::string>, double> arcOf(std::string_view text);
+    // The arc texts of one parent's arc list "(a,b):1,(b,c):2", as views into the list. A
+    // comma separates two arcs when the text between it and the ":" before it (holding no
+    // "," or ":") is a whole number; any other comma belongs to an arc text.
+    static std::vector<std::string_view> arcTexts(std::string_view list);
     // Throws a text when the braces are unbalanced in number or absent.
     void checkParentheses() const;
     // Splits "key:{value}" at the first ":" into (key, value), cleaning both.

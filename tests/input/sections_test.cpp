@@ -49,8 +49,8 @@ TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
                                  {"2.1", "3.3"}, {"2.2", "3.1"}, {"2.2", "3.2"}, {"2.2", "3.3"}}));
     EXPECT_EQ(r.initWeights_, (Weights{{"1.1", 1}}));
     EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 0}, {"2.1", 2}, {"2.2", 0}}));
-    EXPECT_EQ(r.preferences_, (MMap{{"1.1", "(2.1,2.2):2"}, {"2.1", "(3.1,3.2):1"}, {"2.1", "(3.2,3.3):3"},
-                                    {"2.1", "(3.1,3.3):4"}, {"2.2", "(3.2,3.1):2"}, {"2.2", "(3.3,3.2):0.5"}}));
+    EXPECT_EQ(r.preferences_, (MMap{{"1.1", "(2.1,2.2):2"}, {"2.1", "(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4"},
+                                    {"2.2", "(3.2,3.1):2,(3.3,3.2):0.5"}}));
     EXPECT_EQ(r.aggregation_, "sum");
     EXPECT_EQ(r.htype_, "top-down");
     const std::map<std::string, bool> flags = {
