@@ -167,6 +167,7 @@ bool runModel(Hierarchy& h, const std::string& root) {
             runRestriction(h, root);
         } else {
             std::cout << " --------------------------\n" << std::endl;
+            h.lastLevelTables_ = false;
             h.solve(false);
         }
     } else if (model == "abc") {

@@ -97,7 +97,7 @@ void Hierarchy::solve(bool quiet) {
         setLevelWeights(level, flow->weight_);
         if (!quiet) flow->printWeight("    Weights:", true, true, 22, 12);
         if (level == lastLevel_) {
-            setLastlevelWeights();
+            if (lastLevelTables_) setLastlevelWeights();
             lastLevelFlow_ = flow;
         }
     }

@@ -1,6 +1,7 @@
 // Levels, node numbering, positions and the parent-child links of a hierarchy.
 #include <algorithm>
 #include <iostream>
+#include <iterator>
 
 #include "hierarchy/Hierarchy.h"
 #include "text/maps.h"
@@ -32,6 +33,24 @@ void checkLevelList(const std::vector<std::string>& levels,
     }
 }
 
+// The places 1 .. n in the order of their decimal texts (1, 10, 11, ..., 2, 3, ...): the
+// order in which the positions "L.k" of one level sort as texts.
+std::vector<int> placesInTextOrder(int n) {
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n));
+    long long k = 1;
+    for (int i = 0; i < n; ++i) {
+        order.push_back(static_cast<int>(k));
+        if (k * 10 <= n) {
+            k *= 10;
+        } else {
+            while (k % 10 == 9 || k + 1 > n) k /= 10;
+            ++k;
+        }
+    }
+    return order;
+}
+
 }  // namespace
 
 void Hierarchy::setStructure(const std::vector<std::string>& levels,
@@ -48,16 +67,27 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
         levelsIdx_.push_back(level);
         levelNames_[level] = levelName;
         levelNumbers_[levelName] = level;
-        int place = 1;
+        const int first = node + 1;  // the node at place 1
+        const std::string prefix = std::to_string(level) + ".";
+        std::vector<const std::string*> names;
+        std::vector<const std::string*> positions;
         auto range = structure.equal_range(levelName);
-        for (auto it = range.first; it != range.second; ++it, ++place) {
+        for (auto it = range.first; it != range.second; ++it) {
             ++node;
+            names.push_back(&it->second);
             structure_.emplace_hint(structure_.end(), level, node);
-            std::string position = std::to_string(level) + "." + std::to_string(place);
-            pos2name_[position] = it->second;
-            pos2idx_[position] = node;
-            idx2pos_.emplace_hint(idx2pos_.end(), node, position);
+            auto pos = idx2pos_.emplace_hint(idx2pos_.end(), node, prefix + std::to_string(node - first + 1));
+            positions.push_back(&pos->second);
             idx2lev_.emplace_hint(idx2lev_.end(), node, level);
+        }
+        // A level's positions are neighbours in the tables keyed by position; entered in
+        // their text order, each goes in right after the one before.
+        auto name = pos2name_.end();
+        auto index = pos2idx_.end();
+        for (int place : placesInTextOrder(static_cast<int>(names.size()))) {
+            const std::string& position = *positions[place - 1];
+            name = std::next(pos2name_.insert_or_assign(name, position, *names[place - 1]));
+            index = std::next(pos2idx_.insert_or_assign(index, position, first + place - 1));
         }
     }
     if (!quiet) std::cout << " Ok!" << std::endl << "   - levels ... ";

@@ -122,13 +122,23 @@ void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms, bool
 
 // A restricted hierarchy's level flow may also weigh nodes of the full level outside the
 // restriction: they keep their weight by position only.
+// The positions come in order, so they are found by walking pos2idx_; the weights by
+// index are gathered and entered in index order.
 void Hierarchy::setLevelWeights(int, const std::map<std::string, double>& weights) {
+    std::vector<std::pair<int, double>> byIndex;
+    byIndex.reserve(weights.size());
     auto next = nodeWeightsPos_.end();
+    auto node = pos2idx_.begin();
     for (const auto& kv : weights) {
-        auto it = pos2idx_.find(kv.first);
-        if (it != pos2idx_.end()) nodeWeights_[it->second] = kv.second;
+        node = findFrom(pos2idx_, node, kv.first);
+        if (node != pos2idx_.end()) byIndex.emplace_back(node->second, kv.second);
         next = assignAt(nodeWeightsPos_, next, kv.first, kv.second);
     }
+    // Stable: of two positions of one node the later one's weight stays, as before.
+    std::stable_sort(byIndex.begin(), byIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto at = nodeWeights_.begin();
+    for (const auto& [n, w] : byIndex) at = assignAt(nodeWeights_, at, n, w);
 }
 
 std::map<int, double> Hierarchy::getLevelWeights(int level) {

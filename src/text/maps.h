@@ -119,19 +119,20 @@ inline void showSortedMap(const std::map<std::string, double>& m, const std::str
                           int labelWidth, int keyWidth) {
     if (!label.empty()) std::cout << std::setw(labelWidth) << label << " (sorted):" << std::endl;
     if (m.empty()) return;
-    // Sorted as (value, pointer to the entry): the values decide almost every comparison
-    // without a jump to the entry, and no key is copied.
+    // Values descending, equal values by key descending. The entries are taken in
+    // descending key order and sorted stably by value alone: equal values (such as the
+    // many weights that underflow to 0) then keep that order without comparing keys, and
+    // no key is copied.
     using Entry = std::pair<const std::string, double>;
     std::vector<std::pair<double, const Entry*>> entries;
     entries.reserve(m.size());
-    for (const auto& kv : m) entries.emplace_back(kv.second, &kv);
+    for (auto kv = m.rbegin(); kv != m.rend(); ++kv) entries.emplace_back(kv->second, &*kv);
     // A NaN value (a degenerate flow) sorts after every number, so the order stays strict.
-    std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) {
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) {
         bool xnan = std::isnan(x.first);
         bool ynan = std::isnan(y.first);
         if (xnan != ynan) return ynan;
-        if (!xnan && x.first != y.first) return x.first > y.first;
-        return x.second->first > y.second->first;
+        return !xnan && x.first > y.first;
     });
     for (const auto& e : entries) std::cout << std::setw(keyWidth) << e.second->first << " -> " << e.first << "\n";
     std::cout.flush();

@@ -46,6 +46,32 @@ TEST(HierarchyStructure, NumbersNodesLevelByLevel) {
     EXPECT_EQ(h.firstlevelNodesnames_, (std::vector<std::string>{"G"}));
 }
 
+// Places 1 .. 12 and 10 levels: the positions' text order (2.1, 2.10, 2.11, 2.12, 2.2 ...
+// and 1.1, 10.1, 2.1 ...) differs from the numbering order.
+TEST(HierarchyStructure, PositionTablesAgreeWhenTextAndNumberOrderDiffer) {
+    std::vector<std::string> levels;
+    Texts structure;
+    for (int level = 1; level <= 10; ++level) {
+        levels.push_back("L" + std::to_string(level));
+        const int places = level == 2 || level == 10 ? 12 : 1;
+        for (int place = 1; place <= places; ++place) {
+            structure.emplace(levels.back(), "n" + std::to_string(level) + "_" + std::to_string(place));
+        }
+    }
+    Hierarchy h("h.txt");
+    h.setStructure(levels, structure, true);
+    ASSERT_EQ(h.nodesNumber_, 32);
+    EXPECT_EQ(h.pos2idx_.size(), 32u);
+    EXPECT_EQ(h.pos2name_.size(), 32u);
+    for (const auto& [node, pos] : h.idx2pos_) {
+        EXPECT_EQ(h.pos2idx_.at(pos), node) << pos;
+        const std::string place = pos.substr(pos.find('.') + 1);
+        EXPECT_EQ(h.pos2name_.at(pos), "n" + std::to_string(h.idx2lev_.at(node)) + "_" + place) << pos;
+    }
+    EXPECT_EQ(h.idx2pos_.at(12), "2.12");
+    EXPECT_EQ(h.pos2idx_.at("10.12"), 31);
+}
+
 TEST(HierarchyStructure, ProgressLinesWhenNotQuiet) {
     Hierarchy h("h.txt");
     std::string out = printed([&] { h.setStructure({"a"}, Texts{{"a", "x"}}, false); });
