@@ -391,8 +391,7 @@ void TxtHier::loadPreferences(std::string value, bool quiet) {
             }
         }
         for (std::string_view arc : arcTexts) {
-            double intensity = 0;
-            if (!wholeDouble(std::string(arc.substr(arc.find(':') + 1)), intensity)) {
+            if (!isWholeDouble(arc.substr(arc.find(':') + 1))) {
                 inputError("Flow intensity is not a number", std::string(arc));
             }
         }

@@ -45,6 +45,22 @@ bool wholeDouble(const std::string& text, double& value) {
     return true;
 }
 
+bool isWholeDouble(std::string_view text) {
+    // Up to 300 digits a plain decimal is finite, so it reads whole.
+    std::size_t digits = 0;
+    std::size_t points = 0;
+    bool plain = text.size() <= 300;
+    for (std::size_t i = 0; plain && i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.') ++points;
+        else plain = c == '-' && i == 0;
+    }
+    if (plain && digits > 0 && points <= 1) return true;
+    double value = 0;
+    return wholeDouble(std::string(text), value);
+}
+
 bool wholeFloat(const std::string& text, double& value) {
     if (text.empty()) return false;
     const char* start = text.c_str();

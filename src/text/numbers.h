@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Reads a leading decimal integer as the standard conversion does (leading blanks
 // skipped, reading stops at the first character that cannot continue the number).
@@ -15,6 +16,10 @@ bool wholeInt(const std::string& text, int& value);
 // (2, -1, .5, 3., +2, 1e-3 ...). False for an empty text, trailing characters, or a
 // value that is not finite (1e999, inf, nan).
 bool wholeDouble(const std::string& text, double& value);
+
+// wholeDouble on a part of a longer text. Plain decimals (an optional "-", digits with
+// at most one ".") are recognised without converting them.
+bool isWholeDouble(std::string_view text);
 
 // The same in single precision, widened to double (0.1 becomes 0.100000001490116).
 bool wholeFloat(const std::string& text, double& value);

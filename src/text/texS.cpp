@@ -76,9 +76,7 @@ std::vector<std::string_view> texS::arcTexts(std::string_view list) {
         if (list[i] == ':') {
             colon = i;
         } else if (list[i] == ',') {
-            double number = 0;
-            if (colon != std::string_view::npos &&
-                wholeDouble(std::string(list.substr(colon + 1, i - colon - 1)), number)) {
+            if (colon != std::string_view::npos && isWholeDouble(list.substr(colon + 1, i - colon - 1))) {
                 arcs.push_back(list.substr(start, i - start));
                 start = i + 1;
             }

@@ -61,10 +61,13 @@ TEST(Numbers, WholeDoubleAcceptsOnlyCompleteFiniteNumbers) {
         {"2", true, 2},     {"-1", true, -1},    {"0.5", true, 0.5}, {"3.", true, 3},
         {".5", true, 0.5},  {"+2", true, 2},     {"1e-3", true, 1e-3}, {"2.5E+2", true, 250},
         {"1/3", false, 0},  {"2x", false, 0},    {"", false, 0},     {"1e999", false, 0},
-        {"inf", false, 0},  {"nan", false, 0},
+        {"inf", false, 0},  {"nan", false, 0},   {"-", false, 0},    {".", false, 0},
+        {"-.", false, 0},   {"1.2.3", false, 0}, {"--1", false, 0},  {"1-", false, 0},
+        {std::string(300, '9'), true, 1e300}, {std::string(400, '9'), false, 0},
     };
     for (const auto& c : cases) {
         double v = 0;
+        EXPECT_EQ(isWholeDouble(c.text), c.ok) << c.text;
         EXPECT_EQ(wholeDouble(c.text, v), c.ok) << c.text;
         if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
