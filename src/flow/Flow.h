@@ -100,6 +100,8 @@ public:
     // Weights and inconsistency index
     void makeWeight();
     std::map<std::string, Eigen::VectorXd> setComponentFlowVector(int c);
+    // The "AX" and "F" values of setComponentFlowVector, into plain vectors.
+    void componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f);
     double setInconsistencyIndex(int c, const Eigen::VectorXd& X);
     double getIncIdx_05(int n);
     double getIncIdx_10(int n);

@@ -60,6 +60,17 @@ void Flow::makeWeight() {
 }
 
 std::map<std::string, Eigen::VectorXd> Flow::setComponentFlowVector(int c) {
+    std::vector<double> ax;
+    std::vector<double> f;
+    componentFlowValues(c, ax, f);
+    auto toVector = [](const std::vector<double>& values) {
+        return Eigen::VectorXd(Eigen::Map<const Eigen::VectorXd>(values.data(),
+                                                                 static_cast<Eigen::Index>(values.size())));
+    };
+    return {{"AX", toVector(ax)}, {"F", toVector(f)}};
+}
+
+void Flow::componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f) {
     // The arcs with both ends in the component are its tree arcs and its chords; taken in
     // arc order, without scanning the arcs of the other components.
     std::vector<int> arcs = chords_[c];
@@ -70,36 +81,35 @@ std::map<std::string, Eigen::VectorXd> Flow::setComponentFlowVector(int c) {
     std::sort(arcs.begin(), arcs.end());
     // The potentials of the component's vertices by local position (absent ones count 0).
     std::vector<double> x(components_[c].size(), 0.0);
+    auto at = potential_.begin();
     for (int v : components_[c]) {
-        auto it = potential_.find(v);
-        if (it != potential_.end()) x[localPosition_[v]] = it->second;
+        at = findFrom(potential_, at, v);
+        if (at != potential_.end()) x[localPosition_[v]] = at->second;
     }
     auto potentialOf = [&](int v) { return x[localPosition_[v]]; };
-    std::vector<double> ax, f;
+    ax.clear();
+    f.clear();
     ax.reserve(arcs.size());
     f.reserve(arcs.size());
     for (int i : arcs) {
         ax.push_back(potentialOf(idxin_[i]) - potentialOf(idxout_[i]));
         f.push_back(df_[i]);
     }
-    auto toVector = [](const std::vector<double>& values) {
-        return Eigen::VectorXd(Eigen::Map<const Eigen::VectorXd>(values.data(),
-                                                                 static_cast<Eigen::Index>(values.size())));
-    };
-    return {{"AX", toVector(ax)}, {"F", toVector(f)}};
 }
 
 double Flow::setInconsistencyIndex(int c, const Eigen::VectorXd& X) {
     (void)X;  // the potentials are read from potential_
-    std::map<std::string, Eigen::VectorXd> vectors = setComponentFlowVector(c);
-    const Eigen::VectorXd& F = vectors["F"];
-    const Eigen::VectorXd& AX = vectors["AX"];
+    std::vector<double> ax;
+    std::vector<double> f;
+    componentFlowValues(c, ax, f);
+    const Eigen::Map<const Eigen::VectorXd> F(f.data(), static_cast<Eigen::Index>(f.size()));
+    const Eigen::Map<const Eigen::VectorXd> AX(ax.data(), static_cast<Eigen::Index>(ax.size()));
     double cosine = AX.dot(F) / (AX.norm() * F.norm());
     if (std::isnan(cosine) && AX.cwiseAbs().maxCoeff() > 0 && F.cwiseAbs().maxCoeff() > 0) {
         // Huge values overflow the products; the angle does not depend on the scale.
         Eigen::VectorXd a = AX / AX.cwiseAbs().maxCoeff();
-        Eigen::VectorXd f = F / F.cwiseAbs().maxCoeff();
-        cosine = a.dot(f) / (a.norm() * f.norm());
+        Eigen::VectorXd fs = F / F.cwiseAbs().maxCoeff();
+        cosine = a.dot(fs) / (a.norm() * fs.norm());
     }
     if (cosine > 1) cosine = 1;  // a NaN (an all-zero vector) stays NaN
     const double pi = 3.141592653589793;

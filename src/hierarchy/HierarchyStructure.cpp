@@ -89,12 +89,19 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
             name = std::next(pos2name_.insert_or_assign(name, position, *names[place - 1]));
             index = std::next(pos2idx_.insert_or_assign(index, position, first + place - 1));
         }
+        // The first and the last level's names and positions, in level order.
+        const bool isFirst = level == 1;
+        const bool isLast = level == levelsNumber_;
+        for (std::size_t k = 0; k < names.size() && (isFirst || isLast); ++k) {
+            if (isFirst) firstlevelNodesnames_.push_back(*names[k]);
+            if (isFirst) firstlevelNodespos_.push_back(*positions[k]);
+            if (isLast) lastlevelNodesnames_.push_back(*names[k]);
+            if (isLast) lastlevelNodespos_.push_back(*positions[k]);
+        }
     }
     if (!quiet) std::cout << " Ok!" << std::endl << "   - levels ... ";
     lastLevel_ = level;
     firstLevel_ = levelsIdx_.front();
-    setFirstlevelNodesnames();
-    setLastlevelNodesnames();
     if (!quiet) std::cout << " Ok!" << std::endl;
 }
 
@@ -119,8 +126,10 @@ void Hierarchy::checkChildLevels(int parent) const {
     auto range = children_.equal_range(parent);
     int parentLevel = idx2lev_.at(parent);
     int childLevel = idx2lev_.at(range.first->second);
+    auto level = idx2lev_.begin();  // children given in ascending order are found by a walk
     for (auto it = range.first; it != range.second; ++it) {
-        if (idx2lev_.at(it->second) != childLevel) {
+        level = findFrom(idx2lev_, level, it->second);
+        if ((level != idx2lev_.end() ? level->second : idx2lev_.at(it->second)) != childLevel) {
             std::cout << "\n   Input error! Children of parent " << idx2pos_.at(parent)
                       << " lie on more than one level." << std::endl;
             stop(1);
@@ -135,15 +144,29 @@ void Hierarchy::checkChildLevels(int parent) const {
 
 void Hierarchy::setChildren(const std::multimap<std::string, std::string>& children, bool quiet) {
     if (!quiet) std::cout << "   - children ... ";
+    // The node at place 1 of every level: a position written as the structure writes it
+    // ("L.k") then gives its node without a search.
+    std::vector<int> levelStart(levelsNumber_ + 2, 0);
+    for (const auto& entry : structure_) ++levelStart[entry.first + 1];
+    for (int l = 1; l <= levelsNumber_; ++l) levelStart[l + 1] += levelStart[l];
+    auto node = [&](const std::string& pos) {
+        int level = 0;
+        int place = 0;
+        const bool direct = canonicalPosition(pos, level, place) && level <= levelsNumber_ &&
+                            place <= levelStart[level + 1] - levelStart[level];
+        return direct ? levelStart[level] + place - 1 : nodeIndex(pos);
+    };
     for (auto it = children.begin(); it != children.end();) {
         const std::string& parentPos = it->first;
         int parent = nodeIndex(parentPos);
         auto end = children.upper_bound(parentPos);
-        leaveslevel_[parent] = idx2lev_[nodeIndex(it->second)];
+        leaveslevel_[parent] = idx2lev_[node(it->second)];
+        // After the children the parent has already, in the order given.
+        auto after = children_.upper_bound(parent);
         for (; it != end; ++it) {
-            int child = nodeIndex(it->second);
-            children_.emplace(parent, child);
-            parents_.emplace(child, parent);
+            int child = node(it->second);
+            children_.emplace_hint(after, parent, child);
+            parents_.emplace_hint(parents_.end(), child, parent);
             vertexList_[parent].push_back(child);
         }
         // The child list holds the children last given first.

@@ -36,9 +36,8 @@ typename std::map<K, V>::iterator assignAt(std::map<K, V>& m, typename std::map<
 // The entry of `key` (m.end() when absent), looked for first in the few entries from
 // `from` on: keys asked in ascending order, as when walking another ordered table, are
 // then found in constant time each; any other key by a full search.
-template <typename K, typename V>
-typename std::map<K, V>::iterator findFrom(std::map<K, V>& m, typename std::map<K, V>::iterator from,
-                                           const K& key) {
+template <typename Map, typename Iterator>
+Iterator findFrom(Map& m, Iterator from, const typename Map::key_type& key) {
     for (int step = 0; step < 4 && from != m.end(); ++step, ++from) {
         if (from->first == key) return from;
         if (key < from->first) break;

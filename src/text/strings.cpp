@@ -13,3 +13,17 @@ std::pair<int, int> splitPosition(const std::string& text) {
     }
     return {level, node};
 }
+
+bool canonicalPosition(const std::string& text, int& level, int& place) {
+    std::size_t dot = text.find('.');
+    auto number = [&text](std::size_t from, std::size_t to, int& value) {
+        if (from >= to || to - from > 9 || (text[from] == '0')) return false;
+        value = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    return dot != std::string::npos && number(0, dot, level) && number(dot + 1, text.size(), place);
+}

@@ -57,3 +57,7 @@ std::vector<V> getKeyValues(const std::multimap<K, V>& mm, const K& key) {
 // Reads "L.k" into (L, k): each piece read as a leading decimal integer ("12.4x" gives
 // (12, 4)). A text without "." or with a piece that does not begin with a number gives (0, 0).
 std::pair<int, int> splitPosition(const std::string& text);
+
+// Reads a position written exactly as the structure writes it ("L.k": decimal numbers
+// without sign or leading zero). False for any other text.
+bool canonicalPosition(const std::string& text, int& level, int& place);

@@ -83,6 +83,17 @@ TEST(HierarchyChildren, ChildListsRunLastGivenFirst) {
     EXPECT_EQ(h.nodeSuccessors(0), (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(h.nodeSuccessors(2), (std::vector<int>{4, 5}));
     EXPECT_EQ(h.parents_.count(4), 3u);
+    // The link tables keep the order given: children per parent, parents per child.
+    auto childrenOf = [&h](int parent) {
+        std::vector<int> found;
+        for (auto [it, end] = h.children_.equal_range(parent); it != end; ++it) found.push_back(it->second);
+        return found;
+    };
+    EXPECT_EQ(childrenOf(2), (std::vector<int>{5, 4}));
+    EXPECT_EQ(childrenOf(3), (std::vector<int>{4, 5}));
+    std::vector<int> parentsOf4;
+    for (auto [it, end] = h.parents_.equal_range(4); it != end; ++it) parentsOf4.push_back(it->second);
+    EXPECT_EQ(parentsOf4, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(h.leaveslevel_.at(0), 2);
     h.setLevelParents(true);
     EXPECT_EQ(h.levelParents_.at(3), (std::set<int>{1, 2, 3}));
