@@ -26,6 +26,16 @@ std::map<std::string, double> byLabel(const std::map<std::string, double>& value
     return labelled;
 }
 
+// Whether every name is written with digits and "." only. Their labels then sort as the
+// names do and are all distinct (a label is its name, or its name and "(k)", and "(" sorts
+// before "." and every digit), so the weights print by name with the labels as keys.
+bool labelsKeepNameOrder(const std::map<std::string, double>& values) {
+    for (const auto& kv : values) {
+        if (kv.first.find_first_not_of("0123456789.") != std::string::npos) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Flow::printWeight(const std::string& title, bool sorted, bool extra, int labelWidth,
@@ -34,7 +44,9 @@ void Flow::printWeight(const std::string& title, bool sorted, bool extra, int la
     if (!title.empty()) std::cout << title << std::endl;
     for (const auto& [c, weights] : compWeight_) {
         std::string label = "Comp_" + std::to_string(c) + " (node -> W)";
-        if (sorted) {
+        if (sorted && labelsKeepNameOrder(weights)) {
+            showSortedMapAs(weights, label, labelWidth, keyWidth, vertexLabel);
+        } else if (sorted) {
             showSortedMap(byLabel(weights), label, labelWidth, keyWidth);
         } else {
             showMap(byLabel(weights), label, keyWidth, 8);

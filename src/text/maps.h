@@ -113,9 +113,12 @@ void showMMap(const std::multimap<K, V>& mm, const std::string& label, int keyWi
 }
 
 // Like showMap with the label followed by " (sorted):", largest value first; equal
-// values stand in descending key order.
-inline void showSortedMap(const std::map<std::string, double>& m, const std::string& label,
-                          int labelWidth, int keyWidth) {
+// values stand in descending key order; every key printed as keyText(key). For texts
+// that sort as the keys do, the lines are those of showSortedMap on the map keyed by the
+// texts, without building that map.
+template <typename KeyText>
+void showSortedMapAs(const std::map<std::string, double>& m, const std::string& label, int labelWidth,
+                     int keyWidth, KeyText keyText) {
     if (!label.empty()) std::cout << std::setw(labelWidth) << label << " (sorted):" << std::endl;
     if (m.empty()) return;
     // Values descending, equal values by key descending. The entries are taken in
@@ -133,6 +136,16 @@ inline void showSortedMap(const std::map<std::string, double>& m, const std::str
         if (xnan != ynan) return ynan;
         return !xnan && x.first > y.first;
     });
-    for (const auto& e : entries) std::cout << std::setw(keyWidth) << e.second->first << " -> " << e.first << "\n";
+    for (const auto& e : entries) {
+        std::cout << std::setw(keyWidth) << keyText(e.second->first) << " -> " << e.first << "\n";
+    }
     std::cout.flush();
+}
+
+// Like showMap with the label followed by " (sorted):", largest value first; equal
+// values stand in descending key order.
+inline void showSortedMap(const std::map<std::string, double>& m, const std::string& label,
+                          int labelWidth, int keyWidth) {
+    showSortedMapAs(m, label, labelWidth, keyWidth,
+                    [](const std::string& key) -> const std::string& { return key; });
 }

@@ -220,6 +220,18 @@ TEST(Reports, PrintWeightLayout) {
               "      1.2(1) -> 0.2\n"
               "    inc = 0" + deg + "\n"
               "\n");
+    // Names of digits and "." only, all weights equal: the lines stand in descending
+    // label order, where "(" sorts before "." and the digits.
+    auto cycle = solvedFlow({"1.1", "1.10", "1.2", "1.2.3", "12", "1."},
+                            {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 0, 1}}, "undef");
+    const std::string rows = "    Comp_1 (node -> W) (sorted):\n"
+                             "          12 -> 0.166667\n"
+                             "    1.2.3(1) -> 0.166667\n"
+                             "      1.2(1) -> 0.166667\n"
+                             "     1.10(9) -> 0.166667\n"
+                             "      1.1(0) -> 0.166667\n"
+                             "          1. -> 0.166667\n";
+    EXPECT_EQ(printed([&] { cycle->printWeight("", true, false, 22, 12); }).substr(0, rows.size()), rows);
     auto named = solvedFlow({"Price", "a.b"}, {{1, 0, 2}}, "undef");
     EXPECT_EQ(printed([&] { named->printWeight("", false, false, 22, 12); }),
               "Comp_1 (node -> W):\n"
