@@ -179,31 +179,31 @@ void TxtHier::checkStatementBraces(const std::string& statement, std::size_t num
 }
 
 std::pair<std::string, std::string> TxtHier::splitDictPair(const std::string& text) const {
-    // Statements come without blanks already; copy the text only when it has some.
-    std::string clean;
-    const std::string* source = &text;
-    if (text.find(' ') != std::string::npos) {
-        clean = text;
-        eraseIf(clean, [](char c) { return c == ' '; });
-        source = &clean;
-    }
-    const std::size_t colon = source->find(':');
+    return splitDictPair(std::string(text));
+}
+
+std::pair<std::string, std::string> TxtHier::splitDictPair(std::string&& text) const {
+    // Statements come without blanks already; the value is cut out of the text in place.
+    if (text.find(' ') != std::string::npos) eraseIf(text, [](char c) { return c == ' '; });
+    const std::size_t colon = text.find(':');
     const std::size_t from = colon == std::string::npos ? 0 : colon + 1;
-    const std::size_t length = source->size() - from;
+    const std::size_t length = text.size() - from;
+    std::string key = text.substr(0, colon);
     // A value part shorter than its two outer characters gives an empty value.
-    std::string value = length < 2 ? std::string() : source->substr(from + 1, length - 2);
-    return {source->substr(0, colon), std::move(value)};
+    if (length < 2) return {std::move(key), std::string()};
+    text.pop_back();
+    text.erase(0, from + 1);
+    return {std::move(key), std::move(text)};
 }
 
 // ---------------------------------------------------------------- load sequence
 
 void TxtHier::loadText(bool quiet) {
     if (!quiet) std::cout << "  Loading ... \n";
-    const std::vector<std::string> statements = preloadText("");
+    std::vector<std::string> statements = preloadText("");
     for (std::size_t i = 0; i < statements.size(); ++i) {
-        const std::string& statement = statements[i];
-        checkStatementBraces(statement, i + 1);
-        auto [key, value] = splitDictPair(statement);
+        checkStatementBraces(statements[i], i + 1);
+        auto [key, value] = splitDictPair(std::move(statements[i]));
         if (key == "name") loadName(std::move(value), quiet);
         else if (key == "base") loadBase(std::move(value), quiet);
         else if (key == "levels") loadLevels(std::move(value), quiet);
@@ -264,9 +264,9 @@ void TxtHier::loadLevels(std::string value, bool quiet) {
 std::vector<std::string> TxtHier::loadGroups(std::string value, const std::string& section,
                                              std::multimap<std::string, std::string>& groups) const {
     std::vector<std::string> names;
-    for (const std::string& group : splitGroups(std::move(value))) {
+    for (std::string& group : splitGroups(std::move(value))) {
         if (!hasBracedList(group)) inputError(section + " group has no braced list", group);
-        auto [name, list] = splitDictPair(group);
+        auto [name, list] = splitDictPair(std::move(group));
         // Before the upper bound of the name: after the entries already stored under it.
         const auto hint = groups.upper_bound(name);
         for (std::string& member : texS(std::move(list)).split(',')) {

@@ -45,6 +45,8 @@ public:
     void checkStatementBraces(const std::string& statement, std::size_t number) const;
     // "key:{value}" -> (key, value): blanks deleted, the value's outer characters dropped.
     std::pair<std::string, std::string> splitDictPair(const std::string& text) const;
+    // The same, reusing the text's storage for the value.
+    std::pair<std::string, std::string> splitDictPair(std::string&& text) const;
 
     // Section loaders: each takes the statement's value without its outer braces (by
     // value, so that a long one is moved along rather than copied).

@@ -16,7 +16,8 @@ std::vector<std::string> texS::split(char sep) {
     while (start < text_.size()) {
         std::size_t at = text_.find(sep, start);
         if (at == std::string::npos) {
-            pieces.push_back(text_.substr(start));
+            // The last piece takes the text's storage when it is the whole text.
+            pieces.push_back(start == 0 ? std::move(text_) : text_.substr(start));
             break;
         }
         pieces.push_back(text_.substr(start, at - start));
