@@ -14,9 +14,11 @@
 void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences,
                                const std::multimap<std::string, std::string>& children, bool quiet) {
     if (!quiet) std::cout << "   - preferences ... ";
-    std::map<int, int> levelSize;
-    for (const auto& entry : structure_) ++levelSize[entry.first];
     const int levels = static_cast<int>(levelsIdx_.size());
+    std::vector<int> levelSize(static_cast<std::size_t>(levels) + 1, 0);  // by level number
+    for (int level = 1; level <= levels; ++level) {
+        levelSize[level] = static_cast<int>(structure_.count(level));
+    }
 
     // Checks an arc end's position; gives its vertex index on `childLevel`, or -1 when
     // the end is an existing position that is not written as a node of that level.

@@ -45,12 +45,14 @@ std::string readAll(std::ifstream& in, const std::string& path) {
     return text;
 }
 
-// Moves the characters of text[from, to) that are not in `dropped` to text[out...] and
-// returns the new end of the kept text. Safe in place since out <= from.
-std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, std::string_view dropped,
+// Moves the characters of text[from, to) other than blanks, tabs and (when `dropReturns`)
+// carriage returns to text[out...] and returns the new end of the kept text. Safe in
+// place since out <= from.
+std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, bool dropReturns,
                         std::size_t out) {
     for (std::size_t i = from; i < to; ++i) {
-        if (dropped.find(text[i]) == std::string_view::npos) text[out++] = text[i];
+        const char c = text[i];
+        if (c != ' ' && c != '\t' && !(dropReturns && c == '\r')) text[out++] = c;
     }
     return out;
 }
@@ -66,9 +68,9 @@ std::size_t keepLine(std::string& text, std::size_t begin, std::size_t end, std:
     if (line[first] == '#') {
         const std::size_t second = line.find_first_not_of(" \t", first + 1);
         if (second == std::string_view::npos || line[second] != '!') return out;
-        return keepWithout(text, begin + second + 1, end, " \t", out);
+        return keepWithout(text, begin + second + 1, end, false, out);
     }
-    return keepWithout(text, begin, begin + std::min(line.find('#'), line.size()), " \t\r", out);
+    return keepWithout(text, begin, begin + std::min(line.find('#'), line.size()), true, out);
 }
 
 // A group "name:{list}": after its first ":" one braced list and no other brace.
