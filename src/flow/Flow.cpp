@@ -96,7 +96,6 @@ void Flow::clearDerived() {
     compPotential_.clear();
     compWeight_.clear();
     potential_.clear();
-    weightByIndex_.clear();
     weight_.clear();
     flowDiff_.clear();
     localPosition_.clear();

@@ -34,7 +34,6 @@ public:
     std::map<int, std::map<std::string, double>> compPotential_;
     std::map<int, std::map<std::string, double>> compWeight_;
     std::map<int, double> potential_;                      // vertex -> potential
-    std::map<int, double> weightByIndex_;                  // vertex -> weight
     std::map<std::string, double> weight_;                 // vertex name -> weight (the result)
     std::map<int, double> flowDiff_;                       // vertex -> inflow minus outflow
     std::vector<int> localPosition_;                       // vertex -> its position in its component
@@ -99,6 +98,9 @@ public:
 
     // Weights and inconsistency index
     void makeWeight();
+    // Vertex index -> weight, derived from weight_ when asked: nothing on the solving path
+    // reads it, and a table of every vertex would cost as much as weight_ itself.
+    std::map<int, double> weightByIndex() const;
     std::map<std::string, Eigen::VectorXd> setComponentFlowVector(int c);
     // The "AX" and "F" values of setComponentFlowVector, into plain vectors.
     void componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f);

@@ -38,25 +38,27 @@ void Flow::makeWeight() {
         for (auto& kv : weights) kv.second /= sum;
         compWeight_[c] = std::move(weights);
     }
-    // Weights by index are gathered and entered in index order; the names of a component
-    // come in order, and so are found by walking vertexIndex_.
-    std::vector<std::pair<int, double>> byIndex;
     for (const auto& [c, weights] : compWeight_) {
         (void)c;
         auto next = weight_.end();
-        auto vertex = vertexIndex_.begin();
-        for (const auto& [name, w] : weights) {
-            vertex = findFrom(vertexIndex_, vertex, name);
-            byIndex.emplace_back(vertex == vertexIndex_.end() ? vertexIndex_[name] : vertex->second, w);
-            next = assignAt(weight_, next, name, w);
-        }
+        for (const auto& [name, w] : weights) next = assignAt(weight_, next, name, w);
     }
-    // Stable, so that of two entries for one vertex the later one stays, as assigning them
-    // in turn would leave it.
-    std::stable_sort(byIndex.begin(), byIndex.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto next = weightByIndex_.end();
-    for (const auto& [v, w] : byIndex) next = assignAt(weightByIndex_, next, v, w);
+}
+
+std::map<int, double> Flow::weightByIndex() const {
+    // The names come in order, so they are found by walking vertexIndex_; the weights are
+    // then entered in index order.
+    std::vector<std::pair<int, double>> byIndex;
+    byIndex.reserve(weight_.size());
+    auto vertex = vertexIndex_.begin();
+    for (const auto& [name, w] : weight_) {
+        vertex = findFrom(vertexIndex_, vertex, name);
+        if (vertex != vertexIndex_.end()) byIndex.emplace_back(vertex->second, w);
+    }
+    std::sort(byIndex.begin(), byIndex.end());
+    std::map<int, double> weights;
+    for (const auto& [v, w] : byIndex) weights.emplace_hint(weights.end(), v, w);
+    return weights;
 }
 
 std::map<std::string, Eigen::VectorXd> Flow::setComponentFlowVector(int c) {

@@ -59,9 +59,10 @@ public:
     std::map<int, int> idx2lev_;
     std::vector<std::vector<int>> vertexList_;        // node -> children, last given first
     std::shared_ptr<Flow> lastLevelFlow_;             // last level's flow of the latest solve
-    // Whether solve() fills the last-level weight tables (lastlevelWeights*_). The plain
-    // top-down run turns it off: it prints the last level's flow and reads no table, which
-    // for a level of a million alternatives would cost three tables of a million entries.
+    // Whether solve() enters the last level's weights in the hierarchy's tables
+    // (nodeWeights_, nodeWeightsPos_ and lastlevelWeights*_). The plain top-down run turns
+    // it off: it prints the last level's flow and reads no table, which for a level of a
+    // million alternatives would cost five tables of a million entries.
     bool lastLevelTables_ = true;
     std::string root_;                                // root position of a restriction
     std::vector<int> restrictedNodes_;                // nodes kept by a restriction

@@ -94,9 +94,10 @@ void Hierarchy::solve(bool quiet) {
         }
         if (!quiet) std::cout << "\n  Level " << level << ". " << levelNames_[level] << std::endl;
         std::shared_ptr<Flow> flow = makeLevelFlow(level);
-        setLevelWeights(level, flow->weight_);
+        const bool last = level == lastLevel_;
+        if (!last || lastLevelTables_) setLevelWeights(level, flow->weight_);
         if (!quiet) flow->printWeight("    Weights:", true, true, 22, 12);
-        if (level == lastLevel_) {
+        if (last) {
             if (lastLevelTables_) setLastlevelWeights();
             lastLevelFlow_ = flow;
         }

@@ -162,12 +162,14 @@ TEST(Weights, BaseToThePotentialNormalizedPerComponent) {
         auto flow = solvedFlow({"a", "b"}, {{1, 0, c.value}}, "undef", c.base);
         EXPECT_NEAR(flow->weight_["a"], c.high, 1e-15);
         EXPECT_NEAR(flow->weight_["b"], c.low, 1e-15);
-        EXPECT_EQ(flow->weightByIndex_[0], flow->weight_["a"]);
+        EXPECT_EQ(flow->weightByIndex().at(0), flow->weight_["a"]);
         EXPECT_EQ(printed([&] { flow->printWeight("", true, false, 0, 0); }).find("nan"),
                   std::string::npos);
     }
     auto isolated = solvedFlow({"a", "b", "c"}, {{1, 0, 2}}, "undef");
     EXPECT_EQ(isolated->weight_.count("c"), 0u);
+    EXPECT_EQ(isolated->weightByIndex(),
+              (std::map<int, double>{{0, isolated->weight_["a"]}, {1, isolated->weight_["b"]}}));
 }
 
 TEST(Inconsistency, IndexOfConsistentAndDegenerateFlows) {
