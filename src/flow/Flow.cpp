@@ -82,7 +82,8 @@ void Flow::makeFlow() {
 }
 
 void Flow::clearDerived() {
-    outNbrs_.clear();
+    outStart_.clear();
+    outHeads_.clear();
     nComp_ = 1;
     vertexName_.clear();
     vertexIndex_.clear();

@@ -20,7 +20,10 @@ class Flow : public Edgelist {
 public:
     std::string fname_;                                    // the name getName() returns
     std::multimap<std::string, std::string> attr_;         // free attributes
-    std::vector<std::vector<int>> outNbrs_;                // vertex -> heads of arcs leaving it
+    // The heads of the arcs leaving vertex v, in arc order: outHeads_[outStart_[v] ..
+    // outStart_[v + 1]) (one list for all vertices rather than a list per vertex).
+    std::vector<std::size_t> outStart_;
+    std::vector<int> outHeads_;
     int nComp_ = 1;                                        // components that have arcs
     std::map<int, std::string> vertexName_;
     std::map<std::string, int> vertexIndex_;
@@ -137,7 +140,6 @@ private:
     // Empties everything makeFlow and solve derive, so a flow can be made again.
     void clearDerived();
     void setVertexMaps();
-    void reserveNeighbours();
     // Ends the run: the flow's arc values or potentials (`what`) are not finite.
     [[noreturn]] void numericalError(const std::string& what) const;
     // A chord's basic cycle and its path notation, built on first use: only the cycle

@@ -69,7 +69,9 @@ std::vector<std::pair<int, int>> Flow::componentArcs(int c) {
     std::vector<std::pair<int, int>> arcs;
     int i = 0;
     for (int v : components_[c]) {
-        for (int w : outNbrs_[v]) arcs.emplace_back(i, localPosition_[w]);
+        for (std::size_t k = outStart_[v]; k < outStart_[v + 1]; ++k) {
+            arcs.emplace_back(i, localPosition_[outHeads_[k]]);
+        }
         ++i;
     }
     return arcs;
@@ -80,8 +82,8 @@ void Flow::makeLaplaceMatrix(int c) {
     laplace_ = Eigen::MatrixXd::Zero(n, n);
     for (int v : components_[c]) {
         int i = localPosition_[v];
-        for (int w : outNbrs_[v]) {
-            int j = localPosition_[w];
+        for (std::size_t k = outStart_[v]; k < outStart_[v + 1]; ++k) {
+            int j = localPosition_[outHeads_[k]];
             laplace_(i, j) -= 1;
             laplace_(j, i) -= 1;
             laplace_(i, i) += 1;

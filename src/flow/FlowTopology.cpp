@@ -32,13 +32,6 @@ void Flow::setVertexMaps() {
     }
 }
 
-// Sizes every adjacency list for its arcs, so that filling them does not regrow them.
-void Flow::reserveNeighbours() {
-    std::vector<std::size_t> out(outNbrs_.size(), 0);
-    for (std::size_t i = 0; i < Enum_; ++i) ++out[idxout_[i]];
-    for (std::size_t v = 0; v < out.size(); ++v) outNbrs_[v].reserve(out[v]);
-}
-
 void Flow::setTopology() {
     if (!status_["edges"]) {
         std::cout << "\n   Input Error! Edges are not loaded.\n";
@@ -47,8 +40,12 @@ void Flow::setTopology() {
         }
         stop(1);
     }
-    outNbrs_.assign(Nnum_ + 1, {});
-    reserveNeighbours();
+    // Arcs leaving each vertex counted, then their heads placed in arc order.
+    outStart_.assign(Nnum_ + 2, 0);
+    for (std::size_t i = 0; i < Enum_; ++i) ++outStart_[idxout_[i] + 1];
+    for (std::size_t v = 0; v + 1 < outStart_.size(); ++v) outStart_[v + 1] += outStart_[v];
+    outHeads_.resize(Enum_);
+    std::vector<std::size_t> fill(outStart_.begin(), outStart_.end() - 1);
     // Net inflows are summed per vertex in arc order, then entered in ascending vertex
     // order (one entry for every vertex on an arc).
     std::vector<double> inflow(Nnum_ + 1, 0.0);
@@ -57,7 +54,7 @@ void Flow::setTopology() {
         int h = idxin_[i];
         int t = idxout_[i];
         double f = df_[i];
-        outNbrs_[t].push_back(h);
+        outHeads_[fill[t]++] = h;
         inflow[h] += f;
         inflow[t] -= f;
         onArc[h] = true;
@@ -127,6 +124,7 @@ bool Flow::growSpanningTree(int comp, ForestState& s) {
     int root = idxout_[s.order[s.top - 1]];
     auto tree = std::make_shared<Tree>(root, static_cast<int>(Nnum_));
     std::vector<int> chords;
+    std::vector<int> attached;  // the vertices the tree's arcs attach, in that order
 
     // Attaches w by arc `by` (-1 for the root) and queues the free arcs at w.
     auto attach = [&](int w, int by) {
@@ -150,10 +148,17 @@ bool Flow::growSpanningTree(int comp, ForestState& s) {
             chords.push_back(u);
         } else {
             int w = s.inTree[h] ? t : h;
-            tree->addTreeArc(u, h, t);
+            tree->addArc(u, h, t);
+            attached.push_back(w);
             attach(w, u);
         }
     }
+    // The tree's vertex set entered in ascending order at once: what addTreeArc would
+    // give, without a search per arc.
+    attached.push_back(root);
+    std::sort(attached.begin(), attached.end());
+    tree->vertices_ = std::set<int>(attached.begin(), attached.end());
+    tree->vcount_ = static_cast<int>(Nnum_) + static_cast<int>(tree->vertices_.size());
 
     spanningTrees_[comp] = tree;
     chords_[comp] = std::move(chords);
