@@ -140,6 +140,9 @@ private:
     // Empties everything makeFlow and solve derive, so a flow can be made again.
     void clearDerived();
     void setVertexMaps();
+    // Whether vertex v is named "L.(v + 1)" for one level L, as the vertices of a level flow
+    // are: the names' order is then known without comparing them.
+    bool namedByPlace() const;
     // Ends the run: the flow's arc values or potentials (`what`) are not finite.
     [[noreturn]] void numericalError(const std::string& what) const;
     // A chord's basic cycle and its path notation, built on first use: only the cycle

@@ -139,8 +139,17 @@ void Flow::solve_laplace(int c) {
     // By name in the order of the names (a repeated name keeps its last vertex's value).
     std::vector<int> ranks;
     ranks.reserve(components_[c].size());
-    for (int v : components_[c]) ranks.push_back(nameRank_[v]);
-    std::sort(ranks.begin(), ranks.end());
+    if (8 * components_[c].size() >= nameOrder_.size()) {
+        // A large share of all vertices: marked, then read off in name order.
+        std::vector<char> inComponent(nameOrder_.size(), 0);
+        for (int v : components_[c]) inComponent[nameRank_[v]] = 1;
+        for (std::size_t rank = 0; rank < inComponent.size(); ++rank) {
+            if (inComponent[rank]) ranks.push_back(static_cast<int>(rank));
+        }
+    } else {
+        for (int v : components_[c]) ranks.push_back(nameRank_[v]);
+        std::sort(ranks.begin(), ranks.end());
+    }
     std::map<std::string, double>& potentials = compPotential_[c];
     auto named = potentials.end();
     for (int rank : ranks) {

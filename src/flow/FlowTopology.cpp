@@ -8,6 +8,7 @@
 #include "flow/IndexQueue.h"
 #include "text/maps.h"
 #include "text/stop.h"
+#include "text/strings.h"
 
 // vertexName_ and vertexIndex_ from the vertex names; a repeated name keeps its last index.
 // The vertices' order by name is kept as well: the tables keyed by name are then filled
@@ -19,10 +20,16 @@ void Flow::setVertexMaps() {
         vertexName_.emplace_hint(vertexName_.end(), v, vnames_[v]);
         nameOrder_.push_back(v);
     }
-    std::sort(nameOrder_.begin(), nameOrder_.end(), [this](int a, int b) {
-        int order = vnames_[a].compare(vnames_[b]);
-        return order != 0 ? order < 0 : a < b;
-    });
+    if (namedByPlace()) {
+        // Vertex v is "L.(v + 1)": the names sort as the places' texts.
+        std::vector<int> places = placesInTextOrder(static_cast<int>(nameOrder_.size()));
+        for (std::size_t k = 0; k < places.size(); ++k) nameOrder_[k] = places[k] - 1;
+    } else {
+        std::sort(nameOrder_.begin(), nameOrder_.end(), [this](int a, int b) {
+            int order = vnames_[a].compare(vnames_[b]);
+            return order != 0 ? order < 0 : a < b;
+        });
+    }
     nameRank_.assign(vnames_.size(), -1);
     for (std::size_t k = 0; k < nameOrder_.size(); ++k) {
         const int v = nameOrder_[k];
@@ -30,6 +37,19 @@ void Flow::setVertexMaps() {
         if (k + 1 < nameOrder_.size() && vnames_[nameOrder_[k + 1]] == vnames_[v]) continue;
         vertexIndex_.emplace_hint(vertexIndex_.end(), vnames_[v], v);
     }
+}
+
+bool Flow::namedByPlace() const {
+    if (idxnodes_.size() != vnames_.size()) return false;
+    int firstLevel = 0;
+    for (std::size_t v = 0; v < vnames_.size(); ++v) {
+        int level = 0;
+        int place = 0;
+        if (idxnodes_[v] != static_cast<int>(v) || !canonicalPosition(vnames_[v], level, place)) return false;
+        if (v == 0) firstLevel = level;
+        if (level != firstLevel || place != static_cast<int>(v) + 1) return false;
+    }
+    return true;
 }
 
 void Flow::setTopology() {

@@ -33,24 +33,6 @@ void checkLevelList(const std::vector<std::string>& levels,
     }
 }
 
-// The places 1 .. n in the order of their decimal texts (1, 10, 11, ..., 2, 3, ...): the
-// order in which the positions "L.k" of one level sort as texts.
-std::vector<int> placesInTextOrder(int n) {
-    std::vector<int> order;
-    order.reserve(static_cast<std::size_t>(n));
-    long long k = 1;
-    for (int i = 0; i < n; ++i) {
-        order.push_back(static_cast<int>(k));
-        if (k * 10 <= n) {
-            k *= 10;
-        } else {
-            while (k % 10 == 9 || k + 1 > n) k /= 10;
-            ++k;
-        }
-    }
-    return order;
-}
-
 }  // namespace
 
 void Hierarchy::setStructure(const std::vector<std::string>& levels,

@@ -27,3 +27,19 @@ bool canonicalPosition(const std::string& text, int& level, int& place) {
     };
     return dot != std::string::npos && number(0, dot, level) && number(dot + 1, text.size(), place);
 }
+
+std::vector<int> placesInTextOrder(int n) {
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n));
+    long long k = 1;
+    for (int i = 0; i < n; ++i) {
+        order.push_back(static_cast<int>(k));
+        if (k * 10 <= n) {
+            k *= 10;
+        } else {
+            while (k % 10 == 9 || k + 1 > n) k /= 10;
+            ++k;
+        }
+    }
+    return order;
+}

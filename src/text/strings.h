@@ -61,3 +61,7 @@ std::pair<int, int> splitPosition(const std::string& text);
 // Reads a position written exactly as the structure writes it ("L.k": decimal numbers
 // without sign or leading zero). False for any other text.
 bool canonicalPosition(const std::string& text, int& level, int& place);
+
+// The places 1 .. n in the order of their decimal texts (1, 10, 11, ..., 2, 3, ...): the
+// order in which the positions "L.k" of one level sort as texts.
+std::vector<int> placesInTextOrder(int n);

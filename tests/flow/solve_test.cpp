@@ -248,3 +248,22 @@ TEST(Reports, PrintWeightLayout) {
               "inc = 0" + deg + "\n"
               "\n");
 }
+
+// Potentials by name agree with those by index, for a component holding most vertices
+// and for one holding few of them.
+TEST(Solve, PotentialsByNameMatchThoseByIndex) {
+    std::vector<Arc> arcs;
+    for (int v = 0; v + 1 < 18; ++v) arcs.push_back({v, v + 1, 1.0 + v % 3});
+    arcs.push_back({18, 19, 2});
+    auto flow = solvedFlow(indexNames(20), arcs, "undef");
+    ASSERT_EQ(flow->nComp_, 2);
+    std::size_t named = 0;
+    for (const auto& [c, potentials] : flow->compPotential_) {
+        for (const auto& [name, x] : potentials) {
+            EXPECT_EQ(flow->potential_.at(flow->vertexIndex_.at(name)), x) << name;
+            EXPECT_EQ(flow->components_[c].count(flow->vertexIndex_.at(name)), 1u) << name;
+            ++named;
+        }
+    }
+    EXPECT_EQ(named, 20u);
+}

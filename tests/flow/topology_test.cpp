@@ -261,3 +261,27 @@ TEST(Topology, ReportsListForestComponentsAndCycles) {
               "# end showing cycles ----------------------\n\n");
     EXPECT_EQ(printed([&] { flow->printVertices(); }), "0.a, 1.b, 2.c, 3.d, \n");
 }
+
+// Names "L.k" with k the vertex's place, as a level flow has them, are ordered without
+// comparing them; any other names by comparison. Either way vertexIndex_ and the order by
+// name agree with the names.
+TEST(VertexMaps, NameOrderOfPlaceNamesAndOtherNames) {
+    std::vector<std::string> places;
+    for (int k = 1; k <= 12; ++k) places.push_back("3." + std::to_string(k));
+    struct Case { std::vector<std::string> names; std::vector<int> order; };
+    const std::vector<Case> cases = {
+        {places, {0, 9, 10, 11, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {{"3.2", "3.1", "3.3"}, {1, 0, 2}},
+        {{"b", "a", "3.2"}, {2, 1, 0}},
+        {{"x", "x", "a"}, {2, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Arc> chain;
+        for (int v = 0; v + 1 < static_cast<int>(c.names.size()); ++v) chain.push_back({v, v + 1, 1});
+        auto flow = madeFlow(c.names, chain);
+        EXPECT_EQ(flow->nameOrder_, c.order) << c.names[0];
+        for (std::size_t k = 0; k < c.order.size(); ++k) EXPECT_EQ(flow->nameRank_[c.order[k]], static_cast<int>(k));
+        for (const auto& [name, v] : flow->vertexIndex_) EXPECT_EQ(c.names[v], name);
+        EXPECT_EQ(flow->vertexIndex_.size(), std::set<std::string>(c.names.begin(), c.names.end()).size());
+    }
+}
