@@ -85,7 +85,6 @@ void Flow::clearDerived() {
     outStart_.clear();
     outHeads_.clear();
     nComp_ = 1;
-    vertexName_.clear();
     vertexIndex_.clear();
     nameOrder_.clear();
     nameRank_.clear();

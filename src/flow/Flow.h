@@ -25,7 +25,6 @@ public:
     std::vector<std::size_t> outStart_;
     std::vector<int> outHeads_;
     int nComp_ = 1;                                        // components that have arcs
-    std::map<int, std::string> vertexName_;
     std::map<std::string, int> vertexIndex_;
     std::vector<int> nameOrder_;                           // vertices by (name, index)
     std::vector<int> nameRank_;                            // vertex -> its place in nameOrder_

@@ -44,7 +44,7 @@ void Flow::solve(bool laplace) {
     }
     // The Laplace and closed-form solvers have set potential_ already; with distinct
     // vertex names the copy by name below would write the same values again.
-    const bool byIndex = laplace && vertexIndex_.size() == vertexName_.size();
+    const bool byIndex = laplace && vertexIndex_.size() == idxnodes_.size();
     for (const auto& [c, potentials] : compPotential_) {
         (void)c;
         for (const auto& [name, x] : potentials) {
@@ -166,7 +166,7 @@ void Flow::solve_complete(int c) {
     for (int v : components_[c]) {
         auto it = flowDiff_.find(v);
         if (it == flowDiff_.end()) continue;
-        compPotential_[c][vertexName_[v]] = it->second / n;
+        compPotential_[c][vnames_[v]] = it->second / n;
         potential_[v] = it->second / n;
     }
     makeFlowDiffEigen(c);
@@ -206,7 +206,7 @@ void Flow::solve_cycle(int c) {
     std::map<int, bool> visited;
     for (int v : tree->vertices_) visited[v] = false;
     tree->makeX(s, df_, X, visited);
-    for (const auto& [v, x] : X) compPotential_[c][vertexName_[v]] = x;
+    for (const auto& [v, x] : X) compPotential_[c][vnames_[v]] = x;
 }
 
 double Flow::flowGainAlongCycle(int chord, double x, bool b) {

@@ -10,16 +10,11 @@
 #include "text/stop.h"
 #include "text/strings.h"
 
-// vertexName_ and vertexIndex_ from the vertex names; a repeated name keeps its last index.
-// The vertices' order by name is kept as well: the tables keyed by name are then filled
-// in their own order.
+// vertexIndex_ from the vertex names; a repeated name keeps its last index (index -> name
+// is vnames_ itself, or idx2name() as a table). The vertices' order by name is kept as
+// well: the tables keyed by name are then filled in their own order.
 void Flow::setVertexMaps() {
-    nameOrder_.clear();
-    nameOrder_.reserve(idxnodes_.size());
-    for (int v : idxnodes_) {
-        vertexName_.emplace_hint(vertexName_.end(), v, vnames_[v]);
-        nameOrder_.push_back(v);
-    }
+    nameOrder_.assign(idxnodes_.begin(), idxnodes_.end());
     if (namedByPlace()) {
         // Vertex v is "L.(v + 1)": the names sort as the places' texts.
         std::vector<int> places = placesInTextOrder(static_cast<int>(nameOrder_.size()));

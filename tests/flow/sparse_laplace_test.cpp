@@ -64,7 +64,7 @@ TEST(SparseLaplace, MediumFlowPrintsAsThroughTheDensePath) {
     Eigen::VectorXd X = denseSolution(*dense);
     Eigen::Index i = 0;
     for (int v : dense->components_[1]) {
-        dense->compPotential_[1][dense->vertexName_[v]] = X(i);
+        dense->compPotential_[1][dense->vnames_[v]] = X(i);
         dense->potential_[v] = X(i++);
     }
     dense->incIdx_[1] = dense->setInconsistencyIndex(1, X);
