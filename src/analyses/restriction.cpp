@@ -52,6 +52,7 @@ std::shared_ptr<Hierarchy> Hierarchy::restrictionNodes(std::shared_ptr<Hierarchy
 std::shared_ptr<Hierarchy> Hierarchy::restrictionMaps(std::shared_ptr<Hierarchy> h) {
     for (int node : restrictedNodes_) {
         const std::string& pos = idx2pos_.at(node);
+        if (h->idx2pos_.size() <= static_cast<std::size_t>(node)) h->idx2pos_.resize(node + 1);
         h->idx2pos_[node] = pos;
         h->pos2name_[pos] = pos2name_.at(pos);
         h->pos2idx_[pos] = node;

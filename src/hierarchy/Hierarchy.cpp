@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "text/maps.h"
 #include "text/numbers.h"
 #include "text/stop.h"
 #include "text/strings.h"
@@ -64,11 +63,7 @@ std::vector<int> Hierarchy::getLevelNodes(int level) const {
 
 std::vector<std::string> Hierarchy::getLevelNodesPosition(int level) const {
     std::vector<std::string> positions;
-    auto pos = idx2pos_.begin();  // the level's nodes ascend, so they are found by a walk
-    for (int node : getLevelNodes(level)) {
-        pos = findFrom(idx2pos_, pos, node);
-        positions.push_back(pos != idx2pos_.end() ? pos->second : idx2pos_.at(node));
-    }
+    for (int node : getLevelNodes(level)) positions.push_back(idx2pos_.at(node));
     return positions;
 }
 

@@ -53,10 +53,10 @@ public:
     std::map<std::string, double> fnormPos_;
     std::map<int, Edgelist> preferences_;             // parent -> its preference arcs
     std::map<std::string, double> memberWeight_;      // group mode: member -> weight
-    std::map<int, std::string> idx2pos_;
+    std::vector<std::string> idx2pos_;                // node index -> position ("" for none)
     std::map<std::string, std::string> pos2name_;
     std::map<std::string, int> pos2idx_;
-    std::map<int, int> idx2lev_;
+    std::vector<int> idx2lev_;                        // node index -> level number
     std::vector<std::vector<int>> vertexList_;        // node -> children, last given first
     std::shared_ptr<Flow> lastLevelFlow_;             // last level's flow of the latest solve
     // Whether solve() enters the last level's weights in the hierarchy's tables

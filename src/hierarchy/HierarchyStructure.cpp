@@ -41,6 +41,8 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
     checkLevelList(levels, structure);
     setNodesNumber(structure);
     vertexList_.assign(nodesNumber_, {});
+    idx2pos_.reserve(nodesNumber_);
+    idx2lev_.reserve(nodesNumber_);
     levelsNumber_ = static_cast<int>(levels.size());
     int level = 0;
     int node = -1;
@@ -52,22 +54,20 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
         const int first = node + 1;  // the node at place 1
         const std::string prefix = std::to_string(level) + ".";
         std::vector<const std::string*> names;
-        std::vector<const std::string*> positions;
         auto range = structure.equal_range(levelName);
         for (auto it = range.first; it != range.second; ++it) {
             ++node;
             names.push_back(&it->second);
             structure_.emplace_hint(structure_.end(), level, node);
-            auto pos = idx2pos_.emplace_hint(idx2pos_.end(), node, prefix + std::to_string(node - first + 1));
-            positions.push_back(&pos->second);
-            idx2lev_.emplace_hint(idx2lev_.end(), node, level);
+            idx2pos_.push_back(prefix + std::to_string(node - first + 1));
+            idx2lev_.push_back(level);
         }
         // A level's positions are neighbours in the tables keyed by position; entered in
         // their text order, each goes in right after the one before.
         auto name = pos2name_.end();
         auto index = pos2idx_.end();
         for (int place : placesInTextOrder(static_cast<int>(names.size()))) {
-            const std::string& position = *positions[place - 1];
+            const std::string& position = idx2pos_[first + place - 1];
             name = std::next(pos2name_.insert_or_assign(name, position, *names[place - 1]));
             index = std::next(pos2idx_.insert_or_assign(index, position, first + place - 1));
         }
@@ -76,9 +76,9 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
         const bool isLast = level == levelsNumber_;
         for (std::size_t k = 0; k < names.size() && (isFirst || isLast); ++k) {
             if (isFirst) firstlevelNodesnames_.push_back(*names[k]);
-            if (isFirst) firstlevelNodespos_.push_back(*positions[k]);
+            if (isFirst) firstlevelNodespos_.push_back(idx2pos_[first + k]);
             if (isLast) lastlevelNodesnames_.push_back(*names[k]);
-            if (isLast) lastlevelNodespos_.push_back(*positions[k]);
+            if (isLast) lastlevelNodespos_.push_back(idx2pos_[first + k]);
         }
     }
     if (!quiet) std::cout << " Ok!" << std::endl << "   - levels ... ";
@@ -108,10 +108,8 @@ void Hierarchy::checkChildLevels(int parent) const {
     auto range = children_.equal_range(parent);
     int parentLevel = idx2lev_.at(parent);
     int childLevel = idx2lev_.at(range.first->second);
-    auto level = idx2lev_.begin();  // children given in ascending order are found by a walk
     for (auto it = range.first; it != range.second; ++it) {
-        level = findFrom(idx2lev_, level, it->second);
-        if ((level != idx2lev_.end() ? level->second : idx2lev_.at(it->second)) != childLevel) {
+        if (idx2lev_.at(it->second) != childLevel) {
             std::cout << "\n   Input error! Children of parent " << idx2pos_.at(parent)
                       << " lie on more than one level." << std::endl;
             stop(1);

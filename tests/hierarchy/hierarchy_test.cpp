@@ -63,7 +63,9 @@ TEST(HierarchyStructure, PositionTablesAgreeWhenTextAndNumberOrderDiffer) {
     ASSERT_EQ(h.nodesNumber_, 32);
     EXPECT_EQ(h.pos2idx_.size(), 32u);
     EXPECT_EQ(h.pos2name_.size(), 32u);
-    for (const auto& [node, pos] : h.idx2pos_) {
+    ASSERT_EQ(h.idx2pos_.size(), 32u);
+    for (int node = 0; node < 32; ++node) {
+        const std::string& pos = h.idx2pos_[node];
         EXPECT_EQ(h.pos2idx_.at(pos), node) << pos;
         const std::string place = pos.substr(pos.find('.') + 1);
         EXPECT_EQ(h.pos2name_.at(pos), "n" + std::to_string(h.idx2lev_.at(node)) + "_" + place) << pos;
