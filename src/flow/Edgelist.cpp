@@ -254,8 +254,12 @@ void Edgelist::aggregate() {
     if (aggmethod_ == "undef") return;
     const std::size_t arcs = std::min({idxin_.size(), idxout_.size(), df_.size()});
     const std::vector<std::size_t> order = arcsByPair(arcs);
+    const bool summing = aggmethod_ == "sum";
     std::vector<int> heads, tails;
     std::vector<double> values;
+    heads.reserve(arcs);
+    tails.reserve(arcs);
+    values.reserve(arcs);
     for (std::size_t k = 0; k < arcs;) {
         const std::size_t first = order[k];
         const int lo = std::min(idxin_[first], idxout_[first]);
@@ -271,7 +275,7 @@ void Edgelist::aggregate() {
         }
         heads.push_back(lo);
         tails.push_back(hi);
-        values.push_back(aggmethod_ == "sum" ? sum : sum / count);
+        values.push_back(summing ? sum : sum / count);
     }
     // Assigned directly: an empty result must replace the lists too.
     idxin_ = std::move(heads);

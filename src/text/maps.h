@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/numbers.h"
+
 #include "text/stop.h"
 #include "text/strings.h"
 
@@ -136,8 +138,22 @@ void showSortedMapAs(const std::map<std::string, double>& m, const std::string& 
         if (xnan != ynan) return ynan;
         return !xnan && x.first > y.first;
     });
+    // Each line written whole, as the stream in its default state would format it.
+    const bool plain = std::cout.precision() == 6 && std::cout.fill() == ' ' &&
+                       (std::cout.flags() & ~(std::ios_base::dec | std::ios_base::skipws)) == 0;
+    std::string line;
     for (const auto& e : entries) {
-        std::cout << std::setw(keyWidth) << keyText(e.second->first) << " -> " << e.first << "\n";
+        if (!plain) {
+            std::cout << std::setw(keyWidth) << keyText(e.second->first) << " -> " << e.first << "\n";
+            continue;
+        }
+        auto&& key = keyText(e.second->first);
+        line.assign(key.size() < static_cast<std::size_t>(std::max(keyWidth, 0)) ? keyWidth - key.size() : 0, ' ');
+        line += key;
+        line += " -> ";
+        appendNumber(line, e.first);
+        line += '\n';
+        std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
     std::cout.flush();
 }

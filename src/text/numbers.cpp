@@ -74,3 +74,10 @@ bool wholeFloat(const std::string& text, double& value) {
 double leadingDouble(const std::string& text) {
     return std::strtod(text.c_str(), nullptr);
 }
+
+void appendNumber(std::string& text, double value) {
+    char digits[32];
+    const std::to_chars_result written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    text.append(digits, written.ptr);
+}

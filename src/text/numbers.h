@@ -31,3 +31,7 @@ double leadingDouble(const std::string& text);
 // null-terminated text. True when the reading ends at `last`. Plain decimal numbers that
 // fill [first, last) take a faster exact conversion with the same result.
 bool readDouble(const char* first, const char* last, double& value);
+
+// Appends `value` to `text` as an output stream in its default state writes it (six
+// significant digits, as printf's "%g": 0.166667, 1e-05, nan).
+void appendNumber(std::string& text, double value);

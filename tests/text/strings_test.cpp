@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,24 @@ TEST(Numbers, ReadDoubleMatchesTheStandardConversion) {
         EXPECT_EQ(whole, end == t.c_str() + t.size()) << t;
         EXPECT_EQ(std::memcmp(&value, &expected, sizeof value) == 0 || (value != value && expected != expected), true)
             << t;
+    }
+}
+
+// appendNumber writes what a default output stream writes, for random magnitudes and
+// the special values.
+TEST(Numbers, AppendNumberWritesAsTheDefaultStream) {
+    std::mt19937_64 rng(7);
+    std::vector<double> values = {0.0, -0.0, 1.0, 0.1666666666, 1e-5, 123456.5, 1234567.0, 1e300, -2.5e-300,
+                                  4.9e-324, std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL};
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-320, 300);
+    for (int i = 0; i < 20000; ++i) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    for (double v : values) {
+        std::ostringstream stream;
+        stream << v;
+        std::string text;
+        appendNumber(text, v);
+        EXPECT_EQ(text, stream.str());
     }
 }
 
