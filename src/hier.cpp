@@ -27,8 +27,11 @@ namespace {
 // address space until touched) that the kernel may back with huge pages, and freed
 // memory stays in the process instead of being returned and faulted in again. Where the
 // heap does not grow by the reserve (another allocator, no address space), nothing is
-// advised and the run goes on as usual.
+// advised and the run goes on as usual. Small freed blocks are not kept apart in the
+// allocator's fast lists either: after a large input's millions of entries are freed, every
+// larger request would first sweep those lists (a second or more on a million alternatives).
 void tuneHeap() {
+    mallopt(M_MXFAST, 0);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 2047 << 20);
     const long pages = sysconf(_SC_PHYS_PAGES);
