@@ -7,7 +7,6 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
-#include <tuple>
 
 #include "text/maps.h"
 #include "text/stop.h"
@@ -210,38 +209,52 @@ void Edgelist::addToInfo(const std::string& key, const std::string& text) {
     loaded_[key] = true;
 }
 
-// The first `arcs` arcs ordered by their pair (smaller index, larger index), and within a
-// pair in arc order, so that every sum adds its contributions in the arcs' order. Two
-// stable counting passes (by larger, then by smaller index) when the indexes are small
-// non-negative numbers, as they are for vertices; a comparison sort otherwise.
-std::vector<std::size_t> Edgelist::arcsByPair(std::size_t arcs) const {
+namespace {
+
+// One arc as the merge reads it: its pair (smaller index, larger index) and its value in
+// the orientation from the larger index to the smaller.
+struct PairArc {
+    int lo;
+    int hi;
+    double value;
+};
+
+// The first `arcs` arcs ordered by their pair, and within a pair in arc order, so that
+// every sum adds its contributions in the arcs' order. Two stable counting passes (by
+// larger, then by smaller index) when the indexes are small non-negative numbers, as they
+// are for vertices; a stable comparison sort otherwise. The arcs are moved whole, so the
+// merge then reads them in order.
+std::vector<PairArc> arcsInPairOrder(const std::vector<int>& heads, const std::vector<int>& tails,
+                                     const std::vector<double>& values, std::size_t arcs) {
+    std::vector<PairArc> pairs(arcs);
     int largest = -1;
     bool negative = false;
     for (std::size_t i = 0; i < arcs; ++i) {
-        largest = std::max({largest, idxin_[i], idxout_[i]});
-        negative = negative || idxin_[i] < 0 || idxout_[i] < 0;
+        const int h = heads[i];
+        const int t = tails[i];
+        pairs[i] = {std::min(h, t), std::max(h, t), h < t ? values[i] : -values[i]};
+        largest = std::max(largest, pairs[i].hi);
+        negative = negative || pairs[i].lo < 0;
     }
-    std::vector<std::size_t> order(arcs);
-    for (std::size_t i = 0; i < arcs; ++i) order[i] = i;
-    auto lo = [this](std::size_t i) { return std::min(idxin_[i], idxout_[i]); };
-    auto hi = [this](std::size_t i) { return std::max(idxin_[i], idxout_[i]); };
     if (negative || static_cast<std::size_t>(largest) > 4 * arcs + 1024) {
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return std::make_tuple(lo(a), hi(a), a) < std::make_tuple(lo(b), hi(b), b);
+        std::stable_sort(pairs.begin(), pairs.end(), [](const PairArc& a, const PairArc& b) {
+            return a.lo != b.lo ? a.lo < b.lo : a.hi < b.hi;
         });
-        return order;
+        return pairs;
     }
     const std::size_t keys = static_cast<std::size_t>(largest) + 1;
-    auto countingPass = [&](const std::vector<std::size_t>& in, auto key) {
+    auto countingPass = [keys](const std::vector<PairArc>& in, int PairArc::*key) {
         std::vector<std::size_t> start(keys + 1, 0);
-        for (std::size_t i : in) ++start[key(i) + 1];
+        for (const PairArc& a : in) ++start[a.*key + 1];
         for (std::size_t v = 0; v < keys; ++v) start[v + 1] += start[v];
-        std::vector<std::size_t> out(in.size());
-        for (std::size_t i : in) out[start[key(i)]++] = i;
+        std::vector<PairArc> out(in.size());
+        for (const PairArc& a : in) out[start[a.*key]++] = a;
         return out;
     };
-    return countingPass(countingPass(order, hi), lo);
+    return countingPass(countingPass(pairs, &PairArc::hi), &PairArc::lo);
 }
+
+}  // namespace
 
 // Merges the arcs of every unordered vertex pair into one arc from the larger index
 // to the smaller one, by sum or average. "undef" keeps the arcs as they are.
@@ -253,24 +266,17 @@ void Edgelist::aggregate() {
     }
     if (aggmethod_ == "undef") return;
     const std::size_t arcs = std::min({idxin_.size(), idxout_.size(), df_.size()});
-    const std::vector<std::size_t> order = arcsByPair(arcs);
+    const std::vector<PairArc> ordered = arcsInPairOrder(idxin_, idxout_, df_, arcs);
     const bool summing = aggmethod_ == "sum";
     std::vector<int> heads, tails;
     std::vector<double> values;
-    heads.reserve(arcs);
-    tails.reserve(arcs);
-    values.reserve(arcs);
     for (std::size_t k = 0; k < arcs;) {
-        const std::size_t first = order[k];
-        const int lo = std::min(idxin_[first], idxout_[first]);
-        const int hi = std::max(idxin_[first], idxout_[first]);
+        const int lo = ordered[k].lo;
+        const int hi = ordered[k].hi;
         double sum = 0;
         int count = 0;
-        for (; k < arcs; ++k) {
-            const std::size_t i = order[k];
-            if (std::min(idxin_[i], idxout_[i]) != lo || std::max(idxin_[i], idxout_[i]) != hi) break;
-            // Every contribution in the orientation from the larger index to the smaller.
-            sum += idxin_[i] < idxout_[i] ? df_[i] : -df_[i];
+        for (; k < arcs && ordered[k].lo == lo && ordered[k].hi == hi; ++k) {
+            sum += ordered[k].value;
             ++count;
         }
         heads.push_back(lo);

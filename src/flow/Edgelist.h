@@ -113,6 +113,4 @@ public:
 
 private:
     void joinArcs(Edgelist& other);
-    // Indexes of the first `arcs` arcs sorted by (smaller end, larger end, index).
-    std::vector<std::size_t> arcsByPair(std::size_t arcs) const;
 };
