@@ -139,6 +139,8 @@ private:
     // Empties everything makeFlow and solve derive, so a flow can be made again.
     void clearDerived();
     void setVertexMaps();
+    // The name of vertex v: "" for an index past the loaded names.
+    const std::string& vertexName(int v) const;
     // Whether vertex v is named "L.(v + 1)" for one level L, as the vertices of a level flow
     // are: the names' order is then known without comparing them.
     bool namedByPlace() const;

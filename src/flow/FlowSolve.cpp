@@ -137,6 +137,15 @@ void Flow::solve_laplace(int c) {
     auto next = potential_.end();
     for (int v : components_[c]) next = assignAt(potential_, next, v, X(localPosition_[v]));
     // By name in the order of the names (a repeated name keeps its last vertex's value).
+    std::map<std::string, double>& potentials = compPotential_[c];
+    const bool ranked = std::all_of(components_[c].begin(), components_[c].end(), [this](int v) {
+        return static_cast<std::size_t>(v) < nameRank_.size() && nameRank_[v] >= 0;
+    });
+    if (!ranked) {  // a vertex past the loaded names
+        for (int v : components_[c]) potentials[vertexName(v)] = X(localPosition_[v]);
+        incIdx_[c] = setInconsistencyIndex(c, X);
+        return;
+    }
     std::vector<int> ranks;
     ranks.reserve(components_[c].size());
     if (8 * components_[c].size() >= nameOrder_.size()) {
@@ -150,7 +159,6 @@ void Flow::solve_laplace(int c) {
         for (int v : components_[c]) ranks.push_back(nameRank_[v]);
         std::sort(ranks.begin(), ranks.end());
     }
-    std::map<std::string, double>& potentials = compPotential_[c];
     auto named = potentials.end();
     for (int rank : ranks) {
         const int v = nameOrder_[rank];
@@ -166,7 +174,7 @@ void Flow::solve_complete(int c) {
     for (int v : components_[c]) {
         auto it = flowDiff_.find(v);
         if (it == flowDiff_.end()) continue;
-        compPotential_[c][vnames_[v]] = it->second / n;
+        compPotential_[c][vertexName(v)] = it->second / n;
         potential_[v] = it->second / n;
     }
     makeFlowDiffEigen(c);
@@ -206,7 +214,7 @@ void Flow::solve_cycle(int c) {
     std::map<int, bool> visited;
     for (int v : tree->vertices_) visited[v] = false;
     tree->makeX(s, df_, X, visited);
-    for (const auto& [v, x] : X) compPotential_[c][vnames_[v]] = x;
+    for (const auto& [v, x] : X) compPotential_[c][vertexName(v)] = x;
 }
 
 double Flow::flowGainAlongCycle(int chord, double x, bool b) {

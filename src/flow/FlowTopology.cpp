@@ -34,6 +34,12 @@ void Flow::setVertexMaps() {
     }
 }
 
+const std::string& Flow::vertexName(int v) const {
+    static const std::string none;
+    const bool named = v >= 0 && static_cast<std::size_t>(v) < std::min(Nnum_, vnames_.size());
+    return named ? vnames_[v] : none;
+}
+
 bool Flow::namedByPlace() const {
     if (idxnodes_.size() != vnames_.size()) return false;
     int firstLevel = 0;

@@ -267,3 +267,14 @@ TEST(Solve, PotentialsByNameMatchThoseByIndex) {
     }
     EXPECT_EQ(named, 20u);
 }
+
+// An arc to the index just past the names (the lists leave room for it) gives a vertex
+// without a name, whose potential is kept under "".
+TEST(Solve, VertexPastTheNamesIsSolvedUnderAnEmptyName) {
+    auto flow = solvedFlow({"a", "b"}, {{0, 1, 1}, {1, 2, 1}}, "undef");
+    ASSERT_EQ(flow->nComp_, 1);
+    std::set<std::string> names;
+    for (const auto& kv : flow->compPotential_[1]) names.insert(kv.first);
+    EXPECT_EQ(names, (std::set<std::string>{"", "a", "b"}));
+    EXPECT_NEAR(flow->compPotential_[1][""] - flow->compPotential_[1]["b"], 1, 1e-12);
+}
