@@ -103,9 +103,9 @@ void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms, bool
 }
 
 // A restricted hierarchy's level flow may also weigh nodes of the full level outside the
-// restriction: they keep their weight by position only.
-// The positions come in order, so they are found by walking pos2idx_; the weights by
-// index are gathered and entered in index order.
+// restriction: they keep their weight by position only. The positions come in order, so
+// they are found by walking pos2idx_; the weights by index are gathered and entered in
+// index order.
 void Hierarchy::setLevelWeights(int, const std::map<std::string, double>& weights) {
     std::vector<std::pair<int, double>> byIndex;
     byIndex.reserve(weights.size());
