@@ -38,6 +38,11 @@ void Flow::makeWeight() {
         for (auto& kv : weights) kv.second /= sum;
         compWeight_[c] = std::move(weights);
     }
+    // A single component's table is the whole result: copied as it stands.
+    if (weight_.empty() && compWeight_.size() == 1) {
+        weight_ = compWeight_.begin()->second;
+        return;
+    }
     for (const auto& [c, weights] : compWeight_) {
         (void)c;
         auto next = weight_.end();
