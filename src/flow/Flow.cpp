@@ -85,7 +85,7 @@ void Flow::clearDerived() {
     outStart_.clear();
     outHeads_.clear();
     nComp_ = 1;
-    vertexIndex_.clear();
+    distinctNames_ = true;
     nameOrder_.clear();
     nameRank_.clear();
     spanningTrees_.clear();

@@ -25,9 +25,9 @@ public:
     std::vector<std::size_t> outStart_;
     std::vector<int> outHeads_;
     int nComp_ = 1;                                        // components that have arcs
-    std::map<std::string, int> vertexIndex_;
     std::vector<int> nameOrder_;                           // vertices by (name, index)
     std::vector<int> nameRank_;                            // vertex -> its place in nameOrder_
+    bool distinctNames_ = true;                            // no two vertices share a name
     std::map<int, std::shared_ptr<Tree>> spanningTrees_;   // component (from 1) -> tree
     std::map<int, std::set<int>> components_;              // component -> vertices
     std::set<int> isolated_vertices_;                      // vertices on no arc
@@ -69,6 +69,9 @@ public:
     void setUniquePathNotation(int chord);
     void setConnectedComponents();
     bool isComplete(int c);
+    // Vertex name -> vertex (a repeated name gives its largest index), derived from
+    // nameOrder_ when asked: the solving path needs it only for repeated names.
+    std::map<std::string, int> vertexIndex() const;
     // Vertex -> position within component c (the positions of localPosition_).
     std::map<int, int> localIndex(int c);
     std::map<int, std::set<int>> getSTneighbors(const std::vector<int>& arcs);

@@ -75,7 +75,8 @@ void Flow::printPotential(const std::string& title, bool sorted, bool extra, int
 }
 
 void Flow::printVertices() {
-    for (const std::string& name : vnames_) std::cout << vertexIndex_[name] << "." << name << ", ";
+    std::map<std::string, int> index = vertexIndex();
+    for (const std::string& name : vnames_) std::cout << index[name] << "." << name << ", ";
     std::cout << "\n";
 }
 

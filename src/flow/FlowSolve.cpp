@@ -44,11 +44,13 @@ void Flow::solve(bool laplace) {
     }
     // The Laplace and closed-form solvers have set potential_ already; with distinct
     // vertex names the copy by name below would write the same values again.
-    const bool byIndex = laplace && vertexIndex_.size() == idxnodes_.size();
+    const bool byIndex = laplace && distinctNames_;
+    std::map<std::string, int> index;
+    if (!byIndex) index = vertexIndex();
     for (const auto& [c, potentials] : compPotential_) {
         (void)c;
         for (const auto& [name, x] : potentials) {
-            if (!byIndex) potential_[vertexIndex_[name]] = x;
+            if (!byIndex) potential_[index[name]] = x;
             if (!std::isfinite(x)) numericalError("potentials");
         }
     }

@@ -10,9 +10,9 @@
 #include "text/stop.h"
 #include "text/strings.h"
 
-// vertexIndex_ from the vertex names; a repeated name keeps its last index (index -> name
-// is vnames_ itself, or idx2name() as a table). The vertices' order by name is kept as
-// well: the tables keyed by name are then filled in their own order.
+// The vertices' order by name, from which the tables keyed by name are filled in their own
+// order and vertexIndex() is derived (index -> name is vnames_ itself, or idx2name() as a
+// table), and whether the names are distinct.
 void Flow::setVertexMaps() {
     nameOrder_.assign(idxnodes_.begin(), idxnodes_.end());
     if (namedByPlace()) {
@@ -26,12 +26,22 @@ void Flow::setVertexMaps() {
         });
     }
     nameRank_.assign(vnames_.size(), -1);
+    distinctNames_ = true;
     for (std::size_t k = 0; k < nameOrder_.size(); ++k) {
         const int v = nameOrder_[k];
         nameRank_[v] = static_cast<int>(k);
-        if (k + 1 < nameOrder_.size() && vnames_[nameOrder_[k + 1]] == vnames_[v]) continue;
-        vertexIndex_.emplace_hint(vertexIndex_.end(), vnames_[v], v);
+        if (k + 1 < nameOrder_.size() && vnames_[nameOrder_[k + 1]] == vnames_[v]) distinctNames_ = false;
     }
+}
+
+std::map<std::string, int> Flow::vertexIndex() const {
+    std::map<std::string, int> index;
+    for (std::size_t k = 0; k < nameOrder_.size(); ++k) {
+        const int v = nameOrder_[k];
+        if (k + 1 < nameOrder_.size() && vnames_[nameOrder_[k + 1]] == vnames_[v]) continue;
+        index.emplace_hint(index.end(), vnames_[v], v);
+    }
+    return index;
 }
 
 const std::string& Flow::vertexName(int v) const {

@@ -51,14 +51,15 @@ void Flow::makeWeight() {
 }
 
 std::map<int, double> Flow::weightByIndex() const {
-    // The names come in order, so they are found by walking vertexIndex_; the weights are
-    // then entered in index order.
+    // The names come in order, so they are found by walking the index by name; the weights
+    // are then entered in index order.
+    const std::map<std::string, int> index = vertexIndex();
     std::vector<std::pair<int, double>> byIndex;
     byIndex.reserve(weight_.size());
-    auto vertex = vertexIndex_.begin();
+    auto vertex = index.begin();
     for (const auto& [name, w] : weight_) {
-        vertex = findFrom(vertexIndex_, vertex, name);
-        if (vertex != vertexIndex_.end()) byIndex.emplace_back(vertex->second, w);
+        vertex = findFrom(index, vertex, name);
+        if (vertex != index.end()) byIndex.emplace_back(vertex->second, w);
     }
     std::sort(byIndex.begin(), byIndex.end());
     std::map<int, double> weights;

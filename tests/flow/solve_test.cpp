@@ -257,11 +257,12 @@ TEST(Solve, PotentialsByNameMatchThoseByIndex) {
     arcs.push_back({18, 19, 2});
     auto flow = solvedFlow(indexNames(20), arcs, "undef");
     ASSERT_EQ(flow->nComp_, 2);
+    const std::map<std::string, int> index = flow->vertexIndex();
     std::size_t named = 0;
     for (const auto& [c, potentials] : flow->compPotential_) {
         for (const auto& [name, x] : potentials) {
-            EXPECT_EQ(flow->potential_.at(flow->vertexIndex_.at(name)), x) << name;
-            EXPECT_EQ(flow->components_[c].count(flow->vertexIndex_.at(name)), 1u) << name;
+            EXPECT_EQ(flow->potential_.at(index.at(name)), x) << name;
+            EXPECT_EQ(flow->components_[c].count(index.at(name)), 1u) << name;
             ++named;
         }
     }

@@ -263,7 +263,7 @@ TEST(Topology, ReportsListForestComponentsAndCycles) {
 }
 
 // Names "L.k" with k the vertex's place, as a level flow has them, are ordered without
-// comparing them; any other names by comparison. Either way vertexIndex_ and the order by
+// comparing them; any other names by comparison. Either way vertexIndex() and the order by
 // name agree with the names.
 TEST(VertexMaps, NameOrderOfPlaceNamesAndOtherNames) {
     std::vector<std::string> places;
@@ -281,7 +281,9 @@ TEST(VertexMaps, NameOrderOfPlaceNamesAndOtherNames) {
         auto flow = madeFlow(c.names, chain);
         EXPECT_EQ(flow->nameOrder_, c.order) << c.names[0];
         for (std::size_t k = 0; k < c.order.size(); ++k) EXPECT_EQ(flow->nameRank_[c.order[k]], static_cast<int>(k));
-        for (const auto& [name, v] : flow->vertexIndex_) EXPECT_EQ(c.names[v], name);
-        EXPECT_EQ(flow->vertexIndex_.size(), std::set<std::string>(c.names.begin(), c.names.end()).size());
+        for (const auto& [name, v] : flow->vertexIndex()) EXPECT_EQ(c.names[v], name);
+        const std::size_t distinct = std::set<std::string>(c.names.begin(), c.names.end()).size();
+        EXPECT_EQ(flow->vertexIndex().size(), distinct);
+        EXPECT_EQ(flow->distinctNames_, distinct == c.names.size());
     }
 }
