@@ -159,9 +159,15 @@ void Hierarchy::setChildren(const std::multimap<std::string, std::string>& child
 void Hierarchy::setLevelParents(bool quiet) {
     for (int level : levelsIdx_) {
         if (level == 1) continue;
-        for (int node : getLevelNodes(level)) {
-            auto range = parents_.equal_range(node);
-            for (auto it = range.first; it != range.second; ++it) levelParents_[level].insert(it->second);
+        // Nodes in ascending order (as numbered) have their parents read in one walk over
+        // parents_; any other order by a search per node.
+        const std::vector<int> nodes = getLevelNodes(level);
+        const bool ascending = std::is_sorted(nodes.begin(), nodes.end());
+        auto it = nodes.empty() ? parents_.end() : parents_.lower_bound(nodes.front());
+        for (int node : nodes) {
+            if (!ascending) it = parents_.lower_bound(node);
+            while (it != parents_.end() && it->first < node) ++it;
+            for (; it != parents_.end() && it->first == node; ++it) levelParents_[level].insert(it->second);
         }
         if (!quiet) showMap(levelParents_, "level parents", 8, 8);
     }
