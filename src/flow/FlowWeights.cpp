@@ -51,8 +51,7 @@ void Flow::makeWeight() {
 }
 
 std::map<int, double> Flow::weightByIndex() const {
-    // The names come in order, so they are found by walking the index by name; the weights
-    // are then entered in index order.
+    // The names come in order, so they are found by walking the index by name.
     const std::map<std::string, int> index = vertexIndex();
     std::vector<std::pair<int, double>> byIndex;
     byIndex.reserve(weight_.size());
@@ -61,9 +60,8 @@ std::map<int, double> Flow::weightByIndex() const {
         vertex = findFrom(index, vertex, name);
         if (vertex != index.end()) byIndex.emplace_back(vertex->second, w);
     }
-    std::sort(byIndex.begin(), byIndex.end());
     std::map<int, double> weights;
-    for (const auto& [v, w] : byIndex) weights.emplace_hint(weights.end(), v, w);
+    assignInKeyOrder(weights, std::move(byIndex));
     return weights;
 }
 

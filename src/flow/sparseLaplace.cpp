@@ -7,21 +7,38 @@
 
 namespace {
 
-// On a tree every arc is fitted exactly. Leaves first, the sums of b over the subtrees
-// are gathered towards the root; then the potentials follow from the root down.
-Eigen::VectorXd solveTree(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
-    std::vector<int> start(n + 1, 0);
+// The other ends of the arcs at each vertex below n, for the arcs with both ends below n:
+// other[start[v] .. start[v + 1]) in arc order.
+struct Neighbours {
+    std::vector<int> start;
+    std::vector<int> other;
+};
+
+Neighbours neighbourLists(int n, const std::vector<std::pair<int, int>>& arcs) {
+    Neighbours lists{std::vector<int>(n + 1, 0), {}};
+    std::vector<int>& start = lists.start;
     for (const auto& [t, h] : arcs) {
-        ++start[t + 1];
-        ++start[h + 1];
+        if (t < n && h < n) {
+            ++start[t + 1];
+            ++start[h + 1];
+        }
     }
     for (int v = 0; v < n; ++v) start[v + 1] += start[v];
     std::vector<int> next(start.begin(), start.end() - 1);
-    std::vector<int> other(2 * arcs.size());
+    lists.other.resize(start[n]);
     for (const auto& [t, h] : arcs) {
-        other[next[t]++] = h;
-        other[next[h]++] = t;
+        if (t < n && h < n) {
+            lists.other[next[t]++] = h;
+            lists.other[next[h]++] = t;
+        }
     }
+    return lists;
+}
+
+// On a tree every arc is fitted exactly. Leaves first, the sums of b over the subtrees
+// are gathered towards the root; then the potentials follow from the root down.
+Eigen::VectorXd solveTree(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
+    const auto [start, other] = neighbourLists(n, arcs);
     // Breadth-first order from vertex 0 with parents.
     std::vector<int> order{0};
     std::vector<int> parent(n, -1);
@@ -52,24 +69,11 @@ using Sparse = Eigen::SparseMatrix<double>;
 // would store it, without the four triplets per arc and their sort.
 Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs) {
     std::vector<double> degree(m, 0.0);
-    std::vector<int> start(m + 1, 0);
     for (const auto& [t, h] : arcs) {
         if (t < m) degree[t] += 1;
         if (h < m) degree[h] += 1;
-        if (t < m && h < m) {
-            ++start[t + 1];
-            ++start[h + 1];
-        }
     }
-    for (int j = 0; j < m; ++j) start[j + 1] += start[j];
-    std::vector<int> next(start.begin(), start.end() - 1);
-    std::vector<int> neighbours(start[m]);
-    for (const auto& [t, h] : arcs) {
-        if (t < m && h < m) {
-            neighbours[next[t]++] = h;
-            neighbours[next[h]++] = t;
-        }
-    }
+    auto [start, neighbours] = neighbourLists(m, arcs);
     // Written into the matrix's own storage, sized for the most entries a column can have
     // (its arcs and the diagonal) and then cut to those written.
     Sparse L(m, m);

@@ -186,4 +186,8 @@ private:
     // weight (after its flow norm), on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
     void checkChildLevels(int parent) const;
+    // The node at place 1 of every level L at [L], and the number of nodes at
+    // [levelsNumber_ + 1]: a position "L.k" names node [L] + k - 1 when k is at most the
+    // level's size [L + 1] - [L].
+    std::vector<int> levelStarts() const;
 };

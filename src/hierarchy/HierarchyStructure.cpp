@@ -122,13 +122,17 @@ void Hierarchy::checkChildLevels(int parent) const {
     }
 }
 
+std::vector<int> Hierarchy::levelStarts() const {
+    std::vector<int> starts(levelsNumber_ + 2, 0);
+    for (const auto& entry : structure_) ++starts[entry.first + 1];
+    for (int l = 1; l <= levelsNumber_; ++l) starts[l + 1] += starts[l];
+    return starts;
+}
+
 void Hierarchy::setChildren(const std::multimap<std::string, std::string>& children, bool quiet) {
     if (!quiet) std::cout << "   - children ... ";
-    // The node at place 1 of every level: a position written as the structure writes it
-    // ("L.k") then gives its node without a search.
-    std::vector<int> levelStart(levelsNumber_ + 2, 0);
-    for (const auto& entry : structure_) ++levelStart[entry.first + 1];
-    for (int l = 1; l <= levelsNumber_; ++l) levelStart[l + 1] += levelStart[l];
+    // A position written as the structure writes it ("L.k") gives its node without a search.
+    const std::vector<int> levelStart = levelStarts();
     auto node = [&](const std::string& pos) {
         int level = 0;
         int place = 0;

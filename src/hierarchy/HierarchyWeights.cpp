@@ -14,11 +14,8 @@
 void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences,
                                const std::multimap<std::string, std::string>& children, bool quiet) {
     if (!quiet) std::cout << "   - preferences ... ";
-    const int levels = static_cast<int>(levelsIdx_.size());
-    std::vector<int> levelSize(static_cast<std::size_t>(levels) + 1, 0);  // by level number
-    for (int level = 1; level <= levels; ++level) {
-        levelSize[level] = static_cast<int>(structure_.count(level));
-    }
+    const int levels = levelsNumber_;
+    const std::vector<int> levelStart = levelStarts();
 
     // Checks an arc end's position; gives its vertex index on `childLevel`, or -1 when
     // the end is an existing position that is not written as a node of that level.
@@ -34,7 +31,7 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
             std::cout << "  Level '" << level << "' does not exists. \n";
             stop(1);
         }
-        if (place > levelSize[level]) {
+        if (place > levelStart[level + 1] - levelStart[level]) {
             std::cout << "  Position '" << end << "' does not exists.\n";
             stop(1);
         }
@@ -116,11 +113,7 @@ void Hierarchy::setLevelWeights(int, const std::map<std::string, double>& weight
         if (node != pos2idx_.end()) byIndex.emplace_back(node->second, kv.second);
         next = assignAt(nodeWeightsPos_, next, kv.first, kv.second);
     }
-    // Stable: of two positions of one node the later one's weight stays, as before.
-    std::stable_sort(byIndex.begin(), byIndex.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto at = nodeWeights_.begin();
-    for (const auto& [n, w] : byIndex) at = assignAt(nodeWeights_, at, n, w);
+    assignInKeyOrder(nodeWeights_, std::move(byIndex));
 }
 
 std::map<int, double> Hierarchy::getLevelWeights(int level) {
@@ -132,17 +125,12 @@ std::map<int, double> Hierarchy::getLevelWeights(int level) {
 std::map<std::string, double> Hierarchy::getLevelWeights(int level, const std::string& key) {
     std::map<std::string, double> weights;
     if (key != "pos" && key != "name") return weights;
-    // Gathered, ordered by key (a repeated key keeping its last value, stably), then
-    // entered in order: cheaper than entering each one where it belongs.
     std::vector<std::pair<std::string, double>> entries;
     for (int n : getLevelNodes(level)) {
         const std::string& pos = idx2pos_[n];
         entries.emplace_back(key == "pos" ? pos : pos2name_[pos], nodeWeights_[n]);
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto next = weights.end();
-    for (const auto& [k, w] : entries) next = assignAt(weights, next, k, w);
+    assignInKeyOrder(weights, std::move(entries));
     return weights;
 }
 

@@ -35,6 +35,17 @@ typename std::map<K, V>::iterator assignAt(std::map<K, V>& m, typename std::map<
     return std::next(m.insert_or_assign(hint, key, value));
 }
 
+// Assigns the entries to `m` as if one by one in the given order (of two entries with one
+// key the later one stays), after sorting them by key: each then goes in right after the
+// one before, instead of being placed by a search.
+template <typename K, typename V>
+void assignInKeyOrder(std::map<K, V>& m, std::vector<std::pair<K, V>> entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto next = m.begin();
+    for (const auto& [key, value] : entries) next = assignAt(m, next, key, value);
+}
+
 // The entry of `key` (m.end() when absent), looked for first in the few entries from
 // `from` on: keys asked in ascending order, as when walking another ordered table, are
 // then found in constant time each; any other key by a full search.
