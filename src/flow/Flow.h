@@ -29,15 +29,15 @@ public:
     std::vector<int> nameRank_;                            // vertex -> its place in nameOrder_
     bool distinctNames_ = true;                            // no two vertices share a name
     std::map<int, std::shared_ptr<Tree>> spanningTrees_;   // component (from 1) -> tree
-    std::map<int, std::set<int>> components_;              // component -> vertices
+    std::map<int, std::vector<int>> components_;           // component -> its vertices, ascending
     std::set<int> isolated_vertices_;                      // vertices on no arc
     std::map<int, std::vector<int>> chords_;               // component -> chords, in found order
     std::map<int, std::vector<int>> basicCycles_;          // chord -> closed walk of its cycle
     std::map<int, std::map<std::string, double>> compPotential_;
     std::map<int, std::map<std::string, double>> compWeight_;
-    std::map<int, double> potential_;                      // vertex -> potential
+    std::vector<double> potential_;                        // vertex -> potential (0 until solved)
     std::map<std::string, double> weight_;                 // vertex name -> weight (the result)
-    std::map<int, double> flowDiff_;                       // vertex -> inflow minus outflow
+    std::vector<double> flowDiff_;                         // vertex -> inflow minus outflow
     std::vector<int> localPosition_;                       // vertex -> its position in its component
     std::map<int, double> incIdx_;                         // component -> index in degrees, -1 unset
     std::map<int, std::vector<std::pair<int, bool>>> cyclePaths_;  // chord -> (arc, forward)

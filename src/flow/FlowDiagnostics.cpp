@@ -11,9 +11,9 @@
 
 namespace {
 
-double potentialOf(const std::map<int, double>& potential, int v) {
-    auto it = potential.find(v);
-    return it == potential.end() ? 0.0 : it->second;
+// A vertex index past the solved ones counts 0.
+double potentialOf(const std::vector<double>& potential, int v) {
+    return static_cast<std::size_t>(v) < potential.size() ? potential[v] : 0.0;
 }
 
 }  // namespace

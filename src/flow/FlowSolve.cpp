@@ -26,8 +26,7 @@ void Flow::solve(bool laplace) {
     for (double f : df_) {
         if (!std::isfinite(f)) numericalError("arc values");
     }
-    for (const auto& [v, inflow] : flowDiff_) {
-        (void)v;
+    for (double inflow : flowDiff_) {
         if (!std::isfinite(inflow)) numericalError("arc values");
     }
     for (int c = 1; c <= nComp_; ++c) {
@@ -59,11 +58,7 @@ void Flow::solve(bool laplace) {
 
 void Flow::makeFlowDiffEigen(int c) {
     Eigen::VectorXd b = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(components_[c].size()));
-    auto inflow = flowDiff_.begin();
-    for (int v : components_[c]) {
-        inflow = findFrom(flowDiff_, inflow, v);
-        b(localPosition_[v]) = inflow == flowDiff_.end() ? flowDiff_[v] : inflow->second;
-    }
+    for (int v : components_[c]) b(localPosition_[v]) = flowDiff_[v];
     flowDiffVec_ = std::move(b);
 }
 
@@ -136,8 +131,7 @@ void Flow::solve_laplace(int c) {
         makeLaplaceMatrix(c);
         X = solveLaplaceEq();
     }
-    auto next = potential_.end();
-    for (int v : components_[c]) next = assignAt(potential_, next, v, X(localPosition_[v]));
+    for (int v : components_[c]) potential_[v] = X(localPosition_[v]);
     // By name in the order of the names (a repeated name keeps its last vertex's value).
     std::map<std::string, double>& potentials = compPotential_[c];
     const bool ranked = std::all_of(components_[c].begin(), components_[c].end(), [this](int v) {
@@ -174,10 +168,8 @@ void Flow::solve_laplace(int c) {
 void Flow::solve_complete(int c) {
     double n = static_cast<double>(components_[c].size());
     for (int v : components_[c]) {
-        auto it = flowDiff_.find(v);
-        if (it == flowDiff_.end()) continue;
-        compPotential_[c][vertexName(v)] = it->second / n;
-        potential_[v] = it->second / n;
+        compPotential_[c][vertexName(v)] = flowDiff_[v] / n;
+        potential_[v] = flowDiff_[v] / n;
     }
     makeFlowDiffEigen(c);
     incIdx_[c] = setInconsistencyIndex(c, flowDiffVec_);

@@ -77,23 +77,21 @@ void Flow::setTopology() {
     for (std::size_t v = 0; v + 1 < outStart_.size(); ++v) outStart_[v + 1] += outStart_[v];
     outHeads_.resize(Enum_);
     std::vector<std::size_t> fill(outStart_.begin(), outStart_.end() - 1);
-    // Net inflows are summed per vertex in arc order, then entered in ascending vertex
-    // order (one entry for every vertex on an arc).
-    std::vector<double> inflow(Nnum_ + 1, 0.0);
-    std::vector<bool> onArc(Nnum_ + 1, false);
+    // Net inflows summed per vertex in arc order (0 for a vertex on no arc). An arc may
+    // name the vertex just past the names, which then gets its entry too.
+    flowDiff_.assign(Nnum_ + 1, 0.0);
+    bool pastNames = false;
     for (std::size_t i = 0; i < Enum_; ++i) {
         int h = idxin_[i];
         int t = idxout_[i];
         double f = df_[i];
         outHeads_[fill[t]++] = h;
-        inflow[h] += f;
-        inflow[t] -= f;
-        onArc[h] = true;
-        onArc[t] = true;
+        flowDiff_[h] += f;
+        flowDiff_[t] -= f;
+        pastNames = pastNames || static_cast<std::size_t>(std::max(h, t)) == Nnum_;
     }
-    for (std::size_t v = 0; v < inflow.size(); ++v) {
-        if (onArc[v]) flowDiff_.emplace_hint(flowDiff_.end(), static_cast<int>(v), inflow[v]);
-    }
+    if (!pastNames) flowDiff_.pop_back();
+    potential_.assign(flowDiff_.size(), 0.0);
     setVertexMaps();
     status_["topology"] = true;
 }
@@ -188,7 +186,7 @@ bool Flow::growSpanningTree(int comp, ForestState& s) {
     // give, without a search per arc.
     attached.push_back(root);
     std::sort(attached.begin(), attached.end());
-    tree->vertices_ = std::set<int>(attached.begin(), attached.end());
+    tree->vertices_ = std::move(attached);
     tree->vcount_ = static_cast<int>(Nnum_) + static_cast<int>(tree->vertices_.size());
 
     spanningTrees_[comp] = tree;
@@ -276,7 +274,7 @@ const std::vector<std::pair<int, bool>>& Flow::cyclePath(int chord) {
 
 void Flow::setConnectedComponents() {
     for (int c = 1; c <= nComp_; ++c) {
-        const std::set<int>& vertices = spanningTrees_[c]->vertices_;
+        const std::vector<int>& vertices = spanningTrees_[c]->vertices_;
         components_[c] = vertices;
         int position = 0;
         for (int v : vertices) {

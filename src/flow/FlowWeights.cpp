@@ -85,14 +85,7 @@ void Flow::componentFlowValues(int c, std::vector<double>& ax, std::vector<doubl
         arcs.insert(arcs.end(), tree->second->treeArcs_.begin(), tree->second->treeArcs_.end());
     }
     std::sort(arcs.begin(), arcs.end());
-    // The potentials of the component's vertices by local position (absent ones count 0).
-    std::vector<double> x(components_[c].size(), 0.0);
-    auto at = potential_.begin();
-    for (int v : components_[c]) {
-        at = findFrom(potential_, at, v);
-        if (at != potential_.end()) x[localPosition_[v]] = at->second;
-    }
-    auto potentialOf = [&](int v) { return x[localPosition_[v]]; };
+    auto potentialOf = [&](int v) { return potential_[v]; };
     ax.clear();
     f.clear();
     ax.reserve(arcs.size());

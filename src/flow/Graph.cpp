@@ -1,11 +1,18 @@
 #include "flow/Graph.h"
 
+#include <algorithm>
+
 Graph::Graph(int nnum)
     : vcount_(nnum) {}
 
 void Graph::addVertex(int v) {
-    if (vertices_.insert(v).second) ++vcount_;
+    auto at = std::lower_bound(vertices_.begin(), vertices_.end(), v);
+    if (at != vertices_.end() && *at == v) return;
+    vertices_.insert(at, v);
+    ++vcount_;
 }
+
+bool Graph::hasVertex(int v) const { return std::binary_search(vertices_.begin(), vertices_.end(), v); }
 
 void Graph::addArc(int u, int h, int t) {
     treeArcs_.push_back(u);

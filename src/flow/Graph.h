@@ -7,13 +7,12 @@
 
 #include <cstddef>
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
 class Graph {
 public:
-    std::set<int> vertices_;                  // the vertices in the tree
+    std::vector<int> vertices_;               // the vertices in the tree, ascending
     int vcount_ = 0;                          // starts at Nnum_, +1 per inserted vertex (unused)
     std::vector<int> treeArcs_;               // tree arcs in the order they were added
     // Filled by index(). Adjacency by vertex, holding only the tree's own vertices (a flow
@@ -29,8 +28,9 @@ public:
     explicit Graph(int nnum);
     virtual ~Graph() = default;
 
-    // Inserts v into vertices_ (counted in vcount_).
+    // Inserts v into vertices_ in its place (counted in vcount_).
     void addVertex(int v);
+    bool hasVertex(int v) const;
     // Records arc u from tail t to head h.
     void addArc(int u, int h, int t);
     // Brings the adjacency lists and arc maps up to date with the arcs added so far.

@@ -5,7 +5,7 @@
 Tree::Tree(int root, int nnum) : Graph(nnum), root_(root) { addVertex(root); }
 
 void Tree::addTreeArc(int u, int h, int t) {
-    addVertex(vertices_.count(h) ? t : h);
+    addVertex(hasVertex(h) ? t : h);
     addArc(u, h, t);
 }
 

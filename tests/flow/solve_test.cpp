@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -20,12 +21,6 @@ std::shared_ptr<Flow> solvedFlow(const std::vector<std::string>& names, const st
     flow->base_ = base;
     flow->solve(laplace);
     return flow;
-}
-
-std::vector<double> potentials(Flow& flow) {
-    std::vector<double> x;
-    for (const auto& kv : flow.potential_) x.push_back(kv.second);
-    return x;
 }
 
 void expectNear(const std::vector<double>& actual, const std::vector<double>& expected) {
@@ -54,7 +49,7 @@ TEST(Solve, PotentialsOfTheWorkedExamples) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         auto flow = solvedFlow(indexNames(c.vertices), c.arcs, c.method);
-        expectNear(potentials(*flow), c.potentials);
+        expectNear(flow->potential_, c.potentials);
         EXPECT_EQ(flow->laplace_.size() > 0, c.laplaceBuilt);
         EXPECT_EQ(flow->incIdx_[1], c.incIdx);
         EXPECT_NEAR(flow->compPotential_[1]["0"], c.potentials[0], 1e-12);
@@ -262,7 +257,8 @@ TEST(Solve, PotentialsByNameMatchThoseByIndex) {
     for (const auto& [c, potentials] : flow->compPotential_) {
         for (const auto& [name, x] : potentials) {
             EXPECT_EQ(flow->potential_.at(index.at(name)), x) << name;
-            EXPECT_EQ(flow->components_[c].count(index.at(name)), 1u) << name;
+            const std::vector<int>& vertices = flow->components_[c];
+            EXPECT_TRUE(std::binary_search(vertices.begin(), vertices.end(), index.at(name))) << name;
             ++named;
         }
     }

@@ -59,8 +59,9 @@ void expectForest(Flow& flow, const std::vector<TreeExpectation>& expected) {
         EXPECT_EQ(tree.root_, e.root);
         EXPECT_EQ(tree.treeArcs_, e.treeArcs);
         EXPECT_EQ(flow.chords_.at(c), e.chords);
-        EXPECT_EQ(tree.vertices_, e.vertices);
-        EXPECT_EQ(flow.components_.at(c), e.vertices);
+        const std::vector<int> vertices(e.vertices.begin(), e.vertices.end());
+        EXPECT_EQ(tree.vertices_, vertices);
+        EXPECT_EQ(flow.components_.at(c), vertices);
         for (int u : e.chords) EXPECT_EQ(flow.chordComponent(u), c);
     }
 }
@@ -109,7 +110,7 @@ TEST(SpanningForest, VerticesOnNoArcAreIsolated) {
     auto flow = madeFlow(indexNames(5), {{1, 0, 1}, {3, 1, 1}});
     EXPECT_EQ(flow->isolated_vertices_, (std::set<int>{2, 4}));
     EXPECT_EQ(flow->nComp_, 1);
-    EXPECT_EQ(flow->components_[1], (std::set<int>{0, 1, 3}));
+    EXPECT_EQ(flow->components_[1], (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(flow->localIndex(1), (std::map<int, int>{{0, 0}, {1, 1}, {3, 2}}));
     EXPECT_EQ(flow->incIdx_[1], -1);
 }
@@ -168,6 +169,20 @@ TEST(SpanningForest, LongPathInUnluckyOrder) {
     ASSERT_EQ(treeArcs.size(), static_cast<std::size_t>(m));
     EXPECT_EQ(treeArcs[0], m - 1);
     for (int k = 0; k < m - 1; ++k) ASSERT_EQ(treeArcs[k + 1], k);
+}
+
+// A tree grown arc by arc keeps its vertices ascending, whichever end is attached.
+TEST(SpanningForest, TreeGrownArcByArcKeepsItsVerticesInOrder) {
+    Tree tree(5, 9);
+    tree.addTreeArc(0, 5, 8);  // attaches the tail 8
+    tree.addTreeArc(1, 2, 5);  // attaches the head 2
+    tree.addTreeArc(2, 8, 7);
+    tree.addTreeArc(3, 9, 2);
+    EXPECT_EQ(tree.vertices_, (std::vector<int>{2, 5, 7, 8, 9}));
+    EXPECT_TRUE(tree.hasVertex(7));
+    EXPECT_FALSE(tree.hasVertex(6));
+    EXPECT_EQ(tree.vcount_, 9 + 5);
+    EXPECT_EQ(tree.path(7, 9), (std::vector<int>{7, 8, 5, 2, 9}));
 }
 
 TEST(Topology, IsCompleteOnlyWhenArcsAreMerged) {
