@@ -26,7 +26,7 @@ std::shared_ptr<Flow> Hierarchy::makeABCflow() {
         std::shared_ptr<Hierarchy> restricted = restrictHierarchy(criterion.first);
         if (restricted->lastLevel_ != lastLevel_) {
             // Its flow would lie on another level than the alternatives, or be missing.
-            std::cout << "\n  Input error! Criterion " << criterion.first << " (" << pos2name_[criterion.first]
+            std::cout << "\n  Input error! Criterion " << criterion.first << " (" << positionName(criterion.first)
                       << ") does not reach the last level '" << getLevelName(lastLevel_) << "'." << std::endl;
             stop(1);
         }

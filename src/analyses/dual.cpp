@@ -44,7 +44,7 @@ std::map<int, double> Hierarchy::remapWeights(const std::map<int, double>& lastL
     for (const auto& kv : lastLevelWeights) {
         std::vector<std::string> parts = texS(idx2pos_.at(kv.first)).split('.');
         std::string firstLevelPos = std::to_string(firstLevel_) + "." + parts.at(1);
-        remapped[pos2idx_.at(firstLevelPos)] = kv.second;
+        remapped[nodeIndex(firstLevelPos)] = kv.second;
     }
     return remapped;
 }
@@ -52,8 +52,7 @@ std::map<int, double> Hierarchy::remapWeights(const std::map<int, double>& lastL
 std::map<std::string, double> Hierarchy::mapRenameKeys_pos2name(const std::map<std::string, double>& m) {
     std::map<std::string, double> renamed;
     for (const auto& kv : m) {
-        auto name = pos2name_.find(kv.first);
-        renamed[name == pos2name_.end() ? std::string() : name->second] = kv.second;
+        renamed[positionName(kv.first)] = kv.second;
     }
     return renamed;
 }

@@ -161,7 +161,7 @@ void Hierarchy::reduceGroupSelfPriorities(const TxtGroup&) {
     }
     const std::string position =
         std::to_string(lastLevel_) + "." + std::to_string(self - lastlevelNodesnames_.begin() + 1);
-    const int node = pos2idx_.at(position);
+    const int node = nodeIndex(position);
 
     std::vector<int> nodeParents = getKeyValues(parents_, node);
     for (int parent : nodeParents) {

@@ -26,7 +26,7 @@ std::shared_ptr<Hierarchy> Hierarchy::restrictHierarchy(const std::string& root)
 // The root, then generation after generation of children, each generation in ascending
 // node order (the full hierarchy's order within a level); a node reached twice is kept once.
 std::shared_ptr<Hierarchy> Hierarchy::restrictionNodes(std::shared_ptr<Hierarchy> h) {
-    std::vector<int> nodes{pos2idx_.at(h->root_)};
+    std::vector<int> nodes{nodeIndex(h->root_)};
     std::vector<bool> kept(nodesNumber_, false);
     kept[nodes.front()] = true;
     std::vector<int> generation = nodes;
@@ -50,12 +50,15 @@ std::shared_ptr<Hierarchy> Hierarchy::restrictionNodes(std::shared_ptr<Hierarchy
 }
 
 std::shared_ptr<Hierarchy> Hierarchy::restrictionMaps(std::shared_ptr<Hierarchy> h) {
+    h->levelStart_ = levelStart_;
     for (int node : restrictedNodes_) {
         const std::string& pos = idx2pos_.at(node);
-        if (h->idx2pos_.size() <= static_cast<std::size_t>(node)) h->idx2pos_.resize(node + 1);
+        if (h->idx2pos_.size() <= static_cast<std::size_t>(node)) {
+            h->idx2pos_.resize(node + 1);
+            h->idx2name_.resize(node + 1);
+        }
         h->idx2pos_[node] = pos;
-        h->pos2name_[pos] = pos2name_.at(pos);
-        h->pos2idx_[pos] = node;
+        h->idx2name_[node] = idx2name_.at(node);
         auto norm = fnorm_.find(node);
         if (norm != fnorm_.end() && norm->second > 0) {
             h->fnorm_[node] = norm->second;
@@ -117,7 +120,7 @@ std::shared_ptr<Hierarchy> Hierarchy::restrictionNodeweight(std::shared_ptr<Hier
 // The root is the only node of the restricted first level: it carries weight 1 wherever
 // it stands, as a loaded hierarchy's single top node does.
 std::shared_ptr<Hierarchy> Hierarchy::restrictionInitialWeights(std::shared_ptr<Hierarchy> h) {
-    h->nodeWeights_[pos2idx_.at(h->root_)] = 1;
+    h->nodeWeights_[nodeIndex(h->root_)] = 1;
     h->normalizeInitialWeights();
     return h;
 }

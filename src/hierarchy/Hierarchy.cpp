@@ -110,16 +110,34 @@ void Hierarchy::checkPositionExistence(const std::string& pos) const {
     }
     // Places are numbered 1, 2, ... within a level, so place k exists when the position
     // "L.k" of the k-th node does (a lookup, not a walk over the level's nodes).
-    if (place < 1 || pos2idx_.count(std::to_string(level) + "." + std::to_string(place)) == 0) {
+    if (place < 1 || positionIndex(std::to_string(level) + "." + std::to_string(place)) < 0) {
         std::cout << "  Position '" << pos << "' does not exists.\n";
         stop(1);
     }
 }
 
+int Hierarchy::positionIndex(const std::string& pos) const {
+    int level = 0;
+    int place = 0;
+    if (!canonicalPosition(pos, level, place) || static_cast<std::size_t>(level) + 1 >= levelStart_.size()) {
+        return -1;
+    }
+    if (place > levelStart_[level + 1] - levelStart_[level]) return -1;
+    // A restriction holds only some of the numbered nodes: the others have no position.
+    const std::size_t node = static_cast<std::size_t>(levelStart_[level]) + place - 1;
+    return node < idx2pos_.size() && idx2pos_[node] == pos ? static_cast<int>(node) : -1;
+}
+
+const std::string& Hierarchy::positionName(const std::string& pos) const {
+    static const std::string none;
+    const int node = positionIndex(pos);
+    return node >= 0 && static_cast<std::size_t>(node) < idx2name_.size() ? idx2name_[node] : none;
+}
+
 int Hierarchy::nodeIndex(const std::string& pos) const {
     // A node's own position "L.k" passes both checks, so they run only for other texts.
-    auto it = pos2idx_.find(pos);
-    if (it != pos2idx_.end()) return it->second;
+    const int node = positionIndex(pos);
+    if (node >= 0) return node;
     checkPositionStructure(pos);
     checkPositionExistence(pos);
     // Passes the checks but is not written as a node's position (2.01, 1.02).

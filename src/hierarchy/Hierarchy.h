@@ -54,8 +54,10 @@ public:
     std::map<int, Edgelist> preferences_;             // parent -> its preference arcs
     std::map<std::string, double> memberWeight_;      // group mode: member -> weight
     std::vector<std::string> idx2pos_;                // node index -> position ("" for none)
-    std::map<std::string, std::string> pos2name_;
-    std::map<std::string, int> pos2idx_;
+    std::vector<std::string> idx2name_;               // node index -> name ("" for none)
+    // The node at place 1 of level L at [L], the number of nodes at [levelsNumber_ + 1]:
+    // position "L.k" names node [L] + k - 1. A restriction keeps the full hierarchy's.
+    std::vector<int> levelStart_;
     std::vector<int> idx2lev_;                        // node index -> level number
     std::vector<std::vector<int>> vertexList_;        // node -> children, last given first
     std::shared_ptr<Flow> lastLevelFlow_;             // last level's flow of the latest solve
@@ -100,6 +102,10 @@ public:
     void checkPositionExistence(const std::string& pos) const;
     // All checks, then the node index of a position that names a node exactly.
     int nodeIndex(const std::string& pos) const;
+    // The node at a position written as the structure writes it ("L.k"), or -1.
+    int positionIndex(const std::string& pos) const;
+    // The name of the node at a position, "" when no node is there.
+    const std::string& positionName(const std::string& pos) const;
 
     // Structure, children and parents.
     void setStructure(const std::vector<std::string>& levels,
@@ -186,8 +192,4 @@ private:
     // weight (after its flow norm), on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
     void checkChildLevels(int parent) const;
-    // The node at place 1 of every level L at [L], and the number of nodes at
-    // [levelsNumber_ + 1]: a position "L.k" names node [L] + k - 1 when k is at most the
-    // level's size [L + 1] - [L].
-    std::vector<int> levelStarts() const;
 };

@@ -60,7 +60,7 @@ void Hierarchy::showWeights(bool, bool, int width) {
 
 void Hierarchy::showInitialWeights_pos(int width) {
     for (const auto& kv : firstlevelWeightsPos_) {
-        std::cout << std::setw(width) << pos2name_[kv.first] << " (" << kv.first << ") -> " << kv.second
+        std::cout << std::setw(width) << positionName(kv.first) << " (" << kv.first << ") -> " << kv.second
                   << std::endl;
     }
 }

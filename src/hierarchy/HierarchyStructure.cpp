@@ -42,7 +42,9 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
     setNodesNumber(structure);
     vertexList_.assign(nodesNumber_, {});
     idx2pos_.reserve(nodesNumber_);
+    idx2name_.reserve(nodesNumber_);
     idx2lev_.reserve(nodesNumber_);
+    levelStart_.assign(levels.size() + 2, 0);
     levelsNumber_ = static_cast<int>(levels.size());
     int level = 0;
     int node = -1;
@@ -52,35 +54,27 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
         levelNames_[level] = levelName;
         levelNumbers_[levelName] = level;
         const int first = node + 1;  // the node at place 1
+        levelStart_[level] = first;
         const std::string prefix = std::to_string(level) + ".";
-        std::vector<const std::string*> names;
         auto range = structure.equal_range(levelName);
         for (auto it = range.first; it != range.second; ++it) {
             ++node;
-            names.push_back(&it->second);
             structure_.emplace_hint(structure_.end(), level, node);
             idx2pos_.push_back(prefix + std::to_string(node - first + 1));
+            idx2name_.push_back(it->second);
             idx2lev_.push_back(level);
-        }
-        // A level's positions are neighbours in the tables keyed by position; entered in
-        // their text order, each goes in right after the one before.
-        auto name = pos2name_.end();
-        auto index = pos2idx_.end();
-        for (int place : placesInTextOrder(static_cast<int>(names.size()))) {
-            const std::string& position = idx2pos_[first + place - 1];
-            name = std::next(pos2name_.insert_or_assign(name, position, *names[place - 1]));
-            index = std::next(pos2idx_.insert_or_assign(index, position, first + place - 1));
         }
         // The first and the last level's names and positions, in level order.
         const bool isFirst = level == 1;
         const bool isLast = level == levelsNumber_;
-        for (std::size_t k = 0; k < names.size() && (isFirst || isLast); ++k) {
-            if (isFirst) firstlevelNodesnames_.push_back(*names[k]);
-            if (isFirst) firstlevelNodespos_.push_back(idx2pos_[first + k]);
-            if (isLast) lastlevelNodesnames_.push_back(*names[k]);
-            if (isLast) lastlevelNodespos_.push_back(idx2pos_[first + k]);
+        for (int k = first; k <= node && (isFirst || isLast); ++k) {
+            if (isFirst) firstlevelNodesnames_.push_back(idx2name_[k]);
+            if (isFirst) firstlevelNodespos_.push_back(idx2pos_[k]);
+            if (isLast) lastlevelNodesnames_.push_back(idx2name_[k]);
+            if (isLast) lastlevelNodespos_.push_back(idx2pos_[k]);
         }
     }
+    levelStart_[levelsNumber_ + 1] = node + 1;
     if (!quiet) std::cout << " Ok!" << std::endl << "   - levels ... ";
     lastLevel_ = level;
     firstLevel_ = levelsIdx_.front();
@@ -89,17 +83,15 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
 
 void Hierarchy::setFirstlevelNodesnames() {
     for (int i : getLevelNodes(firstLevel_)) {
-        const std::string& pos = idx2pos_[i];
-        firstlevelNodesnames_.push_back(pos2name_[pos]);
-        firstlevelNodespos_.push_back(pos);
+        firstlevelNodesnames_.push_back(idx2name_[i]);
+        firstlevelNodespos_.push_back(idx2pos_[i]);
     }
 }
 
 void Hierarchy::setLastlevelNodesnames() {
     for (int i : getLevelNodes(lastLevel_)) {
-        const std::string& pos = idx2pos_[i];
-        lastlevelNodesnames_.push_back(pos2name_[pos]);
-        lastlevelNodespos_.push_back(pos);
+        lastlevelNodesnames_.push_back(idx2name_[i]);
+        lastlevelNodespos_.push_back(idx2pos_[i]);
     }
 }
 
@@ -122,33 +114,17 @@ void Hierarchy::checkChildLevels(int parent) const {
     }
 }
 
-std::vector<int> Hierarchy::levelStarts() const {
-    std::vector<int> starts(levelsNumber_ + 2, 0);
-    for (const auto& entry : structure_) ++starts[entry.first + 1];
-    for (int l = 1; l <= levelsNumber_; ++l) starts[l + 1] += starts[l];
-    return starts;
-}
-
 void Hierarchy::setChildren(const std::multimap<std::string, std::string>& children, bool quiet) {
     if (!quiet) std::cout << "   - children ... ";
-    // A position written as the structure writes it ("L.k") gives its node without a search.
-    const std::vector<int> levelStart = levelStarts();
-    auto node = [&](const std::string& pos) {
-        int level = 0;
-        int place = 0;
-        const bool direct = canonicalPosition(pos, level, place) && level <= levelsNumber_ &&
-                            place <= levelStart[level + 1] - levelStart[level];
-        return direct ? levelStart[level] + place - 1 : nodeIndex(pos);
-    };
     for (auto it = children.begin(); it != children.end();) {
         const std::string& parentPos = it->first;
         int parent = nodeIndex(parentPos);
         auto end = children.upper_bound(parentPos);
-        leaveslevel_[parent] = idx2lev_[node(it->second)];
+        leaveslevel_[parent] = idx2lev_[nodeIndex(it->second)];
         // After the children the parent has already, in the order given.
         auto after = children_.upper_bound(parent);
         for (; it != end; ++it) {
-            int child = node(it->second);
+            int child = nodeIndex(it->second);
             children_.emplace_hint(after, parent, child);
             parents_.emplace_hint(parents_.end(), child, parent);
             vertexList_[parent].push_back(child);

@@ -15,7 +15,6 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
                                const std::multimap<std::string, std::string>& children, bool quiet) {
     if (!quiet) std::cout << "   - preferences ... ";
     const int levels = levelsNumber_;
-    const std::vector<int> levelStart = levelStarts();
 
     // Checks an arc end's position; gives its vertex index on `childLevel`, or -1 when
     // the end is an existing position that is not written as a node of that level.
@@ -31,7 +30,7 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
             std::cout << "  Level '" << level << "' does not exists. \n";
             stop(1);
         }
-        if (place > levelStart[level + 1] - levelStart[level]) {
+        if (place > levelStart_[level + 1] - levelStart_[level]) {
             std::cout << "  Position '" << end << "' does not exists.\n";
             stop(1);
         }
@@ -100,17 +99,15 @@ void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms, bool
 }
 
 // A restricted hierarchy's level flow may also weigh nodes of the full level outside the
-// restriction: they keep their weight by position only. The positions come in order, so
-// they are found by walking pos2idx_; the weights by index are gathered and entered in
-// index order.
+// restriction: they keep their weight by position only. The weights by index are gathered
+// and entered in index order.
 void Hierarchy::setLevelWeights(int, const std::map<std::string, double>& weights) {
     std::vector<std::pair<int, double>> byIndex;
     byIndex.reserve(weights.size());
     auto next = nodeWeightsPos_.end();
-    auto node = pos2idx_.begin();
     for (const auto& kv : weights) {
-        node = findFrom(pos2idx_, node, kv.first);
-        if (node != pos2idx_.end()) byIndex.emplace_back(node->second, kv.second);
+        const int node = positionIndex(kv.first);
+        if (node >= 0) byIndex.emplace_back(node, kv.second);
         next = assignAt(nodeWeightsPos_, next, kv.first, kv.second);
     }
     assignInKeyOrder(nodeWeights_, std::move(byIndex));
@@ -127,8 +124,7 @@ std::map<std::string, double> Hierarchy::getLevelWeights(int level, const std::s
     if (key != "pos" && key != "name") return weights;
     std::vector<std::pair<std::string, double>> entries;
     for (int n : getLevelNodes(level)) {
-        const std::string& pos = idx2pos_[n];
-        entries.emplace_back(key == "pos" ? pos : pos2name_[pos], nodeWeights_[n]);
+        entries.emplace_back(key == "pos" ? idx2pos_[n] : idx2name_[n], nodeWeights_[n]);
     }
     assignInKeyOrder(weights, std::move(entries));
     return weights;

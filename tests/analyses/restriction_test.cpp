@@ -50,6 +50,12 @@ TEST(Restriction, ToACriterionHoldsItAndItsChildren) {
     // The root carries weight 1 although the file gives criteria no weight.
     EXPECT_EQ(r->firstlevelWeightsPos_, (std::map<std::string, double>{{"2.2", 1}}));
     EXPECT_EQ(r->lastlevelNodespos_, (std::vector<std::string>{"3.1", "3.2", "3.3"}));
+    // Positions keep the full hierarchy's node numbers; nodes left out have none.
+    EXPECT_EQ(r->positionIndex("3.2"), h->positionIndex("3.2"));
+    EXPECT_EQ(r->positionName("2.2"), h->positionName("2.2"));
+    EXPECT_EQ(r->positionIndex("2.1"), -1);
+    EXPECT_EQ(r->positionIndex("1.1"), -1);
+    EXPECT_EQ(r->positionName("1.1"), "");
 }
 
 TEST(Restriction, RootTextMustNameANode) {

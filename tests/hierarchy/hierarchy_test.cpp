@@ -36,11 +36,17 @@ TEST(HierarchyStructure, NumbersNodesLevelByLevel) {
     EXPECT_EQ(h.nodesNumber_, 6);
     EXPECT_EQ(h.firstLevel_, 1);
     EXPECT_EQ(h.lastLevel_, 3);
-    EXPECT_EQ(h.pos2idx_.at("1.1"), 0);
-    EXPECT_EQ(h.pos2idx_.at("2.3"), 3);
+    EXPECT_EQ(h.positionIndex("1.1"), 0);
+    EXPECT_EQ(h.positionIndex("2.3"), 3);
     EXPECT_EQ(h.idx2pos_.at(5), "3.2");
     EXPECT_EQ(h.idx2lev_.at(4), 3);
-    EXPECT_EQ(h.pos2name_.at("2.2"), "Q");
+    EXPECT_EQ(h.positionName("2.2"), "Q");
+    // Texts that name no node: past a level's end, past the last level, not written as
+    // the structure writes positions.
+    for (const char* pos : {"2.4", "4.1", "0.1", "2.0", "2.03", "02.3", "2.3x", "23", ""}) {
+        EXPECT_EQ(h.positionIndex(pos), -1) << pos;
+        EXPECT_EQ(h.positionName(pos), "") << pos;
+    }
     EXPECT_EQ(h.getLevelNodes(2), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(h.lastlevelNodespos_, (std::vector<std::string>{"3.1", "3.2"}));
     EXPECT_EQ(h.firstlevelNodesnames_, (std::vector<std::string>{"G"}));
@@ -48,7 +54,7 @@ TEST(HierarchyStructure, NumbersNodesLevelByLevel) {
 
 // Places 1 .. 12 and 10 levels: the positions' text order (2.1, 2.10, 2.11, 2.12, 2.2 ...
 // and 1.1, 10.1, 2.1 ...) differs from the numbering order.
-TEST(HierarchyStructure, PositionTablesAgreeWhenTextAndNumberOrderDiffer) {
+TEST(HierarchyStructure, PositionLookupsAgreeWhenTextAndNumberOrderDiffer) {
     std::vector<std::string> levels;
     Texts structure;
     for (int level = 1; level <= 10; ++level) {
@@ -61,17 +67,18 @@ TEST(HierarchyStructure, PositionTablesAgreeWhenTextAndNumberOrderDiffer) {
     Hierarchy h("h.txt");
     h.setStructure(levels, structure, true);
     ASSERT_EQ(h.nodesNumber_, 32);
-    EXPECT_EQ(h.pos2idx_.size(), 32u);
-    EXPECT_EQ(h.pos2name_.size(), 32u);
+    EXPECT_EQ(h.idx2name_.size(), 32u);
     ASSERT_EQ(h.idx2pos_.size(), 32u);
     for (int node = 0; node < 32; ++node) {
         const std::string& pos = h.idx2pos_[node];
-        EXPECT_EQ(h.pos2idx_.at(pos), node) << pos;
+        EXPECT_EQ(h.positionIndex(pos), node) << pos;
         const std::string place = pos.substr(pos.find('.') + 1);
-        EXPECT_EQ(h.pos2name_.at(pos), "n" + std::to_string(h.idx2lev_.at(node)) + "_" + place) << pos;
+        EXPECT_EQ(h.positionName(pos), "n" + std::to_string(h.idx2lev_.at(node)) + "_" + place) << pos;
     }
     EXPECT_EQ(h.idx2pos_.at(12), "2.12");
-    EXPECT_EQ(h.pos2idx_.at("10.12"), 31);
+    EXPECT_EQ(h.positionIndex("10.12"), 31);
+    EXPECT_EQ(h.positionIndex("10.13"), -1);
+    EXPECT_EQ(h.positionIndex("11.1"), -1);
 }
 
 TEST(HierarchyStructure, ProgressLinesWhenNotQuiet) {
