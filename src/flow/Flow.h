@@ -33,7 +33,9 @@ public:
     std::set<int> isolated_vertices_;                      // vertices on no arc
     std::map<int, std::vector<int>> chords_;               // component -> chords, in found order
     std::map<int, std::vector<int>> basicCycles_;          // chord -> closed walk of its cycle
-    std::map<int, std::map<std::string, double>> compPotential_;
+    std::map<int, std::map<std::string, double>> compPotential_;  // component -> name -> potential
+    // Component -> name -> weight. A flow with a single solved component keeps its table
+    // only once, as weight_ (see componentWeight).
     std::map<int, std::map<std::string, double>> compWeight_;
     std::vector<double> potential_;                        // vertex -> potential (0 until solved)
     std::map<std::string, double> weight_;                 // vertex name -> weight (the result)
@@ -103,6 +105,9 @@ public:
 
     // Weights and inconsistency index
     void makeWeight();
+    // The weights of solved component c: its compWeight_ table, or weight_ when it is the
+    // flow's only solved component; null before makeWeight.
+    const std::map<std::string, double>* componentWeight(int c) const;
     // Vertex index -> weight, derived from weight_ when asked: nothing on the solving path
     // reads it, and a table of every vertex would cost as much as weight_ itself.
     std::map<int, double> weightByIndex() const;
@@ -147,6 +152,8 @@ private:
     // Whether vertex v is named "L.(v + 1)" for one level L, as the vertices of a level flow
     // are: the names' order is then known without comparing them.
     bool namedByPlace() const;
+    // Weight = base^x normalized over one component's potentials.
+    std::map<std::string, double> componentWeights(const std::map<std::string, double>& potentials) const;
     // Ends the run: the flow's arc values or potentials (`what`) are not finite.
     [[noreturn]] void numericalError(const std::string& what) const;
     // A chord's basic cycle and its path notation, built on first use: only the cycle

@@ -42,7 +42,11 @@ void Flow::printWeight(const std::string& title, bool sorted, bool extra, int la
                        int keyWidth) {
     (void)extra;
     if (!title.empty()) std::cout << title << std::endl;
-    for (const auto& [c, weights] : compWeight_) {
+    for (const auto& entry : compPotential_) {
+        const int c = entry.first;
+        const std::map<std::string, double>* table = componentWeight(c);
+        if (table == nullptr) continue;
+        const std::map<std::string, double>& weights = *table;
         std::string label = "Comp_" + std::to_string(c) + " (node -> W)";
         if (sorted && labelsKeepNameOrder(weights)) {
             showSortedMapAs(weights, label, labelWidth, keyWidth, vertexLabel);

@@ -21,33 +21,42 @@ double tableValue(const double* table, int n) { return n >= 4 && n <= 15 ? table
 
 // Weight = base^x normalized within the component. The base is raised to x minus the
 // component's largest potential: the same weights, without overflow for large potentials.
-void Flow::makeWeight() {
-    for (const auto& [c, potentials] : compPotential_) {
-        double largest = -HUGE_VAL;
-        for (const auto& kv : potentials) {
-            if (kv.second > largest) largest = kv.second;
-        }
-        if (!std::isfinite(largest)) largest = 0;
-        std::map<std::string, double> weights;
-        double sum = 0;
-        for (const auto& [name, x] : potentials) {
-            double w = std::pow(base_, x - largest);
-            weights.emplace_hint(weights.end(), name, w);
-            sum += w;
-        }
-        for (auto& kv : weights) kv.second /= sum;
-        compWeight_[c] = std::move(weights);
+std::map<std::string, double> Flow::componentWeights(const std::map<std::string, double>& potentials) const {
+    double largest = -HUGE_VAL;
+    for (const auto& kv : potentials) {
+        if (kv.second > largest) largest = kv.second;
     }
-    // A single component's table is the whole result: copied as it stands.
-    if (weight_.empty() && compWeight_.size() == 1) {
-        weight_ = compWeight_.begin()->second;
+    if (!std::isfinite(largest)) largest = 0;
+    std::map<std::string, double> weights;
+    double sum = 0;
+    for (const auto& [name, x] : potentials) {
+        double w = std::pow(base_, x - largest);
+        weights.emplace_hint(weights.end(), name, w);
+        sum += w;
+    }
+    for (auto& kv : weights) kv.second /= sum;
+    return weights;
+}
+
+void Flow::makeWeight() {
+    // A single component's table is the whole result, kept once.
+    if (weight_.empty() && compPotential_.size() == 1) {
+        weight_ = componentWeights(compPotential_.begin()->second);
         return;
     }
+    for (const auto& [c, potentials] : compPotential_) compWeight_[c] = componentWeights(potentials);
     for (const auto& [c, weights] : compWeight_) {
         (void)c;
         auto next = weight_.end();
         for (const auto& [name, w] : weights) next = assignAt(weight_, next, name, w);
     }
+}
+
+const std::map<std::string, double>* Flow::componentWeight(int c) const {
+    auto table = compWeight_.find(c);
+    if (table != compWeight_.end()) return &table->second;
+    const bool onlyOne = compWeight_.empty() && compPotential_.size() == 1 && compPotential_.count(c) == 1;
+    return onlyOne && !weight_.empty() ? &weight_ : nullptr;
 }
 
 std::map<int, double> Flow::weightByIndex() const {

@@ -9,6 +9,7 @@
 
 #include "flow/Flow.h"
 #include "flow/flow_testing.h"
+#include "test_support.h"
 
 namespace {
 
@@ -114,6 +115,27 @@ TEST(Solve, ComponentsAreSolvedIndependently) {
     double sum = 0;
     for (const auto& kv : flow->compWeight_[2]) sum += kv.second;
     EXPECT_NEAR(sum, 1, 1e-12);
+    EXPECT_EQ(flow->componentWeight(2), &flow->compWeight_[2]);
+    EXPECT_EQ(flow->weight_.size(), 5u);
+}
+
+// A flow with one component (and a vertex on no arc) keeps its weights once, as weight_,
+// and prints them as that component's.
+TEST(Solve, SingleComponentKeepsItsWeightsOnce) {
+    auto flow = madeFlow(indexNames(4), {{2, 1, 1}, {1, 0, 2}}, "undef");
+    flow->base_ = 2;
+    EXPECT_EQ(flow->componentWeight(1), nullptr);
+    flow->solve(true);
+    EXPECT_TRUE(flow->compWeight_.empty());
+    EXPECT_EQ(flow->componentWeight(1), &flow->weight_);
+    EXPECT_EQ(flow->componentWeight(2), nullptr);
+    EXPECT_EQ(flow->weight_.size(), 3u);
+    EXPECT_NEAR(flow->weight_["1"] / flow->weight_["2"], 2, 1e-12);
+    EXPECT_NEAR(flow->weight_["0"] / flow->weight_["1"], 4, 1e-12);
+    const std::string out = printed([&] { flow->printWeight("W", true, true, 22, 12); });
+    EXPECT_EQ(out.rfind("W\n", 0), 0u) << out;
+    EXPECT_NE(out.find("Comp_1 (node -> W)"), std::string::npos) << out;
+    EXPECT_NE(out.find("inc = 0"), std::string::npos) << out;
 }
 
 // A spanning tree that is a path of 100,000 vertices: makeX walks it without recursion.
