@@ -18,9 +18,9 @@ void Flow::loadEdges(const std::shared_ptr<Edgelist>& e) {
     loadEdges(e->vnames_, e->idxin_, e->idxout_, e->df_);
 }
 
-void Flow::loadEdges(const std::vector<std::string>& names, const std::vector<int>& heads,
+void Flow::loadEdges(std::vector<std::string> names, const std::vector<int>& heads,
                      const std::vector<int>& tails, const std::vector<double>& values) {
-    addNodes(names);
+    addNodes(std::move(names));
     idxin(heads);
     idxout(tails);
     df(values);

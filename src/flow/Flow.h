@@ -53,7 +53,7 @@ public:
     explicit Flow(const std::string& name);
     std::string getName() const override;
     virtual void loadEdges(const std::shared_ptr<Edgelist>& e);
-    virtual void loadEdges(const std::vector<std::string>& names, const std::vector<int>& heads,
+    virtual void loadEdges(std::vector<std::string> names, const std::vector<int>& heads,
                            const std::vector<int>& tails, const std::vector<double>& values);
     virtual void reloadEdges();
     void joinEdges(const std::shared_ptr<Flow>& g);

@@ -76,7 +76,7 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
         }
     }
     if (names.empty()) names = getLevelNodesPosition(level);
-    flow.loadEdges(names, heads, tails, values);
+    flow.loadEdges(std::move(names), heads, tails, values);
 }
 
 void Hierarchy::solve(bool quiet) {

@@ -43,19 +43,22 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
         stop(1);
     };
 
-    std::map<int, std::vector<std::string>> levelPositions;  // child level -> its positions
+    // Child level -> its positions, as held by the first edge list on that level.
+    std::map<int, const std::vector<std::string>*> levelPositions;
     for (auto it = preferences.begin(); it != preferences.end();) {
         const std::string& parentPos = it->first;
         auto end = preferences.upper_bound(parentPos);
         int parent = nodeIndex(parentPos);
         int childLevel = leaveslevel_.count(parent) ? leaveslevel_[parent] : 0;
+        Edgelist arcs(parentPos);
         auto cached = levelPositions.find(childLevel);
         if (cached == levelPositions.end()) {
-            cached = levelPositions.emplace(childLevel, getLevelNodesPosition(childLevel)).first;
+            arcs.addNodes(getLevelNodesPosition(childLevel));
+        } else {
+            arcs.addNodes(*cached->second);
         }
-        const std::vector<std::string>& vertices = cached->second;
         if (!quiet) {
-            std::cout << "\n     " << parentPos << " (prnt): " << " -> " << sjoin(vertices, ',') << " (chldrn)"
+            std::cout << "\n     " << parentPos << " (prnt): " << " -> " << sjoin(arcs.vnames_, ',') << " (chldrn)"
                       << std::endl;
         }
         // The parent's arc texts, from all its arc lists in order.
@@ -64,8 +67,6 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
             const std::vector<std::string_view> list = texS::arcTexts(it->second);
             arcTexts.insert(arcTexts.end(), list.begin(), list.end());
         }
-        Edgelist arcs(parentPos);
-        arcs.addNodes(vertices);
         arcs.idxin_.reserve(arcTexts.size());
         arcs.idxout_.reserve(arcTexts.size());
         arcs.df_.reserve(arcTexts.size());
@@ -80,7 +81,9 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
             arcs.df(arc.second);
         }
         if (!quiet) arcs.showEdges(false, 10);
-        preferences_.emplace(parent, std::move(arcs));
+        // Map entries stay in place, so the stored list's positions can be copied later.
+        const Edgelist& stored = preferences_.emplace(parent, std::move(arcs)).first->second;
+        levelPositions.emplace(childLevel, &stored.vnames_);
     }
     if (!quiet) std::cout << " Ok!" << std::endl;
 }
