@@ -36,8 +36,6 @@ cases=(
   "deep|-f $data/deep.txt|0.5"
   "group|-m -f $data/group/|0.3"
   "group-iterate|-m -f $data/group-iterate/|0.2"
-  "flat-250k|-f $data/flat-250k.txt|"
-  "flat-500k|-f $data/flat-500k.txt|"
 )
 
 median() {  # median wall time in seconds of `runs` runs, from hyperfine's CSV export
@@ -50,7 +48,6 @@ peak_mb() {  # peak resident memory of one run, in MB
 }
 
 printf '%-14s %12s %10s %10s %8s\n' case "median (s)" "target" "peak MB" verdict
-declare -A seconds
 for entry in "${cases[@]}"; do
   IFS='|' read -r name args target <<< "$entry"
   # shellcheck disable=SC2086
@@ -58,7 +55,6 @@ for entry in "${cases[@]}"; do
   # shellcheck disable=SC2086
   hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name.csv" "$korvan $args" > /dev/null 2>&1
   t=$(median "$data/$name.csv")
-  seconds[$name]=$t
   # shellcheck disable=SC2086
   mb=$(peak_mb $args)
   verdict=""
@@ -68,7 +64,25 @@ for entry in "${cases[@]}"; do
   printf '%-14s %12.4f %10s %10s %8s\n' "$name" "$t" "${target:--}" "$mb" "$verdict"
 done
 
+# The scaling series is timed in interleaved rounds (250k, 500k, 1M, then again), so that
+# a change in the machine's speed during the benchmark weighs on all three sizes alike.
+declare -A series
+for name in flat-250k flat-500k flat-xl; do "$korvan" -f "$data/$name.txt" > /dev/null; done
+for _ in $(seq $((runs + 2))); do
+  for name in flat-250k flat-500k flat-xl; do
+    hyperfine -N --style none --runs 1 --export-csv "$data/scaling.csv" "$korvan -f $data/$name.txt" > /dev/null 2>&1
+    series[$name]+="$(median "$data/scaling.csv") "
+  done
+done
+list_median() {  # median of the numbers in $1
+  tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+a=$(list_median "${series[flat-250k]}")
+b=$(list_median "${series[flat-500k]}")
+c=$(list_median "${series[flat-xl]}")
+
 echo
 echo "scaling of flat (M = 250k, 500k, 1M; target: each doubling at most 2.3 times slower)"
-awk -v a="${seconds[flat-250k]}" -v b="${seconds[flat-500k]}" -v c="${seconds[flat-xl]}" 'BEGIN {
+awk -v a="$a" -v b="$b" -v c="$c" -v n=$((runs + 2)) 'BEGIN {
+  printf "  medians of %d interleaved rounds: %.4f, %.4f, %.4f s\n", n, a, b, c
   printf "  250k -> 500k: %.2f\n  500k -> 1M:   %.2f\n", b / a, c / b }'
