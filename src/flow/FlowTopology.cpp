@@ -141,7 +141,7 @@ Flow::ForestState Flow::startForest(const std::vector<int>& free) {
         if (idxout_[x] != idxin_[x]) s.arcs[fill[idxout_[x]]++] = x;
     }
     s.order = free;
-    std::sort(s.order.begin(), s.order.end());
+    if (!std::is_sorted(s.order.begin(), s.order.end())) std::sort(s.order.begin(), s.order.end());
     s.top = s.order.size();
     s.remaining = s.order.size();
     return s;

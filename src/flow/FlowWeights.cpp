@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iomanip>
 #include <iostream>
+#include <numeric>
 
 #include "flow/Flow.h"
 #include "text/maps.h"
@@ -87,13 +88,18 @@ std::map<std::string, Eigen::VectorXd> Flow::setComponentFlowVector(int c) {
 
 void Flow::componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f) {
     // The arcs with both ends in the component are its tree arcs and its chords; taken in
-    // arc order, without scanning the arcs of the other components.
+    // arc order, without scanning the arcs of the other components. A component holding
+    // every arc takes them as they are numbered.
     std::vector<int> arcs = chords_[c];
     auto tree = spanningTrees_.find(c);
     if (tree != spanningTrees_.end()) {
         arcs.insert(arcs.end(), tree->second->treeArcs_.begin(), tree->second->treeArcs_.end());
     }
-    std::sort(arcs.begin(), arcs.end());
+    if (arcs.size() == Enum_) {
+        std::iota(arcs.begin(), arcs.end(), 0);
+    } else {
+        std::sort(arcs.begin(), arcs.end());
+    }
     auto potentialOf = [&](int v) { return potential_[v]; };
     ax.clear();
     f.clear();
