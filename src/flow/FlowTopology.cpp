@@ -91,7 +91,7 @@ void Flow::setTopology() {
         pastNames = pastNames || static_cast<std::size_t>(std::max(h, t)) == Nnum_;
     }
     if (!pastNames) flowDiff_.pop_back();
-    potential_.assign(flowDiff_.size(), 0.0);
+    potential_.assign(flowDiff_.size(), 0.0);  // one per vertex, as the inflows; the solvers fill it
     setVertexMaps();
     status_["topology"] = true;
 }

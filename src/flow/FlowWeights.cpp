@@ -100,13 +100,12 @@ void Flow::componentFlowValues(int c, std::vector<double>& ax, std::vector<doubl
     } else {
         std::sort(arcs.begin(), arcs.end());
     }
-    auto potentialOf = [&](int v) { return potential_[v]; };
     ax.clear();
     f.clear();
     ax.reserve(arcs.size());
     f.reserve(arcs.size());
     for (int i : arcs) {
-        ax.push_back(potentialOf(idxin_[i]) - potentialOf(idxout_[i]));
+        ax.push_back(potential_[idxin_[i]] - potential_[idxout_[i]]);
         f.push_back(df_[i]);
     }
 }

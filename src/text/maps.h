@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "text/numbers.h"
-
 #include "text/stop.h"
 #include "text/strings.h"
 
