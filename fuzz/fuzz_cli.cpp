@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/Run.h"
 #include "fuzz_support.h"
 
-int korvanMain(int argc, char** argv);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool prepared = false;
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // relative paths between runs.
     const std::filesystem::path home = std::filesystem::current_path();
     std::filesystem::current_path(scratch());
-    runQuietly([&] { korvanMain(static_cast<int>(words.size()), argv.data()); });
+    runQuietly([&] { run(static_cast<int>(words.size()), argv.data()); });
     std::filesystem::current_path(home);
     return 0;
 }

@@ -2,7 +2,7 @@
 // "group.info" of a folder that also holds two small valid member files.
 #include <cstdint>
 
-#include "analyses/TxtGroup.h"
+#include "analyses/group.h"
 #include "fuzz_support.h"
 #include "hierarchy/Hierarchy.h"
 
@@ -30,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     writeFile(dir / "group.info", data, size);
     runQuietly([&] {
-        Hierarchy h(dir.string() + "/");
-        TxtGroup group = h.loadGroup(dir.string() + "/");
-        h.solveGroup(group);
+        GroupInfo info(dir.string() + "/");
+        RunResult result;
+        loadGroup(info, result);
+        solveGroup(info, "", result.group);
     });
     return 0;
 }

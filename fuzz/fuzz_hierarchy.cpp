@@ -9,8 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeFile(file, data, size);
     runQuietly([&] {
         Hierarchy h(file.string());
-        h.loadTxt(true);
-        h.solve(false);
+        h.load();
+        TopDownResult result;
+        solveTopDown(h, result);
     });
     return 0;
 }

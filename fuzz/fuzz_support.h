@@ -1,5 +1,5 @@
 // Shared by the fuzz targets: a scratch folder for the bytes under test, and a run of
-// korvan code in which an error exit (StopRun) is an ordinary outcome.
+// korvan code in which a failure (an error the driver would report) is an ordinary outcome.
 #pragma once
 
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <iostream>
 #include <string>
 
-#include "text/stop.h"
+#include "text/Failure.h"
 
 // A folder of this process's own, created once.
 inline const std::filesystem::path& scratch() {
@@ -35,7 +35,7 @@ inline void runQuietly(const std::function<void()>& run) {
     std::streambuf* err = std::cerr.rdbuf(nullptr);
     try {
         run();
-    } catch (const StopRun&) {
+    } catch (const Failure&) {
     }
     std::cout.clear();
     std::cerr.clear();

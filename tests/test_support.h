@@ -4,33 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
+#include <optional>
 #include <string>
 
-// The text as a regular expression that matches exactly that text.
-inline std::string literal(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-        out += c;
+#include "text/Failure.h"
+
+// The failure `run` ends with, or nothing when it ends normally.
+inline std::optional<Failure> failureOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const Failure& failure) {
+        return failure;
     }
-    return out;
+    return std::nullopt;
 }
 
-// What `run` prints on standard output.
-inline std::string printed(const std::function<void()>& run) {
-    testing::internal::CaptureStdout();
-    run();
-    return testing::internal::GetCapturedStdout();
+// The message of the failure `run` ends with; "(no failure)" when it ends normally.
+inline std::string failureText(const std::function<void()>& run) {
+    std::optional<Failure> failure = failureOf(run);
+    return failure ? failure->message() : "(no failure)";
 }
 
-// Expects `statement` to print `message` on standard output and end the run with
-// status 1. Inside the death-test child, standard output is sent to standard error,
-// where the death test can read it.
-#define EXPECT_STOPS_WITH(statement, message)                                             \
-    EXPECT_EXIT(                                                                          \
-        {                                                                                 \
-            std::cout.rdbuf(std::cerr.rdbuf());                                           \
-            statement;                                                                    \
-        },                                                                                \
-        testing::ExitedWithCode(1), literal(message))
+// Expects `statement` to fail with exactly `message`.
+#define EXPECT_FAILS_WITH(statement, message) EXPECT_EQ(failureText([&] { statement; }), message)

@@ -1,18 +1,12 @@
-// Dual hierarchies: the last level repeats the first, and the last level's weights are
-// fed back as first-level weights until they reproduce themselves.
-#include <cmath>
-#include <iostream>
+#include "analyses/dual.h"
 
-#include "hierarchy/Hierarchy.h"
-#include "text/maps.h"
-#include "text/stop.h"
+#include <cmath>
+
+#include "analyses/fixedPoint.h"
+#include "text/Failure.h"
 #include "text/strings.h"
-#include "text/texS.h"
 
 namespace {
-
-const int maxDualSteps = 50;
-const double fixedPointError = 1e-10;
 
 // Distance between the weights used for a solution and the weights it produced.
 double fixedPointDistance(const std::map<int, double>& used, const std::map<int, double>& produced) {
@@ -20,63 +14,45 @@ double fixedPointDistance(const std::map<int, double>& used, const std::map<int,
     for (const auto& kv : used) {
         auto it = produced.find(kv.first);
         double other = it == produced.end() ? 0 : it->second;
-        if (std::isnan(other)) {
-            std::cout << " euclidean_dist() Error! " << std::endl;
-            stop(1);
-        }
+        if (std::isnan(other)) throw Failure(" euclidean_dist() Error! \n");
         sum += (kv.second - other) * (kv.second - other);
     }
     return std::sqrt(sum);
 }
 
-}  // namespace
-
-void Hierarchy::checkLevelsInDuality() {
-    if (firstlevelNodesnames_ == lastlevelNodesnames_) return;
-    std::cout << "  Bottom level should be equal to the top level! " << std::endl;
-    std::cout << "      top: " << sjoin(firstlevelNodesnames_, ',') << std::endl;
-    std::cout << "   bottom: " << sjoin(lastlevelNodesnames_, ',') << "\n" << std::endl;
-    stop(1);
+void checkLevelsInDuality(const Hierarchy& h) {
+    const std::vector<std::string> top = h.levelNodeNames(h.firstLevel_);
+    const std::vector<std::string> bottom = h.levelNodeNames(h.lastLevel_);
+    if (top == bottom) return;
+    throw Failure("  Bottom level should be equal to the top level! \n      top: " + sjoin(top, ',') +
+                  "\n   bottom: " + sjoin(bottom, ',') + "\n\n");
 }
 
-std::map<int, double> Hierarchy::remapWeights(const std::map<int, double>& lastLevelWeights) {
+// The last level's weights moved to the first-level nodes at the same places.
+std::map<int, double> remapWeights(const Hierarchy& h, const std::map<int, double>& lastLevelWeights) {
     std::map<int, double> remapped;
-    for (const auto& kv : lastLevelWeights) {
-        std::vector<std::string> parts = texS(idx2pos_.at(kv.first)).split('.');
-        std::string firstLevelPos = std::to_string(firstLevel_) + "." + parts.at(1);
-        remapped[nodeIndex(firstLevelPos)] = kv.second;
-    }
+    const int shift = h.levelStart_[h.firstLevel_] - h.levelStart_[h.lastLevel_];
+    for (const auto& kv : lastLevelWeights) remapped[kv.first + shift] = kv.second;
     return remapped;
 }
 
-std::map<std::string, double> Hierarchy::mapRenameKeys_pos2name(const std::map<std::string, double>& m) {
-    std::map<std::string, double> renamed;
-    for (const auto& kv : m) {
-        renamed[positionName(kv.first)] = kv.second;
-    }
-    return renamed;
-}
+}  // namespace
 
-void Hierarchy::solveDuality(bool quiet) {
-    checkLevelsInDuality();
-    normalizeInitialWeights();
-    for (int step = 1;; ++step) {
-        solve(quiet);
-        std::map<int, double> remapped = remapWeights(lastlevelWeights_);
-        double error = fixedPointDistance(firstlevelWeights_, remapped);
-        for (int node : nodes_) nodeWeights_[node] = 0;
-        for (const auto& kv : remapped) nodeWeights_[kv.first] = kv.second;
-        setFirstLeveWeights();
-        if (error < fixedPointError) {
-            showSortedMap(lastlevelWeightsName_, "Fixed point", 14, 8);
-            std::cout << "\n   laststep = " << step << std::endl;
-            std::cout << "   error = " << error << std::endl;
-            return;
-        }
-        if (step == maxDualSteps) {
-            std::cout << "  Max step: " << maxDualSteps << " achieved." << std::endl;
-            std::cout << "  change base value and try again" << std::endl;
-            stop(1);
-        }
+void solveDual(Hierarchy& h, DualResult& result) {
+    checkLevelsInDuality(h);
+    h.normalizeInitialWeights();
+    const int settled = iterateToFixedPoint(maxFixedPointSteps, [&](int) {
+        h.normalizeInitialWeights();
+        std::vector<LevelResult> levels;
+        h.solveLevels(levels);
+        std::map<int, double> remapped = remapWeights(h, h.lastlevelWeights_);
+        const double distance = fixedPointDistance(h.firstlevelWeights_, remapped);
+        h.resetInitialWeights(remapped);
+        result.steps.push_back(DualStep{h.lastlevelWeightsName_, distance});
+        return distance;
+    });
+    if (settled == 0) {
+        throw Failure("  Max step: " + std::to_string(maxFixedPointSteps) + " achieved.\n  change base value and try again\n");
     }
+    result.converged = true;
 }

@@ -1,235 +1,222 @@
-// Group aggregation: every member's hierarchy is solved, its last-level flow scaled by
-// the member's weight, and the flows joined into one group flow on the common
-// alternatives; with the method "iterate" the group weights of the members are fed back
-// as member weights until they settle.
+#include "analyses/group.h"
+
 #include <algorithm>
-#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <set>
 
-#include "analyses/TxtGroup.h"
+#include "analyses/fixedPoint.h"
 #include "hierarchy/Hierarchy.h"
+#include "text/Failure.h"
 #include "text/maps.h"
-#include "text/stop.h"
 #include "text/strings.h"
 
 namespace {
-
-const int maxGroupSteps = 50;
-const double fixedPointError = 1e-10;
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// A member's weight; 0 for a member that group.info gives none.
+double weightOf(const std::map<std::string, double>& weights, const std::string& member) {
+    auto it = weights.find(member);
+    return it == weights.end() ? 0 : it->second;
+}
+
 // In a dual group or an iterated one the alternatives are the members themselves.
-void checkAlternativesAreMembers(const Hierarchy& member, const TxtGroup& group) {
-    if (member.lastlevelNodesnames_ == group.members) return;
-    std::cout << " Alternative names error!\n" << "  DM " << member.name_ << ". Please correct." << std::endl;
-    std::cout << "   - info " << " members: " << sjoin(group.members, ',') << std::endl;
-    std::cout << "   - " << member.name_ << "  vnames: " << sjoin(member.lastlevelNodesnames_, ',') << "\n"
-              << std::endl;
-    std::cout << "\n  The group is not of dual type.\n" << std::endl;
-    stop(1);
+void checkAlternativesAreMembers(const Hierarchy& member, const GroupInfo& group) {
+    const std::vector<std::string> names = member.levelNodeNames(member.lastLevel_);
+    if (names == group.members) return;
+    throw Failure(" Alternative names error!\n  DM " + member.name_ + ". Please correct.\n   - info  members: " +
+                  sjoin(group.members, ',') + "\n   - " + member.name_ + "  vnames: " + sjoin(names, ',') +
+                  "\n\n\n  The group is not of dual type.\n\n");
 }
 
 // A member's result is the flow on its last level: it needs a second level, and
 // alternatives that its name list tells apart (group flows key vertices by name).
 void checkMemberLevels(const Hierarchy& member, const std::string& file) {
     if (member.levelsIdx_.size() < 2) {
-        std::cout << "\n  Input error! The hierarchy of member '" << member.name_ << "' (" << file
-                  << ") has a single level: it gives no flow on alternatives." << std::endl;
-        stop(1);
+        throw Failure("\n  Input error! The hierarchy of member '" + member.name_ + "' (" + file +
+                      ") has a single level: it gives no flow on alternatives.\n");
     }
     std::set<std::string> seen;
-    for (const auto& name : member.lastlevelNodesnames_) {
+    for (const auto& name : member.levelNodeNames(member.lastLevel_)) {
         if (!seen.insert(name).second) {
-            std::cout << "\n  Input error! Member '" << member.name_ << "' names the alternative '" << name
-                      << "' twice." << std::endl;
-            stop(1);
+            throw Failure("\n  Input error! Member '" + member.name_ + "' names the alternative '" + name + "' twice.\n");
         }
     }
 }
 
-std::map<std::string, double> normalizedMemberWeights(const TxtGroup& group) {
+std::map<std::string, double> normalizedMemberWeights(const GroupInfo& group) {
     std::map<std::string, double> weights = group.weights;
     double sum = 0;
     for (const auto& kv : weights) sum += kv.second;
-    if (sum == 0) {
-        std::cout << "\n  Input error! The member weights of the group sum to 0." << std::endl;
-        stop(1);
-    }
+    if (sum == 0) throw Failure("\n  Input error! The member weights of the group sum to 0.\n");
     normalize_map_weight(weights);
     return weights;
 }
 
-}  // namespace
+// One aggregation of the group: the member files read once (a cache by path), the active
+// members solved and their flows joined.
+class GroupSolver {
+public:
+    GroupSolver(const GroupInfo& info, const std::string& override, GroupResult& result)
+        : info_(info), override_(override), result_(result) {}
 
-const Hierarchy& Hierarchy::cachedMember(const std::string& file) {
-    auto cached = memberCache_.find(file);
-    if (cached == memberCache_.end()) {
-        auto member = std::make_shared<Hierarchy>(file);
-        member->loadTxt(true);
-        return *memberCache_.emplace(file, member).first->second;
+    std::shared_ptr<Flow> aggregate(const GroupInfo& group);
+
+private:
+    const Hierarchy& member(const std::string& file);
+    std::vector<std::string> activeFiles(const GroupInfo& group, const std::map<std::string, double>& weights);
+    std::shared_ptr<Flow> memberFlow(const std::string& file, const std::map<std::string, double>& weights,
+                                     const GroupInfo& group);
+
+    const GroupInfo& info_;
+    std::string override_;
+    GroupResult& result_;
+    std::map<std::string, std::shared_ptr<const Hierarchy>> cache_;
+};
+
+// A member's hierarchy loaded from `file` the first time, then from the cache; a load's
+// messages (an invalid type) are repeated each time, as a fresh load gives them.
+const Hierarchy& GroupSolver::member(const std::string& file) {
+    auto cached = cache_.find(file);
+    if (cached == cache_.end()) {
+        auto loaded = std::make_shared<Hierarchy>(file);
+        loaded->load();
+        cached = cache_.emplace(file, loaded).first;
     }
-    cached->second->warnInvalidHtype(cached->second->htype_);
+    const auto& messages = cached->second->loadMessages();
+    result_.messages.insert(result_.messages.end(), messages.begin(), messages.end());
     return *cached->second;
 }
 
-TxtGroup Hierarchy::loadGroup(const std::string& folder) {
-    TxtGroup group(folder);
-    group.loadInfo();
-    setName(group.name_, true);
-    return group;
+std::vector<std::string> GroupSolver::activeFiles(const GroupInfo& group, const std::map<std::string, double>& weights) {
+    std::vector<std::string> found;
+    std::vector<std::string> files;
+    std::vector<std::string> active;
+    for (const auto& path : group.files(".txt")) {
+        const Hierarchy& m = member(path.string());
+        found.push_back(m.name_);
+        if (!contains(group.members, m.name_)) continue;
+        if (weightOf(weights, m.name_) > 0) {
+            checkMemberLevels(m, path.string());
+            files.push_back(path.string());
+            active.push_back(m.name_);
+        }
+        if (group.gtype == "dual" || group.method == "iterate") checkAlternativesAreMembers(m, group);
+    }
+    std::vector<std::string> listed = group.members;
+    std::sort(listed.begin(), listed.end());
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> missing;
+    std::set_difference(listed.begin(), listed.end(), found.begin(), found.end(), std::back_inserter(missing));
+    if (!missing.empty()) {
+        result_.messages.push_back("#  Warning! The members '{" + sjoin(missing, ',') +
+                                   "}' have not defined their hierarchy ... avoiding.\n\n  Active members: {" +
+                                   sjoin(active, ',') + "}\n");
+    }
+    if (files.empty()) {
+        throw Failure("\n  Input error! The group has no active member (a member with a hierarchy file and a "
+                      "weight > 0).\n");
+    }
+    return files;
 }
 
-std::shared_ptr<Flow> Hierarchy::aggregateMembers(TxtGroup group) {
-    std::vector<std::filesystem::path> files = group.groupFiles(".txt");
-    std::map<std::string, double> weights = normalizedMemberWeights(group);
-    setMemberWeight(weights);
+std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std::map<std::string, double>& weights,
+                                              const GroupInfo& group) {
+    Hierarchy m = member(file);  // a copy, to be changed and solved
+    const double weight = weightOf(weights, m.name_);
+    if (override_ != "undef") m.setAggmethod(override_);
+    result_.memberMethods.push_back(m.name_ + ":" + m.aggmethod_);
+    if (group.gtype == "dual") dropSelfJudgements(m);
+    m.normalizeInitialWeights();
+    std::vector<LevelResult> levels;
+    m.solveLevels(levels);
+    result_.members[m.name_] = std::move(*levels.back().flow);
+    std::shared_ptr<Flow> flow = m.lastLevelFlow_;
+    if (!flow) throw Failure("\n  Input error! The hierarchy of member '" + m.name_ + "' gives no flow on alternatives.\n");
+    flow->fname_ = m.name_;
+    flow->setName(m.name_);
+    flow->setVnames(m.levelNodeNames(m.lastLevel_));
+    if (weight != 1) flow->multiply(weight);
+    return flow;
+}
+
+std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
+    const std::map<std::string, double> weights = normalizedMemberWeights(group);
+    result_.memberWeights.push_back(weights);
+    result_.memberMethods.clear();
     auto flow = std::make_shared<Flow>("Group");
-    std::string joinedNames = "Group";
-    const std::string method = aggmethod_ != "undef" ? aggmethod_ : group.aggmethod;
+    const std::string method = override_ != "undef" ? override_ : group.aggmethod;
     flow->setAggmethod(method);
-
-    std::vector<std::string> found;
-    std::vector<std::string> activeFiles;
-    std::vector<std::string> activeMembers;
-    for (const auto& file : files) {
-        const Hierarchy& member = cachedMember(file.string());
-        found.push_back(member.name_);
-        if (!contains(group.members, member.name_)) continue;
-        if (weights[member.name_] > 0) {
-            checkMemberLevels(member, file.string());
-            activeFiles.push_back(file.string());
-            activeMembers.push_back(member.name_);
-        }
-        if (group.gtype == "dual" || group.method == "iterate") checkAlternativesAreMembers(member, group);
+    std::string joinedNames;
+    for (const auto& file : activeFiles(group, weights)) {
+        std::shared_ptr<Flow> m = memberFlow(file, weights, group);
+        flow->joinEdges(m);
+        joinedNames += "+" + m->getName();
     }
-
-    std::vector<std::string> sortedMembers = group.members;
-    std::sort(sortedMembers.begin(), sortedMembers.end());
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> missing = difference_sets(sortedMembers, found);
-    if (!missing.empty()) {
-        std::cout << "#  Warning! The members '";
-        cprint(missing, ",");
-        std::cout << "' have not defined their hierarchy ... avoiding.\n" << std::endl;
-        std::cout << "  Active members: ";
-        cprint(activeMembers, ",");
-        std::cout << std::endl;
-    }
-    if (activeFiles.empty()) {
-        std::cout << "\n  Input error! The group has no active member (a member with a hierarchy file and a "
-                     "weight > 0)." << std::endl;
-        stop(1);
-    }
-
-    for (const auto& file : activeFiles) {
-        Hierarchy member = cachedMember(file);  // a copy, to be changed and solved
-        double weight = weights[member.name_];
-        if (aggmethod_ != "undef") member.setAggmethod(aggmethod_, true);
-        const std::string memberMethod = member.aggmethod_;
-        if (group.gtype == "dual") member.reduceGroupSelfPriorities(group);
-        member.solve(true);
-        flow->addAttr("aggmethod", member.name_ + ":" + memberMethod);
-        std::shared_ptr<Flow> memberFlow = member.getLastLevelFlow();
-        memberFlow->fname_ = member.name_;
-        memberFlow->setName(member.name_);
-        memberFlow->setVnames(member.lastlevelNodesnames_);
-        auto norm = fnorm_.find(0);
-        if (norm != fnorm_.end() && norm->second > 0) memberFlow->normalize(norm->second);
-        if (weight != 1) memberFlow->multiply(weight);
-        flow->joinEdges(memberFlow);
-        joinedNames += "+" + memberFlow->getName();
-    }
-    joinedNames.erase(0, 6);
+    joinedNames.erase(0, 1);
     flow->fname_ = joinedNames;
     flow->setName(joinedNames);
-    flow->addAttr("aggm_g", method);
     flow->setAggmethod(method);
     flow->makeFlow();
+    flow->solve();
+    result_.groupMethod = method;
     return flow;
 }
 
-// Removes a member's judgements about itself: its links to its parents and every arc
-// that touches its own alternative, also when no arc of a parent is left.
-void Hierarchy::reduceGroupSelfPriorities(const TxtGroup&) {
-    auto self = std::find(lastlevelNodesnames_.begin(), lastlevelNodesnames_.end(), name_);
-    if (self == lastlevelNodesnames_.end()) {
-        std::cout << "  Can't find element '" << name_ << "' in last level\n" << std::endl;
-        stop(1);
-    }
-    const std::string position =
-        std::to_string(lastLevel_) + "." + std::to_string(self - lastlevelNodesnames_.begin() + 1);
-    const int node = nodeIndex(position);
+}  // namespace
 
-    std::vector<int> nodeParents = getKeyValues(parents_, node);
-    for (int parent : nodeParents) {
-        auto up = parents_.equal_range(node);
-        for (auto it = up.first; it != up.second; ++it) {
-            if (it->second == parent) {
-                parents_.erase(it);
+void dropSelfJudgements(Hierarchy& member) {
+    const std::vector<std::string> names = member.levelNodeNames(member.lastLevel_);
+    auto self = std::find(names.begin(), names.end(), member.name_);
+    if (self == names.end()) throw Failure("  Can't find element '" + member.name_ + "' in last level\n\n");
+    const std::string position = std::to_string(member.lastLevel_) + "." + std::to_string(self - names.begin() + 1);
+    const int node = member.nodeIndex(position);
+    for (auto it = member.parents_.find(node); it != member.parents_.end() && it->first == node;) {
+        auto down = member.children_.equal_range(it->second);
+        for (auto child = down.first; child != down.second; ++child) {
+            if (child->second == node) {
+                member.children_.erase(child);
                 break;
             }
         }
-        auto down = children_.equal_range(parent);
-        for (auto it = down.first; it != down.second; ++it) {
-            if (it->second == node) {
-                children_.erase(it);
-                break;
-            }
-        }
+        it = member.parents_.erase(it);
     }
-
-    for (auto& entry : preferences_) {
-        Edgelist& arcs = entry.second;
-        const std::vector<std::string>& names = arcs.getVnames();
-        auto at = std::find(names.begin(), names.end(), position);
-        if (at == names.end()) continue;
-        const int vertex = static_cast<int>(at - names.begin());
-        std::vector<int> heads;
-        std::vector<int> tails;
-        std::vector<double> values;
-        for (std::size_t i = 0; i < arcs.idxin_.size(); ++i) {
-            if (arcs.idxin_[i] == vertex || arcs.idxout_[i] == vertex) continue;
-            heads.push_back(arcs.idxin_[i]);
-            tails.push_back(arcs.idxout_[i]);
-            values.push_back(arcs.df_[i]);
-        }
-        arcs.idxin_ = heads;
-        arcs.idxout_ = tails;
-        arcs.df_ = values;
-        arcs.reload_idxin();
-        arcs.reload_idxout();
-        arcs.reload_df();
-    }
+    for (auto& entry : member.preferences_) entry.second.dropArcsAt(position);
 }
 
-std::shared_ptr<Flow> Hierarchy::solveGroup(TxtGroup group) {
-    if (group.method != "iterate") {
-        std::shared_ptr<Flow> flow = aggregateMembers(group);
-        flow->solve(true);
-        return flow;
+void loadGroup(GroupInfo& info, RunResult& run) {
+    info.load();
+    run.name = info.name;
+    run.group.loaded = true;
+    run.group.gtype = info.gtype;
+    run.group.method = info.method;
+    run.group.initialWeights = info.weights;
+}
+
+void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result) {
+    GroupSolver solver(info, override.empty() ? "undef" : override, result);
+    if (info.method != "iterate") {
+        result.joined = takeResult(*solver.aggregate(info));
+        return;
     }
-    int step = 0;
-    double error = 0;
+    GroupInfo group = info;
     std::shared_ptr<Flow> flow;
-    for (;;) {
+    double distance = 0;
+    // Up to one more aggregation than updates of the weights.
+    const int settled = iterateToFixedPoint(maxFixedPointSteps + 1, [&](int) {
         std::map<std::string, double> previous = group.weights;
-        flow = aggregateMembers(group);
-        flow->solve(true);
+        flow = solver.aggregate(group);
         std::map<std::string, double> current = flow->weight_;
-        error = euclidean_dist(previous, current);
-        if (error < fixedPointError) break;
-        if (step == maxGroupSteps) {
-            std::cout << "  Max step: " << maxGroupSteps << " achieved." << std::endl;
-            stop(1);
-        }
+        distance = euclidean_dist(previous, current);
         group.resetWeights(current);
-        ++step;
-    }
-    std::cout << "  #   fix point  #" << std::endl;
-    std::cout << "  #   step: " << step << std::endl;
-    std::cout << "  #  error: " << error << "\n" << std::endl;
-    return flow;
+        return distance;
+    });
+    if (settled == 0) throw Failure("  Max step: " + std::to_string(maxFixedPointSteps) + " achieved.\n");
+    result.fixedPointStep = settled - 1;
+    result.fixedPointDistance = distance;
+    result.joined = takeResult(*flow);
 }

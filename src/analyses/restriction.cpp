@@ -1,39 +1,77 @@
-// Restriction of a hierarchy to a root node: a new hierarchy holding the root and
-// everything below it, with the preferences, weights and flow norms of the full one.
-// Node indexes, positions and level numbers stay those of the full hierarchy.
+#include "analyses/restriction.h"
+
 #include <algorithm>
-#include <iostream>
 
-#include "hierarchy/Hierarchy.h"
+namespace {
 
-std::shared_ptr<Hierarchy> Hierarchy::restrictHierarchy(const std::string& root) {
-    nodeIndex(root);
-    auto h = std::make_shared<Hierarchy>(root);
-    h->root_ = root;
-    h->name_ = name_ + "/[" + root + "]";
-    if (!aggmethod_.empty()) h->aggmethod_ = aggmethod_;
-    if (base_ > 0) h->base_ = base_;
-    h = restrictionNodes(h);
-    h = restrictionMaps(h);
-    h = restrictionLevels(h);
-    h = restrictionChildren(h);
-    h = restrictionLevelParents(h);
-    h = restrictionNodeweight(h);
-    h = restrictionInitialWeights(h);
-    return restrictionPreferences(h);
+// Positions, names and flow norms of the kept nodes, by node index.
+void copyNodeTables(const Hierarchy& h, const std::vector<int>& nodes, Hierarchy& r) {
+    r.levelStart_ = h.levelStart_;
+    for (int node : nodes) {
+        const std::string& pos = h.idx2pos_.at(node);
+        if (r.idx2pos_.size() <= static_cast<std::size_t>(node)) {
+            r.idx2pos_.resize(node + 1);
+            r.idx2name_.resize(node + 1);
+        }
+        r.idx2pos_[node] = pos;
+        r.idx2name_[node] = h.idx2name_.at(node);
+        auto norm = h.fnorm_.find(node);
+        if (norm != h.fnorm_.end() && norm->second > 0) {
+            r.fnorm_[node] = norm->second;
+            r.fnormPos_[pos] = norm->second;
+        }
+    }
 }
 
-// The root, then generation after generation of children, each generation in ascending
-// node order (the full hierarchy's order within a level); a node reached twice is kept once.
-std::shared_ptr<Hierarchy> Hierarchy::restrictionNodes(std::shared_ptr<Hierarchy> h) {
-    std::vector<int> nodes{nodeIndex(h->root_)};
-    std::vector<bool> kept(nodesNumber_, false);
-    kept[nodes.front()] = true;
+// Levels of the kept nodes, their structure and names.
+void copyLevels(const Hierarchy& h, std::vector<int> nodes, Hierarchy& r) {
+    std::sort(nodes.begin(), nodes.end());
+    std::set<int> levels;
+    for (int node : nodes) {
+        int level = h.idx2lev_.at(node);
+        r.structure_.emplace(level, node);
+        levels.insert(level);
+    }
+    r.levelsIdx_.assign(levels.begin(), levels.end());
+    r.firstLevel_ = r.levelsIdx_.front();
+    r.lastLevel_ = r.levelsIdx_.back();
+    for (int level : levels) r.levelNames_[level] = h.getLevelName(level);
+}
+
+// Child links, level parents, weights and preferences of the kept nodes.
+void copyLinks(const Hierarchy& h, const std::vector<int>& nodes, Hierarchy& r) {
+    for (int node : nodes) {
+        auto range = h.children_.equal_range(node);
+        for (auto it = range.first; it != range.second; ++it) {
+            r.children_.emplace(it->first, it->second);
+            r.parents_.emplace(it->second, it->first);
+        }
+        auto weight = h.nodeWeights_.find(node);
+        if (weight != h.nodeWeights_.end()) r.nodeWeights_[node] = weight->second;
+        auto arcs = h.preferences_.find(node);
+        if (arcs != h.preferences_.end()) r.preferences_.emplace(node, arcs->second);
+    }
+    for (int level : r.levelsIdx_) {
+        std::set<int> parents;
+        for (int node : r.getLevelNodes(level)) {
+            auto range = r.parents_.equal_range(node);
+            for (auto it = range.first; it != range.second; ++it) parents.insert(it->second);
+        }
+        if (!parents.empty()) r.levelParents_[level] = parents;
+    }
+}
+
+}  // namespace
+
+std::vector<int> restrictedNodes(const Hierarchy& h, int root) {
+    std::vector<int> nodes{root};
+    std::vector<bool> kept(h.nodesNumber_, false);
+    kept[root] = true;
     std::vector<int> generation = nodes;
     while (!generation.empty()) {
         std::vector<int> next;
         for (int node : generation) {
-            for (int child : nodeSuccessors(node)) {
+            for (int child : h.nodeSuccessors(node)) {
                 if (!kept[child]) {
                     kept[child] = true;
                     next.push_back(child);
@@ -44,91 +82,29 @@ std::shared_ptr<Hierarchy> Hierarchy::restrictionNodes(std::shared_ptr<Hierarchy
         nodes.insert(nodes.end(), next.begin(), next.end());
         generation = next;
     }
-    setRestrictedNodes(nodes);
-    h->setRestrictedNodes(nodes);
-    return h;
+    return nodes;
 }
 
-std::shared_ptr<Hierarchy> Hierarchy::restrictionMaps(std::shared_ptr<Hierarchy> h) {
-    h->levelStart_ = levelStart_;
-    for (int node : restrictedNodes_) {
-        const std::string& pos = idx2pos_.at(node);
-        if (h->idx2pos_.size() <= static_cast<std::size_t>(node)) {
-            h->idx2pos_.resize(node + 1);
-            h->idx2name_.resize(node + 1);
-        }
-        h->idx2pos_[node] = pos;
-        h->idx2name_[node] = idx2name_.at(node);
-        auto norm = fnorm_.find(node);
-        if (norm != fnorm_.end() && norm->second > 0) {
-            h->fnorm_[node] = norm->second;
-            h->fnormPos_[pos] = norm->second;
-        }
-    }
-    return h;
+std::shared_ptr<Hierarchy> restrictHierarchy(const Hierarchy& h, const std::string& root) {
+    const int rootNode = h.nodeIndex(root);
+    auto r = std::make_shared<Hierarchy>(root);
+    r->root_ = root;
+    r->name_ = h.name_ + "/[" + root + "]";
+    if (!h.aggmethod_.empty()) r->aggmethod_ = h.aggmethod_;
+    if (h.base_ > 0) r->base_ = h.base_;
+    const std::vector<int> nodes = restrictedNodes(h, rootNode);
+    copyNodeTables(h, nodes, *r);
+    copyLevels(h, nodes, *r);
+    copyLinks(h, nodes, *r);
+    // The root is the only node of the restricted first level: it carries weight 1 wherever
+    // it stands, as a loaded hierarchy's single top node does.
+    r->nodeWeights_[rootNode] = 1;
+    r->normalizeInitialWeights();
+    return r;
 }
 
-std::shared_ptr<Hierarchy> Hierarchy::restrictionLevels(std::shared_ptr<Hierarchy> h) {
-    std::vector<int> byIndex = restrictedNodes_;
-    std::sort(byIndex.begin(), byIndex.end());
-    std::set<int> levels;
-    for (int node : byIndex) {
-        int level = idx2lev_.at(node);
-        h->structure_.emplace(level, node);
-        levels.insert(level);
-    }
-    h->levelsIdx_.assign(levels.begin(), levels.end());
-    h->firstLevel_ = h->levelsIdx_.front();
-    h->lastLevel_ = h->levelsIdx_.back();
-    for (int level : levels) h->levelNames_[level] = getLevelName(level);
-    h->setLastlevelNodesnames();
-    h->setFirstlevelNodesnames();
-    return h;
-}
-
-std::shared_ptr<Hierarchy> Hierarchy::restrictionChildren(std::shared_ptr<Hierarchy> h) {
-    for (int node : restrictedNodes_) {
-        auto range = children_.equal_range(node);
-        for (auto it = range.first; it != range.second; ++it) {
-            h->children_.emplace(it->first, it->second);
-            h->parents_.emplace(it->second, it->first);
-        }
-    }
-    return h;
-}
-
-std::shared_ptr<Hierarchy> Hierarchy::restrictionLevelParents(std::shared_ptr<Hierarchy> h) {
-    for (int level : h->levelsIdx_) {
-        std::set<int> parents;
-        for (int node : h->getLevelNodes(level)) {
-            auto range = h->parents_.equal_range(node);
-            for (auto it = range.first; it != range.second; ++it) parents.insert(it->second);
-        }
-        if (!parents.empty()) h->levelParents_[level] = parents;
-    }
-    return h;
-}
-
-std::shared_ptr<Hierarchy> Hierarchy::restrictionNodeweight(std::shared_ptr<Hierarchy> h) {
-    for (int node : restrictedNodes_) {
-        auto weight = nodeWeights_.find(node);
-        if (weight != nodeWeights_.end()) h->nodeWeights_[node] = weight->second;
-    }
-    return h;
-}
-
-// The root is the only node of the restricted first level: it carries weight 1 wherever
-// it stands, as a loaded hierarchy's single top node does.
-std::shared_ptr<Hierarchy> Hierarchy::restrictionInitialWeights(std::shared_ptr<Hierarchy> h) {
-    h->nodeWeights_[nodeIndex(h->root_)] = 1;
-    h->normalizeInitialWeights();
-    return h;
-}
-
-std::shared_ptr<Hierarchy> Hierarchy::restrictionPreferences(std::shared_ptr<Hierarchy> h) {
-    for (int node : restrictedNodes_) {
-        auto arcs = preferences_.find(node);
-        if (arcs != preferences_.end()) h->preferences_.emplace(node, arcs->second);
-    }
-    return h;
+void solveRestriction(const Hierarchy& h, const std::string& root, TopDownResult& result) {
+    result.root = root;
+    std::shared_ptr<Hierarchy> restricted = restrictHierarchy(h, root);
+    solveTopDown(*restricted, result);
 }

@@ -7,9 +7,10 @@
 #include <iomanip>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
 #include "text/maps.h"
-#include "text/stop.h"
+#include "text/Failure.h"
 #include "text/strings.h"
 
 namespace {
@@ -127,6 +128,28 @@ void Edgelist::addNodes(std::vector<std::string> names) {
     Nnum_ = count;
 }
 
+void Edgelist::dropArcsAt(const std::string& vertexName) {
+    auto at = std::find(vnames_.begin(), vnames_.end(), vertexName);
+    if (at == vnames_.end()) return;
+    const int vertex = static_cast<int>(at - vnames_.begin());
+    std::vector<int> heads;
+    std::vector<int> tails;
+    std::vector<double> values;
+    for (std::size_t i = 0; i < idxin_.size(); ++i) {
+        if (idxin_[i] == vertex || idxout_[i] == vertex) continue;
+        heads.push_back(idxin_[i]);
+        tails.push_back(idxout_[i]);
+        values.push_back(df_[i]);
+    }
+    // Assigned first: an empty list given to reload_* would stand for the current one.
+    idxin_ = std::move(heads);
+    idxout_ = std::move(tails);
+    df_ = std::move(values);
+    reload_idxin();
+    reload_idxout();
+    reload_df();
+}
+
 void Edgelist::join(const std::shared_ptr<Edgelist>& other) { joinArcs(*other); }
 void Edgelist::join(const std::unique_ptr<Edgelist>& other) { joinArcs(*other); }
 
@@ -134,8 +157,7 @@ void Edgelist::join(const std::unique_ptr<Edgelist>& other) { joinArcs(*other); 
 // names) and names the result "this+other" through the virtual getName().
 void Edgelist::joinArcs(Edgelist& other) {
     if (name_.empty()) {
-        std::cout << "\n Edgelist has no name" << std::endl;
-        stop(1);
+        throw Failure("\n Edgelist has no name\n");
     }
     if (vnames_.empty()) addNodes(other.vnames_);
     idxin(other.idxin_);
@@ -178,9 +200,7 @@ std::vector<double> Edgelist::normalizedValues(double norm) const {
 
 void Edgelist::logFlow() {
     if (std::any_of(df_.begin(), df_.end(), [](double f) { return f == 0; })) {
-        std::cout << " Can't take logarithm! Flow has zero values:\n"
-                  << "   - flowvalues = " << "[" << sjoin(df_, ',') << "]\n";
-        stop(1);
+        throw Failure(" Can't take logarithm! Flow has zero values:\n   - flowvalues = [" + sjoin(df_, ',') + "]\n");
     }
     std::vector<double> logs;
     logs.reserve(df_.size());
@@ -260,9 +280,10 @@ std::vector<PairArc> arcsInPairOrder(const std::vector<int>& heads, const std::v
 // to the smaller one, by sum or average. "undef" keeps the arcs as they are.
 void Edgelist::aggregate() {
     if (std::find(aggmethods_.begin(), aggmethods_.end(), aggmethod_) == aggmethods_.end()) {
-        std::cout << "\n  Input error (Edgelist::aggmethod_) = '" << aggmethod_ << "'\n"
-                  << "  Aggregation method should be: " << aggmethods_ << "\n\n";
-        stop(1);
+        std::ostringstream message;
+        message << "\n  Input error (Edgelist::aggmethod_) = '" << aggmethod_ << "'\n"
+                << "  Aggregation method should be: " << aggmethods_ << "\n\n";
+        throw Failure(message.str());
     }
     if (aggmethod_ == "undef") return;
     const std::size_t arcs = std::min({idxin_.size(), idxout_.size(), df_.size()});
@@ -303,33 +324,30 @@ void Edgelist::checkEdgelist() {
 
 void Edgelist::checkName() {
     if (name_.empty()) {
-        std::cerr << "\n  Error! Edgelist name is undefined .... exiting" << std::endl << std::endl;
-        stop(1);
+        throw Failure("\n  Error! Edgelist name is undefined .... exiting\n\n", Channel::err);
     }
 }
 
 void Edgelist::checkNodes() {
     if (vnames_.empty()) {
-        std::cout << "  Input error! Edgelist::checkNodes()  Nodes are not loaded." << std::endl
-                  << std::endl;
-        stop(1);
+        throw Failure("  Input error! Edgelist::checkNodes()  Nodes are not loaded.\n\n");
     }
 }
 
 void Edgelist::checkSize() {
     if (idxin_.size() != idxout_.size() || idxin_.size() != df_.size()) {
-        std::cout << "\nError! Wrong edge size. " << std::endl;
-        showEdges(false, 10);
-        stop(1);
+        std::ostringstream message;
+        message << "\nError! Wrong edge size. \n";
+        showEdges(message, false, 10);
+        throw Failure(message.str());
     }
 }
 
 void Edgelist::checkLoops() {
     for (std::size_t i = 0; i < idxin_.size() && i < idxout_.size(); ++i) {
         if (idxin_[i] == idxout_[i]) {
-            std::cout << "  Loops are not allowed." << std::endl
-                      << "  " << idxout_[i] << " -> " << idxin_[i] << std::endl;
-            stop(1);
+            throw Failure("  Loops are not allowed.\n  " + std::to_string(idxout_[i]) + " -> " +
+                          std::to_string(idxin_[i]) + "\n");
         }
     }
 }
@@ -338,10 +356,10 @@ void Edgelist::checkIdxs() {
     auto check = [this](const std::vector<int>& idxs, const char* label) {
         for (std::size_t i = 0; i < idxs.size(); ++i) {
             if (static_cast<std::size_t>(idxs[i]) >= Nnum_) {
-                std::cout << " \nInput error. Index to big! Should be less then " << Nnum_ << "\n"
-                          << label << static_cast<std::uint64_t>(idxs[i]) << " at position " << i
-                          << ".\n\n";
-                stop(1);
+                std::ostringstream message;
+                message << " \nInput error. Index to big! Should be less then " << Nnum_ << "\n"
+                        << label << static_cast<std::uint64_t>(idxs[i]) << " at position " << i << ".\n\n";
+                throw Failure(message.str());
             }
         }
     };
@@ -351,35 +369,35 @@ void Edgelist::checkIdxs() {
 
 // ---- printers ----------------------------------------------------------------------
 
-void Edgelist::showEdgelist(bool source, int indent) {
+void Edgelist::showEdgelist(std::ostream& out, bool source, int indent) {
     makePositive();
     const std::vector<double>& values = source ? df_source_ : df_;
-    std::cout << std::setw(indent + 6) << "  Showing edgelist: (" << name_ << "): " << std::endl;
+    out << std::setw(indent + 6) << "  Showing edgelist: (" << name_ << "): " << "\n";
     if (!vnames_.empty()) {
-        std::cout << std::setw(indent) << "    names: ";
-        cprint(vnames_, ",");
-        std::cout << " (size: " << vnames_.size() << ")" << std::endl;
+        out << std::setw(indent) << "    names: ";
+        out << "{" << sjoin(vnames_, ',') << "}";
+        out << " (size: " << vnames_.size() << ")" << "\n";
     }
     if (Nnum_ != 0) {
-        printArcLists(values, indent);
+        printArcLists(out, values, indent);
     } else {
-        std::cout << "    edges: {}" << std::endl;
+        out << "    edges: {}" << "\n";
     }
-    std::cout << "\n";
+    out << "\n";
 }
 
-void Edgelist::showEdges(bool source, int indent) {
+void Edgelist::showEdges(std::ostream& out, bool source, int indent) const {
     const std::vector<double>& values = source ? df_source_ : df_;
-    std::cout << std::setw(indent + 6) << "  Showing edges: (" << name_ << ")" << std::endl;
-    printArcLists(values, indent);
+    out << std::setw(indent + 6) << "  Showing edges: (" << name_ << ")" << "\n";
+    printArcLists(out, values, indent);
 }
 
-void Edgelist::printArcLists(const std::vector<double>& values, int indent) const {
-    std::cout << std::setw(indent) << "    idxin: ";
-    cprint(idxin_, ",");
-    std::cout << " (size: " << idxin_.size() << ")" << std::endl;
-    std::cout << std::setw(indent) << "   idxout: ";
-    cprint(idxout_, ",");
-    std::cout << std::endl;
-    std::cout << std::setw(indent) << "       df: " << "{" << sjoin(values, ',') << "}" << std::endl;
+void Edgelist::printArcLists(std::ostream& out, const std::vector<double>& values, int indent) const {
+    out << std::setw(indent) << "    idxin: ";
+    out << "{" << sjoin(idxin_, ',') << "}";
+    out << " (size: " << idxin_.size() << ")" << "\n";
+    out << std::setw(indent) << "   idxout: ";
+    out << "{" << sjoin(idxout_, ',') << "}";
+    out << "\n";
+    out << std::setw(indent) << "       df: " << "{" << sjoin(values, ',') << "}" << "\n";
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,6 +86,8 @@ public:
 
     // Operations
     void addNodes(std::vector<std::string> names);  // a copy: may be given vnames_ itself
+    // Removes every arc with an end at the vertex of that name (none when no vertex has it).
+    void dropArcsAt(const std::string& vertexName);
     void join(const std::shared_ptr<Edgelist>& other);
     void join(const std::unique_ptr<Edgelist>& other);
     void multiply(double c);
@@ -98,7 +101,7 @@ public:
     void addToInfo(const std::string& key, const std::string& text);
     void aggregate();
 
-    // Checks: each prints its message and stops the run when it fails
+    // Checks: each fails with its message
     void checkName();
     void checkNodes();
     void checkSize();
@@ -106,10 +109,11 @@ public:
     void checkIdxs();
 
     // Printers
-    void showEdgelist(bool source, int indent);
-    void showEdges(bool source, int indent);
+    // Turns the arcs positive first (makePositive), as the printed list shows them.
+    void showEdgelist(std::ostream& out, bool source, int indent);
+    void showEdges(std::ostream& out, bool source, int indent) const;
     // The "idxin", "idxout" and "df" lines of both printers.
-    void printArcLists(const std::vector<double>& values, int indent) const;
+    void printArcLists(std::ostream& out, const std::vector<double>& values, int indent) const;
 
 private:
     void joinArcs(Edgelist& other);

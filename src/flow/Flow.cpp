@@ -3,10 +3,10 @@
 
 #include <iostream>
 
-#include "text/stop.h"
+#include "text/Failure.h"
 #include "text/strings.h"
 
-Flow::Flow(const std::string& name) : Edgelist(name), fname_(name), incUnit_("\xC2\xB0") {}
+Flow::Flow(const std::string& name) : Edgelist(name), fname_(name) {}
 
 std::string Flow::getName() const { return fname_; }
 
@@ -43,11 +43,8 @@ void Flow::joinEdges(const std::shared_ptr<Flow>& g) {
         loadEdges(g->vnames_, g->idxin_, g->idxout_, g->df_);
     } else {
         if (vnames_ != g->vnames_) {
-            std::cout << " Vertex names error!\n " << std::endl
-                      << getName() << ": " << sjoin(vnames_, ',') << std::endl
-                      << g->getName() << ": " << sjoin(g->vnames_, ',') << std::endl
-                      << std::endl;
-            stop(1);
+            throw Failure(" Vertex names error!\n \n" + getName() + ": " + sjoin(vnames_, ',') + "\n" + g->getName() +
+                          ": " + sjoin(g->vnames_, ',') + "\n\n");
         }
         idxin(g->idxin_);
         idxout(g->idxout_);
@@ -61,12 +58,10 @@ void Flow::joinEdges(const std::shared_ptr<Flow>& g) {
 
 void Flow::testInput() {
     if (getName().empty()) {
-        std::cout << "\nInput error!  name is nor settled.\n\n";
-        stop(1);
+        throw Failure("\nInput error!  name is nor settled.\n\n");
     }
     if (Nnum_ == 0 || Enum_ == 0) {
-        std::cout << "  Load error ";
-        stop(1);
+        throw Failure("  Load error ");
     }
 }
 

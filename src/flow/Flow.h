@@ -4,6 +4,7 @@
 // potentials per component, read weight_, and print it with printWeight().
 #pragma once
 
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +16,10 @@
 
 #include "flow/Edgelist.h"
 #include "flow/Tree.h"
+
+// How solve() finds the potentials of a component that is not complete: the Laplace system,
+// or the cycle solver (basic cycles made consistent one by one).
+enum class PotentialMethod { laplace, cycles };
 
 class Flow : public Edgelist {
 public:
@@ -45,7 +50,7 @@ public:
     std::map<int, std::vector<std::pair<int, bool>>> cyclePaths_;  // chord -> (arc, forward)
     std::map<int, int> chordComponent_;                    // chord -> component, see chordComponent()
     std::map<std::string, bool> status_;                   // "edges", "join", "topology"
-    std::string incUnit_;                                  // printed after every index value
+    std::vector<std::string> messages_;                    // notes of the solve, in order
     Eigen::VectorXd flowDiffVec_;                          // right-hand side being solved
     Eigen::MatrixXd laplace_;                              // Laplace matrix being solved
 
@@ -80,10 +85,14 @@ public:
     // The component of a chord. chordComponent_ is filled from chords_ on first use: only
     // the basic cycles need it, and a flow may have a great many chords.
     int chordComponent(int chord);
-    std::vector<int> pathFrom(int from, int to, const std::map<int, int>& labels);
+    // A chord's cycle as text, "tail(arc)vertex...": the chord's tail, the chord, its head,
+    // then the tree arcs back to the tail (a minus sign marks an arc walked backwards).
+    std::string cycle2string(int chord);
 
     // Potential solvers
-    void solve(bool laplace);
+    // Least-squares potentials of every component (a component of one vertex adds a message),
+    // then the weights.
+    void solve(PotentialMethod method = PotentialMethod::laplace);
     void solve_laplace(int c);
     void solve_complete(int c);
     void solve_cycle(int c);
@@ -115,28 +124,17 @@ public:
     // The "AX" and "F" values of setComponentFlowVector, into plain vectors.
     void componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f);
     double setInconsistencyIndex(int c, const Eigen::VectorXd& X);
-    double getIncIdx_05(int n);
-    double getIncIdx_10(int n);
-    void printInconsistency(int c, int w);
-    void showInconsistency();
-
-    // Reports
-    void printWeight(const std::string& title, bool sorted, bool extra, int labelWidth, int keyWidth);
-    void printPotential(const std::string& title, bool sorted, bool extra, int labelWidth,
-                        int keyWidth);
-    void printVertices();
-    void showComponents();
-    void showSpanningForest();
-    void showCycles();
-    std::string cycle2string(int chord);
+    // Reference values of the index for a component of n vertices (0 where none is known).
+    static double getIncIdx_05(int n);
+    static double getIncIdx_10(int n);
 
     // Diagnostics
-    void testCOP();
-    void testRankReversal();
-    void testTransitivity();
+    void testCOP(std::ostream& out);
+    void testRankReversal(std::ostream& out);
+    void testTransitivity(std::ostream& out);
     bool isCycleTransitive(const std::vector<std::pair<int, bool>>& path);
     void makeCycleConsistent(int chord);
-    void showFlowGainAlongBasicCycles();
+    void showFlowGainAlongBasicCycles(std::ostream& out);
 
 private:
     struct ForestState;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
-#include <iostream>
+#include <ostream>
+#include <sstream>
 
 #include "flow/Flow.h"
-#include "text/stop.h"
+#include "text/Failure.h"
 #include "text/strings.h"
 
 namespace {
@@ -21,8 +22,8 @@ double potentialOf(const std::vector<double>& potential, int v) {
 // Reports every ordered pair of arcs (i, j) whose potential differences are ordered
 // against their loaded values: Xdiff > 0 and Fdiff < 0. Visits all pairs, as the report
 // lists them all.
-void Flow::testCOP() {
-    std::cout << "# testing COP ---------------------------\n" << std::endl;
+void Flow::testCOP(std::ostream& out) {
+    out << "# testing COP ---------------------------\n" << "\n";
     std::vector<double> dx(Enum_);
     for (std::size_t i = 0; i < Enum_; ++i) {
         dx[i] = potentialOf(potential_, idxin_[i]) - potentialOf(potential_, idxout_[i]);
@@ -33,19 +34,19 @@ void Flow::testCOP() {
             double xdiff = dx[i] - dx[j];
             double fdiff = df_source_[i] - df_source_[j];
             if (xdiff > 0 && fdiff < 0) {
-                if (!failed) std::cout << "  COP failed on the arc-pairs (i,j):\n";
+                if (!failed) out << "  COP failed on the arc-pairs (i,j):\n";
                 failed = true;
-                std::cout << "    (" << i << "," << j << ")" << "; Xdiff = " << xdiff
+                out << "    (" << i << "," << j << ")" << "; Xdiff = " << xdiff
                           << "; Fdiff = " << fdiff << "\n";
             }
         }
     }
-    if (!failed) std::cout << "  COP is satisfied. \n";
-    std::cout << "\n# end of testing COP ---------------------------\n" << std::endl;
+    if (!failed) out << "  COP is satisfied. \n";
+    out << "\n# end of testing COP ---------------------------\n" << "\n";
 }
 
-void Flow::testRankReversal() {
-    std::cout << "# testing rank reversality ------------ " << std::endl;
+void Flow::testRankReversal(std::ostream& out) {
+    out << "# testing rank reversality ------------ " << "\n";
     std::vector<int> reversed;
     std::vector<double> dx;
     for (std::size_t i = 0; i < Enum_; ++i) {
@@ -57,30 +58,29 @@ void Flow::testRankReversal() {
         }
     }
     if (!reversed.empty()) {
-        std::cout << "  Rank reversal is present on arcs: {" << sjoin(reversed, ',') << "}\n";
-        std::cout << std::setw(5) << "arc" << " -> " << std::setw(9) << "Xdiff " << std::setw(15)
+        out << "  Rank reversal is present on arcs: {" << sjoin(reversed, ',') << "}\n";
+        out << std::setw(5) << "arc" << " -> " << std::setw(9) << "Xdiff " << std::setw(15)
                   << "Flow value \n";
         for (std::size_t k = 0; k < reversed.size(); ++k) {
-            std::cout << std::setw(5) << reversed[k] << " -> " << std::setw(8) << dx[k]
+            out << std::setw(5) << reversed[k] << " -> " << std::setw(8) << dx[k]
                       << std::setw(14) << df_source_[reversed[k]] << '\n';
         }
-        std::cout.flush();
-    } else {
-        std::cout << "  Rank reversal is not present.\n";
+        } else {
+        out << "  Rank reversal is not present.\n";
     }
-    std::cout << "# end of testing rank reversality --------- \n" << std::endl;
+    out << "# end of testing rank reversality --------- \n" << "\n";
 }
 
-void Flow::testTransitivity() {
+void Flow::testTransitivity(std::ostream& out) {
     if (!loaded_["make"]) {
-        std::cout << "\n Run Flow::makeFlow() first. After you may test  transitivity.\n\n";
-        stop(1);
+        throw Failure("\n Run Flow::makeFlow() first. After you may test  transitivity.\n\n");
     }
-    std::cout << "# testing flow transitivity --------------- " << std::endl;
+    out << "# testing flow transitivity --------------- " << "\n";
     if (flowHasNegativeValue()) {
-        showEdgelist(false, 0);
-        std::cout << "Flow MUST be >= 0.\n";
-        stop(1);
+        std::ostringstream message;
+        showEdgelist(message, false, 0);
+        message << "Flow MUST be >= 0.\n";
+        throw Failure(message.str());
     }
     bool transitive = true;
     for (const auto& [c, chords] : chords_) {
@@ -89,8 +89,8 @@ void Flow::testTransitivity() {
             if (!isCycleTransitive(cyclePath(u))) transitive = false;
         }
     }
-    std::cout << (transitive ? "OK!\n" : "  Flow is not transitive. \n");
-    std::cout << "# end of testing flow transitivity ----------\n " << std::endl;
+    out << (transitive ? "OK!\n" : "  Flow is not transitive. \n");
+    out << "# end of testing flow transitivity ----------\n " << "\n";
 }
 
 // Transitive when the directions around the cycle, with runs collapsed, read exactly
@@ -104,7 +104,6 @@ bool Flow::isCycleTransitive(const std::vector<std::pair<int, bool>>& path) {
 }
 
 void Flow::makeCycleConsistent(int u) {
-    std::cout << "Making cycle (chord " << u << ") consistent.\n";
     double gain = flowGainAlongCycle(u, 0, false);
     double correction = 0;
     if (std::round(std::fabs(gain) * 1e15) * 1e-15 != 0) {
@@ -114,15 +113,15 @@ void Flow::makeCycleConsistent(int u) {
     for (const auto& [arc, forward] : cyclePath(u)) df_[arc] += forward ? correction : -correction;
 }
 
-void Flow::showFlowGainAlongBasicCycles() {
-    std::cout << "  Flow gain along basic cycles:\n";
+void Flow::showFlowGainAlongBasicCycles(std::ostream& out) {
+    out << "  Flow gain along basic cycles:\n";
     for (const auto& [c, unsorted] : chords_) {
-        std::cout << "  Comp. " << c << "\n";
+        out << "  Comp. " << c << "\n";
         std::vector<int> chords = unsorted;
         std::sort(chords.begin(), chords.end());
         for (int u : chords) {
-            std::cout << "    - chord: " << u << " Fgain: " << flowGainAlongCycle(u, 0, false) << "\n";
+            out << "    - chord: " << u << " Fgain: " << flowGainAlongCycle(u, 0, false) << "\n";
         }
     }
-    std::cout << "\n";
+    out << "\n";
 }

@@ -7,19 +7,18 @@
 #include "flow/Flow.h"
 #include "flow/sparseLaplace.h"
 #include "text/maps.h"
-#include "text/stop.h"
+#include "text/Failure.h"
 #include "text/strings.h"
 
 void Flow::numericalError(const std::string& what) const {
-    std::cout << "\n  Numerical error! The " << what << " of flow '" << getName()
-              << "' are not finite numbers: the intensities are too large." << std::endl;
-    stop(1);
+    throw Failure("\n  Numerical error! The " + what + " of flow '" + getName() +
+                  "' are not finite numbers: the intensities are too large.\n");
 }
 
-void Flow::solve(bool laplace) {
+void Flow::solve(PotentialMethod method) {
+    const bool laplace = method == PotentialMethod::laplace;
     if (!status_["topology"]) {
-        std::cout << "No topology ... \n";
-        stop(1);
+        throw Failure("No topology ... \n");
     }
     // Values that overflowed when arcs were scaled or merged would turn every weight of
     // their component into NaN: refuse them instead of printing such weights.
@@ -31,8 +30,8 @@ void Flow::solve(bool laplace) {
     }
     for (int c = 1; c <= nComp_; ++c) {
         if (components_[c].size() == 1) {
-            std::cout << " Component_" << c << " is isolated: " << "{" << sjoin(components_[c], ',')
-                      << "}\n";
+            messages_.push_back(" Component_" + std::to_string(c) + " is isolated: {" + sjoin(components_[c], ',') +
+                                "}\n");
         } else if (isComplete(c)) {
             solve_complete(c);
         } else if (laplace) {

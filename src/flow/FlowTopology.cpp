@@ -2,12 +2,12 @@
 // the basic cycles of the chords, and the connected components.
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
+#include <sstream>
 
 #include "flow/Flow.h"
 #include "flow/IndexQueue.h"
 #include "text/maps.h"
-#include "text/stop.h"
+#include "text/Failure.h"
 #include "text/strings.h"
 
 // The vertices' order by name, from which the tables keyed by name are filled in their own
@@ -65,11 +65,9 @@ bool Flow::namedByPlace() const {
 
 void Flow::setTopology() {
     if (!status_["edges"]) {
-        std::cout << "\n   Input Error! Edges are not loaded.\n";
-        if (status_["join"]) {
-            std::cout << "   May be you should reload edgelist after \"joinEdges()\".\n\n";
-        }
-        stop(1);
+        std::string message = "\n   Input Error! Edges are not loaded.\n";
+        if (status_["join"]) message += "   May be you should reload edgelist after \"joinEdges()\".\n\n";
+        throw Failure(message);
     }
     // Arcs leaving each vertex counted, then their heads placed in arc order.
     outStart_.assign(Nnum_ + 2, 0);
@@ -204,8 +202,7 @@ bool Flow::setSpanningTree(int comp, std::vector<int>& free) {
 
 void Flow::setSpanningForest() {
     if (!status_["topology"]) {
-        std::cout << "\n    Input Error! Flow topology is missing ...\n\n";
-        stop(1);
+        throw Failure("\n    Input Error! Flow topology is missing ...\n\n");
     }
     std::vector<int> free(Enum_);
     for (std::size_t i = 0; i < Enum_; ++i) free[i] = static_cast<int>(i);
@@ -314,17 +311,20 @@ std::map<int, std::set<int>> Flow::getSTneighbors(const std::vector<int>& arcs) 
 
 // Rebuilds a path from a predecessor map in one walk over its entries in ascending key
 // order, after printing the map as a trace.
-std::vector<int> Flow::pathFrom(int from, int to, const std::map<int, int>& labels) {
-    showMap(labels, "labels", 8, 8);
-    std::vector<int> path;
-    int current = to;
-    for (const auto& [key, previous] : labels) {
-        if (key == current) {
-            path.push_back(current);
-            current = previous;
-        }
+
+
+// The cycle in the orientation of its path notation: the chord's tail, the chord, its
+// head, then the tree arcs back to the tail (the walk of basicCycles_ read backwards).
+std::string Flow::cycle2string(int u) {
+    const std::vector<int>& walk = basicCycle(u);
+    const std::vector<std::pair<int, bool>>& notation = cyclePath(u);
+    std::ostringstream out;
+    if (walk.empty()) return "";
+    out << walk.front();
+    std::size_t last = walk.size() - 1;
+    for (std::size_t k = 0; k < notation.size() && k + 1 <= last; ++k) {
+        out << "(" << (notation[k].second ? "" : "-") << notation[k].first << ")"
+            << walk[last - (k + 1)];
     }
-    path.push_back(from);
-    std::reverse(path.begin(), path.end());
-    return path;
+    return out.str();
 }

@@ -131,18 +131,3 @@ double Flow::setInconsistencyIndex(int c, const Eigen::VectorXd& X) {
 
 double Flow::getIncIdx_05(int n) { return tableValue(kIncIdx05, n); }
 double Flow::getIncIdx_10(int n) { return tableValue(kIncIdx10, n); }
-
-void Flow::printInconsistency(int c, int w) {
-    std::cout << std::setw(w) << "inc = " << incIdx_[c] << incUnit_ << std::endl;
-    std::size_t n = components_[c].size();
-    if (n > 3) {
-        int size = static_cast<int>(n);
-        std::cout << std::setw(w + 9) << "max inc (5% quantile) = " << getIncIdx_05(size) << incUnit_
-                  << " (Varnek)" << std::endl;
-        std::cout << std::setw(w + 10) << "max inc (10% quantile) = " << getIncIdx_10(size) << incUnit_
-                  << " (Varnek)" << std::endl
-                  << std::endl;
-    }
-}
-
-void Flow::showInconsistency() { showMap(incIdx_, "inc:", 8, 8); }

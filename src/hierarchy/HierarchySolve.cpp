@@ -1,32 +1,39 @@
 // Loading a hierarchy from its description file, and the top-down solution.
-#include <iostream>
-
 #include "hierarchy/Hierarchy.h"
 #include "input/TxtHier.h"
-#include "text/maps.h"
+#include "text/Failure.h"
 #include "text/numbers.h"
-#include "text/stop.h"
 
-void Hierarchy::loadTxt(bool quiet) {
+void Hierarchy::load() {
     TxtHier text(fileName_);
-    text.loadText(quiet);
-    name_ = text.name_;
-    if (!text.base_.empty()) base_ = leadingDouble(text.base_);
-    setStructure(text.s_levels_, text.structure_, quiet);
-    setChildren(text.children_, quiet);
-    loadTxtWeights(text.initWeights_, quiet);
-    setInitialFnorm(text.flownorm_, quiet);
-    setHtype(text.htype_);
-    if (!text.aggregation_.empty()) aggmethod_ = text.aggregation_;
-    if (!quiet) {
-        std::cout << "   - aggregation ... " << aggmethod_;
-        if (!aggmethod_.empty()) std::cout << " ... Ok!" << std::endl;
-    }
-    setLevelParents(quiet);
-    setPreferences(text.preferences_, text.children_, quiet);
-    if (!quiet) {
-        checkHierarchy(true);
-        std::cout << "  Hierarchy '" << name_ << "' is loaded." << std::endl << std::endl;
+    text.load();
+    loadSections(text);
+}
+
+// Each step's failure is located at the line of the section it reads.
+void Hierarchy::loadSections(const TxtHier& text) {
+    std::string section;
+    try {
+        name_ = text.name_;
+        if (!text.base_.empty()) base_ = leadingDouble(text.base_);
+        section = "structure";
+        setStructure(text.levels_, text.structure_);
+        section = "children";
+        setChildren(text.children_);
+        section = "weight";
+        loadInitialWeights(text.initWeights_);
+        section = "flownorm";
+        setInitialFnorm(text.flownorm_);
+        section = "htype";
+        setHtype(text.htype_);
+        if (!text.aggregation_.empty()) aggmethod_ = text.aggregation_;
+        section = "children";
+        setLevelParents();
+        section = "preferences";
+        setPreferences(text.preferences_, text.children_);
+    } catch (Failure& failure) {
+        failure.locate(fileName_, text.sectionLine(section), section);
+        throw;
     }
 }
 
@@ -42,12 +49,9 @@ std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level) {
     flow->setAggmethod(aggmethod_);
     loadLevelArcs(level, *flow);
     flow->makeFlow();
-    if (!(base_ > 1)) {
-        std::cout << "Base should be > 1.\n";
-        stop(1);
-    }
+    if (!(base_ > 1)) throw Failure("Base should be > 1.\n");
     flow->base_ = base_;
-    flow->solve(true);
+    flow->solve();
     return flow;
 }
 
@@ -60,7 +64,8 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
     auto parents = levelParents_.find(level);
     if (parents != levelParents_.end()) {
         for (int parent : parents->second) {
-            double weight = nodeWeights_[parent];
+            auto found = nodeWeights_.find(parent);
+            const double weight = found == nodeWeights_.end() ? 0 : found->second;
             auto arcs = preferences_.find(parent);
             if (arcs == preferences_.end()) continue;  // a parent without preferences adds no arc
             const Edgelist& list = arcs->second;
@@ -79,27 +84,24 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
     flow.loadEdges(std::move(names), heads, tails, values);
 }
 
-void Hierarchy::solve(bool quiet) {
-    normalizeInitialWeights();
+void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
     for (int level : levelsIdx_) {
-        if (level == firstLevel_) {
-            if (quiet) continue;
-            if (root_.empty()) {
-                showMap(firstlevelWeightsPos_, "init.weight", 13, 7);
-            } else {
-                std::cout << " init.weight:\n    " << root_ << " -> " << firstlevelWeightsPos_[root_] << std::endl;
-            }
-            if (!fnormPos_.empty()) showMap(fnormPos_, "flow.norm", 11, 7);
-            continue;
-        }
-        if (!quiet) std::cout << "\n  Level " << level << ". " << levelNames_[level] << std::endl;
+        if (level == firstLevel_) continue;
+        levels.push_back(LevelResult{level, getLevelName(level), {}, {}, std::nullopt});
         std::shared_ptr<Flow> flow = makeLevelFlow(level);
         const bool last = level == lastLevel_;
-        if (!last || lastLevelTables_) setLevelWeights(level, flow->weight_);
-        if (!quiet) flow->printWeight("    Weights:", true, true, 22, 12);
+        if (!last || lastLevelTables_) setLevelWeights(flow->weight_);
         if (last) {
-            if (lastLevelTables_) setLastlevelWeights();
+            if (lastLevelTables_) setLastLevelTables();
             lastLevelFlow_ = flow;
         }
+        levels.back().flow = takeResult(*flow);
     }
+}
+
+void solveTopDown(Hierarchy& h, TopDownResult& result) {
+    h.normalizeInitialWeights();
+    result.initialWeights = h.firstlevelWeightsPos_;
+    result.flowNorms = h.fnormPos_;
+    h.solveLevels(result.levels);
 }

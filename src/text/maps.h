@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "text/numbers.h"
-#include "text/stop.h"
+#include "text/Failure.h"
 #include "text/strings.h"
 
 // "{", the elements joined by ",", "}" and a newline.
@@ -66,61 +66,34 @@ void normalize_map_weight(std::map<K, double>& weights) {
 }
 
 // Euclidean distance over the keys of `a`; a key missing from `b` is added to it with 0.
-// A NaN in `b` ends the run with " euclidean_dist() Error! ".
+// A NaN in `b` fails with " euclidean_dist() Error! ".
 inline double euclidean_dist(std::map<std::string, double>& a, std::map<std::string, double>& b) {
     double sum = 0;
     for (const auto& kv : a) {
         double other = b[kv.first];
-        if (std::isnan(other)) {
-            std::cout << " euclidean_dist() Error! " << std::endl;
-            stop(1);
-        }
+        if (std::isnan(other)) throw Failure(" euclidean_dist() Error! \n");
         sum += (kv.second - other) * (kv.second - other);
     }
     return std::sqrt(sum);
 }
 
-// Maps the values linearly onto [low, high]; an infinite end stands for the current extreme.
-inline void affineMapTransform(std::map<std::string, double>& values, std::pair<double, double> range) {
-    if (values.empty()) return;
-    auto byValue = [](const auto& x, const auto& y) { return x.second < y.second; };
-    double lo = std::min_element(values.begin(), values.end(), byValue)->second;
-    double hi = std::max_element(values.begin(), values.end(), byValue)->second;
-    if (lo == hi) return;
-    double low = range.first == -std::numeric_limits<double>::infinity() ? lo : range.first;
-    double high = range.second == std::numeric_limits<double>::infinity() ? hi : range.second;
-    for (auto& kv : values) kv.second = low + (kv.second - lo) * (high - low) / (hi - lo);
-}
-
-// Deletes every element equal to `x`.
-inline void brisi_el(int x, std::vector<int>& items) {
-    items.erase(std::remove(items.begin(), items.end(), x), items.end());
-}
-
-// Deletes the elements at the given (distinct, valid) positions. Sorts `indexes` in
-// descending order in place, as the callers expect.
-template <typename T>
-void brisi_by_index(std::vector<T>& items, std::vector<int>& indexes) {
-    std::sort(indexes.begin(), indexes.end(), std::greater<int>());
-    for (int i : indexes) items.erase(items.begin() + i);
-}
-
 // Optional label right-aligned in `labelWidth` and ":", then "key -> value" per entry.
 template <typename K, typename V>
-void showMap(const std::map<K, V>& m, const std::string& label, int labelWidth, int keyWidth) {
-    if (!label.empty()) std::cout << std::setw(labelWidth) << label << ":" << std::endl;
-    for (const auto& kv : m) std::cout << std::setw(keyWidth) << kv.first << " -> " << kv.second << "\n";
+void showMap(std::ostream& out, const std::map<K, V>& m, const std::string& label, int labelWidth, int keyWidth) {
+    if (!label.empty()) out << std::setw(labelWidth) << label << ":\n";
+    for (const auto& kv : m) out << std::setw(keyWidth) << kv.first << " -> " << kv.second << "\n";
 }
 
 // Label right-aligned in keyWidth + padWidth and "::", then per distinct key its values.
 template <typename K, typename V>
-void showMMap(const std::multimap<K, V>& mm, const std::string& label, int keyWidth, int padWidth) {
-    std::cout << std::setw(keyWidth + padWidth) << label << "::\n";
+void showMMap(std::ostream& out, const std::multimap<K, V>& mm, const std::string& label, int keyWidth,
+              int padWidth) {
+    out << std::setw(keyWidth + padWidth) << label << "::\n";
     for (auto it = mm.begin(); it != mm.end();) {
         auto end = mm.upper_bound(it->first);
-        std::cout << std::setw(keyWidth) << it->first << " => ";
-        for (; it != end; ++it) std::cout << it->second << " ";
-        std::cout << std::endl;
+        out << std::setw(keyWidth) << it->first << " => ";
+        for (; it != end; ++it) out << it->second << " ";
+        out << "\n";
     }
 }
 
@@ -129,9 +102,9 @@ void showMMap(const std::multimap<K, V>& mm, const std::string& label, int keyWi
 // that sort as the keys do, the lines are those of showSortedMap on the map keyed by the
 // texts, without building that map.
 template <typename KeyText>
-void showSortedMapAs(const std::map<std::string, double>& m, const std::string& label, int labelWidth,
-                     int keyWidth, KeyText keyText) {
-    if (!label.empty()) std::cout << std::setw(labelWidth) << label << " (sorted):" << std::endl;
+void showSortedMapAs(std::ostream& out, const std::map<std::string, double>& m, const std::string& label,
+                     int labelWidth, int keyWidth, KeyText keyText) {
+    if (!label.empty()) out << std::setw(labelWidth) << label << " (sorted):\n";
     if (m.empty()) return;
     // Values descending, equal values by key descending. The entries are taken in
     // descending key order and sorted stably by value alone: equal values (such as the
@@ -149,12 +122,12 @@ void showSortedMapAs(const std::map<std::string, double>& m, const std::string& 
         return !xnan && x.first > y.first;
     });
     // Each line written whole, as the stream in its default state would format it.
-    const bool plain = std::cout.precision() == 6 && std::cout.fill() == ' ' &&
-                       (std::cout.flags() & ~(std::ios_base::dec | std::ios_base::skipws)) == 0;
+    const bool plain = out.precision() == 6 && out.fill() == ' ' &&
+                       (out.flags() & ~(std::ios_base::dec | std::ios_base::skipws)) == 0;
     std::string line;
     for (const auto& e : entries) {
         if (!plain) {
-            std::cout << std::setw(keyWidth) << keyText(e.second->first) << " -> " << e.first << "\n";
+            out << std::setw(keyWidth) << keyText(e.second->first) << " -> " << e.first << "\n";
             continue;
         }
         auto&& key = keyText(e.second->first);
@@ -163,15 +136,14 @@ void showSortedMapAs(const std::map<std::string, double>& m, const std::string& 
         line += " -> ";
         appendNumber(line, e.first);
         line += '\n';
-        std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
-    std::cout.flush();
 }
 
 // Like showMap with the label followed by " (sorted):", largest value first; equal
 // values stand in descending key order.
-inline void showSortedMap(const std::map<std::string, double>& m, const std::string& label,
+inline void showSortedMap(std::ostream& out, const std::map<std::string, double>& m, const std::string& label,
                           int labelWidth, int keyWidth) {
-    showSortedMapAs(m, label, labelWidth, keyWidth,
+    showSortedMapAs(out, m, label, labelWidth, keyWidth,
                     [](const std::string& key) -> const std::string& { return key; });
 }

@@ -2,7 +2,6 @@
 // reading the keys and values of multimaps, and splitting a position "L.k".
 #pragma once
 
-#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,17 +21,6 @@ std::string sjoin(const Container& items, char sep) {
         first = false;
     }
     return out.str();
-}
-
-// Prints "{", the elements separated by `sep`, "}" (no end of line).
-template <typename T>
-void cprint(const std::vector<T>& items, const std::string& sep) {
-    std::cout << "{";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) std::cout << sep;
-        std::cout << items[i];
-    }
-    std::cout << "}";
 }
 
 // The distinct keys of a multimap, in ascending order.

@@ -1,9 +1,7 @@
 #include "text/texS.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <iostream>
 
 #include "text/numbers.h"
 
@@ -27,25 +25,8 @@ std::vector<std::string> texS::split(char sep) {
     return pieces;
 }
 
-texS texS::removeChar(char c) {
-    text_.erase(std::remove(text_.begin(), text_.end(), c), text_.end());
-    return texS(text_);
-}
-
-int texS::countSubstring(const std::string& sub) const {
-    if (sub.empty()) return 0;
-    int count = 0;
-    for (std::size_t at = text_.find(sub); at != std::string::npos;
-         at = text_.find(sub, at + sub.size())) {
-        ++count;
-    }
-    return count;
-}
-
 // One pass over the text, with the pieces that split(':') and split(',') would give: the
 // pair part before the first ":", its first two ","-pieces, and the intensity after it.
-std::pair<std::pair<std::string, std::string>, double> texS::makearc() const { return arcOf(text_); }
-
 std::pair<std::pair<std::string, std::string>, double> texS::arcOf(std::string_view text) {
     const std::size_t colon = std::min(text.find(':'), text.size());
     const std::size_t comma = std::min(text.find(','), colon);
@@ -87,49 +68,3 @@ std::vector<std::string_view> texS::arcTexts(std::string_view list) {
     if (start < list.size()) arcs.push_back(list.substr(start));
     return arcs;
 }
-
-void texS::checkParentheses() const {
-    int open = countSubstring("{");
-    int close = countSubstring("}");
-    if (open != close) throw " Parentheses '{}' are not balanced";
-    if (open == 0) throw " Parentheses '{}' should be present";
-}
-
-namespace {
-
-std::string withoutSpace(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) out += c;
-    }
-    return out;
-}
-
-// Tabs, vertical tabs and newlines become blanks, runs of blanks one blank, ends trimmed.
-std::string reducedSpace(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c))) c = ' ';
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
-    }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
-}  // namespace
-
-std::pair<std::string, std::string> texS::keyvalue_pair() const {
-    std::size_t at = text_.find(':');
-    std::string key = withoutSpace(text_.substr(0, at));
-    std::string value = at == std::string::npos ? std::string() : text_.substr(at + 1);
-    value = key == "flowname" ? reducedSpace(value) : withoutSpace(value);
-    value.erase(std::remove_if(value.begin(), value.end(),
-                               [](char c) { return c == '{' || c == '}'; }),
-                value.end());
-    return {key, value};
-}
-
-std::string texS::tostring() const { return text_; }
-
-void texS::print() const { std::cout << text_ << std::endl; }

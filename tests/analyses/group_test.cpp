@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "analyses/TxtGroup.h"
+#include "analyses/group.h"
+#include "input/GroupInfo.h"
 #include "hierarchy/Hierarchy.h"
 #include "test_support.h"
 
@@ -22,31 +23,30 @@ std::string folder(const std::string& name, const std::vector<std::pair<std::str
     return dir.string() + "/";
 }
 
-TxtGroup loaded(const std::string& name, const std::string& info) {
-    TxtGroup group(folder(name, {{"group.info", info}}));
-    group.loadInfo();
+GroupInfo loaded(const std::string& name, const std::string& info) {
+    GroupInfo group(folder(name, {{"group.info", info}}));
+    group.load();
     return group;
 }
 
 }  // namespace
 
-TEST(TxtGroup, ReadsTheGroupKeys) {
-    TxtGroup g = loaded("keys", "name:{Team};members:{a,b};weight:{a:1,c:3};aggregation:{sum};gtype:{};method:{};"
+TEST(GroupInfo, ReadsTheGroupKeys) {
+    GroupInfo g = loaded("keys", "name:{Team};members:{a,b};weight:{a:1,c:3};aggregation:{sum};gtype:{};method:{};"
                                 "interface:{x};");
-    EXPECT_EQ(g.name_, "Team");
+    EXPECT_EQ(g.name, "Team");
     EXPECT_EQ(g.members, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(g.weights, (std::map<std::string, double>{{"a", 1}, {"c", 0}}));
     EXPECT_EQ(g.aggmethod, "sum");
     EXPECT_EQ(g.gtype, "");
     EXPECT_EQ(g.method, "");
     EXPECT_EQ(g.interface, "x");
-    EXPECT_TRUE(g.loaded.at("gtype") && g.loaded.at("method") && g.loaded.at("weights"));
 
-    TxtGroup early = loaded("early", "weight:{a:1};members:{a};aggregation:{average};");
+    GroupInfo early = loaded("early", "weight:{a:1};members:{a};aggregation:{average};");
     EXPECT_EQ(early.weights, (std::map<std::string, double>{{"a", 0}}));
 }
 
-TEST(TxtGroup, RefusesBadValues) {
+TEST(GroupInfo, RefusesBadValues) {
     struct Case { std::string info; std::string message; };
     const std::vector<Case> cases = {
         {"members:{a};gtype:{simple};aggregation:{sum};", "\n  gtype 'simple' is not allowed.\n\n"},
@@ -57,28 +57,24 @@ TEST(TxtGroup, RefusesBadValues) {
         {"members:{a};", "  Aggregation method is not loaded. Should be: [average|summ]}\n  Example: aggregation: {sum} ; \n"},
     };
     for (const auto& c : cases) {
-        TxtGroup group(folder("bad", {{"group.info", c.info}}));
-        EXPECT_STOPS_WITH(group.loadInfo(), c.message) << c.info;
+        GroupInfo group(folder("bad", {{"group.info", c.info}}));
+        EXPECT_FAILS_WITH(group.load(), c.message) << c.info;
     }
 }
 
-TEST(TxtGroup, ListsMemberFilesByNameAndExtension) {
-    TxtGroup g(folder("files", {{"group.info", ""}, {"b.txt", ""}, {"a.txt", ""}, {"c.TXT", ""}, {"d.txt.bak", ""}}));
+TEST(GroupInfo, ListsMemberFilesByNameAndExtension) {
+    GroupInfo g(folder("files", {{"group.info", ""}, {"b.txt", ""}, {"a.txt", ""}, {"c.TXT", ""}, {"d.txt.bak", ""}}));
     std::vector<std::string> names;
-    for (const auto& path : g.groupFiles(".txt")) names.push_back(path.filename().string());
+    for (const auto& path : g.files(".txt")) names.push_back(path.filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
-    TxtGroup missing("/no/such/folder/");
-    EXPECT_STOPS_WITH(missing.groupFiles(".txt"), "\n - folder: '\"/no/such/folder/\"' does not exists!\n\n");
+    GroupInfo missing("/no/such/folder/");
+    EXPECT_FAILS_WITH(missing.files(".txt"), "\n - folder: '\"/no/such/folder/\"' does not exists!\n\n");
 }
 
-TEST(TxtGroup, WeightsResetOnlyForKnownNames) {
-    TxtGroup g = loaded("reset", "members:{a,b};weight:{a:1,b:2};aggregation:{sum};");
+TEST(GroupInfo, WeightsResetOnlyForKnownNames) {
+    GroupInfo g = loaded("reset", "members:{a,b};weight:{a:1,b:2};aggregation:{sum};");
     g.resetWeights({{"a", 0.4}, {"z", 9}});
     EXPECT_EQ(g.weights, (std::map<std::string, double>{{"a", 0.4}, {"b", 0}}));
-    EXPECT_TRUE(g.checkMname_if("a", true));
-    EXPECT_FALSE(g.checkMname_if("z", false));
-    EXPECT_STOPS_WITH(g.checkMname_if("z", true), "\n  Wrong name: z\n\n");
-    EXPECT_EQ(difference_sets({"a", "b", "d"}, {"b", "c"}), (std::vector<std::string>{"a", "d"}));
 }
 
 TEST(GroupSelfPriorities, RemovesEveryArcAtTheMembersOwnAlternative) {
@@ -88,8 +84,8 @@ TEST(GroupSelfPriorities, RemovesEveryArcAtTheMembersOwnAlternative) {
                                        "preferences:{1.1:{(2.1,2.2):1,(2.2,2.3):2,(2.3,2.1):3}};aggregation:{sum};"
                                        "htype:{top-down};"}});
     Hierarchy h(dir + "ann.txt");
-    h.loadTxt(true);
-    h.reduceGroupSelfPriorities(TxtGroup(dir));
+    h.load();
+    dropSelfJudgements(h);
     const Edgelist& arcs = h.preferences_.at(0);
     EXPECT_EQ(arcs.idxin_, (std::vector<int>{1}));
     EXPECT_EQ(arcs.idxout_, (std::vector<int>{2}));

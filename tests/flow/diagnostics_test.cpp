@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "flow/Flow.h"
 #include "flow/flow_testing.h"
+#include "test_support.h"
 
 namespace {
 
 std::shared_ptr<Flow> solved(int vertices, const std::vector<Arc>& arcs) {
     auto flow = madeFlow(indexNames(vertices), arcs, "undef");
-    flow->solve(true);
+    flow->solve();
     return flow;
 }
 
@@ -50,9 +52,15 @@ TEST(Diagnostics, VerdictsOnSolvedFlows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         auto flow = solved(c.vertices, c.arcs);
-        EXPECT_EQ(printed([&] { flow->testCOP(); }), c.cop);
-        EXPECT_EQ(printed([&] { flow->testRankReversal(); }), c.rank);
-        EXPECT_EQ(printed([&] { flow->testTransitivity(); }), c.transitivity);
+        std::ostringstream cop;
+        std::ostringstream rank;
+        std::ostringstream transitivity;
+        flow->testCOP(cop);
+        flow->testRankReversal(rank);
+        flow->testTransitivity(transitivity);
+        EXPECT_EQ(cop.str(), c.cop);
+        EXPECT_EQ(rank.str(), c.rank);
+        EXPECT_EQ(transitivity.str(), c.transitivity);
     }
 }
 
@@ -80,9 +88,10 @@ TEST(Diagnostics, CycleTransitivityCollapsesRuns) {
 
 TEST(Diagnostics, MakeCycleConsistentSpreadsTheGain) {
     auto flow = madeFlow(indexNames(3), {{1, 0, 1}, {2, 1, 1}, {2, 0, 3}}, "undef");
-    EXPECT_EQ(printed([&] { flow->showFlowGainAlongBasicCycles(); }),
-              "  Flow gain along basic cycles:\n  Comp. 1\n    - chord: 0 Fgain: -1\n\n");
-    EXPECT_EQ(printed([&] { flow->makeCycleConsistent(0); }), "Making cycle (chord 0) consistent.\n");
+    std::ostringstream gains;
+    flow->showFlowGainAlongBasicCycles(gains);
+    EXPECT_EQ(gains.str(), "  Flow gain along basic cycles:\n  Comp. 1\n    - chord: 0 Fgain: -1\n\n");
+    flow->makeCycleConsistent(0);
     EXPECT_NEAR(flow->flowGainAlongCycle(0, 0, false), 0, 1e-15);
     EXPECT_NEAR(flow->df_[0], 1 + 1.0 / 3, 1e-15);
     EXPECT_NEAR(flow->df_[2], 3 - 1.0 / 3, 1e-15);
@@ -93,15 +102,17 @@ TEST(Diagnostics, MakeCycleConsistentSpreadsTheGain) {
     ASSERT_NE(gain, 0);
     ASSERT_LT(std::abs(gain), 1e-15);
     std::vector<double> before = tiny->df_;
-    printed([&] { tiny->makeCycleConsistent(0); });
+    tiny->makeCycleConsistent(0);
     EXPECT_EQ(tiny->df_, before);
 }
 
-TEST(DiagnosticsDeathTest, TransitivityNeedsAMadeNonNegativeFlow) {
+TEST(DiagnosticsErrors, TransitivityNeedsAMadeNonNegativeFlow) {
     auto loaded = loadedFlow(indexNames(2), {{1, 0, 1}});
-    EXPECT_EXIT((stdoutToStderr(), loaded->testTransitivity()), testing::ExitedWithCode(1),
-                literal("\n Run Flow::makeFlow() first. After you may test  transitivity.\n\n"));
+    std::ostringstream out;
+    EXPECT_FAILS_WITH(loaded->testTransitivity(out), "\n Run Flow::makeFlow() first. After you may test  transitivity.\n\n");
     auto negative = madeFlow(indexNames(2), {{1, 0, -1}});
-    EXPECT_EXIT((stdoutToStderr(), negative->testTransitivity()), testing::ExitedWithCode(1),
-                literal("    df: {1}\n\nFlow MUST be >= 0.\n"));
+    const std::string message = failureText([&] { negative->testTransitivity(out); });
+    const std::string tail = "    df: {1}\n\nFlow MUST be >= 0.\n";
+    ASSERT_GE(message.size(), tail.size());
+    EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,33 +112,27 @@ TEST(Edgelist, AggregateGivesTheSameForSmallAndFarApartIndexes) {
     }
 }
 
-TEST(EdgelistDeathTest, AggregateRefusesUnknownMethod) {
+TEST(EdgelistErrors, AggregateRefusesUnknownMethod) {
     auto e = edgelist("E", 2, {{0, 1, 1}});
     e->setAggmethod("max");
-    EXPECT_EXIT((stdoutToStderr(), e->aggregate()), testing::ExitedWithCode(1),
-                literal("\n  Input error (Edgelist::aggmethod_) = 'max'\n"
-                        "  Aggregation method should be: [sum,average,undef]\n\n\n"));
+    EXPECT_FAILS_WITH(e->aggregate(), "\n  Input error (Edgelist::aggmethod_) = 'max'\n"
+                        "  Aggregation method should be: [sum,average,undef]\n\n\n");
 }
 
-TEST(EdgelistDeathTest, ChecksStopWithTheirMessages) {
+TEST(EdgelistErrors, ChecksStopWithTheirMessages) {
     auto loop = edgelist("E", 3, {{0, 1, 1}, {1, 1, 2}});
-    EXPECT_EXIT((stdoutToStderr(), loop->checkEdgelist()), testing::ExitedWithCode(1),
-                literal("  Loops are not allowed.\n  1 -> 1\n"));
+    EXPECT_FAILS_WITH(loop->checkEdgelist(), "  Loops are not allowed.\n  1 -> 1\n");
     auto unnamed = edgelist("", 2, {{0, 1, 1}});
-    EXPECT_EXIT(unnamed->checkEdgelist(), testing::ExitedWithCode(1),
-                literal("\n  Error! Edgelist name is undefined .... exiting\n\n"));
+    EXPECT_FAILS_WITH(unnamed->checkEdgelist(), "\n  Error! Edgelist name is undefined .... exiting\n\n");
     Edgelist noNodes("E");
-    EXPECT_EXIT((stdoutToStderr(), noNodes.checkEdgelist()), testing::ExitedWithCode(1),
-                literal("  Input error! Edgelist::checkNodes()  Nodes are not loaded.\n\n"));
+    EXPECT_FAILS_WITH(noNodes.checkEdgelist(), "  Input error! Edgelist::checkNodes()  Nodes are not loaded.\n\n");
     auto uneven = edgelist("E", 2, {{0, 1, 1}});
     uneven->df(2.0);
-    EXPECT_EXIT((stdoutToStderr(), uneven->checkEdgelist()), testing::ExitedWithCode(1),
-                literal("\nError! Wrong edge size. \n  Showing edges: (E)\n    idxin: {1} (size: 1)\n"
-                        "   idxout: {0}\n       df: {1,2}\n"));
+    EXPECT_FAILS_WITH(uneven->checkEdgelist(), "\nError! Wrong edge size. \n  Showing edges: (E)\n    idxin: {1} (size: 1)\n"
+                        "   idxout: {0}\n       df: {1,2}\n");
     auto negative = edgelist("E", 2, {{0, 1, 1}, {1, -1, 1}});
-    EXPECT_EXIT((stdoutToStderr(), negative->checkIdxs()), testing::ExitedWithCode(1),
-                literal(" \nInput error. Index to big! Should be less then 2\n"
-                        "   idx_in = 18446744073709551615 at position 1.\n\n"));
+    EXPECT_FAILS_WITH(negative->checkIdxs(), " \nInput error. Index to big! Should be less then 2\n"
+                        "   idx_in = 18446744073709551615 at position 1.\n\n");
 }
 
 struct NormalizeCase {
@@ -189,11 +184,10 @@ TEST(Edgelist, LogFlowTakesLogarithmToBase) {
     }
 }
 
-TEST(EdgelistDeathTest, LogFlowRefusesZero) {
+TEST(EdgelistErrors, LogFlowRefusesZero) {
     Edgelist e("E");
     e.df(std::vector<double>{1, 0});
-    EXPECT_EXIT((stdoutToStderr(), e.logFlow()), testing::ExitedWithCode(1),
-                literal(" Can't take logarithm! Flow has zero values:\n   - flowvalues = [1,0]\n"));
+    EXPECT_FAILS_WITH(e.logFlow(), " Can't take logarithm! Flow has zero values:\n   - flowvalues = [1,0]\n");
 }
 
 TEST(Edgelist, JoinAppendsArcsAndNames) {
@@ -212,16 +206,17 @@ TEST(Edgelist, JoinAppendsArcsAndNames) {
     EXPECT_EQ(a->vnames_.size(), 3u);
 }
 
-TEST(EdgelistDeathTest, JoinRefusesUnnamedList) {
+TEST(EdgelistErrors, JoinRefusesUnnamedList) {
     auto unnamed = std::make_shared<Edgelist>("");
     auto valid = edgelist("B", 2, {{0, 1, 1}});
-    EXPECT_EXIT((stdoutToStderr(), unnamed->join(valid)), testing::ExitedWithCode(1),
-                literal("\n Edgelist has no name\n"));
+    EXPECT_FAILS_WITH(unnamed->join(valid), "\n Edgelist has no name\n");
 }
 
 TEST(Edgelist, ShowEdgelistReversesNegativeArcs) {
     auto e = edgelist("E", 2, {{0, 1, -2}, {1, 0, 0}});
-    std::string out = printed([&] { e->showEdgelist(false, 0); });
+    std::ostringstream printed;
+    e->showEdgelist(printed, false, 0);
+    const std::string out = printed.str();
     EXPECT_EQ(out,
               "  Showing edgelist: (E): \n"
               "    names: {0,1} (size: 2)\n"

@@ -7,12 +7,11 @@
 #include "flow/Flow.h"
 #include "flow/flow_testing.h"
 
-TEST(Flow, ConstructionSetsBothNamesAndUnit) {
+TEST(Flow, ConstructionSetsBothNames) {
     auto flow = std::make_shared<Flow>("lev_2:");
     EXPECT_EQ(flow->getName(), "lev_2:");
     EXPECT_EQ(flow->name_, "lev_2:");
     EXPECT_EQ(flow->nComp_, 1);
-    EXPECT_EQ(flow->incUnit_, "\xC2\xB0");
 }
 
 TEST(Flow, LoadEdgesFromEdgelist) {
@@ -83,27 +82,21 @@ TEST(Flow, SecondMakeFlowRebuildsTheSameTopology) {
     EXPECT_EQ(flow->spanningTrees_[1]->treeArcs_.size(), 3u);
 }
 
-TEST(FlowDeathTest, LoadingAndMakingStopWithTheirMessages) {
+TEST(FlowErrors, LoadingAndMakingFailWithTheirMessages) {
     auto a = loadedFlow({"x", "y"}, {{0, 1, 1}});
     auto b = loadedFlow({"y", "x"}, {{0, 1, 1}});
     b->fname_ = "B";
     a->fname_ = "A";
-    EXPECT_EXIT((stdoutToStderr(), a->joinEdges(b)), testing::ExitedWithCode(1),
-                literal(" Vertex names error!\n \nA: x,y\nB: y,x\n\n"));
+    EXPECT_FAILS_WITH(a->joinEdges(b), " Vertex names error!\n \nA: x,y\nB: y,x\n\n");
     auto noArcs = loadedFlow({"x", "y"}, {});
-    EXPECT_EXIT((stdoutToStderr(), noArcs->makeFlow()), testing::ExitedWithCode(1),
-                "^  Load error $");
+    EXPECT_FAILS_WITH(noArcs->makeFlow(), "  Load error ");
     auto unnamed = loadedFlow({"x", "y"}, {{0, 1, 1}});
     unnamed->fname_ = "";
-    EXPECT_EXIT((stdoutToStderr(), unnamed->makeFlow()), testing::ExitedWithCode(1),
-                literal("\nInput error!  name is nor settled.\n\n"));
+    EXPECT_FAILS_WITH(unnamed->makeFlow(), "\nInput error!  name is nor settled.\n\n");
     auto notLoaded = std::make_shared<Flow>("F");
     notLoaded->status_["join"] = true;
-    EXPECT_EXIT((stdoutToStderr(), notLoaded->setTopology()), testing::ExitedWithCode(1),
-                literal("\n   Input Error! Edges are not loaded.\n"
-                        "   May be you should reload edgelist after \"joinEdges()\".\n\n"));
-    EXPECT_EXIT((stdoutToStderr(), notLoaded->setSpanningForest()), testing::ExitedWithCode(1),
-                literal("\n    Input Error! Flow topology is missing ...\n\n"));
-    EXPECT_EXIT((stdoutToStderr(), notLoaded->solve(true)), testing::ExitedWithCode(1),
-                literal("No topology ... \n"));
+    EXPECT_FAILS_WITH(notLoaded->setTopology(), "\n   Input Error! Edges are not loaded.\n"
+                        "   May be you should reload edgelist after \"joinEdges()\".\n\n");
+    EXPECT_FAILS_WITH(notLoaded->setSpanningForest(), "\n    Input Error! Flow topology is missing ...\n\n");
+    EXPECT_FAILS_WITH(notLoaded->solve(), "No topology ... \n");
 }

@@ -50,5 +50,3 @@ inline std::shared_ptr<Flow> madeFlow(const std::vector<std::string>& names, con
 }
 
 
-// Death tests see standard error only; this sends standard output there as well.
-inline void stdoutToStderr() { std::cout.rdbuf(std::cerr.rdbuf()); }

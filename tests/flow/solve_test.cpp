@@ -4,10 +4,13 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "flow/Flow.h"
+#include "flow/FlowResult.h"
+#include "report/TextReport.h"
 #include "flow/flow_testing.h"
 #include "test_support.h"
 
@@ -16,11 +19,20 @@ namespace {
 const std::vector<Arc> kConsistentTriangle{{1, 0, 1}, {2, 1, 1}, {2, 0, 2}};
 const std::vector<Arc> kInconsistentTriangle{{1, 0, 1}, {2, 1, 1}, {2, 0, 3}};
 
+// The text report's lines for a solved flow's weights (taken from a copy: the result takes
+// the flow's weight tables).
+std::string rendered(const Flow& flow, const std::string& title) {
+    Flow copy = flow;
+    std::ostringstream out;
+    renderFlowWeights(out, takeResult(copy), title, 22, 12);
+    return out.str();
+}
+
 std::shared_ptr<Flow> solvedFlow(const std::vector<std::string>& names, const std::vector<Arc>& arcs,
                                  const std::string& method, double base = 2, bool laplace = true) {
     auto flow = madeFlow(names, arcs, method);
     flow->base_ = base;
-    flow->solve(laplace);
+    flow->solve(laplace ? PotentialMethod::laplace : PotentialMethod::cycles);
     return flow;
 }
 
@@ -77,8 +89,8 @@ TEST(Solve, LaplaceAndCycleSolversAgreeOnRandomGraphs) {
         if (arcs.empty()) continue;
         auto laplace = madeFlow(indexNames(n), arcs, "undef");
         auto cycles = madeFlow(indexNames(n), arcs, "undef");
-        laplace->solve(true);
-        cycles->solve(false);
+        laplace->solve();
+        cycles->solve(PotentialMethod::cycles);
         for (int c = 1; c <= laplace->nComp_; ++c) {
             if (laplace->components_[c].size() < 2) continue;
             laplace->makeFlowDiffEigen(c);
@@ -125,14 +137,14 @@ TEST(Solve, SingleComponentKeepsItsWeightsOnce) {
     auto flow = madeFlow(indexNames(4), {{2, 1, 1}, {1, 0, 2}}, "undef");
     flow->base_ = 2;
     EXPECT_EQ(flow->componentWeight(1), nullptr);
-    flow->solve(true);
+    flow->solve();
     EXPECT_TRUE(flow->compWeight_.empty());
     EXPECT_EQ(flow->componentWeight(1), &flow->weight_);
     EXPECT_EQ(flow->componentWeight(2), nullptr);
     EXPECT_EQ(flow->weight_.size(), 3u);
     EXPECT_NEAR(flow->weight_["1"] / flow->weight_["2"], 2, 1e-12);
     EXPECT_NEAR(flow->weight_["0"] / flow->weight_["1"], 4, 1e-12);
-    const std::string out = printed([&] { flow->printWeight("W", true, true, 22, 12); });
+    const std::string out = rendered(*flow, "W");
     EXPECT_EQ(out.rfind("W\n", 0), 0u) << out;
     EXPECT_NE(out.find("Comp_1 (node -> W)"), std::string::npos) << out;
     EXPECT_NE(out.find("inc = 0"), std::string::npos) << out;
@@ -158,7 +170,7 @@ TEST(Solve, MakeXSpreadsPotentialsAlongALongPath) {
     EXPECT_FALSE(flow->spanningTrees_[1]->makeX(0, flow->df_, X, visited));
     ASSERT_EQ(X.size(), static_cast<std::size_t>(n));
     for (int k = 0; k + 1 < n; ++k) ASSERT_NEAR(X[k + 1] - X[k], values[k], 1e-9) << k;
-    flow->solve(false);  // the cycle solver also walks the tree with makeX
+    flow->solve(PotentialMethod::cycles);  // the cycle solver also walks the tree with makeX
     EXPECT_EQ(flow->compPotential_[1].size(), static_cast<std::size_t>(n));
 }
 
@@ -180,8 +192,7 @@ TEST(Weights, BaseToThePotentialNormalizedPerComponent) {
         EXPECT_NEAR(flow->weight_["a"], c.high, 1e-15);
         EXPECT_NEAR(flow->weight_["b"], c.low, 1e-15);
         EXPECT_EQ(flow->weightByIndex().at(0), flow->weight_["a"]);
-        EXPECT_EQ(printed([&] { flow->printWeight("", true, false, 0, 0); }).find("nan"),
-                  std::string::npos);
+        EXPECT_EQ(rendered(*flow, "").find("nan"), std::string::npos);
     }
     auto isolated = solvedFlow({"a", "b", "c"}, {{1, 0, 2}}, "undef");
     EXPECT_EQ(isolated->weight_.count("c"), 0u);
@@ -194,9 +205,9 @@ TEST(Inconsistency, IndexOfConsistentAndDegenerateFlows) {
     EXPECT_EQ(solvedFlow(indexNames(2), {{1, 0, 5}}, "undef")->incIdx_[1], 0);
     auto zero = solvedFlow(indexNames(3), {{1, 0, 0}, {2, 1, 0}}, "undef");
     EXPECT_TRUE(std::isnan(zero->incIdx_[1]));
-    std::string out = printed([&] { zero->printInconsistency(1, 10); });
-    EXPECT_EQ(out.rfind("    inc = ", 0), 0u);
-    EXPECT_NE(out.find("nan"), std::string::npos);
+    std::string out = rendered(*zero, "");
+    EXPECT_NE(out.find("\n    inc = "), std::string::npos) << out;
+    EXPECT_NE(out.find("nan"), std::string::npos) << out;
 }
 
 TEST(Inconsistency, ReferenceLinesFromFourVertices) {
@@ -217,7 +228,10 @@ TEST(Inconsistency, ReferenceLinesFromFourVertices) {
         std::vector<Arc> path;
         for (int k = 0; k + 1 < c.vertices; ++k) path.push_back({k, k + 1, 1});
         auto flow = solvedFlow(indexNames(c.vertices), path, "undef");
-        EXPECT_EQ(printed([&] { flow->printInconsistency(1, 10); }), c.text);
+        const std::string out = rendered(*flow, "");
+        const std::string tail = c.text + "\n";
+        ASSERT_GE(out.size(), tail.size());
+        EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     }
     Flow flow("tables");
     EXPECT_EQ(flow.getIncIdx_05(10), 18.03);
@@ -225,10 +239,10 @@ TEST(Inconsistency, ReferenceLinesFromFourVertices) {
     EXPECT_EQ(flow.getIncIdx_05(3), 0);
 }
 
-TEST(Reports, PrintWeightLayout) {
+TEST(Reports, RenderedWeightLayout) {
     const std::string deg = "\xC2\xB0";
     auto two = solvedFlow({"1.1", "1.2", "1.3", "1.4", "x"}, {{1, 0, 2}, {3, 2, 1}}, "undef");
-    EXPECT_EQ(printed([&] { two->printWeight("    Weights:", true, false, 22, 12); }),
+    EXPECT_EQ(rendered(*two, "    Weights:"),
               "    Weights:\n"
               "    Comp_1 (node -> W) (sorted):\n"
               "      1.3(2) -> 0.666667\n"
@@ -250,19 +264,13 @@ TEST(Reports, PrintWeightLayout) {
                              "     1.10(9) -> 0.166667\n"
                              "      1.1(0) -> 0.166667\n"
                              "          1. -> 0.166667\n";
-    EXPECT_EQ(printed([&] { cycle->printWeight("", true, false, 22, 12); }).substr(0, rows.size()), rows);
+    EXPECT_EQ(rendered(*cycle, "").substr(0, rows.size()), rows);
     auto named = solvedFlow({"Price", "a.b"}, {{1, 0, 2}}, "undef");
-    EXPECT_EQ(printed([&] { named->printWeight("", false, false, 22, 12); }),
-              "Comp_1 (node -> W):\n"
-              "   Price -> 0.8\n"
-              "     a.b -> 0.2\n"
+    EXPECT_EQ(rendered(*named, ""),
+              "    Comp_1 (node -> W) (sorted):\n"
+              "       Price -> 0.8\n"
+              "         a.b -> 0.2\n"
               "    inc = 0" + deg + "\n"
-              "\n");
-    EXPECT_EQ(printed([&] { named->printPotential("", true, false, 22, 8); }),
-              "    Comp_1 (node -> X) (sorted):\n"
-              "   Price -> 1\n"
-              "     a.b -> -1\n"
-              "inc = 0" + deg + "\n"
               "\n");
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
+#include "flow/FlowResult.h"
 #include "flow/sparseLaplace.h"
+#include "report/TextReport.h"
 #include "flow_testing.h"
 
 namespace {
@@ -57,7 +60,7 @@ TEST(SparseLaplace, MediumFlowPrintsAsThroughTheDensePath) {
     std::vector<Arc> arcs = connectedArcs(n, 4 * n, rng);
     auto sparse = madeFlow(indexNames(n), arcs, "sum");
     sparse->base_ = 1.05;
-    sparse->solve(true);
+    sparse->solve();
 
     auto dense = madeFlow(indexNames(n), arcs, "sum");
     dense->base_ = 1.05;
@@ -70,10 +73,9 @@ TEST(SparseLaplace, MediumFlowPrintsAsThroughTheDensePath) {
     dense->incIdx_[1] = dense->setInconsistencyIndex(1, X);
     dense->makeWeight();
 
-    testing::internal::CaptureStdout();
-    sparse->printWeight("W", true, true, 22, 12);
-    std::string viaSparse = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
-    dense->printWeight("W", true, true, 22, 12);
-    EXPECT_EQ(viaSparse, testing::internal::GetCapturedStdout());
+    std::ostringstream viaSparse;
+    std::ostringstream viaDense;
+    renderFlowWeights(viaSparse, takeResult(*sparse), "W", 22, 12);
+    renderFlowWeights(viaDense, takeResult(*dense), "W", 22, 12);
+    EXPECT_EQ(viaSparse.str(), viaDense.str());
 }

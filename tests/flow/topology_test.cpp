@@ -256,27 +256,6 @@ TEST(BasicCycles, EveryCycleIsRealAndGainsNothingOnConsistentFlows) {
     }
 }
 
-TEST(Topology, ReportsListForestComponentsAndCycles) {
-    auto flow = madeFlow({"a", "b", "c", "d"}, {{1, 0, 1}, {2, 1, 1}, {0, 2, 1}});
-    EXPECT_EQ(printed([&] { flow->showComponents(); }),
-              "  Showing components:\n    1 -> {0,1,2}\n    isolated_vertices: {3}\n\n");
-    EXPECT_EQ(printed([&] { flow->showSpanningForest(); }),
-              "# showing spanning forest: ---------------\n"
-              "  Component: 1 (Spanning tree)\n"
-              "    chords: [0]\n"
-              "    Nodes:  {0,1,2}\n"
-              "    Edges:  tail --(edge)--> head\n"
-              "      0 --(2)--> 2\n"
-              "      2 --(1)--> 1\n"
-              "# end of spanning forest -----------------\n");
-    EXPECT_EQ(printed([&] { flow->showCycles(); }),
-              "# showing cycles: (chord -> cycle) --------\n"
-              "(chord -> cycle ... node(edge)node )\n"
-              "   0 -> [1,2,0,1] ... 1(0)0(2)2(1)1\n"
-              "# end showing cycles ----------------------\n\n");
-    EXPECT_EQ(printed([&] { flow->printVertices(); }), "0.a, 1.b, 2.c, 3.d, \n");
-}
-
 // Names "L.k" with k the vertex's place, as a level flow has them, are ordered without
 // comparing them; any other names by comparison. Either way vertexIndex() and the order by
 // name agree with the names.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/TxtHier.h"
+#include "text/texS.h"
 #include "input/reader_test_util.h"
 
 namespace {
@@ -26,7 +27,6 @@ std::string withPreferences(const std::string& prefs) {
 }  // namespace
 
 TEST(SplitPref, CutsAtCommasThatFollowAWholeIntensity) {
-    const TxtHier reader("x");
     struct Case { std::string prefs; Arcs expected; };
     const std::vector<Case> cases = {
         {"(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4", {"(3.1,3.2):1", "(3.2,3.3):3", "(3.1,3.3):4"}},
@@ -45,14 +45,11 @@ TEST(SplitPref, CutsAtCommasThatFollowAWholeIntensity) {
         {"(a,b):,(c,d):2", {"(a,b):,(c,d):2"}},
         {"(a,b):1:5,(c,d)", {"(a,b):1:5", "(c,d)"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(reader.splitPref(c.prefs, true), c.expected) << c.prefs;
-}
-
-TEST(SplitPref, PrintsTheArcsWhenNotQuiet) {
-    const TxtHier reader("x");
-    testing::internal::CaptureStdout();
-    reader.splitPref("(a,b):1,(c,d):.5", false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  arcs: (a,b):1,(c,d):.5\n");
+    for (const auto& c : cases) {
+        Arcs arcs;
+        for (std::string_view arc : texS::arcTexts(c.prefs)) arcs.emplace_back(arc);
+        EXPECT_EQ(arcs, c.expected) << c.prefs;
+    }
 }
 
 TEST(LoadPreferences, StoresOneArcTextPerArcInWrittenOrder) {
@@ -74,13 +71,12 @@ TEST(LoadPreferences, StoresOneArcTextPerArcInWrittenOrder) {
     for (const auto& c : cases) {
         TempFile file(parents + c.statements + "aggregation:{sum};");
         TxtHier reader(file.path());
-        reader.loadText(true);
+        reader.load();
         EXPECT_EQ(reader.preferences_, c.expected) << c.statements;
-        EXPECT_TRUE(reader.loadFlags_["preferences"]);
     }
 }
 
-TEST(LoadPreferencesDeathTest, BadPreferencesStop) {
+TEST(LoadPreferencesErrors, BadPreferencesStop) {
     auto error = [](const std::string& what, const std::string& item) {
         return "\nInput error! " + what + ": \n" + item + "\n\n";
     };

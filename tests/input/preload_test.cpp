@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "input/Statements.h"
 #include "input/TxtHier.h"
 #include "input/reader_test_util.h"
 
@@ -35,30 +36,33 @@ TEST(PreloadText, CutsTheFileIntoStatements) {
     };
     for (const auto& c : cases) {
         TempFile file(c.file);
-        TxtHier reader(file.path());
-        EXPECT_EQ(reader.preloadText(""), c.expected) << c.file;
+        Statements texts;
+        for (const Statement& statement : readStatements(file.path())) texts.push_back(statement.text);
+        EXPECT_EQ(texts, c.expected) << c.file;
     }
 }
 
-TEST(PreloadText, ReadsTheNamedFileInsteadOfItsOwn) {
-    TempFile file("name:{Other};");
-    TxtHier reader("/nonexistent/korvan/own.txt");
-    EXPECT_EQ(reader.preloadText(file.path()), Statements{"name:{Other}"});
+TEST(PreloadText, EachStatementKnowsTheLineItStartsOn) {
+    TempFile file("# heading\n\nname:{A};levels:{B,\nC};\n  # note\n\n  base:{2}\n;\r\nhtype:{x};");
+    std::vector<std::size_t> lines;
+    for (const Statement& statement : readStatements(file.path())) lines.push_back(statement.line);
+    EXPECT_EQ(lines, (std::vector<std::size_t>{3, 3, 7, 9}));
 }
 
 TEST(TxtHier, ReservedWordsAreExactAndCaseSensitive) {
-    const TxtHier reader("x");
-    EXPECT_EQ(reader.reservedWords_.size(), 14u);
-    for (const char* word : {"name", "weight", "preferences", "htype", "members", "method"}) {
-        EXPECT_TRUE(reader.isReservedWord(word)) << word;
+    TempFile file("");
+    const std::string content = "name:{X};";
+    for (const char* word : {"Name", "weights", "name:", "nam"}) {
+        const std::vector<Statement> statements{{std::string(word) + ":{x}", 1}};
+        EXPECT_NE(failureText([&] { checkKeys(statements, TxtHier::reservedWords(), "f"); }), "(no failure)") << word;
     }
-    for (const char* word : {"Name", "weights", "name:", "", "nam"}) {
-        EXPECT_FALSE(reader.isReservedWord(word)) << word;
+    for (const char* word : {"name", "weight", "preferences", "htype", "members", "method"}) {
+        const std::vector<Statement> statements{{std::string(word) + ":{x}", 1}};
+        EXPECT_EQ(failureText([&] { checkKeys(statements, TxtHier::reservedWords(), "f"); }), "(no failure)") << word;
     }
 }
 
 TEST(TxtHier, CheckParenthesesCountsBraces) {
-    const TxtHier reader("x");
     struct Case { std::string statement; const char* thrown; };
     const std::vector<Case> cases = {
         {"levels:{A,B}", nullptr},
@@ -69,23 +73,18 @@ TEST(TxtHier, CheckParenthesesCountsBraces) {
         {"name:", " Parentheses '{}' should be present"},
     };
     for (const auto& c : cases) {
-        const char* thrown = nullptr;
-        try {
-            reader.checkParentheses(c.statement);
-        } catch (const char* text) {
-            thrown = text;
-        }
+        std::optional<Failure> failure = failureOf([&] { checkBraces(c.statement, 4); });
         if (c.thrown == nullptr) {
-            EXPECT_EQ(thrown, nullptr) << c.statement;
+            EXPECT_FALSE(failure.has_value()) << c.statement;
         } else {
-            ASSERT_NE(thrown, nullptr) << c.statement;
-            EXPECT_STREQ(thrown, c.thrown);
+            ASSERT_TRUE(failure.has_value()) << c.statement;
+            EXPECT_EQ(failure->message(), "\n" + std::string(c.thrown) + " in\n   line 4 -->  " + c.statement + "\n\n");
+            EXPECT_EQ(failure->channel(), Channel::err);
         }
     }
 }
 
 TEST(TxtHier, SplitDictPairDropsTheOuterCharacters) {
-    const TxtHier reader("x");
     using Pair = std::pair<std::string, std::string>;
     struct Case { std::string text; Pair expected; };
     const std::vector<Case> cases = {
@@ -98,12 +97,12 @@ TEST(TxtHier, SplitDictPairDropsTheOuterCharacters) {
         {"2.1:{", {"2.1", ""}},
         {"2.1:{}", {"2.1", ""}},
     };
-    for (const auto& c : cases) EXPECT_EQ(reader.splitDictPair(c.text), c.expected) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(splitStatement(c.text), c.expected) << c.text;
 }
 
 // ---------------------------------------------------------------- errors that end the run
 
-TEST(LoadTextDeathTest, StatementErrorsStopWithTheirMessage) {
+TEST(LoadText, StatementErrorsFailWithTheirMessage) {
     const std::string reserved =
         "name,base,levels,structure,weight,flownorm,children,preferences,aggregation,htype,"
         "members,interface,gtype,method";
@@ -135,8 +134,7 @@ TEST(LoadTextDeathTest, StatementErrorsStopWithTheirMessage) {
     for (const auto& c : cases) expectLoadFails(c);
 }
 
-TEST(LoadTextDeathTest, UnreadableFileStops) {
+TEST(LoadText, UnreadableFileFails) {
     TxtHier reader("/nonexistent/korvan/hier.txt");
-    EXPECT_EXIT(onlyStream(Stream::Out, [&] { reader.loadText(true); }), testing::ExitedWithCode(1),
-                exactly("Problem opening file: /nonexistent/korvan/hier.txt\n\n"));
+    EXPECT_FAILS_WITH(reader.load(), "Problem opening file: /nonexistent/korvan/hier.txt\n\n");
 }

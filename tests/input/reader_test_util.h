@@ -1,14 +1,14 @@
-// Helpers for the reader tests: description files written to temporary paths, and
-// death-test wrappers that let a regex see only one output stream.
+// Helpers for the reader tests: description files written to temporary paths, and the
+// check of a load's failure.
 #pragma once
 
 #include "test_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <fstream>
 #include <string>
 
@@ -32,29 +32,9 @@ private:
     std::string path_;
 };
 
-// A POSIX extended regex matching exactly `text` (the whole captured output).
-inline std::string exactly(const std::string& text) { return "^" + literal(text) + "$"; }
-
 enum class Stream { Out, Err };
 
-// Runs `body` so that only `stream` reaches the death test's captured standard error:
-// standard output is sent there and standard error discarded, or standard output is
-// discarded. A message that went to the other stream is then not seen at all.
-template <typename Body>
-void onlyStream(Stream stream, Body body) {
-    std::fflush(nullptr);
-    const int null = open("/dev/null", O_WRONLY);
-    if (stream == Stream::Out) {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-    } else {
-        dup2(null, STDOUT_FILENO);
-    }
-    close(null);
-    body();
-}
-
-// A description file that loadText must reject: the exact message on one stream, exit 1.
+// A description file that load() must reject: the exact message on one stream.
 // "$PATH" in the message stands for the temporary file's path.
 struct FileError {
     std::string label;
@@ -70,7 +50,8 @@ inline void expectLoadFails(const FileError& c) {
     for (std::size_t at = message.find("$PATH"); at != std::string::npos; at = message.find("$PATH")) {
         message.replace(at, 5, file.path());
     }
-    EXPECT_EXIT(onlyStream(c.stream, [&] { reader.loadText(true); }), testing::ExitedWithCode(1),
-                exactly(message))
-        << c.label;
+    std::optional<Failure> failure = failureOf([&] { reader.load(); });
+    ASSERT_TRUE(failure.has_value()) << c.label;
+    EXPECT_EQ(failure->message(), message) << c.label;
+    EXPECT_EQ(failure->channel() == Channel::err, c.stream == Stream::Err) << c.label;
 }

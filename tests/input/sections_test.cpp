@@ -1,5 +1,5 @@
-// What the section loaders store, the progress lines of a verbose load, and the errors
-// of section order and of unreadable numbers and groups.
+// What the section loaders store, and the errors of section order and of unreadable
+// numbers and groups.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -32,7 +32,7 @@ const std::string carFile =
 TxtHier loaded(const std::string& content) {
     TempFile file(content);
     TxtHier reader(file.path());
-    reader.loadText(true);
+    reader.load();
     return reader;
 }
 
@@ -42,7 +42,7 @@ TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
     const TxtHier r = loaded(carFile);
     EXPECT_EQ(r.name_, "Car");
     EXPECT_EQ(r.base_, "2");
-    EXPECT_EQ(r.s_levels_, (std::vector<std::string>{"Goal", "Criteria", "Cars"}));
+    EXPECT_EQ(r.levels_, (std::vector<std::string>{"Goal", "Criteria", "Cars"}));
     EXPECT_EQ(r.structure_, (MMap{{"Goal", "G"}, {"Criteria", "Price"}, {"Criteria", "Comfort"},
                                   {"Cars", "A"}, {"Cars", "B"}, {"Cars", "C"}}));
     EXPECT_EQ(r.children_, (MMap{{"1.1", "2.1"}, {"1.1", "2.2"}, {"2.1", "3.1"}, {"2.1", "3.2"},
@@ -53,10 +53,11 @@ TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
                                     {"2.2", "(3.2,3.1):2,(3.3,3.2):0.5"}}));
     EXPECT_EQ(r.aggregation_, "sum");
     EXPECT_EQ(r.htype_, "top-down");
-    const std::map<std::string, bool> flags = {
-        {"name", true},     {"levels", true},      {"structure", true},   {"children", true}, {"weights", true},
-        {"flownorm", true}, {"preferences", true}, {"aggregation", true}, {"htype", true}};
-    EXPECT_EQ(r.loadFlags_, flags);  // "base" sets no flag; the weight flag is plural
+    // Each section knows the line where its statement starts.
+    EXPECT_EQ(r.sectionLine("name"), 2u);
+    EXPECT_EQ(r.sectionLine("preferences"), 9u);
+    EXPECT_EQ(r.sectionLine("htype"), 12u);
+    EXPECT_EQ(r.sectionLine("members"), 0u);
 }
 
 TEST(SectionLoaders, RepeatedSectionsAddOrReplace) {
@@ -69,7 +70,7 @@ TEST(SectionLoaders, RepeatedSectionsAddOrReplace) {
         "aggregation:{{average}};aggregation:{sum};htype:{Dual};");
     EXPECT_EQ(r.name_, "B");
     EXPECT_EQ(r.base_, "1.5");
-    EXPECT_EQ(r.s_levels_, (std::vector<std::string>{"L1", "L2", "L3"}));
+    EXPECT_EQ(r.levels_, (std::vector<std::string>{"L1", "L2", "L3"}));
     // Equal keys keep file order across statements.
     EXPECT_EQ(r.structure_, (MMap{{"L1", "g"}, {"L1", "h"}, {"L2", "x"}, {"L2", "y"}}));
     EXPECT_EQ(r.children_, (MMap{{"1.1", "2.1"}, {"1.1", "2.2"}, {"2.1", "3.1"}}));
@@ -98,114 +99,10 @@ TEST(SectionLoaders, GroupFileKeysAreIgnored) {
     const TxtHier plain = loaded("name:{X};aggregation:{sum};");
     const TxtHier mixed = loaded("members:{a,b};name:{X};gtype:{g};interface:{i};method:{m};aggregation:{sum};");
     EXPECT_EQ(mixed.name_, plain.name_);
-    EXPECT_EQ(mixed.loadFlags_, plain.loadFlags_);
+    EXPECT_EQ(mixed.aggregation_, plain.aggregation_);
 }
 
-TEST(LoadText, VerboseLoadPrintsEveryProgressLine) {
-    TempFile file(carFile);
-    TxtHier reader(file.path());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    reader.loadText(false);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  Loading ... \n"
-              "   - name ... Car\n"
-              "   - base ... 2\n"
-              "   - levels ...   Goal,Criteria,Cars  .... Ok!\n"
-              "   - structure ...        ::\n"
-              " Cars => A B C \n"
-              "Criteria => Price Comfort \n"
-              " Goal => G \n"
-              "     .......... Ok! \n"
-              "   - children ...  Ok!\n"
-              "   - initial weight ... \n"
-              "     1.1 -> 1\n"
-              "      ........ Ok!\n"
-              "   - initial flownorm ...  Ok!\n"
-              "   - preferences ... \n"
-              "  arcs: (2.1,2.2):2\n"
-              "    -arc: (2.1,2.2):2\n"
-              "  arcs: (3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4\n"
-              "    -arc: (3.1,3.2):1\n"
-              "    -arc: (3.2,3.3):3\n"
-              "    -arc: (3.1,3.3):4\n"
-              "  arcs: (3.2,3.1):2,(3.3,3.2):0.5\n"
-              "    -arc: (3.2,3.1):2\n"
-              "    -arc: (3.3,3.2):0.5\n"
-              " Ok!\n"
-              "   - aggregation method ... sum\n"
-              "  Setting htype ... top-down\n"
-              "  Loadings done. \n");
-    EXPECT_EQ(err, "");
-}
-
-TEST(LoadText, QuietLoadPrintsNothingAndVerboseLoadNamesMissingSections) {
-    TempFile file("name:{X};aggregation:{sum};");
-    TxtHier quiet(file.path());
-    TxtHier verbose(file.path());
-    testing::internal::CaptureStdout();
-    quiet.loadText(true);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    testing::internal::CaptureStdout();
-    verbose.loadText(false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  Loading ... \n"
-              "   - name ... X\n"
-              "   - aggregation method ... sum\n"
-              "  Info: initial weight is not defined. \n"
-              "  Info: initial flownorm is not defined. \n"
-              "  Loadings done. \n");
-}
-
-TEST(LoadingChecks, CheckLoadingsPassesWhenEveryNeededSectionIsLoaded) {
-    const TxtHier r = loaded(carFile);
-    testing::internal::CaptureStdout();
-    r.checkLoadings(false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n  Loadings ... checked!\n");
-}
-
-TEST(LoadingChecksDeathTest, CheckLoadingsNamesTheFirstMissingSection) {
-    struct Case { std::string file; std::string message; };
-    const std::vector<Case> cases = {
-        {"aggregation:{sum};", "    'name_' is NOT initialized.\n"},
-        {"name:{X};aggregation:{sum};htype:{dual};", "    's_levels_' is NOT initialized\n"},
-        {"name:{X};levels:{A};aggregation:{sum};", "    'structure_' is NOT initialized\n"},
-        {"name:{X};levels:{A};structure:{A:{a}};aggregation:{sum};", "    'children' are NOT initialized\n"},
-        {"name:{X};levels:{A};structure:{A:{a}};children:{1.1:{2.1}};aggregation:{sum};",
-         "    'preferences' are NOT initialized\n"},
-        {"name:{X};levels:{A};structure:{A:{a}};children:{1.1:{2.1}};preferences:{1.1:{(2.1,2.1):1}};"
-         "aggregation:{sum};",
-         "    'htype'is not defined. Should be: {simple, dual}\n"},
-    };
-    for (const auto& c : cases) {
-        const TxtHier r = loaded(c.file);
-        EXPECT_EXIT(onlyStream(Stream::Out, [&] { r.checkLoadings(true); }), testing::ExitedWithCode(1),
-                    exactly(c.message))
-            << c.file;
-    }
-}
-
-TEST(LoadingChecks, ShowLoadingsDumpsTheFields) {
-    const TxtHier r = loaded("name:{X};levels:{A};structure:{A:{a}};aggregation:{sum};htype:{dual};");
-    testing::internal::CaptureStdout();
-    r.showLoadings();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "\n Loadings: \n"
-              "  name: X\n"
-              "  base: not loaded ------------- !!!! \n"
-              "  levels: A\n"
-              " structure::\n"
-              "    A => a \n"
-              "   weights:\n"
-              "  flownorm:\n"
-              "  children::\n"
-              "preferences::\n"
-              "  aggmethod: sum\n"
-              "  type: dual\n");
-}
-
-TEST(SectionOrderDeathTest, ASectionBeforeTheOneItNeedsStops) {
+TEST(SectionOrderErrors, ASectionBeforeTheOneItNeedsStops) {
     const std::string named = "name:{X};";
     const std::string levels = named + "levels:{A,B};";
     const std::string structured = levels + "structure:{A:{a},B:{b1,b2}};";
@@ -232,7 +129,7 @@ TEST(SectionOrderDeathTest, ASectionBeforeTheOneItNeedsStops) {
     for (const auto& c : cases) expectLoadFails(c);
 }
 
-TEST(SectionInputDeathTest, UnreadableNumbersAndGroupsStop) {
+TEST(SectionInputErrors, UnreadableNumbersAndGroupsStop) {
     const std::string structured = "name:{X};levels:{A,B};structure:{A:{a},B:{b1,b2}};";
     const std::string parented = structured + "children:{1.1:{2.1,2.2}};";
     auto error = [](const std::string& what, const std::string& item) {

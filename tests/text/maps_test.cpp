@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "text/maps.h"
 
 using Weights = std::map<std::string, double>;
@@ -30,62 +32,38 @@ TEST(EuclideanDist, CountsKeysOfFirstMapAndAddsMissingOnes) {
     EXPECT_EQ(b["b"], 0);
 }
 
-TEST(EuclideanDistDeathTest, NaNInSecondMapStops) {
+TEST(EuclideanDistErrors, NaNInSecondMapFails) {
     Weights a{{"a", 1}};
     Weights b{{"a", std::nan("")}};
-    EXPECT_EXIT(euclidean_dist(a, b), testing::ExitedWithCode(1), "");
-}
-
-TEST(AffineMapTransform, MapsOntoRange) {
-    const double inf = std::numeric_limits<double>::infinity();
-    Weights w{{"a", 1}, {"b", 3}, {"c", 2}};
-    affineMapTransform(w, {0, 1});
-    EXPECT_EQ(w, (Weights{{"a", 0}, {"b", 1}, {"c", 0.5}}));
-    Weights v{{"a", 1}, {"b", 3}, {"c", 2}};
-    affineMapTransform(v, {-inf, 10});
-    EXPECT_EQ(v, (Weights{{"a", 1}, {"b", 10}, {"c", 5.5}}));
-    Weights flat{{"a", 2}, {"b", 2}};
-    affineMapTransform(flat, {0, 1});
-    EXPECT_EQ(flat, (Weights{{"a", 2}, {"b", 2}}));
-}
-
-TEST(Brisi, DeletesByValueAndByIndex) {
-    std::vector<int> items{1, 2, 1, 3};
-    brisi_el(1, items);
-    EXPECT_EQ(items, (std::vector<int>{2, 3}));
-    std::vector<double> list{10, 20, 30, 40};
-    std::vector<int> indexes{1, 3};
-    brisi_by_index(list, indexes);
-    EXPECT_EQ(list, (std::vector<double>{10, 30}));
-    EXPECT_EQ(indexes, (std::vector<int>{3, 1}));
+    EXPECT_FAILS_WITH(euclidean_dist(a, b), " euclidean_dist() Error! \n");
 }
 
 TEST(Printers, LayOutTwoColumnTables) {
-    struct Case { std::function<void()> print; std::string expected; };
+    struct Case { std::function<void(std::ostream&)> print; std::string expected; };
     const std::vector<Case> cases = {
-        {[] { showMap(Weights{{"Price", 0.6}}, "", 5, 8); }, "   Price -> 0.6\n"},
-        {[] { showMap(Weights{{"a", 1}}, "init", 6, 3); }, "  init:\n  a -> 1\n"},
-        {[] { showMap(std::map<int, std::set<int>>{{2, {0, 1}}}, "lp", 3, 2); }, " lp:\n 2 -> {0,1}\n\n"},
-        {[] { showMMap(std::multimap<std::string, std::string>{}, "", 5, 2); }, "       ::\n"},
-        {[] { showMMap(std::multimap<int, int>{{1, 0}, {2, 1}, {2, 2}}, "s", 3, 1); },
+        {[](std::ostream& out) { showMap(out, Weights{{"Price", 0.6}}, "", 5, 8); }, "   Price -> 0.6\n"},
+        {[](std::ostream& out) { showMap(out, Weights{{"a", 1}}, "init", 6, 3); }, "  init:\n  a -> 1\n"},
+        {[](std::ostream& out) { showMap(out, std::map<int, std::set<int>>{{2, {0, 1}}}, "lp", 3, 2); }, " lp:\n 2 -> {0,1}\n\n"},
+        {[](std::ostream& out) { showMMap(out, std::multimap<std::string, std::string>{}, "", 5, 2); }, "       ::\n"},
+        {[](std::ostream& out) { showMMap(out, std::multimap<int, int>{{1, 0}, {2, 1}, {2, 2}}, "s", 3, 1); },
          "   s::\n  1 => 0 \n  2 => 1 2 \n"},
-        {[] { showSortedMap(Weights{{"a", 0.2}, {"b", 0.5}, {"c", 0.2}}, "W", 2, 2); },
+        {[](std::ostream& out) { showSortedMap(out, Weights{{"a", 0.2}, {"b", 0.5}, {"c", 0.2}}, "W", 2, 2); },
          " W (sorted):\n b -> 0.5\n c -> 0.2\n a -> 0.2\n"},
-        {[] { showSortedMap(Weights{}, "", 2, 2); }, ""},
+        {[](std::ostream& out) { showSortedMap(out, Weights{}, "", 2, 2); }, ""},
     };
     for (const auto& c : cases) {
-        testing::internal::CaptureStdout();
-        c.print();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+        std::ostringstream out;
+        c.print(out);
+        EXPECT_EQ(out.str(), c.expected);
     }
 }
 
 TEST(Printers, SortedMapOfManyEqualOrNaNValues) {
     Weights m;
     for (int i = 0; i < 1000; ++i) m["k" + std::to_string(i)] = (i % 3 == 0) ? std::nan("") : 1.0;
-    testing::internal::CaptureStdout();
-    showSortedMap(m, "", 2, 5);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::ostringstream printed;
+    showSortedMap(printed, m, "", 2, 5);
+    const std::string out = printed.str();
     // Numbers first, then the NaN entries, each group in descending key order.
     EXPECT_LT(out.rfind("-> 1\n"), out.find("-> nan"));
     EXPECT_EQ(out.find("-> nan"), out.find("k999 -> nan") + 5);

@@ -22,13 +22,6 @@ TEST(Sjoin, JoinsInContainerOrderWithDefaultNumberFormat) {
     EXPECT_EQ(sjoin(std::vector<std::string>{"a", "b"}, '+'), "a+b");
 }
 
-TEST(Cprint, PrintsBracedList) {
-    testing::internal::CaptureStdout();
-    cprint(std::vector<std::string>{"x", "y"}, ",");
-    cprint(std::vector<int>{}, ",");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "{x,y}{}");
-}
-
 TEST(MultimapHelpers, KeysAscendingAndValuesInInsertionOrder) {
     std::multimap<std::string, std::string> mm;
     mm.emplace("b", "1");

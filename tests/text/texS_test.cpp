@@ -25,23 +25,9 @@ TEST(TexSSplit, ConsumesTheText) {
     texS t("A,B,C");
     t.split(',');
     EXPECT_TRUE(t.split(',').empty());
-    EXPECT_EQ(t.tostring(), "");
 }
 
-TEST(TexS, RemoveCharChangesBothObjects) {
-    texS t(" a b ");
-    texS r = t.removeChar(' ');
-    EXPECT_EQ(r.tostring(), "ab");
-    EXPECT_EQ(t.tostring(), "ab");
-}
-
-TEST(TexS, CountSubstringIsNonOverlapping) {
-    EXPECT_EQ(texS("aaaa").countSubstring("aa"), 2);
-    EXPECT_EQ(texS("((a,b):1").countSubstring("("), 2);
-    EXPECT_EQ(texS("abc").countSubstring(""), 0);
-}
-
-TEST(TexS, MakearcReadsEndsAndIntensity) {
+TEST(TexS, ArcOfReadsEndsAndIntensity) {
     struct Case { std::string text; std::string a, b; double x; };
     const std::vector<Case> cases = {
         {"(C1,C2):3", "C1", "C2", 3.0},
@@ -50,31 +36,10 @@ TEST(TexS, MakearcReadsEndsAndIntensity) {
         {"(2.1,2.2):.5", "2.1", "2.2", 0.5},
     };
     for (const auto& c : cases) {
-        auto arc = texS(c.text).makearc();
+        auto arc = texS::arcOf(c.text);
         EXPECT_EQ(arc.first.first, c.a) << c.text;
         EXPECT_EQ(arc.first.second, c.b) << c.text;
         EXPECT_DOUBLE_EQ(arc.second, c.x) << c.text;
     }
 }
 
-TEST(TexS, CheckParenthesesThrowsItsTexts) {
-    EXPECT_NO_THROW(texS("a:{b}").checkParentheses());
-    try {
-        texS("a:{b").checkParentheses();
-        FAIL();
-    } catch (const char* text) {
-        EXPECT_STREQ(text, " Parentheses '{}' are not balanced");
-    }
-    try {
-        texS("a:b").checkParentheses();
-        FAIL();
-    } catch (const char* text) {
-        EXPECT_STREQ(text, " Parentheses '{}' should be present");
-    }
-}
-
-TEST(TexS, KeyvaluePairCleansKeyAndValue) {
-    EXPECT_EQ(texS(" le vels :{ A , B }").keyvalue_pair(), std::make_pair(std::string("levels"), std::string("A,B")));
-    EXPECT_EQ(texS("flowname: { my\t flow  one }").keyvalue_pair(),
-              std::make_pair(std::string("flowname"), std::string(" my flow one ")));
-}

@@ -1,0 +1,49 @@
+#include "analyses/criteria.h"
+
+#include "analyses/restriction.h"
+#include "text/Failure.h"
+#include "text/maps.h"
+
+namespace {
+
+// The criterion's restricted hierarchy solved; its last-level flow is the criterion's
+// judgement of the alternatives.
+std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& criterion) {
+    std::shared_ptr<Hierarchy> restricted = restrictHierarchy(h, criterion);
+    if (restricted->lastLevel_ != h.lastLevel_) {
+        // Its flow would lie on another level than the alternatives, or be missing.
+        throw Failure("\n  Input error! Criterion " + criterion + " (" + h.positionName(criterion) +
+                      ") does not reach the last level '" + h.getLevelName(h.lastLevel_) + "'.\n");
+    }
+    restricted->normalizeInitialWeights();
+    std::vector<LevelResult> levels;
+    restricted->solveLevels(levels);
+    return restricted->lastLevelFlow_;
+}
+
+}  // namespace
+
+void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
+    h.normalizeInitialWeights();
+    auto flow = std::make_shared<Flow>(h.name_);
+    flow->setAggmethod(h.aggmethod_);
+    const std::vector<std::string> alternatives = h.getLevelNodesPosition(h.lastLevel_);
+    auto joined = std::make_shared<Edgelist>(h.name_);
+    joined->setVnames(alternatives);
+    std::map<std::string, double> weights = h.firstlevelWeightsPos_;
+    normalize_map_weight(weights);
+    for (const auto& [criterion, weight] : weights) {
+        if (!(weight > 0)) continue;
+        std::shared_ptr<Flow> judged = criterionFlow(h, criterion);
+        if (weight != 1) judged->multiply(weight);
+        judged->setVnames(alternatives);
+        joined->join(judged);
+    }
+    flow->loadEdges(joined);
+    flow->makeFlow();
+    flow->solve();
+    flow->setAggmethod(h.aggmethod_);
+    result.criteriaWeights = weights;
+    result.flowNorms = h.fnormPos_;
+    result.joined = takeResult(*flow);
+}

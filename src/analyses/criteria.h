@@ -1,0 +1,10 @@
+// Aggregation by criteria: every first-level criterion is solved as its own restricted
+// hierarchy; their last-level flows, scaled by the criteria's weights, are joined into one
+// flow on the alternatives and solved.
+#pragma once
+
+#include "hierarchy/Hierarchy.h"
+#include "hierarchy/Result.h"
+
+// Solves `h` by criteria into `result` (`h`'s first-level weights are normalised first).
+void solveByCriteria(Hierarchy& h, CriteriaResult& result);

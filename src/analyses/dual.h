@@ -1,0 +1,10 @@
+// Dual hierarchies: the last level repeats the first, and the last level's weights are fed
+// back as first-level weights until they reproduce themselves.
+#pragma once
+
+#include "hierarchy/Hierarchy.h"
+#include "hierarchy/Result.h"
+
+// Solves `h` to its fixed point, each step entered into `result`; fails when the last level
+// does not repeat the first or no fixed point is reached within maxFixedPointSteps.
+void solveDual(Hierarchy& h, DualResult& result);

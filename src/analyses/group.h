@@ -1,0 +1,23 @@
+// Group aggregation: every member's hierarchy is solved, its last-level flow scaled by the
+// member's weight, and the flows joined into one group flow on the common alternatives;
+// with the method "iterate" the group weights of the members are fed back as member
+// weights until they settle.
+#pragma once
+
+#include <string>
+
+#include "hierarchy/Result.h"
+#include "input/GroupInfo.h"
+
+class Hierarchy;
+
+// Removes a member's judgements about itself (a dual group): its links to its parents and
+// every arc that touches its own alternative, also when no arc of a parent is left.
+void dropSelfJudgements(Hierarchy& member);
+
+// Reads the group folder's group.info into `info` and enters its name and kind into `run`.
+void loadGroup(GroupInfo& info, RunResult& run);
+
+// Solves the group into `result`. `override` is the aggregation method given on the command
+// line ("" or "undef": each member's own, and the group's from group.info).
+void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result);

@@ -1,0 +1,33 @@
+#include "flow/FlowResult.h"
+
+#include <utility>
+
+#include "flow/Flow.h"
+
+FlowResult takeResult(Flow& flow) {
+    FlowResult result;
+    result.name = flow.getName();
+    for (auto& [c, potentials] : flow.compPotential_) {
+        if (flow.componentWeight(c) == nullptr) continue;
+        auto table = flow.compWeight_.find(c);
+        std::map<std::string, double>& weights = table != flow.compWeight_.end() ? table->second : flow.weight_;
+        ComponentResult component;
+        component.number = c;
+        component.weights = std::move(weights);
+        component.potentials = std::move(potentials);
+        component.inc = flow.incIdx_[c];
+        component.size = flow.components_[c].size();
+        const int n = static_cast<int>(component.size);
+        component.ref05 = Flow::getIncIdx_05(n);
+        component.ref10 = Flow::getIncIdx_10(n);
+        result.components.push_back(std::move(component));
+    }
+    for (int v : flow.isolated_vertices_) {
+        if (static_cast<std::size_t>(v) < flow.vnames_.size()) result.leftOut.push_back(flow.vnames_[v]);
+    }
+    result.messages = std::move(flow.messages_);
+    flow.compPotential_.clear();
+    flow.compWeight_.clear();
+    flow.weight_.clear();
+    return result;
+}

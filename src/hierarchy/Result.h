@@ -1,0 +1,85 @@
+// The result of a run, as data: what every analysis computed, level by level and component
+// by component, with the messages in the order they occurred. The analyses fill it as they
+// go, so that a run that fails keeps what it reached; the renderers (src/report) print it.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flow/FlowResult.h"
+
+// One level of a top-down solution.
+struct LevelResult {
+    int level = 0;                             // level number, from 1
+    std::string name;                          // level name
+    std::vector<std::string> positions;        // place k - 1 -> position "L.k"
+    std::vector<std::string> names;            // place k - 1 -> node name
+    std::optional<FlowResult> flow;            // absent when solving the level failed
+};
+
+// The top-down solution of one hierarchy (the whole, or a restriction).
+struct TopDownResult {
+    std::string root;                          // the restriction's root position ("" for none)
+    // The first level's normalised weights by position, and the flow norms by parent
+    // position; absent until the first level's weights are final.
+    std::optional<std::map<std::string, double>> initialWeights;
+    std::map<std::string, double> flowNorms;
+    std::vector<LevelResult> levels;           // levels below the first, top first
+};
+
+// Aggregation by criteria: the criteria's joined flow on the alternatives.
+struct CriteriaResult {
+    std::map<std::string, double> criteriaWeights;  // criterion position -> normalised weight
+    std::map<std::string, double> flowNorms;        // parent position -> flow norm
+    std::optional<FlowResult> joined;               // the joined flow, solved
+    std::map<std::string, std::string> names;       // alternative position -> name
+};
+
+// One solution of a dual hierarchy.
+struct DualStep {
+    std::map<std::string, double> weights;          // last-level weights by name
+    double distance = 0;                            // from the weights it was solved with
+};
+
+struct DualResult {
+    std::vector<DualStep> steps;
+    bool converged = false;                         // the last step is the fixed point
+};
+
+// A group of decision makers.
+struct GroupResult {
+    bool loaded = false;                            // group.info read
+    std::string gtype;
+    std::string method;
+    std::vector<std::string> messages;              // warnings while aggregating, in order
+    std::vector<std::map<std::string, double>> memberWeights;  // normalised, per aggregation
+    std::map<std::string, double> initialWeights;   // member weights as read
+    std::map<std::string, FlowResult> members;      // member -> its own last-level result
+    std::optional<FlowResult> joined;               // the group's result
+    int fixedPointStep = -1;                        // iterate: the step that settled
+    double fixedPointDistance = 0;
+    std::string groupMethod;                        // aggregation of the members' flows
+    std::vector<std::string> memberMethods;         // "member:method", in order
+};
+
+enum class Model { none, topDown, restriction, criteria, dual, group };
+
+struct RunResult {
+    Model model = Model::none;
+    std::string name;                               // the hierarchy's or the group's name
+    std::string file;                               // the input file or folder
+    std::string htype;                              // the model as the file gives it
+    std::vector<std::string> loadMessages;          // loading warnings, in order
+    bool started = false;                           // the hierarchy's report frame was reached
+    TopDownResult topDown;                          // plain and restricted runs
+    CriteriaResult criteria;
+    DualResult dual;
+    GroupResult group;
+    // The closing summary.
+    std::string aggregation;                        // method(s) as reported
+    double base = 0;
+    std::vector<std::string> call;                  // the command line
+    bool finished = false;                          // the summary is complete
+};

@@ -1,0 +1,34 @@
+// Statements: the reader shared by hierarchy files and group.info. A file is read whole,
+// blanks, tabs and comments are dropped, lines are joined and the text is cut at ";" into
+// statements "key:{value}", each with the line of the file where it starts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Statement {
+    std::string text;      // "key:{value}" without blanks
+    std::size_t line = 0;  // line of the file where the statement starts (from 1)
+};
+
+// The statements of the file at `path`; a file that cannot be opened fails with
+// "Problem opening file: <path>".
+std::vector<Statement> readStatements(const std::string& path);
+
+// Fails unless there are statements and each has a key (text before ":") from `keys`;
+// `file` names the file in the message about an empty one.
+void checkKeys(const std::vector<Statement>& statements, const std::vector<std::string>& keys,
+               const std::string& file);
+
+// The braces of a statement: none, or a different number of "{" and "}", fail on standard
+// error with the statement and its number (from 1).
+void checkBraces(const std::string& statement, std::size_t number);
+
+// "key:{value}" -> (key, value): blanks deleted, the value's outer characters dropped; the
+// value reuses the text's storage.
+std::pair<std::string, std::string> splitStatement(std::string text);
+
+// Reports a malformed item: the message "\nInput error! <what>: \n<item>\n\n".
+[[noreturn]] void inputError(const std::string& what, const std::string& item);

@@ -1,0 +1,180 @@
+#include "report/TextReport.h"
+
+#include <iomanip>
+#include <ostream>
+
+#include "hierarchy/Hierarchy.h"
+#include "text/maps.h"
+#include "text/strings.h"
+
+namespace {
+
+const char* const kDegree = "\xC2\xB0";
+
+// A vertex named by a position "L.k" is labelled "L.k(k-1)"; any other name labels itself.
+std::string vertexLabel(const std::string& name) {
+    std::pair<int, int> position = splitPosition(name);
+    if (position == std::pair<int, int>(0, 0)) return name;
+    return name + "(" + std::to_string(position.second - 1) + ")";
+}
+
+// label -> value for one component; when two names give one label the first stays.
+std::map<std::string, double> byLabel(const std::map<std::string, double>& values) {
+    std::map<std::string, double> labelled;
+    // Labels keep the order of the names (a "(" sorts before every digit), so each one is
+    // tried at the end first.
+    for (const auto& [name, x] : values) labelled.emplace_hint(labelled.end(), vertexLabel(name), x);
+    return labelled;
+}
+
+// Whether every name is written with digits and "." only. Their labels then sort as the
+// names do and are all distinct (a label is its name, or its name and "(k)", and "(" sorts
+// before "." and every digit), so the weights print by name with the labels as keys.
+bool labelsKeepNameOrder(const std::map<std::string, double>& values) {
+    for (const auto& kv : values) {
+        if (kv.first.find_first_not_of("0123456789.") != std::string::npos) return false;
+    }
+    return true;
+}
+
+void renderInconsistency(std::ostream& out, const ComponentResult& c, int w) {
+    out << std::setw(w) << "inc = " << c.inc << kDegree << "\n";
+    if (c.size <= 3) return;
+    out << std::setw(w + 9) << "max inc (5% quantile) = " << c.ref05 << kDegree << " (Varnek)\n";
+    out << std::setw(w + 10) << "max inc (10% quantile) = " << c.ref10 << kDegree << " (Varnek)\n\n";
+}
+
+void renderMessages(std::ostream& out, const std::vector<std::string>& messages) {
+    for (const std::string& message : messages) out << message;
+}
+
+void renderFrame(std::ostream& out, const RunResult& run) {
+    out << "\n --------------------------- \n  HIERARCHY  (" << run.name << ")\n";
+}
+
+void renderLevels(std::ostream& out, const std::vector<LevelResult>& levels) {
+    for (const LevelResult& level : levels) {
+        out << "\n  Level " << level.level << ". " << level.name << "\n";
+        if (!level.flow) continue;
+        renderMessages(out, level.flow->messages);
+        renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
+    }
+}
+
+void renderTopDown(std::ostream& out, const RunResult& run) {
+    const TopDownResult& r = run.topDown;
+    out << "  model: " << run.htype << "\n";
+    if (r.root.empty()) {
+        out << " --------------------------\n\n";
+    } else {
+        out << "  Restriction (root = " << r.root << ")\n --------------------------\n\n";
+    }
+    if (!r.initialWeights) return;
+    if (r.root.empty()) {
+        showMap(out, *r.initialWeights, "init.weight", 13, 7);
+    } else {
+        auto root = r.initialWeights->find(r.root);
+        out << " init.weight:\n    " << r.root << " -> " << (root == r.initialWeights->end() ? 0.0 : root->second)
+            << "\n";
+    }
+    if (!r.flowNorms.empty()) showMap(out, r.flowNorms, "flow.norm", 11, 7);
+    renderLevels(out, r.levels);
+}
+
+void renderCriteria(std::ostream& out, const RunResult& run) {
+    out << "  model: ABC\n ---------------------------\n\n";
+    const CriteriaResult& r = run.criteria;
+    if (!r.joined) return;
+    renderMessages(out, r.joined->messages);
+    showMap(out, r.criteriaWeights, "  init.weight", 8, 8);
+    showMap(out, r.flowNorms, "  flow.norm", 8, 8);
+    out << "\n";
+    renderFlowWeights(out, *r.joined, "  Aggregation by criteria: " + r.joined->name, 22, 12);
+}
+
+void renderDual(std::ostream& out, const RunResult& run) {
+    out << "  model: " << run.htype << "\n -------------------\n \n";
+    const DualResult& r = run.dual;
+    if (!r.converged) return;
+    showSortedMap(out, r.steps.back().weights, "Fixed point", 14, 8);
+    out << "\n   laststep = " << r.steps.size() << "\n   error = " << r.steps.back().distance << "\n";
+}
+
+void renderGroup(std::ostream& out, const RunResult& run) {
+    const GroupResult& r = run.group;
+    out << "\n  ----------------------------------------\n     Group aggregation  (" << run.name
+        << ")\n     group type: " << r.gtype << "\n         method: " << r.method
+        << "\n  ----------------------------------------\n\n";
+    renderMessages(out, r.messages);
+    if (!r.joined) return;
+    if (r.fixedPointStep >= 0) {
+        out << "  #   fix point  #\n  #   step: " << r.fixedPointStep << "\n  #  error: " << r.fixedPointDistance
+            << "\n\n";
+    }
+    showMap(out, r.initialWeights, "Initial member weights", 24, 7);
+    out << "\n";
+    renderFlowWeights(out, *r.joined, "  Weight (" + r.joined->name + ")", 20, 7);
+    out << "\n  Aggregation method(group): " << r.groupMethod;
+}
+
+void renderSummary(std::ostream& out, const RunResult& run) {
+    out << "\n  Aggregation method(s): " << run.aggregation << "\n  base: " << run.base << "\n  call: ";
+    for (const std::string& word : run.call) out << word << " ";
+    out << "\n\n";
+}
+
+}  // namespace
+
+void renderFlowWeights(std::ostream& out, const FlowResult& flow, const std::string& title, int labelWidth,
+                       int keyWidth) {
+    if (!title.empty()) out << title << "\n";
+    for (const ComponentResult& c : flow.components) {
+        const std::string label = "Comp_" + std::to_string(c.number) + " (node -> W)";
+        if (labelsKeepNameOrder(c.weights)) {
+            showSortedMapAs(out, c.weights, label, labelWidth, keyWidth, vertexLabel);
+        } else {
+            showSortedMap(out, byLabel(c.weights), label, labelWidth, keyWidth);
+        }
+        renderInconsistency(out, c, keyWidth - 2);
+    }
+    out << "\n";
+}
+
+void renderText(std::ostream& out, const RunResult& run) {
+    if (run.model != Model::group) renderMessages(out, run.loadMessages);
+    if (run.model == Model::group) {
+        if (run.group.loaded) renderGroup(out, run);
+    } else if (run.started) {
+        renderFrame(out, run);
+        if (run.model == Model::topDown || run.model == Model::restriction) renderTopDown(out, run);
+        if (run.model == Model::criteria) renderCriteria(out, run);
+        if (run.model == Model::dual) renderDual(out, run);
+    }
+    if (run.finished) renderSummary(out, run);
+}
+
+// ---------------------------------------------------------------- --print
+
+void renderHierarchy(std::ostream& out, const Hierarchy& h) {
+    out << "\n  Printing hierarchy... \n\n";
+    out << "  Name: " << h.name_ << "\n";
+    out << "  Base: " << h.base_ << "\n";
+    showMMap(out, h.structure_, "structure: (lev => nodes)", 10, 2);
+    out << "    children:  (prnt -> chld)\n";
+    showMMap(out, h.children_, "children", 10, 2);
+    out << "    parents:  (prnt -> chld)\n";
+    showMMap(out, h.parents_, "parents", 10, 2);
+    out << "\n  preferences: \n";
+    for (const auto& [parent, arcs] : h.preferences_) {
+        out << "    parent: " << parent << "\n";
+        Edgelist shown = arcs;  // shown with every arc made positive
+        shown.showEdgelist(out, false, 10);
+    }
+    out << "   weights (hierarchy):\n";
+    for (int level : h.levelsIdx_) {
+        out << "    level " << level << ": ";
+        for (const auto& [n, w] : h.getLevelWeights(level)) out << n << "(" << w << ") ";
+        out << "\n";
+    }
+    out << "\n  ... Printing hierarchy done. \n";
+}
