@@ -9,6 +9,7 @@
 #include "analyses/fixedPoint.h"
 #include "hierarchy/Hierarchy.h"
 #include "text/Failure.h"
+#include "text/Position.h"
 #include "text/maps.h"
 #include "text/strings.h"
 
@@ -173,7 +174,8 @@ void dropSelfJudgements(Hierarchy& member) {
     const std::vector<std::string> names = member.levelNodeNames(member.lastLevel_);
     auto self = std::find(names.begin(), names.end(), member.name_);
     if (self == names.end()) throw Failure("  Can't find element '" + member.name_ + "' in last level\n\n");
-    const std::string position = std::to_string(member.lastLevel_) + "." + std::to_string(self - names.begin() + 1);
+    const std::string position =
+        formatPosition({member.lastLevel_, static_cast<int>(self - names.begin()) + 1});
     const int node = member.nodeIndex(position);
     for (auto it = member.parents_.find(node); it != member.parents_.end() && it->first == node;) {
         auto down = member.children_.equal_range(it->second);

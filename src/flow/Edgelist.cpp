@@ -128,6 +128,16 @@ void Edgelist::addNodes(std::vector<std::string> names) {
     Nnum_ = count;
 }
 
+void Edgelist::replaceArcs(std::vector<int> heads, std::vector<int> tails, std::vector<double> values) {
+    // Assigned directly: an empty list given to reload_* would stand for the current one.
+    idxin_ = std::move(heads);
+    idxout_ = std::move(tails);
+    df_ = std::move(values);
+    reload_idxin();
+    reload_idxout();
+    reload_df();
+}
+
 void Edgelist::dropArcsAt(const std::string& vertexName) {
     auto at = std::find(vnames_.begin(), vnames_.end(), vertexName);
     if (at == vnames_.end()) return;
@@ -141,13 +151,7 @@ void Edgelist::dropArcsAt(const std::string& vertexName) {
         tails.push_back(idxout_[i]);
         values.push_back(df_[i]);
     }
-    // Assigned first: an empty list given to reload_* would stand for the current one.
-    idxin_ = std::move(heads);
-    idxout_ = std::move(tails);
-    df_ = std::move(values);
-    reload_idxin();
-    reload_idxout();
-    reload_df();
+    replaceArcs(std::move(heads), std::move(tails), std::move(values));
 }
 
 void Edgelist::join(const std::shared_ptr<Edgelist>& other) { joinArcs(*other); }
@@ -304,13 +308,7 @@ void Edgelist::aggregate() {
         tails.push_back(hi);
         values.push_back(summing ? sum : sum / count);
     }
-    // Assigned directly: an empty result must replace the lists too.
-    idxin_ = std::move(heads);
-    idxout_ = std::move(tails);
-    df_ = std::move(values);
-    reload_idxin();
-    reload_idxout();
-    reload_df();
+    replaceArcs(std::move(heads), std::move(tails), std::move(values));
 }
 
 // ---- checks ------------------------------------------------------------------------

@@ -86,6 +86,8 @@ public:
 
     // Operations
     void addNodes(std::vector<std::string> names);  // a copy: may be given vnames_ itself
+    // The arc lists replaced by the given ones (empty ones too); df_source_ follows.
+    void replaceArcs(std::vector<int> heads, std::vector<int> tails, std::vector<double> values);
     // Removes every arc with an end at the vertex of that name (none when no vertex has it).
     void dropArcsAt(const std::string& vertexName);
     void join(const std::shared_ptr<Edgelist>& other);

@@ -6,6 +6,7 @@
 
 #include "flow/Flow.h"
 #include "flow/IndexQueue.h"
+#include "text/Position.h"
 #include "text/maps.h"
 #include "text/Failure.h"
 #include "text/strings.h"
@@ -54,11 +55,10 @@ bool Flow::namedByPlace() const {
     if (idxnodes_.size() != vnames_.size()) return false;
     int firstLevel = 0;
     for (std::size_t v = 0; v < vnames_.size(); ++v) {
-        int level = 0;
-        int place = 0;
-        if (idxnodes_[v] != static_cast<int>(v) || !canonicalPosition(vnames_[v], level, place)) return false;
-        if (v == 0) firstLevel = level;
-        if (level != firstLevel || place != static_cast<int>(v) + 1) return false;
+        const std::optional<Position> position = parsePosition(vnames_[v]);
+        if (idxnodes_[v] != static_cast<int>(v) || !position) return false;
+        if (v == 0) firstLevel = position->level;
+        if (position->level != firstLevel || position->place != static_cast<int>(v) + 1) return false;
     }
     return true;
 }

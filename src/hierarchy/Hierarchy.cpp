@@ -1,9 +1,8 @@
 #include "hierarchy/Hierarchy.h"
 
 #include "text/Failure.h"
-#include "text/numbers.h"
 #include "text/strings.h"
-#include "text/texS.h"
+#include "text/Position.h"
 
 namespace {
 
@@ -56,33 +55,30 @@ std::vector<int> Hierarchy::nodeSuccessors(int node) const {
 
 // Exactly two parts joined by ".", each a whole decimal integer.
 void Hierarchy::checkPositionStructure(const std::string& pos) const {
-    const std::vector<std::string> parts = texS(pos).split('.');
-    int number = 0;
-    if (parts.size() != 2 || !wholeInt(parts[0], number) || !wholeInt(parts[1], number)) {
+    if (!readPosition(pos)) {
         throw Failure("\n   Input error! Position = " + pos + "\n", Channel::out, pos);
     }
 }
 
 void Hierarchy::checkPositionExistence(const std::string& pos) const {
-    const std::pair<int, int> position = splitPosition(pos);
-    const int level = position.first;
-    const int place = position.second;
+    const Position position = readPosition(pos).value_or(Position{});
+    const int level = position.level;
+    const int place = position.place;
     if (level < 1 || level > static_cast<int>(levelsIdx_.size())) {
         throw Failure("  Level '" + std::to_string(level) + "' does not exists. \n", Channel::out, pos);
     }
     // Places are numbered 1, 2, ... within a level, so place k exists when the position
     // "L.k" of the k-th node does (a lookup, not a walk over the level's nodes).
-    if (place < 1 || positionIndex(std::to_string(level) + "." + std::to_string(place)) < 0) {
+    if (place < 1 || positionIndex(formatPosition(position)) < 0) {
         throw Failure("  Position '" + pos + "' does not exists.\n", Channel::out, pos);
     }
 }
 
 int Hierarchy::positionIndex(const std::string& pos) const {
-    int level = 0;
-    int place = 0;
-    if (!canonicalPosition(pos, level, place) || static_cast<std::size_t>(level) + 1 >= levelStart_.size()) {
-        return -1;
-    }
+    const std::optional<Position> position = parsePosition(pos);
+    if (!position || static_cast<std::size_t>(position->level) + 1 >= levelStart_.size()) return -1;
+    const int level = position->level;
+    const int place = position->place;
     if (place > levelStart_[level + 1] - levelStart_[level]) return -1;
     // A restriction holds only some of the numbered nodes: the others have no position.
     const std::size_t node = static_cast<std::size_t>(levelStart_[level]) + place - 1;

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "hierarchy/Hierarchy.h"
+#include "text/Position.h"
 #include "text/maps.h"
 #include "text/Failure.h"
 #include "text/strings.h"
@@ -49,12 +50,11 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
         levelNames_[level] = levelName;
         const int first = node + 1;  // the node at place 1
         levelStart_[level] = first;
-        const std::string prefix = std::to_string(level) + ".";
         auto range = structure.equal_range(levelName);
         for (auto it = range.first; it != range.second; ++it) {
             ++node;
             structure_.emplace_hint(structure_.end(), level, node);
-            idx2pos_.push_back(prefix + std::to_string(node - first + 1));
+            idx2pos_.push_back(formatPosition({level, node - first + 1}));
             idx2name_.push_back(it->second);
             idx2lev_.push_back(level);
         }

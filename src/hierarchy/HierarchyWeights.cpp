@@ -6,6 +6,7 @@
 
 #include "hierarchy/Hierarchy.h"
 #include "text/Failure.h"
+#include "text/Position.h"
 #include "text/maps.h"
 #include "text/strings.h"
 #include "text/texS.h"
@@ -26,13 +27,14 @@ namespace {
 // Checks an arc end's position; gives its vertex index on `childLevel`, or -1 when the end
 // is an existing position that is not written as a node of that level.
 int Hierarchy::arcVertex(const std::string& end, int childLevel) const {
-    int level = 0;
-    int place = 0;
-    if (!canonicalPosition(end, level, place)) {
+    const std::optional<Position> position = parsePosition(end);
+    if (!position) {
         checkPositionStructure(end);
         checkPositionExistence(end);
         return -1;
     }
+    const int level = position->level;
+    const int place = position->place;
     if (level > levelsNumber_) throw Failure("  Level '" + std::to_string(level) + "' does not exists. \n", Channel::out, end);
     if (place > levelStart_[level + 1] - levelStart_[level]) {
         throw Failure("  Position '" + end + "' does not exists.\n", Channel::out, end);

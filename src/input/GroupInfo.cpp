@@ -17,19 +17,8 @@ void GroupInfo::load() {
     const std::string path = folder + "group.info";
     std::vector<Statement> statements = readStatements(path);
     checkKeys(statements, TxtHier::reservedWords(), folder);
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-        const std::size_t line = statements[i].line;
-        std::string key;
-        try {
-            checkBraces(statements[i].text, i + 1);
-            auto [k, value] = splitStatement(std::move(statements[i].text));
-            key = std::move(k);
-            loadKey(key, std::move(value));
-        } catch (Failure& failure) {
-            failure.locate(path, line, key);
-            throw;
-        }
-    }
+    loadStatements(std::move(statements), path,
+                   [this](const std::string& key, std::string value) { loadKey(key, std::move(value)); });
     if (!aggregationLoaded_) {
         throw Failure("  Aggregation method is not loaded. Should be: [average|summ]}\n"
                       "  Example: aggregation: {sum} ; \n");

@@ -127,6 +127,23 @@ void checkKeys(const std::vector<Statement>& statements, const std::vector<std::
     }
 }
 
+void loadStatements(std::vector<Statement> statements, const std::string& file,
+                    const std::function<void(const std::string& key, std::string value)>& load) {
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const std::size_t line = statements[i].line;
+        std::string key;
+        try {
+            checkBraces(statements[i].text, i + 1);
+            auto [k, value] = splitStatement(std::move(statements[i].text));
+            key = std::move(k);
+            load(key, std::move(value));
+        } catch (Failure& failure) {
+            failure.locate(file, line, key);
+            throw;
+        }
+    }
+}
+
 void checkBraces(const std::string& statement, std::size_t number) {
     const auto open = std::count(statement.begin(), statement.end(), '{');
     const auto close = std::count(statement.begin(), statement.end(), '}');

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,11 @@ void checkKeys(const std::vector<Statement>& statements, const std::vector<std::
 // The braces of a statement: none, or a different number of "{" and "}", fail on standard
 // error with the statement and its number (from 1).
 void checkBraces(const std::string& statement, std::size_t number);
+
+// Hands every statement, its braces checked, to `load` as (key, value) in file order; a
+// failure of either is located at the statement's line in `file`, under its key.
+void loadStatements(std::vector<Statement> statements, const std::string& file,
+                    const std::function<void(const std::string& key, std::string value)>& load);
 
 // "key:{value}" -> (key, value): blanks deleted, the value's outer characters dropped; the
 // value reuses the text's storage.

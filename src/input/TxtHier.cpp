@@ -89,20 +89,12 @@ std::size_t TxtHier::sectionLine(const std::string& section) const {
 void TxtHier::load() {
     std::vector<Statement> statements = readStatements(fileName_);
     checkKeys(statements, reservedWords(), fileName_);
-    for (std::size_t i = 0; i < statements.size(); ++i) {
-        const std::size_t line = statements[i].line;
-        std::string key;
-        try {
-            checkBraces(statements[i].text, i + 1);
-            auto [k, value] = splitStatement(std::move(statements[i].text));
-            key = std::move(k);
-            sectionLines_.emplace(key, line);
-            loadSection(key, std::move(value));
-        } catch (Failure& failure) {
-            failure.locate(fileName_, line, key);
-            throw;
-        }
+    for (const Statement& statement : statements) {
+        const std::string key = statement.text.substr(0, statement.text.find(':'));
+        sectionLines_.emplace(key, statement.line);
     }
+    loadStatements(std::move(statements), fileName_,
+                   [this](const std::string& key, std::string value) { loadSection(key, std::move(value)); });
     // A "children" statement after "preferences" may have added a parent without arcs.
     if (isLoaded("preferences")) checkParentsHavePreferences();
     if (!isLoaded("aggregation")) {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "hierarchy/Hierarchy.h"
+#include "text/Position.h"
 #include "text/maps.h"
 #include "text/strings.h"
 
@@ -13,9 +14,9 @@ const char* const kDegree = "\xC2\xB0";
 
 // A vertex named by a position "L.k" is labelled "L.k(k-1)"; any other name labels itself.
 std::string vertexLabel(const std::string& name) {
-    std::pair<int, int> position = splitPosition(name);
-    if (position == std::pair<int, int>(0, 0)) return name;
-    return name + "(" + std::to_string(position.second - 1) + ")";
+    const std::optional<Position> position = leadingPosition(name);
+    if (!position || *position == Position{0, 0}) return name;
+    return name + "(" + std::to_string(position->place - 1) + ")";
 }
 
 // label -> value for one component; when two names give one label the first stays.

@@ -1,5 +1,5 @@
-// String helpers used across korvan: joining containers into text, printing lists,
-// reading the keys and values of multimaps, and splitting a position "L.k".
+// String helpers used across korvan: joining containers into text, and reading the keys
+// and values of multimaps.
 #pragma once
 
 #include <map>
@@ -41,15 +41,3 @@ std::vector<V> getKeyValues(const std::multimap<K, V>& mm, const K& key) {
     for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
     return values;
 }
-
-// Reads "L.k" into (L, k): each piece read as a leading decimal integer ("12.4x" gives
-// (12, 4)). A text without "." or with a piece that does not begin with a number gives (0, 0).
-std::pair<int, int> splitPosition(const std::string& text);
-
-// Reads a position written exactly as the structure writes it ("L.k": decimal numbers
-// without sign or leading zero). False for any other text.
-bool canonicalPosition(const std::string& text, int& level, int& place);
-
-// The places 1 .. n in the order of their decimal texts (1, 10, 11, ..., 2, 3, ...): the
-// order in which the positions "L.k" of one level sort as texts.
-std::vector<int> placesInTextOrder(int n);

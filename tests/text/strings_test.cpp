@@ -7,10 +7,12 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "text/numbers.h"
+#include "text/Position.h"
 #include "text/strings.h"
 
 TEST(Sjoin, JoinsInContainerOrderWithDefaultNumberFormat) {
@@ -41,13 +43,29 @@ TEST(MultimapHelpers, KeysAscendingAndValuesInInsertionOrder) {
     EXPECT_EQ(getKeyValues(ints, 2), (std::vector<int>{5, 6}));
 }
 
-TEST(SplitPosition, ReadsLeadingNumbersOfTheTwoPieces) {
-    struct Case { std::string text; std::pair<int, int> expected; };
+TEST(Position, ThreeReadingsAndOneFormat) {
+    struct Case { std::string text; std::optional<Position> exact, checked, leading; };
+    const std::optional<Position> none;
     const std::vector<Case> cases = {
-        {"2.3", {2, 3}}, {"12.4x", {12, 4}}, {"1.2.3", {1, 2}}, {"G", {0, 0}},
-        {"2.", {0, 0}},  {"a.1", {0, 0}},   {"Mr.X", {0, 0}},  {"", {0, 0}},
+        {"2.3", Position{2, 3}, Position{2, 3}, Position{2, 3}},
+        {"12.4x", none, none, Position{12, 4}},
+        {"1.2.3", none, none, Position{1, 2}},
+        {"2.3.", none, Position{2, 3}, Position{2, 3}},
+        {"02.3", none, Position{2, 3}, Position{2, 3}},
+        {"+2.3", none, Position{2, 3}, Position{2, 3}},
+        {"2.0", none, Position{2, 0}, Position{2, 0}},
+        {"G", none, none, none},
+        {"2.", none, none, none},
+        {"a.1", none, none, none},
+        {"", none, none, none},
     };
-    for (const auto& c : cases) EXPECT_EQ(splitPosition(c.text), c.expected) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(parsePosition(c.text), c.exact) << c.text;
+        EXPECT_EQ(readPosition(c.text), c.checked) << c.text;
+        EXPECT_EQ(leadingPosition(c.text), c.leading) << c.text;
+    }
+    EXPECT_EQ(formatPosition({10, 12}), "10.12");
+    EXPECT_EQ(parsePosition(formatPosition({3, 7})), (Position{3, 7}));
 }
 
 TEST(Numbers, WholeDoubleAcceptsOnlyCompleteFiniteNumbers) {
