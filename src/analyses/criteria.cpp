@@ -31,7 +31,7 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     auto joined = std::make_shared<Edgelist>(h.name_);
     joined->setVnames(alternatives);
     std::map<std::string, double> weights = h.firstlevelWeightsPos_;
-    normalize_map_weight(weights);
+    normalizeWeights(weights);
     for (const auto& [criterion, weight] : weights) {
         if (!(weight > 0)) continue;
         std::shared_ptr<Flow> judged = criterionFlow(h, criterion);

@@ -14,7 +14,7 @@ double fixedPointDistance(const std::map<int, double>& used, const std::map<int,
     for (const auto& kv : used) {
         auto it = produced.find(kv.first);
         double other = it == produced.end() ? 0 : it->second;
-        if (std::isnan(other)) throw Failure(" euclidean_dist() Error! \n");
+        if (std::isnan(other)) throw Failure(" euclideanDistance() Error! \n");
         sum += (kv.second - other) * (kv.second - other);
     }
     return std::sqrt(sum);

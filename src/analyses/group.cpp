@@ -54,7 +54,7 @@ std::map<std::string, double> normalizedMemberWeights(const GroupInfo& group) {
     double sum = 0;
     for (const auto& kv : weights) sum += kv.second;
     if (sum == 0) throw Failure("\n  Input error! The member weights of the group sum to 0.\n");
-    normalize_map_weight(weights);
+    normalizeWeights(weights);
     return weights;
 }
 
@@ -62,8 +62,7 @@ std::map<std::string, double> normalizedMemberWeights(const GroupInfo& group) {
 // members solved and their flows joined.
 class GroupSolver {
 public:
-    GroupSolver(const GroupInfo& info, const std::string& override, GroupResult& result)
-        : info_(info), override_(override), result_(result) {}
+    GroupSolver(const std::string& override, GroupResult& result) : override_(override), result_(result) {}
 
     std::shared_ptr<Flow> aggregate(const GroupInfo& group);
 
@@ -73,7 +72,6 @@ private:
     std::shared_ptr<Flow> memberFlow(const std::string& file, const std::map<std::string, double>& weights,
                                      const GroupInfo& group);
 
-    const GroupInfo& info_;
     std::string override_;
     GroupResult& result_;
     std::map<std::string, std::shared_ptr<const Hierarchy>> cache_;
@@ -200,7 +198,7 @@ void loadGroup(GroupInfo& info, RunResult& run) {
 }
 
 void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result) {
-    GroupSolver solver(info, override.empty() ? "undef" : override, result);
+    GroupSolver solver(override.empty() ? "undef" : override, result);
     if (info.method != "iterate") {
         result.joined = takeResult(*solver.aggregate(info));
         return;
@@ -213,7 +211,7 @@ void solveGroup(const GroupInfo& info, const std::string& override, GroupResult&
         std::map<std::string, double> previous = group.weights;
         flow = solver.aggregate(group);
         std::map<std::string, double> current = flow->weight_;
-        distance = euclidean_dist(previous, current);
+        distance = euclideanDistance(previous, current);
         group.resetWeights(current);
         return distance;
     });

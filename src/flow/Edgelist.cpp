@@ -22,12 +22,6 @@ std::string formatted(const char* format, double a) {
     return buffer;
 }
 
-std::string formatted(const char* format, double a, double b) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, format, a, b);
-    return buffer;
-}
-
 // The largest absolute value, or -1 for no values (NaN values are passed over).
 double largestMagnitude(const std::vector<double>& values) {
     double largest = -1.0;
@@ -43,7 +37,6 @@ Edgelist::Edgelist(std::string name) : name_(std::move(name)) {}
 
 std::string Edgelist::getName() const { return name_; }
 void Edgelist::setName(const std::string& name) { name_ = name; }
-std::vector<std::string> Edgelist::getVnames() const { return vnames_; }
 
 std::map<int, std::string> Edgelist::idx2name() const {
     std::map<int, std::string> names;
@@ -51,28 +44,10 @@ std::map<int, std::string> Edgelist::idx2name() const {
     return names;
 }
 
-std::map<std::string, int> Edgelist::name2idx() const {
-    std::map<std::string, int> indexes;
-    for (std::size_t i = 0; i < vnames_.size() && i < idxnodes_.size(); ++i) indexes[vnames_[i]] = idxnodes_[i];
-    return indexes;
-}
 void Edgelist::setVnames(const std::vector<std::string>& names) { vnames_ = names; }
-void Edgelist::setNodes(const std::vector<std::string>& names) { vnames_ = names; }
-std::vector<int>& Edgelist::getidxnodes() { return idxnodes_; }
-std::vector<int>& Edgelist::getidxin() { return idxin_; }
-std::vector<int>& Edgelist::getidxout() { return idxout_; }
-std::vector<double>& Edgelist::getdf() { return df_; }
-std::vector<double>& Edgelist::getdf_source() { return df_source_; }
 int Edgelist::head(std::size_t i) const { return idxin_[i]; }
 int Edgelist::tail(std::size_t i) const { return idxout_[i]; }
-std::size_t Edgelist::getEnum() const { return Enum_; }
-std::size_t Edgelist::getNnum() const { return Nnum_; }
-double Edgelist::getFlownorm() const { return flownorm_; }
 void Edgelist::setFlownorm(double norm) { flownorm_ = norm; }
-std::string Edgelist::getAggmethod() const { return aggmethod_; }
-std::string Edgelist::getFilename() const { return filename_; }
-void Edgelist::setFilename(const std::string& filename) { filename_ = filename; }
-std::pair<double, double> Edgelist::getXrange() const { return xrange_; }
 bool Edgelist::isLoaded(const std::string& key) { return loaded_[key]; }
 
 bool Edgelist::flowHasNegativeValue() const {
@@ -104,16 +79,16 @@ void Edgelist::df(std::vector<double> x) {
     df_source_ = df_;
 }
 
-void Edgelist::reload_idxin(std::vector<int> v) {
+void Edgelist::reloadHeads(std::vector<int> v) {
     if (!v.empty()) idxin_ = std::move(v);
     Enum_ = idxin_.size();
 }
 
-void Edgelist::reload_idxout(std::vector<int> v) {
+void Edgelist::reloadTails(std::vector<int> v) {
     if (!v.empty()) idxout_ = std::move(v);
 }
 
-void Edgelist::reload_df(std::vector<double> v) {
+void Edgelist::reloadValues(std::vector<double> v) {
     if (!v.empty()) df_ = std::move(v);
     df_source_ = df_;
 }
@@ -133,9 +108,9 @@ void Edgelist::replaceArcs(std::vector<int> heads, std::vector<int> tails, std::
     idxin_ = std::move(heads);
     idxout_ = std::move(tails);
     df_ = std::move(values);
-    reload_idxin();
-    reload_idxout();
-    reload_df();
+    reloadHeads();
+    reloadTails();
+    reloadValues();
 }
 
 void Edgelist::dropArcsAt(const std::string& vertexName) {
@@ -188,7 +163,7 @@ void Edgelist::normalize(double norm) {
     if (norm <= 0) return;
     flownorm_ = norm;
     if (largestMagnitude(df_) <= 0) return;
-    reload_df(normalizedValues(norm));
+    reloadValues(normalizedValues(norm));
     addToInfo("flownorm", formatted("flow normalized to: %g", norm));
 }
 
@@ -209,15 +184,7 @@ void Edgelist::logFlow() {
     std::vector<double> logs;
     logs.reserve(df_.size());
     for (double f : df_) logs.push_back(std::log(f) / std::log(base_));
-    reload_df(std::move(logs));
-}
-
-void Edgelist::setXrange(std::pair<double, double> range) {
-    loaded_["xrange"] = false;
-    if (range.first != range.second) {
-        xrange_ = range;
-        addToInfo("xrange", formatted("xrange: [%g,%g]", range.first, range.second));
-    }
+    reloadValues(std::move(logs));
 }
 
 void Edgelist::setAggmethod(const std::string& method) {

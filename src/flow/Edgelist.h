@@ -18,7 +18,6 @@ public:
     std::vector<std::string> vnames_;           // vertex names; position = vertex index
     std::vector<int> idxnodes_;                 // 0, 1, ..., k-1 in the order names were added
     std::vector<double> df_source_;             // copy of df_ taken by the reloading operations
-    std::string filename_;
     std::vector<std::string> aggmethods_{"sum", "average", "undef"};  // accepted methods
     double flownorm_ = -1.0;                    // > 0: normalize scales the largest |value| to it
     double base_ = 2.0;                         // base of weights and of logFlow's logarithm
@@ -28,7 +27,6 @@ public:
     std::vector<double> df_;                    // value of each arc
     std::size_t Enum_ = 0;                      // number of arcs
     std::size_t Nnum_ = 0;                      // number of vertices (set by addNodes)
-    std::pair<double, double> xrange_{0, 0};    // value range for printed potentials
     std::map<std::string, std::string> info_;   // first description text per key
     std::map<std::string, bool> loaded_;        // "aggmethod", "flownorm", "xrange", "make"
 
@@ -46,28 +44,13 @@ public:
     virtual void checkEdgelist();
     virtual std::string getName() const;
     void setName(const std::string& name);
-    std::vector<std::string> getVnames() const;
     // Vertex index -> name and name -> index (a repeated name gives its last index), derived
     // from vnames_ and idxnodes_ when asked: nothing on the solving path reads them.
     std::map<int, std::string> idx2name() const;
-    std::map<std::string, int> name2idx() const;
     void setVnames(const std::vector<std::string>& names);
-    void setNodes(const std::vector<std::string>& names);
-    std::vector<int>& getidxnodes();
-    std::vector<int>& getidxin();
-    std::vector<int>& getidxout();
-    std::vector<double>& getdf();
-    std::vector<double>& getdf_source();
     int head(std::size_t i) const;
     int tail(std::size_t i) const;
-    std::size_t getEnum() const;
-    std::size_t getNnum() const;
-    double getFlownorm() const;
     void setFlownorm(double norm);
-    std::string getAggmethod() const;
-    std::string getFilename() const;
-    void setFilename(const std::string& filename);
-    std::pair<double, double> getXrange() const;
     bool isLoaded(const std::string& key);
     bool flowHasNegativeValue() const;
 
@@ -80,9 +63,9 @@ public:
     void df(std::vector<double> x);   // then df_source_ = df_
 
     // Replacing arc lists; an empty list stands for the current one
-    void reload_idxin(std::vector<int> v = {});
-    void reload_idxout(std::vector<int> v = {});
-    void reload_df(std::vector<double> v = {});
+    void reloadHeads(std::vector<int> v = {});
+    void reloadTails(std::vector<int> v = {});
+    void reloadValues(std::vector<double> v = {});
 
     // Operations
     void addNodes(std::vector<std::string> names);  // a copy: may be given vnames_ itself
@@ -98,7 +81,6 @@ public:
     // The values normalize(norm) would set, for norm > 0, leaving the list as it is.
     std::vector<double> normalizedValues(double norm) const;
     void logFlow();
-    void setXrange(std::pair<double, double> range);
     void setAggmethod(const std::string& method);
     void addToInfo(const std::string& key, const std::string& text);
     void aggregate();

@@ -10,9 +10,7 @@ Flow::Flow(const std::string& name) : Edgelist(name), fname_(name) {}
 
 std::string Flow::getName() const { return fname_; }
 
-void Flow::addAttr(const std::string& key, const std::string& value) { attr_.emplace(key, value); }
 
-std::multimap<std::string, std::string> Flow::getAttr() const { return attr_; }
 
 void Flow::loadEdges(const std::shared_ptr<Edgelist>& e) {
     loadEdges(e->vnames_, e->idxin_, e->idxout_, e->df_);
@@ -26,15 +24,6 @@ void Flow::loadEdges(std::vector<std::string> names, const std::vector<int>& hea
     df(values);
     checkEdgelist();
     status_["edges"] = true;
-}
-
-void Flow::reloadEdges() {
-    reload_idxin();
-    reload_idxout();
-    reload_df();
-    checkEdgelist();
-    status_["edges"] = true;
-    if (status_["join"]) status_["join"] = false;
 }
 
 void Flow::joinEdges(const std::shared_ptr<Flow>& g) {
@@ -85,7 +74,7 @@ void Flow::clearDerived() {
     nameRank_.clear();
     spanningTrees_.clear();
     components_.clear();
-    isolated_vertices_.clear();
+    isolatedVertices_.clear();
     chords_.clear();
     basicCycles_.clear();
     compPotential_.clear();

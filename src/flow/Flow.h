@@ -1,7 +1,7 @@
 // Flow: an edge list made ready for solving. The hierarchy, the criteria aggregation and
 // the group aggregation create one with std::make_shared, load or join arcs, makeFlow()
 // (aggregation, components, spanning trees, basic cycles), solve() for least-squares
-// potentials per component, read weight_, and print it with printWeight().
+// potentials per component, then takeResult() (flow/FlowResult.h) for the renderers.
 #pragma once
 
 #include <iosfwd>
@@ -24,7 +24,6 @@ enum class PotentialMethod { laplace, cycles };
 class Flow : public Edgelist {
 public:
     std::string fname_;                                    // the name getName() returns
-    std::multimap<std::string, std::string> attr_;         // free attributes
     // The heads of the arcs leaving vertex v, in arc order: outHeads_[outStart_[v] ..
     // outStart_[v + 1]) (one list for all vertices rather than a list per vertex).
     std::vector<std::size_t> outStart_;
@@ -35,7 +34,7 @@ public:
     bool distinctNames_ = true;                            // no two vertices share a name
     std::map<int, std::shared_ptr<Tree>> spanningTrees_;   // component (from 1) -> tree
     std::map<int, std::vector<int>> components_;           // component -> its vertices, ascending
-    std::set<int> isolated_vertices_;                      // vertices on no arc
+    std::set<int> isolatedVertices_;                      // vertices on no arc
     std::map<int, std::vector<int>> chords_;               // component -> chords, in found order
     std::map<int, std::vector<int>> basicCycles_;          // chord -> closed walk of its cycle
     std::map<int, std::map<std::string, double>> compPotential_;  // component -> name -> potential
@@ -60,10 +59,7 @@ public:
     virtual void loadEdges(const std::shared_ptr<Edgelist>& e);
     virtual void loadEdges(std::vector<std::string> names, const std::vector<int>& heads,
                            const std::vector<int>& tails, const std::vector<double>& values);
-    virtual void reloadEdges();
     void joinEdges(const std::shared_ptr<Flow>& g);
-    void addAttr(const std::string& key, const std::string& value);
-    std::multimap<std::string, std::string> getAttr() const;
     void testInput();
     void makeFlow();
 
@@ -81,7 +77,6 @@ public:
     std::map<std::string, int> vertexIndex() const;
     // Vertex -> position within component c (the positions of localPosition_).
     std::map<int, int> localIndex(int c);
-    std::map<int, std::set<int>> getSTneighbors(const std::vector<int>& arcs);
     // The component of a chord. chordComponent_ is filled from chords_ on first use: only
     // the basic cycles need it, and a flow may have a great many chords.
     int chordComponent(int chord);
@@ -93,9 +88,9 @@ public:
     // Least-squares potentials of every component (a component of one vertex adds a message),
     // then the weights.
     void solve(PotentialMethod method = PotentialMethod::laplace);
-    void solve_laplace(int c);
-    void solve_complete(int c);
-    void solve_cycle(int c);
+    void solveLaplace(int c);
+    void solveComplete(int c);
+    void solveCycle(int c);
     void makeFlowDiffEigen(int c);
     void makeLaplaceMatrix(int c);
     // The arcs of component c as (tail, head) on the component's local positions, once per
@@ -106,8 +101,6 @@ public:
     // place that chooses the solver (dense LDLT), so that a sparse path can be added here.
     static Eigen::VectorXd solveLaplaceSystem(const Eigen::MatrixXd& L, const Eigen::VectorXd& b);
     void normalizePotentialEigen(Eigen::VectorXd& X);
-    void normalizePotential(std::map<int, double>& X);
-    std::map<int, double> eigenVector2map(const Eigen::VectorXd& X);
     // Sum over the chord's cycle of (+value if forward, -value otherwise) + x per arc; the
     // values are df_ when x is 0 or b is true, zeros otherwise.
     double flowGainAlongCycle(int chord, double x, bool b);
@@ -120,13 +113,12 @@ public:
     // Vertex index -> weight, derived from weight_ when asked: nothing on the solving path
     // reads it, and a table of every vertex would cost as much as weight_ itself.
     std::map<int, double> weightByIndex() const;
-    std::map<std::string, Eigen::VectorXd> setComponentFlowVector(int c);
-    // The "AX" and "F" values of setComponentFlowVector, into plain vectors.
+    // The potential differences (AX) and the arc values (F) of component c's arcs, in arc order.
     void componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f);
     double setInconsistencyIndex(int c, const Eigen::VectorXd& X);
     // Reference values of the index for a component of n vertices (0 where none is known).
-    static double getIncIdx_05(int n);
-    static double getIncIdx_10(int n);
+    static double incReference05(int n);
+    static double incReference10(int n);
 
     // Diagnostics
     void testCOP(std::ostream& out);

@@ -18,11 +18,11 @@ FlowResult takeResult(Flow& flow) {
         component.inc = flow.incIdx_[c];
         component.size = flow.components_[c].size();
         const int n = static_cast<int>(component.size);
-        component.ref05 = Flow::getIncIdx_05(n);
-        component.ref10 = Flow::getIncIdx_10(n);
+        component.ref05 = Flow::incReference05(n);
+        component.ref10 = Flow::incReference10(n);
         result.components.push_back(std::move(component));
     }
-    for (int v : flow.isolated_vertices_) {
+    for (int v : flow.isolatedVertices_) {
         if (static_cast<std::size_t>(v) < flow.vnames_.size()) result.leftOut.push_back(flow.vnames_[v]);
     }
     result.messages = std::move(flow.messages_);

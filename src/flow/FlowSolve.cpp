@@ -33,11 +33,11 @@ void Flow::solve(PotentialMethod method) {
             messages_.push_back(" Component_" + std::to_string(c) + " is isolated: {" + sjoin(components_[c], ',') +
                                 "}\n");
         } else if (isComplete(c)) {
-            solve_complete(c);
+            solveComplete(c);
         } else if (laplace) {
-            solve_laplace(c);
+            solveLaplace(c);
         } else {
-            solve_cycle(c);
+            solveCycle(c);
         }
     }
     // The Laplace and closed-form solvers have set potential_ already; with distinct
@@ -107,21 +107,7 @@ void Flow::normalizePotentialEigen(Eigen::VectorXd& X) {
     X.array() -= X.sum() / static_cast<double>(X.size());
 }
 
-void Flow::normalizePotential(std::map<int, double>& X) {
-    if (X.empty()) return;
-    double sum = 0;
-    for (const auto& kv : X) sum += kv.second;
-    double mean = sum / static_cast<double>(X.size());
-    for (auto& kv : X) kv.second -= mean;
-}
-
-std::map<int, double> Flow::eigenVector2map(const Eigen::VectorXd& X) {
-    std::map<int, double> m;
-    for (Eigen::Index i = 0; i < X.size(); ++i) m[static_cast<int>(i)] = X(i);
-    return m;
-}
-
-void Flow::solve_laplace(int c) {
+void Flow::solveLaplace(int c) {
     makeFlowDiffEigen(c);
     Eigen::VectorXd X;
     if (components_[c].size() > denseLaplaceLimit) {
@@ -164,7 +150,7 @@ void Flow::solve_laplace(int c) {
 
 // A complete component's Laplace matrix is n I - J, so with inflows summing to 0 the
 // mean-zero solution is the inflow divided by n.
-void Flow::solve_complete(int c) {
+void Flow::solveComplete(int c) {
     double n = static_cast<double>(components_[c].size());
     for (int v : components_[c]) {
         compPotential_[c][vertexName(v)] = flowDiff_[v] / n;
@@ -177,7 +163,7 @@ void Flow::solve_complete(int c) {
 // Corrects the arc values so that every basic cycle gains 0 (the smallest correction, a
 // combination of the cycles), then spreads potentials over the spanning tree from its
 // smallest vertex, which gets 0. Changes df_; the potentials are not centred.
-void Flow::solve_cycle(int c) {
+void Flow::solveCycle(int c) {
     std::vector<int> chords = chords_[c];
     std::sort(chords.begin(), chords.end());
     Eigen::Index k = static_cast<Eigen::Index>(chords.size());

@@ -283,7 +283,7 @@ void Flow::setConnectedComponents() {
     // A vertex lies in a component exactly when it has a local position.
     for (int v : idxnodes_) {
         bool inComponent = static_cast<std::size_t>(v) < localPosition_.size() && localPosition_[v] >= 0;
-        if (!inComponent) isolated_vertices_.emplace_hint(isolated_vertices_.end(), v);
+        if (!inComponent) isolatedVertices_.emplace_hint(isolatedVertices_.end(), v);
     }
 }
 
@@ -298,15 +298,6 @@ bool Flow::isComplete(int c) {
     std::int64_t n = static_cast<std::int64_t>(components_[c].size());
     std::int64_t k = static_cast<std::int64_t>(chords_[c].size());
     return 2 * (n - 1 + k) == n * (n - 1);
-}
-
-std::map<int, std::set<int>> Flow::getSTneighbors(const std::vector<int>& arcs) {
-    std::map<int, std::set<int>> neighbours;
-    for (int u : arcs) {
-        neighbours[idxout_[u]].insert(idxin_[u]);
-        neighbours[idxin_[u]].insert(idxout_[u]);
-    }
-    return neighbours;
 }
 
 // Rebuilds a path from a predecessor map in one walk over its entries in ascending key

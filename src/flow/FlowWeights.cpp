@@ -75,17 +75,6 @@ std::map<int, double> Flow::weightByIndex() const {
     return weights;
 }
 
-std::map<std::string, Eigen::VectorXd> Flow::setComponentFlowVector(int c) {
-    std::vector<double> ax;
-    std::vector<double> f;
-    componentFlowValues(c, ax, f);
-    auto toVector = [](const std::vector<double>& values) {
-        return Eigen::VectorXd(Eigen::Map<const Eigen::VectorXd>(values.data(),
-                                                                 static_cast<Eigen::Index>(values.size())));
-    };
-    return {{"AX", toVector(ax)}, {"F", toVector(f)}};
-}
-
 void Flow::componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f) {
     // The arcs with both ends in the component are its tree arcs and its chords; taken in
     // arc order, without scanning the arcs of the other components. A component holding
@@ -129,5 +118,5 @@ double Flow::setInconsistencyIndex(int c, const Eigen::VectorXd& X) {
     return std::round(std::acos(cosine) * 180 / pi * 100) / 100;
 }
 
-double Flow::getIncIdx_05(int n) { return tableValue(kIncIdx05, n); }
-double Flow::getIncIdx_10(int n) { return tableValue(kIncIdx10, n); }
+double Flow::incReference05(int n) { return tableValue(kIncIdx05, n); }
+double Flow::incReference10(int n) { return tableValue(kIncIdx10, n); }

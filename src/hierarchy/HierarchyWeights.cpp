@@ -140,7 +140,7 @@ void Hierarchy::normalizeInitialWeights() {
         throw Failure("\n  Input error! The initial weights of the first level '" + getLevelName(firstLevel_) +
                       "' sum to 0.\n  Example: weight: {1.1:1} ; \n");
     }
-    normalize_map_weight(weights);
+    normalizeWeights(weights);
     for (const auto& [n, w] : weights) nodeWeights_[n] = w;
     setFirstLevelTables();
 }

@@ -59,19 +59,19 @@ Iterator findFrom(Map& m, Iterator from, const typename Map::key_type& key) {
 
 // Divides every value by the sum of the values (no guard: a zero sum gives non-finite values).
 template <typename K>
-void normalize_map_weight(std::map<K, double>& weights) {
+void normalizeWeights(std::map<K, double>& weights) {
     double sum = 0;
     for (const auto& kv : weights) sum += kv.second;
     for (auto& kv : weights) kv.second = kv.second / sum;
 }
 
 // Euclidean distance over the keys of `a`; a key missing from `b` is added to it with 0.
-// A NaN in `b` fails with " euclidean_dist() Error! ".
-inline double euclidean_dist(std::map<std::string, double>& a, std::map<std::string, double>& b) {
+// A NaN in `b` fails with " euclideanDistance() Error! ".
+inline double euclideanDistance(std::map<std::string, double>& a, std::map<std::string, double>& b) {
     double sum = 0;
     for (const auto& kv : a) {
         double other = b[kv.first];
-        if (std::isnan(other)) throw Failure(" euclidean_dist() Error! \n");
+        if (std::isnan(other)) throw Failure(" euclideanDistance() Error! \n");
         sum += (kv.second - other) * (kv.second - other);
     }
     return std::sqrt(sum);

@@ -19,8 +19,8 @@ std::shared_ptr<Edgelist> edgelist(const std::string& name, int vertices, const 
         e->idxout(a.tail);
         e->df(a.value);
     }
-    e->reload_idxin();
-    e->reload_df();
+    e->reloadHeads();
+    e->reloadValues();
     return e;
 }
 
@@ -32,7 +32,6 @@ TEST(Edgelist, AddNodesNumbersNamesFromZero) {
     EXPECT_EQ(e.Nnum_, 3u);
     EXPECT_EQ(e.idxnodes_, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(e.idx2name().at(2), "z");
-    EXPECT_EQ(e.name2idx().at("y"), 1);
 }
 
 TEST(Edgelist, AppendingKeepsSourceAndCountRules) {
@@ -46,7 +45,7 @@ TEST(Edgelist, AppendingKeepsSourceAndCountRules) {
     e.multiply(2);
     EXPECT_EQ(e.df_, (std::vector<double>{2, 4, 6}));
     EXPECT_EQ(e.df_source_, (std::vector<double>{1, 2}));
-    e.reload_df();
+    e.reloadValues();
     EXPECT_EQ(e.df_source_, e.df_);
 }
 
@@ -228,13 +227,8 @@ TEST(Edgelist, ShowEdgelistReversesNegativeArcs) {
     EXPECT_FALSE(e->flowHasNegativeValue());
 }
 
-TEST(Edgelist, InfoRangeAndMethodSetters) {
+TEST(Edgelist, MethodSetterKeepsTheFirstDescription) {
     Edgelist e("E");
-    e.setXrange({1, 1});
-    EXPECT_EQ(e.xrange_, (std::pair<double, double>{0, 0}));
-    EXPECT_FALSE(e.isLoaded("xrange"));
-    e.setXrange({0, 10});
-    EXPECT_EQ(e.info_.at("xrange"), "xrange: [0,10]");
     e.setAggmethod("sum");
     e.setAggmethod("average");
     EXPECT_EQ(e.aggmethod_, "average");

@@ -57,18 +57,6 @@ TEST(Flow, JoinEdgesCopiesThenAppendsAndNames) {
     EXPECT_EQ(a->name_, "A+B");
     EXPECT_EQ(a->Enum_, 2u);
     EXPECT_TRUE(a->status_["join"]);
-    a->reloadEdges();
-    EXPECT_FALSE(a->status_["join"]);
-}
-
-TEST(Flow, AttributesKeepInsertionOrder) {
-    auto flow = std::make_shared<Flow>("F");
-    flow->addAttr("k", "a");
-    flow->addAttr("k", "b");
-    auto attr = flow->getAttr();
-    ASSERT_EQ(attr.size(), 2u);
-    EXPECT_EQ(attr.begin()->second, "a");
-    EXPECT_EQ(std::next(attr.begin())->second, "b");
 }
 
 TEST(Flow, SecondMakeFlowRebuildsTheSameTopology) {

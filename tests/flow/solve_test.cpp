@@ -234,9 +234,9 @@ TEST(Inconsistency, ReferenceLinesFromFourVertices) {
         EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     }
     Flow flow("tables");
-    EXPECT_EQ(flow.getIncIdx_05(10), 18.03);
-    EXPECT_EQ(flow.getIncIdx_10(15), 21.25);
-    EXPECT_EQ(flow.getIncIdx_05(3), 0);
+    EXPECT_EQ(flow.incReference05(10), 18.03);
+    EXPECT_EQ(flow.incReference10(15), 21.25);
+    EXPECT_EQ(flow.incReference05(3), 0);
 }
 
 TEST(Reports, RenderedWeightLayout) {

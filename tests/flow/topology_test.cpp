@@ -102,13 +102,13 @@ TEST(SpanningForest, ExamplesGiveRootsChordsAndComponentNumbers) {
         SCOPED_TRACE(std::to_string(c.arcs.size()) + " arcs");
         auto flow = madeFlow(indexNames(c.vertices), c.arcs);
         expectForest(*flow, c.forest);
-        EXPECT_TRUE(flow->isolated_vertices_.empty());
+        EXPECT_TRUE(flow->isolatedVertices_.empty());
     }
 }
 
 TEST(SpanningForest, VerticesOnNoArcAreIsolated) {
     auto flow = madeFlow(indexNames(5), {{1, 0, 1}, {3, 1, 1}});
-    EXPECT_EQ(flow->isolated_vertices_, (std::set<int>{2, 4}));
+    EXPECT_EQ(flow->isolatedVertices_, (std::set<int>{2, 4}));
     EXPECT_EQ(flow->nComp_, 1);
     EXPECT_EQ(flow->components_[1], (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(flow->localIndex(1), (std::map<int, int>{{0, 0}, {1, 1}, {3, 2}}));

@@ -14,20 +14,20 @@ using Weights = std::map<std::string, double>;
 
 TEST(NormalizeMapWeight, DividesBySumWithoutGuard) {
     Weights w{{"a", 1}, {"b", 3}};
-    normalize_map_weight(w);
+    normalizeWeights(w);
     EXPECT_EQ(w, (Weights{{"a", 0.25}, {"b", 0.75}}));
     Weights zero{{"a", 0}, {"b", 0}};
-    normalize_map_weight(zero);
+    normalizeWeights(zero);
     EXPECT_FALSE(std::isfinite(zero["a"]));
     std::map<int, double> byIndex{{0, 2}, {1, 6}};
-    normalize_map_weight(byIndex);
+    normalizeWeights(byIndex);
     EXPECT_EQ(byIndex[1], 0.75);
 }
 
 TEST(EuclideanDist, CountsKeysOfFirstMapAndAddsMissingOnes) {
     Weights a{{"a", 1}, {"b", 2}};
     Weights b{{"a", 1}};
-    EXPECT_EQ(euclidean_dist(a, b), 2);
+    EXPECT_EQ(euclideanDistance(a, b), 2);
     EXPECT_EQ(b.count("b"), 1u);
     EXPECT_EQ(b["b"], 0);
 }
@@ -35,7 +35,7 @@ TEST(EuclideanDist, CountsKeysOfFirstMapAndAddsMissingOnes) {
 TEST(EuclideanDistErrors, NaNInSecondMapFails) {
     Weights a{{"a", 1}};
     Weights b{{"a", std::nan("")}};
-    EXPECT_FAILS_WITH(euclidean_dist(a, b), " euclidean_dist() Error! \n");
+    EXPECT_FAILS_WITH(euclideanDistance(a, b), " euclideanDistance() Error! \n");
 }
 
 TEST(Printers, LayOutTwoColumnTables) {
