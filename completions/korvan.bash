@@ -3,6 +3,7 @@
 # bash-completion, whose helpers (_init_completion, _filedir) it uses.
 
 _korvan() {
+    # shellcheck disable=SC2034 # cword is set by _init_completion and unused here
     local cur prev words cword split
     _init_completion -s || return
 
@@ -21,11 +22,11 @@ _korvan() {
             return
             ;;
         --format)
-            COMPREPLY=($(compgen -W 'text table csv json html' -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W 'text table csv json html' -- "$cur")
             return
             ;;
         -a | --aggregation-method)
-            COMPREPLY=($(compgen -W 'sum average undef' -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W 'sum average undef' -- "$cur")
             return
             ;;
         -r | --root)
@@ -38,8 +39,7 @@ _korvan() {
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
         -l --logflow --abc -m --members -d --dual --check --print -s --sort --format
         -o --output'
-    COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&
     complete -F _korvan korvan
 

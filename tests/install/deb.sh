@@ -31,7 +31,7 @@ dpkg-deb --contents "$deb" | awk '{ print $NF }' | sed 's|^\./usr/||' | sort >"$
 { expected_files "$src" | sed 's|^share/man/man1/korvan\.1$|&.gz|'
   echo share/doc/korvan/changelog.Debian.gz; } | sort >"$work/expected"
 missing=$(comm -23 "$work/expected" "$work/contents")
-[ -z "$missing" ] || fail "not in the package:" $missing
+[ -z "$missing" ] || fail "not in the package:" "${missing//$'\n'/ }"
 
 lintian --fail-on error "$deb" >"$work/lintian" 2>/dev/null || fail "lintian: $(cat "$work/lintian")"
 grep '^E:' "$work/lintian" && fail "lintian reports errors"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the install tests. expected_files SOURCE_DIR prints the files an install
 # holds, relative to the prefix: the fixed ones, then every file of examples/ and every
 # file of docs/ but the manual page (both read from the source tree).

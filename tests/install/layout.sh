@@ -64,7 +64,7 @@ expected_options "$usr/bin/korvan" >"$work/options"
 awk 'tag { print } { tag = ($1 == ".TP") }' "$page" | sed 's/\\-/-/g' |
   grep -oE -- '(^|[ "])--?[a-z][a-z-]*' | tr -d ' "' | sort -u >"$work/man.options"
 missing=$(comm -23 "$work/options" "$work/man.options")
-[ -z "$missing" ] || fail "manual page: no entry for" $missing
+[ -z "$missing" ] || fail "manual page: no entry for" "${missing//$'\n'/ }"
 
 # --- bash completion, driven as bash drives it
 bash_reply() {
@@ -96,7 +96,7 @@ got=$(bash_reply korvan --for)
 [ "$got" = "--format " ] || fail "bash: 'korvan --for' completes '$got'"
 bash_reply korvan - | tr ' ' '\n' | sed '/^$/d' | sort >"$work/bash.options"
 missing=$(comm -23 "$work/options" "$work/bash.options")
-[ -z "$missing" ] || fail "bash: options not completed:" $missing
+[ -z "$missing" ] || fail "bash: options not completed:" "${missing//$'\n'/ }"
 
 # --- zsh completion: registered by compinit; the _arguments spec, read through a stub
 zfile=$usr/share/zsh/vendor-completions/_korvan
@@ -107,7 +107,7 @@ zsh_spec() {
 }
 zsh_spec korvan "" | sed -E 's/^\([^)]*\)//; s/[+=]?\[.*//' | grep -- '^-' | sort -u >"$work/zsh.options"
 missing=$(comm -23 "$work/options" "$work/zsh.options")
-[ -z "$missing" ] || fail "zsh: options not in the spec:" $missing
+[ -z "$missing" ] || fail "zsh: options not in the spec:" "${missing//$'\n'/ }"
 zsh_spec korvan "" | grep -qx -- '--format=\[.*\]:format:(text table csv json html)' || fail "zsh: --format values"
 zsh_spec korvan "" | grep -qx -- '(-a --aggregation-method)-a+\[.*\]:method:(sum average undef)' || fail "zsh: -a values"
 zsh_spec korvan "" | grep -qx -- '(-f --file)-f+\[.*\]:file:_files' || fail "zsh: -f completes files"
