@@ -3,10 +3,14 @@
 #   make test  installs what is missing, builds, runs every test through ctest
 #   make bench times the Release build on generated large inputs (bench/run.sh)
 #   make memcheck, make fuzz: the robustness checks (Valgrind, libFuzzer)
+#   make install, make uninstall: under PREFIX (default /usr/local), staged in DESTDIR
+#   make deb   the Debian package, built into $(BUILD_DIR)/
 BUILD_DIR ?= build
 JOBS ?= 2
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all setup build run test bench memcheck fuzz clean
+.PHONY: all setup build run test bench memcheck fuzz clean install uninstall deb
 
 all: build
 
@@ -54,6 +58,16 @@ bench:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	bash bench/run.sh $(BUILD_DIR)
+
+# The installed files are listed in $(BUILD_DIR)/install_manifest.txt, which uninstall reads.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" bash scripts/uninstall.sh $(BUILD_DIR)/install_manifest.txt
+
+deb: build
+	cpack --config $(BUILD_DIR)/CPackConfig.cmake -B $(abspath $(BUILD_DIR))
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-fuzz $(BUILD_DIR)-memcheck

@@ -4,6 +4,8 @@
 set -eu
 
 packages=(cmake g++ make libeigen3-dev libcxxopts-dev libgtest-dev)
+# Packaging and the installed files' checks (make deb, the install test).
+packages+=(dpkg-dev file lintian groff man-db bash-completion zsh)
 for extra in "$@"; do
   case "$extra" in
     bench) packages+=(libbenchmark-dev hyperfine time) ;;
