@@ -87,28 +87,32 @@ std::optional<JudgementError> checkArcs(const ComponentArcs& c) {
     return std::nullopt;
 }
 
-// v at length 1; divided by its largest magnitude first, so that the norm cannot overflow.
-// v must not be all zeros.
-Eigen::VectorXd unitVector(const Eigen::VectorXd& v) {
-    const Eigen::VectorXd scaled = v / v.cwiseAbs().maxCoeff();
-    return scaled / scaled.norm();
-}
+double largestMagnitude(const Eigen::VectorXd& v) { return v.size() == 0 ? 0.0 : v.cwiseAbs().maxCoeff(); }
 
-bool allZero(const Eigen::VectorXd& v) { return v.size() == 0 || v.cwiseAbs().maxCoeff() == 0; }
-
-// The angle in degrees between two non-zero vectors, as 2 atan2(|u - v|, |u + v|) on
-// their unit vectors: the same angle as acos(u . v), but accurate near 0 and 180 degrees.
+// The angle in degrees between two vectors that are not all zeros, as 2 atan2(|u - v|,
+// |u + v|) on their unit vectors u and v: the same angle as acos(u . v), but accurate near
+// 0 and 180 degrees. Each vector is divided by its largest magnitude before its norm is
+// taken, so that nothing overflows; the unit vectors are expressions, never stored.
 double angleDegrees(const Eigen::VectorXd& a, const Eigen::VectorXd& b) {
-    const Eigen::VectorXd u = unitVector(a);
-    const Eigen::VectorXd v = unitVector(b);
+    const double ma = largestMagnitude(a);
+    const double mb = largestMagnitude(b);
+    const double na = (a / ma).norm();
+    const double nb = (b / mb).norm();
+    const auto u = a / ma / na;
+    const auto v = b / mb / nb;
     const double pi = 3.141592653589793;
     return 2 * std::atan2((u - v).norm(), (u + v).norm()) * 180 / pi;
 }
 
-// (v[heads[e]] - v[tails[e]])_e: the incidence matrix applied to v.
-Eigen::VectorXd differences(const ComponentArcs& c, const Eigen::VectorXd& v) {
-    Eigen::VectorXd d(arcCount(c));
+// d = (v[heads[e]] - v[tails[e]])_e: the incidence matrix applied to v.
+void differences(const ComponentArcs& c, const Eigen::VectorXd& v, Eigen::VectorXd& d) {
+    d.resize(arcCount(c));
     for (int e = 0; e < arcCount(c); ++e) d[e] = v[c.heads[e]] - v[c.tails[e]];
+}
+
+Eigen::VectorXd differences(const ComponentArcs& c, const Eigen::VectorXd& v) {
+    Eigen::VectorXd d;
+    differences(c, v, d);
     return d;
 }
 
@@ -200,10 +204,18 @@ void orientByGain(Cycle& cycle, double forwardGain) {
     cycle.gain = std::fabs(forwardGain);
 }
 
+// What the leave-one-out revisions share: the fitted differences, and space reused from
+// arc to arc for the values with one of them revised and for the revised differences.
+struct Revision {
+    Eigen::VectorXd fitted;
+    Eigen::VectorXd values;
+    Eigen::VectorXd revisedFitted;
+};
+
 // The leave-one-out part of one judgement that is not a bridge; y = L^+ a for the arc's
 // incidence vector a. An error when the solve says the arc is a bridge.
-std::optional<JudgementError> leaveOneOut(const ComponentArcs& c, const Eigen::VectorXd& fitted,
-                                          const Eigen::VectorXd& y, Judgement& j) {
+std::optional<JudgementError> leaveOneOut(const ComponentArcs& c, const Eigen::VectorXd& y, Revision& revision,
+                                          Judgement& j) {
     const int e = j.arc;
     j.resistance = y[c.heads[e]] - y[c.tails[e]];
     if (!(j.resistance < 1)) {
@@ -215,30 +227,104 @@ std::optional<JudgementError> leaveOneOut(const ComponentArcs& c, const Eigen::V
     // leaves x' the fit of the revised system.
     const double s = j.residual / (1 - j.resistance);
     j.implied = j.value - s;
-    Eigen::VectorXd revisedValues = valueVector(c);
-    revisedValues[e] = *j.implied;
-    j.revisedIndex = inconsistencyIndex(fitted - s * differences(c, y), revisedValues);
+    differences(c, y, revision.revisedFitted);
+    revision.revisedFitted = revision.fitted - s * revision.revisedFitted;
+    revision.values[e] = *j.implied;
+    j.revisedIndex = inconsistencyIndex(revision.revisedFitted, revision.values);
+    revision.values[e] = j.value;
     return std::nullopt;
+}
+
+// The potentials' fault, if any: their count, or an entry that is not finite.
+std::optional<JudgementError> checkPotentials(const ComponentArcs& c, const Eigen::VectorXd& x) {
+    if (x.size() != c.n) {
+        return JudgementError{"the potentials have " + std::to_string(x.size()) + " entries for " +
+                                  std::to_string(c.n) + " vertices",
+                              -1};
+    }
+    for (Eigen::Index v = 0; v < x.size(); ++v) {
+        if (!std::isfinite(x[v])) return JudgementError{"potential not finite", static_cast<long>(v)};
+    }
+    return std::nullopt;
+}
+
+// The first vertex the spanning tree does not reach, as an error.
+std::optional<JudgementError> checkReached(const SpanningTree& tree) {
+    const auto unreached = std::find(tree.depth.begin(), tree.depth.end(), -1);
+    if (unreached == tree.depth.end()) return std::nullopt;
+    return JudgementError{"the arcs do not connect the vertices", unreached - tree.depth.begin()};
+}
+
+std::vector<bool> bridgeFlags(const ComponentArcs& c, const Adjacency& adj) {
+    BridgeSearch search{c, adj, {}, {}, {}};
+    search.run();
+    return std::move(search.bridge);
+}
+
+// y = L^+ a for the incidence vector a of arc e, from the caller's solver.
+Checked<Eigen::VectorXd> potentialsOfArc(const ComponentArcs& c, int e, const LaplaceSolve& solve) {
+    Eigen::VectorXd incidence = Eigen::VectorXd::Zero(c.n);
+    incidence[c.heads[e]] = 1;
+    incidence[c.tails[e]] = -1;
+    Eigen::VectorXd y = solve(incidence);
+    if (y.size() != c.n) {
+        return JudgementError{"the solver returned " + std::to_string(y.size()) + " entries for " +
+                                  std::to_string(c.n) + " vertices",
+                              e};
+    }
+    return y;
+}
+
+Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen::VectorXd& x,
+                                             const LaplaceSolve& solve, int k, const Adjacency& adj) {
+    Revision revision{differences(c, x), valueVector(c), {}};
+    const Eigen::VectorXd r = revision.values - revision.fitted;
+    const std::vector<int> worst = largestMagnitudes(r, k);
+    const std::vector<bool> isBridge = worst.empty() ? std::vector<bool>() : bridgeFlags(c, adj);
+    std::vector<Judgement> judgements;
+    for (int e : worst) {
+        Judgement j;
+        j.arc = e;
+        j.value = c.values[e];
+        j.fitted = revision.fitted[e];
+        j.residual = r[e];
+        j.bridge = isBridge[e];
+        if (!j.bridge) {
+            const Checked<Eigen::VectorXd> y = potentialsOfArc(c, e, solve);
+            if (auto* error = std::get_if<JudgementError>(&y)) return *error;
+            if (auto error = leaveOneOut(c, std::get<Eigen::VectorXd>(y), revision, j)) return *error;
+        }
+        judgements.push_back(j);
+    }
+    return judgements;
+}
+
+// The basic cycles of the tree with the k largest gains. The tree path from a chord's head
+// h back to its tail t gains p[t] - p[h]; the chord closes the cycle from t to h.
+std::vector<Cycle> strongestTreeCycles(const ComponentArcs& c, const SpanningTree& tree, int k) {
+    std::vector<int> chords;
+    for (int e = 0; e < arcCount(c); ++e) {
+        if (tree.parentArc[c.heads[e]] != e && tree.parentArc[c.tails[e]] != e) chords.push_back(e);
+    }
+    Eigen::VectorXd gains(static_cast<Eigen::Index>(chords.size()));
+    for (std::size_t i = 0; i < chords.size(); ++i) {
+        const int e = chords[i];
+        gains[i] = c.values[e] - (tree.potential[c.heads[e]] - tree.potential[c.tails[e]]);
+    }
+    std::vector<Cycle> cycles;
+    for (int i : largestMagnitudes(gains, k)) {
+        cycles.push_back(treeCycle(c, tree, chords[i]));
+        orientByGain(cycles.back(), gains[i]);
+    }
+    return cycles;
 }
 
 }  // namespace
 
 std::optional<JudgementError> checkComponent(const ComponentArcs& component, const Eigen::VectorXd& x) {
     if (auto error = checkArcs(component)) return error;
-    if (x.size() != component.n) {
-        return JudgementError{"the potentials have " + std::to_string(x.size()) + " entries for " +
-                                  std::to_string(component.n) + " vertices",
-                              -1};
-    }
-    for (Eigen::Index v = 0; v < x.size(); ++v) {
-        if (!std::isfinite(x[v])) return JudgementError{"potential not finite", static_cast<long>(v)};
-    }
-    const SpanningTree tree = breadthFirstTree(component, adjacency(component));
-    const auto unreached = std::find(tree.depth.begin(), tree.depth.end(), -1);
-    if (unreached != tree.depth.end()) {
-        return JudgementError{"the arcs do not connect the vertices", unreached - tree.depth.begin()};
-    }
-    return std::nullopt;
+    if (auto error = checkPotentials(component, x)) return error;
+    return checkReached(breadthFirstTree(component, adjacency(component)));
 }
 
 Eigen::VectorXd residuals(const ComponentArcs& component, const Eigen::VectorXd& x) {
@@ -259,80 +345,31 @@ std::vector<int> largestMagnitudes(const Eigen::VectorXd& values, int k) {
 }
 
 double inconsistencyIndex(const Eigen::VectorXd& fitted, const Eigen::VectorXd& values) {
-    if (allZero(fitted) || allZero(values)) return std::nan("");
+    if (largestMagnitude(fitted) == 0 || largestMagnitude(values) == 0) return std::nan("");
     return angleDegrees(fitted, values);
 }
 
-std::vector<bool> bridges(const ComponentArcs& component) {
-    const Adjacency adj = adjacency(component);
-    BridgeSearch search{component, adj, {}, {}, {}};
-    search.run();
-    return std::move(search.bridge);
-}
+std::vector<bool> bridges(const ComponentArcs& component) { return bridgeFlags(component, adjacency(component)); }
 
 Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, const Eigen::VectorXd& x,
                                                 const LaplaceSolve& solve, int k) {
-    const Eigen::VectorXd r = residuals(component, x);
-    const Eigen::VectorXd fitted = valueVector(component) - r;
-    const std::vector<int> worst = largestMagnitudes(r, k);
-    const std::vector<bool> isBridge = worst.empty() ? std::vector<bool>() : bridges(component);
-    std::vector<Judgement> judgements;
-    for (int e : worst) {
-        Judgement j;
-        j.arc = e;
-        j.value = component.values[e];
-        j.fitted = fitted[e];
-        j.residual = r[e];
-        j.bridge = isBridge[e];
-        if (!j.bridge) {
-            Eigen::VectorXd incidence = Eigen::VectorXd::Zero(component.n);
-            incidence[component.heads[e]] = 1;
-            incidence[component.tails[e]] = -1;
-            const Eigen::VectorXd y = solve(incidence);
-            if (y.size() != component.n) {
-                return JudgementError{"the solver returned " + std::to_string(y.size()) + " entries for " +
-                                          std::to_string(component.n) + " vertices",
-                                      e};
-            }
-            if (auto error = leaveOneOut(component, fitted, y, j)) return *error;
-        }
-        judgements.push_back(j);
-    }
-    return judgements;
+    return judgementsOf(component, x, solve, k, adjacency(component));
 }
 
 std::vector<Reversal> reversals(const ComponentArcs& component, const Eigen::VectorXd& x) {
     const Eigen::VectorXd fitted = differences(component, x);
-    const Eigen::VectorXd f = valueVector(component);
-    const double tie = f.size() == 0 ? 0.0 : 1e-12 * f.cwiseAbs().maxCoeff();
+    const double tie = 1e-12 * largestMagnitude(valueVector(component));
     std::vector<Reversal> reversed;
     for (int e = 0; e < arcCount(component); ++e) {
+        const double f = component.values[e];
         if (std::fabs(fitted[e]) <= tie) continue;
-        if ((f[e] > 0 && fitted[e] < 0) || (f[e] < 0 && fitted[e] > 0)) reversed.push_back({e, f[e], fitted[e]});
+        if ((f > 0 && fitted[e] < 0) || (f < 0 && fitted[e] > 0)) reversed.push_back({e, f, fitted[e]});
     }
     return reversed;
 }
 
 std::vector<Cycle> strongestCycles(const ComponentArcs& component, int k) {
-    const SpanningTree tree = breadthFirstTree(component, adjacency(component));
-    std::vector<int> chords;
-    for (int e = 0; e < arcCount(component); ++e) {
-        const int h = component.heads[e];
-        const int t = component.tails[e];
-        if (tree.parentArc[h] != e && tree.parentArc[t] != e) chords.push_back(e);
-    }
-    // The tree path from h back to t gains p[t] - p[h]; the chord closes it from t to h.
-    Eigen::VectorXd gains(static_cast<Eigen::Index>(chords.size()));
-    for (std::size_t i = 0; i < chords.size(); ++i) {
-        const int e = chords[i];
-        gains[i] = component.values[e] - (tree.potential[component.heads[e]] - tree.potential[component.tails[e]]);
-    }
-    std::vector<Cycle> cycles;
-    for (int i : largestMagnitudes(gains, k)) {
-        cycles.push_back(treeCycle(component, tree, chords[i]));
-        orientByGain(cycles.back(), gains[i]);
-    }
-    return cycles;
+    return strongestTreeCycles(component, breadthFirstTree(component, adjacency(component)), k);
 }
 
 Checked<double> agreementAngle(const Eigen::VectorXd& memberValues, const Eigen::VectorXd& groupDifferences) {
@@ -341,8 +378,8 @@ Checked<double> agreementAngle(const Eigen::VectorXd& memberValues, const Eigen:
                                   std::to_string(groupDifferences.size()) + " group differences",
                               -1};
     }
-    const bool memberZero = allZero(memberValues);
-    const bool groupZero = allZero(groupDifferences);
+    const bool memberZero = largestMagnitude(memberValues) == 0;
+    const bool groupZero = largestMagnitude(groupDifferences) == 0;
     if (memberZero || groupZero) return memberZero && groupZero ? 0.0 : 90.0;
     return angleDegrees(memberValues, groupDifferences);
 }
@@ -367,13 +404,17 @@ LaplaceSolve denseLaplaceSolver(const ComponentArcs& component) {
 
 Checked<Diagnosis> diagnose(const ComponentArcs& component, const Eigen::VectorXd& x, const LaplaceSolve& solve,
                             int k) {
-    if (auto error = checkComponent(component, x)) return *error;
+    if (auto error = checkArcs(component)) return *error;
+    if (auto error = checkPotentials(component, x)) return *error;
+    const Adjacency adj = adjacency(component);
+    const SpanningTree tree = breadthFirstTree(component, adj);
+    if (auto error = checkReached(tree)) return *error;
     Diagnosis d;
     d.index = inconsistencyIndex(differences(component, x), valueVector(component));
-    auto worst = worstJudgements(component, x, solve, k);
+    auto worst = judgementsOf(component, x, solve, k, adj);
     if (auto* error = std::get_if<JudgementError>(&worst)) return *error;
     d.worst = std::move(std::get<std::vector<Judgement>>(worst));
     d.reversals = reversals(component, x);
-    d.cycles = strongestCycles(component, k);
+    d.cycles = strongestTreeCycles(component, tree, k);
     return d;
 }

@@ -122,7 +122,8 @@ TEST(Judgements, LeaveOneOutMatchesAFullResolve) {
                 EXPECT_NEAR(std::fabs(j.residual), sorted[i], 1e-12);
                 EXPECT_NEAR(j.residual, r[j.arc], 1e-12);
                 const ComponentArcs rest = without(c, j.arc);
-                const bool bridge = Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd>(incidence(rest)).rank() < n - 1;
+                const Eigen::MatrixXd a = incidence(rest);
+                const bool bridge = Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd>(a).rank() < n - 1;
                 ASSERT_EQ(j.bridge, bridge) << "arc " << j.arc;
                 if (bridge) {
                     EXPECT_FALSE(j.implied || j.revisedIndex);
@@ -139,6 +140,14 @@ TEST(Judgements, LeaveOneOutMatchesAFullResolve) {
             }
         }
     }
+}
+
+TEST(Judgements, LargestMagnitudesTieByIndex) {
+    Eigen::VectorXd r(8);
+    r << 1, -3, 3, 0, -1, 3, 2, -3;
+    EXPECT_EQ(largestMagnitudes(r, 5), (std::vector<int>{1, 2, 5, 7, 6}));
+    EXPECT_EQ(largestMagnitudes(r, 20), (std::vector<int>{1, 2, 5, 7, 6, 0, 4, 3}));
+    EXPECT_TRUE(largestMagnitudes(r, 0).empty());
 }
 
 TEST(Judgements, BridgesAreFoundAndHaveNoImpliedValue) {
@@ -287,7 +296,8 @@ TEST(Judgements, AgreementAngle) {
     for (const Case& k : cases) {
         const Checked<double> angle = agreementAngle(k.member, k.group);
         ASSERT_TRUE(std::holds_alternative<double>(angle));
-        EXPECT_NEAR(std::get<double>(angle), k.degrees, 1e-12) << k.member.transpose() << " / " << k.group.transpose();
+        EXPECT_NEAR(std::get<double>(angle), k.degrees, 1e-12)
+            << k.member.transpose() << " / " << k.group.transpose();
     }
     EXPECT_TRUE(std::holds_alternative<JudgementError>(agreementAngle(v({1}), v({1, 2}))));
 }
@@ -313,7 +323,8 @@ TEST(Judgements, InputErrorsAreReturned) {
     for (const Case& k : cases) {
         const auto result = diagnose(k.component, k.x, denseLaplaceSolver(good));
         ASSERT_TRUE(std::holds_alternative<JudgementError>(result)) << k.position;
-        EXPECT_EQ(std::get<JudgementError>(result).position, k.position) << std::get<JudgementError>(result).message;
+        const JudgementError& error = std::get<JudgementError>(result);
+        EXPECT_EQ(error.position, k.position) << error.message;
     }
     const LaplaceSolve wrongSize = [](const Eigen::VectorXd&) { return Eigen::VectorXd::Zero(2).eval(); };
     const ComponentArcs triangle{3, {0, 1, 2}, {1, 2, 0}, {1, 1, 2}};
