@@ -101,7 +101,9 @@ std::vector<bool> bridges(const ComponentArcs& component);
 // The k arcs with the largest |residual| (ties by arc index), each with its leave-one-out
 // implied value and revised index (Sherman-Morrison on the least-squares solution x). One
 // call of solve per arc that is not a bridge, O(m) work per arc besides, O(n + m log k) in
-// all. An error when solve returns a vector of the wrong size.
+// all. The solver's error reaches the implied value magnified by 1 / (1 - resistance), at
+// most n. An error when solve returns a vector of the wrong size, or an effective
+// resistance of 1 or more on an arc that is not a bridge.
 Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, const Eigen::VectorXd& x,
                                                 const LaplaceSolve& solve, int k);
 
