@@ -1,0 +1,420 @@
+// Judgements: residuals, leave-one-out implied values, reversals and cycle gains of one
+// connected component. The graph walks (connectivity, bridges, the spanning tree) run on
+// one adjacency array built from the arc lists, so that each is O(n + m).
+#include "flow/Judgements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <utility>
+
+namespace {
+
+// The arcs at each vertex: arcs[offsets[v] .. offsets[v+1]) are the arcs with an end at v.
+struct Adjacency {
+    std::vector<int> offsets;
+    std::vector<int> arcs;
+};
+
+// A breadth-first spanning tree from vertex 0: the tree arc to each vertex's parent (-1 at
+// the root), its depth, and the tree potential p, with p[h] = p[t] + f along each tree arc.
+struct SpanningTree {
+    std::vector<int> parentArc;
+    std::vector<int> depth;
+    std::vector<double> potential;
+};
+
+int arcCount(const ComponentArcs& c) { return static_cast<int>(c.values.size()); }
+
+int otherEnd(const ComponentArcs& c, int arc, int v) { return c.tails[arc] == v ? c.heads[arc] : c.tails[arc]; }
+
+Adjacency adjacency(const ComponentArcs& c) {
+    Adjacency adj;
+    adj.offsets.assign(static_cast<std::size_t>(c.n) + 1, 0);
+    for (int e = 0; e < arcCount(c); ++e) {
+        ++adj.offsets[c.tails[e] + 1];
+        ++adj.offsets[c.heads[e] + 1];
+    }
+    std::partial_sum(adj.offsets.begin(), adj.offsets.end(), adj.offsets.begin());
+    adj.arcs.resize(adj.offsets.back());
+    std::vector<int> next(adj.offsets.begin(), adj.offsets.end() - 1);
+    for (int e = 0; e < arcCount(c); ++e) {
+        adj.arcs[next[c.tails[e]]++] = e;
+        adj.arcs[next[c.heads[e]]++] = e;
+    }
+    return adj;
+}
+
+SpanningTree breadthFirstTree(const ComponentArcs& c, const Adjacency& adj) {
+    SpanningTree tree;
+    tree.parentArc.assign(c.n, -1);
+    tree.depth.assign(c.n, -1);
+    tree.potential.assign(c.n, 0.0);
+    std::vector<int> queue{0};
+    queue.reserve(c.n);
+    tree.depth[0] = 0;
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const int v = queue[i];
+        for (int j = adj.offsets[v]; j < adj.offsets[v + 1]; ++j) {
+            const int e = adj.arcs[j];
+            const int w = otherEnd(c, e, v);
+            if (tree.depth[w] >= 0) continue;
+            tree.depth[w] = tree.depth[v] + 1;
+            tree.parentArc[w] = e;
+            tree.potential[w] = tree.potential[v] + (c.heads[e] == w ? c.values[e] : -c.values[e]);
+            queue.push_back(w);
+        }
+    }
+    return tree;
+}
+
+// The first fault in the arc lists themselves, if any.
+std::optional<JudgementError> checkArcs(const ComponentArcs& c) {
+    if (c.n < 1) return JudgementError{"a component needs at least one vertex", -1};
+    if (c.tails.size() != c.values.size() || c.heads.size() != c.values.size()) {
+        return JudgementError{"the tails, heads and values differ in length", -1};
+    }
+    for (int e = 0; e < arcCount(c); ++e) {
+        const auto inside = [&c](int v) { return v >= 0 && v < c.n; };
+        if (!inside(c.tails[e]) || !inside(c.heads[e])) {
+            return JudgementError{"arc end outside 0 .. " + std::to_string(c.n - 1), e};
+        }
+        if (c.tails[e] == c.heads[e]) return JudgementError{"arc from a vertex to itself", e};
+        if (!std::isfinite(c.values[e])) return JudgementError{"arc value not finite", e};
+    }
+    return std::nullopt;
+}
+
+double largestMagnitude(const Eigen::VectorXd& v) { return v.size() == 0 ? 0.0 : v.cwiseAbs().maxCoeff(); }
+
+// The angle in degrees between two vectors that are not all zeros, as 2 atan2(|u - v|,
+// |u + v|) on their unit vectors u and v: the same angle as acos(u . v), but accurate near
+// 0 and 180 degrees. Each vector is divided by its largest magnitude before its norm is
+// taken, so that nothing overflows; the unit vectors are expressions, never stored.
+double angleDegrees(const Eigen::VectorXd& a, const Eigen::VectorXd& b) {
+    const double ma = largestMagnitude(a);
+    const double mb = largestMagnitude(b);
+    const double na = (a / ma).norm();
+    const double nb = (b / mb).norm();
+    const auto u = a / ma / na;
+    const auto v = b / mb / nb;
+    const double pi = 3.141592653589793;
+    return 2 * std::atan2((u - v).norm(), (u + v).norm()) * 180 / pi;
+}
+
+// d = (v[heads[e]] - v[tails[e]])_e: the incidence matrix applied to v.
+void differences(const ComponentArcs& c, const Eigen::VectorXd& v, Eigen::VectorXd& d) {
+    d.resize(arcCount(c));
+    for (int e = 0; e < arcCount(c); ++e) d[e] = v[c.heads[e]] - v[c.tails[e]];
+}
+
+Eigen::VectorXd differences(const ComponentArcs& c, const Eigen::VectorXd& v) {
+    Eigen::VectorXd d;
+    differences(c, v, d);
+    return d;
+}
+
+Eigen::VectorXd valueVector(const ComponentArcs& c) {
+    return Eigen::Map<const Eigen::VectorXd>(c.values.data(), arcCount(c));
+}
+
+// Low-link of an iterative depth-first search: an arc to a child w is a bridge when no
+// arc below w other than that one reaches above it. Parallel arcs are told apart by
+// index, so a doubled arc is never a bridge.
+struct BridgeSearch {
+    const ComponentArcs& c;
+    const Adjacency& adj;
+    std::vector<int> order, low;
+    std::vector<bool> bridge;
+
+    struct Frame {
+        int vertex, parentArc, next;
+    };
+
+    void run() {
+        order.assign(c.n, -1);
+        low.assign(c.n, 0);
+        bridge.assign(arcCount(c), false);
+        int time = 0;
+        std::vector<Frame> stack{{0, -1, adj.offsets[0]}};
+        order[0] = low[0] = time++;
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            const int v = top.vertex;
+            if (top.next < adj.offsets[v + 1]) {
+                const int e = adj.arcs[top.next++];
+                if (e == top.parentArc) continue;
+                const int w = otherEnd(c, e, v);
+                if (order[w] < 0) {
+                    order[w] = low[w] = time++;
+                    stack.push_back({w, e, adj.offsets[w]});
+                } else {
+                    low[v] = std::min(low[v], order[w]);
+                }
+                continue;
+            }
+            const int arc = top.parentArc;
+            stack.pop_back();
+            if (stack.empty()) break;
+            const int u = stack.back().vertex;
+            low[u] = std::min(low[u], low[v]);
+            if (low[v] > order[u]) bridge[arc] = true;
+        }
+    }
+};
+
+// The traversal h -> (tree) -> t -> (chord) -> h of the basic cycle of a chord from t to h:
+// its vertices and the arcs joining each to the next.
+Cycle treeCycle(const ComponentArcs& c, const SpanningTree& tree, int chord) {
+    std::vector<int> fromHead, headArcs, fromTail, tailArcs;
+    int u = c.heads[chord];
+    int w = c.tails[chord];
+    const auto climb = [&tree, &c](int& v, std::vector<int>& vertices, std::vector<int>& arcs) {
+        vertices.push_back(v);
+        arcs.push_back(tree.parentArc[v]);
+        v = otherEnd(c, tree.parentArc[v], v);
+    };
+    while (tree.depth[u] > tree.depth[w]) climb(u, fromHead, headArcs);
+    while (tree.depth[w] > tree.depth[u]) climb(w, fromTail, tailArcs);
+    while (u != w) {
+        climb(u, fromHead, headArcs);
+        climb(w, fromTail, tailArcs);
+    }
+    Cycle cycle;
+    cycle.chord = chord;
+    cycle.vertices = std::move(fromHead);
+    cycle.vertices.push_back(u);
+    cycle.vertices.insert(cycle.vertices.end(), fromTail.rbegin(), fromTail.rend());
+    cycle.arcs = std::move(headArcs);
+    cycle.arcs.insert(cycle.arcs.end(), tailArcs.rbegin(), tailArcs.rend());
+    cycle.arcs.push_back(chord);
+    return cycle;
+}
+
+// forwardGain is what the traversal gains as each next vertex is preferred to the one
+// before; read "each over the next", the cycle gains its negative. The cycle is turned
+// round when that would be negative.
+void orientByGain(Cycle& cycle, double forwardGain) {
+    if (forwardGain > 0) {
+        std::reverse(cycle.vertices.begin() + 1, cycle.vertices.end());
+        std::reverse(cycle.arcs.begin(), cycle.arcs.end());
+    }
+    cycle.gain = std::fabs(forwardGain);
+}
+
+// What the leave-one-out revisions share: the fitted differences, and space reused from
+// arc to arc for the values with one of them revised and for the revised differences.
+struct Revision {
+    Eigen::VectorXd fitted;
+    Eigen::VectorXd values;
+    Eigen::VectorXd revisedFitted;
+};
+
+// The leave-one-out part of one judgement that is not a bridge; y = L^+ a for the arc's
+// incidence vector a. An error when the solve says the arc is a bridge.
+std::optional<JudgementError> leaveOneOut(const ComponentArcs& c, const Eigen::VectorXd& y, Revision& revision,
+                                          Judgement& j) {
+    const int e = j.arc;
+    j.resistance = y[c.heads[e]] - y[c.tails[e]];
+    if (!(j.resistance < 1)) {
+        return JudgementError{"the solver gives an effective resistance of " + std::to_string(j.resistance) +
+                                  " on an arc that is not a bridge",
+                              e};
+    }
+    // x' = x - y s is the fit without the arc; revising the arc's value to what x' implies
+    // leaves x' the fit of the revised system.
+    const double s = j.residual / (1 - j.resistance);
+    j.implied = j.value - s;
+    differences(c, y, revision.revisedFitted);
+    revision.revisedFitted = revision.fitted - s * revision.revisedFitted;
+    revision.values[e] = *j.implied;
+    j.revisedIndex = inconsistencyIndex(revision.revisedFitted, revision.values);
+    revision.values[e] = j.value;
+    return std::nullopt;
+}
+
+// The potentials' fault, if any: their count, or an entry that is not finite.
+std::optional<JudgementError> checkPotentials(const ComponentArcs& c, const Eigen::VectorXd& x) {
+    if (x.size() != c.n) {
+        return JudgementError{"the potentials have " + std::to_string(x.size()) + " entries for " +
+                                  std::to_string(c.n) + " vertices",
+                              -1};
+    }
+    for (Eigen::Index v = 0; v < x.size(); ++v) {
+        if (!std::isfinite(x[v])) return JudgementError{"potential not finite", static_cast<long>(v)};
+    }
+    return std::nullopt;
+}
+
+// The first vertex the spanning tree does not reach, as an error.
+std::optional<JudgementError> checkReached(const SpanningTree& tree) {
+    const auto unreached = std::find(tree.depth.begin(), tree.depth.end(), -1);
+    if (unreached == tree.depth.end()) return std::nullopt;
+    return JudgementError{"the arcs do not connect the vertices", unreached - tree.depth.begin()};
+}
+
+std::vector<bool> bridgeFlags(const ComponentArcs& c, const Adjacency& adj) {
+    BridgeSearch search{c, adj, {}, {}, {}};
+    search.run();
+    return std::move(search.bridge);
+}
+
+// y = L^+ a for the incidence vector a of arc e, from the caller's solver.
+Checked<Eigen::VectorXd> potentialsOfArc(const ComponentArcs& c, int e, const LaplaceSolve& solve) {
+    Eigen::VectorXd incidence = Eigen::VectorXd::Zero(c.n);
+    incidence[c.heads[e]] = 1;
+    incidence[c.tails[e]] = -1;
+    Eigen::VectorXd y = solve(incidence);
+    if (y.size() != c.n) {
+        return JudgementError{"the solver returned " + std::to_string(y.size()) + " entries for " +
+                                  std::to_string(c.n) + " vertices",
+                              e};
+    }
+    return y;
+}
+
+Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen::VectorXd& x,
+                                             const LaplaceSolve& solve, int k, const Adjacency& adj) {
+    Revision revision{differences(c, x), valueVector(c), {}};
+    const Eigen::VectorXd r = revision.values - revision.fitted;
+    const std::vector<int> worst = largestMagnitudes(r, k);
+    const std::vector<bool> isBridge = worst.empty() ? std::vector<bool>() : bridgeFlags(c, adj);
+    std::vector<Judgement> judgements;
+    for (int e : worst) {
+        Judgement j;
+        j.arc = e;
+        j.value = c.values[e];
+        j.fitted = revision.fitted[e];
+        j.residual = r[e];
+        j.bridge = isBridge[e];
+        if (!j.bridge) {
+            const Checked<Eigen::VectorXd> y = potentialsOfArc(c, e, solve);
+            if (auto* error = std::get_if<JudgementError>(&y)) return *error;
+            if (auto error = leaveOneOut(c, std::get<Eigen::VectorXd>(y), revision, j)) return *error;
+        }
+        judgements.push_back(j);
+    }
+    return judgements;
+}
+
+// The basic cycles of the tree with the k largest gains. The tree path from a chord's head
+// h back to its tail t gains p[t] - p[h]; the chord closes the cycle from t to h.
+std::vector<Cycle> strongestTreeCycles(const ComponentArcs& c, const SpanningTree& tree, int k) {
+    std::vector<int> chords;
+    for (int e = 0; e < arcCount(c); ++e) {
+        if (tree.parentArc[c.heads[e]] != e && tree.parentArc[c.tails[e]] != e) chords.push_back(e);
+    }
+    Eigen::VectorXd gains(static_cast<Eigen::Index>(chords.size()));
+    for (std::size_t i = 0; i < chords.size(); ++i) {
+        const int e = chords[i];
+        gains[i] = c.values[e] - (tree.potential[c.heads[e]] - tree.potential[c.tails[e]]);
+    }
+    std::vector<Cycle> cycles;
+    for (int i : largestMagnitudes(gains, k)) {
+        cycles.push_back(treeCycle(c, tree, chords[i]));
+        orientByGain(cycles.back(), gains[i]);
+    }
+    return cycles;
+}
+
+}  // namespace
+
+std::optional<JudgementError> checkComponent(const ComponentArcs& component, const Eigen::VectorXd& x) {
+    if (auto error = checkArcs(component)) return error;
+    if (auto error = checkPotentials(component, x)) return error;
+    return checkReached(breadthFirstTree(component, adjacency(component)));
+}
+
+Eigen::VectorXd residuals(const ComponentArcs& component, const Eigen::VectorXd& x) {
+    return valueVector(component) - differences(component, x);
+}
+
+std::vector<int> largestMagnitudes(const Eigen::VectorXd& values, int k) {
+    std::vector<int> indexes(values.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    const auto first = indexes.begin() + std::clamp<Eigen::Index>(k, 0, values.size());
+    std::partial_sort(indexes.begin(), first, indexes.end(), [&values](int a, int b) {
+        const double ma = std::fabs(values[a]);
+        const double mb = std::fabs(values[b]);
+        return ma > mb || (ma == mb && a < b);
+    });
+    indexes.erase(first, indexes.end());
+    return indexes;
+}
+
+double inconsistencyIndex(const Eigen::VectorXd& fitted, const Eigen::VectorXd& values) {
+    if (largestMagnitude(fitted) == 0 || largestMagnitude(values) == 0) return std::nan("");
+    return angleDegrees(fitted, values);
+}
+
+std::vector<bool> bridges(const ComponentArcs& component) { return bridgeFlags(component, adjacency(component)); }
+
+Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, const Eigen::VectorXd& x,
+                                                const LaplaceSolve& solve, int k) {
+    return judgementsOf(component, x, solve, k, adjacency(component));
+}
+
+std::vector<Reversal> reversals(const ComponentArcs& component, const Eigen::VectorXd& x) {
+    const Eigen::VectorXd fitted = differences(component, x);
+    const double tie = 1e-12 * largestMagnitude(valueVector(component));
+    std::vector<Reversal> reversed;
+    for (int e = 0; e < arcCount(component); ++e) {
+        const double f = component.values[e];
+        if (std::fabs(fitted[e]) <= tie) continue;
+        if ((f > 0 && fitted[e] < 0) || (f < 0 && fitted[e] > 0)) reversed.push_back({e, f, fitted[e]});
+    }
+    return reversed;
+}
+
+std::vector<Cycle> strongestCycles(const ComponentArcs& component, int k) {
+    return strongestTreeCycles(component, breadthFirstTree(component, adjacency(component)), k);
+}
+
+Checked<double> agreementAngle(const Eigen::VectorXd& memberValues, const Eigen::VectorXd& groupDifferences) {
+    if (memberValues.size() != groupDifferences.size()) {
+        return JudgementError{"the member has " + std::to_string(memberValues.size()) + " values for " +
+                                  std::to_string(groupDifferences.size()) + " group differences",
+                              -1};
+    }
+    const bool memberZero = largestMagnitude(memberValues) == 0;
+    const bool groupZero = largestMagnitude(groupDifferences) == 0;
+    if (memberZero || groupZero) return memberZero && groupZero ? 0.0 : 90.0;
+    return angleDegrees(memberValues, groupDifferences);
+}
+
+LaplaceSolve denseLaplaceSolver(const ComponentArcs& component) {
+    const int n = component.n;
+    Eigen::MatrixXd m = Eigen::MatrixXd::Constant(n, n, 1.0 / n);
+    for (int e = 0; e < arcCount(component); ++e) {
+        const int h = component.heads[e];
+        const int t = component.tails[e];
+        m(h, h) += 1;
+        m(t, t) += 1;
+        m(h, t) -= 1;
+        m(t, h) -= 1;
+    }
+    auto factor = std::make_shared<const Eigen::LLT<Eigen::MatrixXd>>(m);
+    return [factor](const Eigen::VectorXd& c) {
+        Eigen::VectorXd y = factor->solve(c);
+        return Eigen::VectorXd(y.array() - y.mean());
+    };
+}
+
+Checked<Diagnosis> diagnose(const ComponentArcs& component, const Eigen::VectorXd& x, const LaplaceSolve& solve,
+                            int k) {
+    if (auto error = checkArcs(component)) return *error;
+    if (auto error = checkPotentials(component, x)) return *error;
+    const Adjacency adj = adjacency(component);
+    const SpanningTree tree = breadthFirstTree(component, adj);
+    if (auto error = checkReached(tree)) return *error;
+    Diagnosis d;
+    d.index = inconsistencyIndex(differences(component, x), valueVector(component));
+    auto worst = judgementsOf(component, x, solve, k, adj);
+    if (auto* error = std::get_if<JudgementError>(&worst)) return *error;
+    d.worst = std::move(std::get<std::vector<Judgement>>(worst));
+    d.reversals = reversals(component, x);
+    d.cycles = strongestTreeCycles(component, tree, k);
+    return d;
+}

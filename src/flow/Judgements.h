@@ -1,0 +1,132 @@
+// Judgements: which arcs of one connected component of a flow disagree with its
+// least-squares potentials, and how much. Residuals, leave-one-out implied values, reversed
+// arcs, the basic cycles with the largest gains, and the agreement of one member with a group.
+// Depends on Eigen and the standard library only; nothing here prints.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <Eigen/Dense>
+
+// One connected component on local vertex indexes 0 .. n-1. Arc e runs from tails[e] to
+// heads[e] with value values[e]: the head is preferred to the tail with that intensity.
+// Parallel arcs are allowed, loops (tail == head) are not.
+struct ComponentArcs {
+    int n = 0;
+    std::vector<int> tails;
+    std::vector<int> heads;
+    std::vector<double> values;
+};
+
+// What is wrong with an input: the message, and the arc (or the vector entry) where it was
+// found, -1 when it concerns the input as a whole.
+struct JudgementError {
+    std::string message;
+    long position = -1;
+};
+
+template <class T>
+using Checked = std::variant<T, JudgementError>;
+
+// Solves L y = c for the component's Laplace matrix L and a right-hand side c that sums to
+// 0; returns the solution with mean 0.
+using LaplaceSolve = std::function<Eigen::VectorXd(const Eigen::VectorXd&)>;
+
+// One of the arcs with the largest residuals, weighed against the rest of the component.
+struct Judgement {
+    int arc = -1;
+    double value = 0;       // f_e
+    double fitted = 0;      // x[head] - x[tail]
+    double residual = 0;    // value - fitted
+    double resistance = 1;  // the arc's effective resistance a^T L^+ a, in (0, 1]
+    bool bridge = false;    // the only connection between two parts: resistance 1
+    // The potential difference the other arcs alone imply on this arc (their least-squares
+    // fit), and the inconsistency index after the arc's value is revised to it. Absent for
+    // a bridge: the other arcs say nothing about it, and its residual is 0.
+    std::optional<double> implied;
+    std::optional<double> revisedIndex;
+};
+
+// An arc whose fitted difference has the opposite sign of its value.
+struct Reversal {
+    int arc = -1;
+    double value = 0;   // f_e
+    double fitted = 0;  // x[head] - x[tail]
+};
+
+// A cycle of judgements read as "vertices[0] over vertices[1] over ... over vertices[0]":
+// arcs[i] joins vertices[i] and vertices[i+1] (the last one closes the cycle), and gain is
+// the sum of the intensities by which each vertex is preferred to the next (an arc from t
+// to h with value f prefers h to t by f and t to h by -f). The gain is never negative.
+struct Cycle {
+    int chord = -1;  // the arc outside the spanning tree that closes this basic cycle
+    std::vector<int> vertices;
+    std::vector<int> arcs;
+    double gain = 0;
+};
+
+// Everything the diagnosis of one component reports.
+struct Diagnosis {
+    double index = 0;  // the inconsistency index of the potentials, in degrees, unrounded
+    std::vector<Judgement> worst;
+    std::vector<Reversal> reversals;
+    std::vector<Cycle> cycles;
+};
+
+// An error when the arc lists differ in length, an end is outside 0 .. n-1, an arc is a
+// loop, a value is not finite, x does not have n entries, or the arcs do not connect all
+// n vertices (n >= 1). Every function below expects a component and potentials that pass.
+std::optional<JudgementError> checkComponent(const ComponentArcs& component, const Eigen::VectorXd& x);
+
+// r_e = values[e] - (x[heads[e]] - x[tails[e]]) for every arc.
+Eigen::VectorXd residuals(const ComponentArcs& component, const Eigen::VectorXd& x);
+
+// The indexes of the k entries of largest magnitude, largest first, ties by lower index.
+// O(size log k).
+std::vector<int> largestMagnitudes(const Eigen::VectorXd& values, int k);
+
+// The inconsistency index, unrounded: the angle in degrees between the fitted differences
+// AX and the values F, acos(AX.F / (|AX| |F|)). Computed as 2 atan2(|u - v|, |u + v|) on the
+// unit vectors, which is accurate near 0 where the arc cosine is not, and free of overflow.
+// NaN when either vector is all zeros (or empty), as in the program.
+double inconsistencyIndex(const Eigen::VectorXd& fitted, const Eigen::VectorXd& values);
+
+// One flag per arc: whether removing it disconnects the component. O(n + m).
+std::vector<bool> bridges(const ComponentArcs& component);
+
+// The k arcs with the largest |residual| (ties by arc index), each with its leave-one-out
+// implied value and revised index (Sherman-Morrison on the least-squares solution x). One
+// call of solve per arc that is not a bridge, O(m) work per arc besides, O(n + m log k) in
+// all. The solver's error reaches the implied value magnified by 1 / (1 - resistance), at
+// most n. An error when solve returns a vector of the wrong size, or an effective
+// resistance of 1 or more on an arc that is not a bridge.
+Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, const Eigen::VectorXd& x,
+                                                const LaplaceSolve& solve, int k);
+
+// The arcs, in arc order, whose value is > 0 while their fitted difference is < 0, or the
+// other way round. A value of 0 expresses no direction and is never reversed; a fitted
+// difference within 1e-12 * max|values| of 0 is a tie, and a tie reverses nothing either.
+std::vector<Reversal> reversals(const ComponentArcs& component, const Eigen::VectorXd& x);
+
+// The basic cycles of a breadth-first spanning tree from vertex 0 with the k largest
+// gains (ties by chord index). A component whose values are exact potential differences
+// has gains 0 (up to rounding). O(n + m log k), plus the length of the k cycles.
+std::vector<Cycle> strongestCycles(const ComponentArcs& component, int k);
+
+// The angle in degrees between a member's values on some arcs and the group potentials'
+// differences on the same arcs: 0 when both are all zeros, 90 when only one of them is.
+// An error when the lengths differ.
+Checked<double> agreementAngle(const Eigen::VectorXd& memberValues, const Eigen::VectorXd& groupDifferences);
+
+// A solver for the tests and for small components: the Cholesky factorisation of
+// L + 11^T/n, whose solution of L y = c (c summing to 0) has mean 0. O(n^3) once, O(n^2)
+// per call, n^2 doubles of memory.
+LaplaceSolve denseLaplaceSolver(const ComponentArcs& component);
+
+// Checks the input, then runs all of the above with k judgements and k cycles.
+Checked<Diagnosis> diagnose(const ComponentArcs& component, const Eigen::VectorXd& x, const LaplaceSolve& solve,
+                            int k = 5);
