@@ -4,12 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <numeric>
 #include <ostream>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -113,7 +113,6 @@ public:
 
     // The next row into `record`; false at the end of the text or at an error (then set).
     bool next(Record& record, std::optional<PairsError>& error);
-    std::size_t line() const { return line_; }
 
 private:
     enum class End { Comma, Line, File, Error };
@@ -252,26 +251,50 @@ std::optional<PairsError> readHeader(const Record& header, Columns& columns) {
     return std::nullopt;
 }
 
-// Names to indices, in first-seen order.
+// Names to indices, in first-seen order: an open-addressing table of name indices with
+// their hashes (a power of two in size, at most half full), so that each name is stored
+// once and a probe reads a name only when its hash matches.
 class NameIndex {
 public:
     // The index of `name`, added when new; nothing when the index is full.
     std::optional<std::int32_t> find(std::string_view name) {
-        key_.assign(name);
-        const auto found = index_.find(key_);
-        if (found != index_.end()) return found->second;
+        if (slots_.empty()) slots_.assign(16, Slot{});
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        for (; slots_[at].index >= 0; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == hash && names_[static_cast<std::size_t>(slot.index)] == name) return slot.index;
+        }
         if (names_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
-        const auto next = static_cast<std::int32_t>(names_.size());
-        index_.emplace(key_, next);
-        names_.push_back(key_);
-        return next;
+        const auto added = static_cast<std::int32_t>(names_.size());
+        slots_[at] = Slot{added, hash};
+        names_.emplace_back(name);
+        if (2 * names_.size() > slots_.size()) grow();
+        return added;
     }
     std::vector<std::string> take() { return std::move(names_); }
 
 private:
-    std::unordered_map<std::string, std::int32_t> index_;
+    struct Slot {
+        std::int32_t index = -1;  // -1: free
+        std::uint32_t hash = 0;
+    };
+
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index < 0) continue;
+            std::size_t at = slot.hash & mask;
+            while (slots_[at].index >= 0) at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+
     std::vector<std::string> names_;
-    std::string key_;
+    std::vector<Slot> slots_;
 };
 
 // Turns records into the rows of a table.
@@ -406,6 +429,7 @@ struct LevelNames {
 std::string freeName(const std::string& name, std::unordered_set<std::string>& taken) {
     std::string base = name;
     std::replace_if(base.begin(), base.end(), [](char c) { return !fitsHierarchyName(c); }, '_');
+    if (base.empty()) base = "_";
     std::string candidate = base;
     for (int suffix = 2; !taken.insert(candidate).second; ++suffix) candidate = base + "_" + std::to_string(suffix);
     return candidate;
@@ -477,6 +501,22 @@ std::optional<std::string> checkCriterionWeights(const PairsTable& table, const 
     return std::nullopt;
 }
 
+// A table built by hand may hold what readPairs never returns.
+std::optional<std::string> checkRows(const PairsTable& table) {
+    const auto within = [](std::int32_t index, std::size_t size) {
+        return index >= 0 && static_cast<std::size_t>(index) < size;
+    };
+    if (table.hasCriterion && table.criteria.empty()) return "the table has a criterion column but no criteria";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const PairsTable::Row& row = table.rows[r];
+        const bool valid = within(row.first, table.items.size()) && within(row.second, table.items.size()) &&
+                           row.first != row.second && std::isfinite(row.intensity) &&
+                           (!table.hasCriterion || within(row.criterion, table.criteria.size()));
+        if (!valid) return "row " + std::to_string(r + 1) + " of the table names no valid pair of items";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> checkOptions(const PairsTable& table, const HierarchyOptions& options) {
     if (!validName(options.name)) return "the hierarchy name " + quoted(options.name) + " is not a valid name";
     if (!std::isfinite(options.base) || options.base <= 1) return "the base must be a number > 1";
@@ -485,6 +525,7 @@ std::optional<std::string> checkOptions(const PairsTable& table, const Hierarchy
         return "the aggregation method " + quoted(method) + " is none of sum, average, undef";
     }
     if (table.rows.empty()) return "the table has no rows";
+    if (auto error = checkRows(table)) return error;
     return checkCriterionWeights(table, options);
 }
 
@@ -504,15 +545,24 @@ void writeArc(ListWriter& list, const PairsTable::Row& row, int level) {
                 << position(level, static_cast<std::size_t>(row.second)) << "):" << numberText(row.intensity);
 }
 
+void writeNames(std::ostream& out, const LevelNames& level) {
+    ListWriter list(out);
+    for (std::size_t i = 0; i < level.names.size(); ++i) list.next() << level[i];
+}
+
+// The positions of the first `count` nodes of `level`.
+void writePositions(std::ostream& out, int level, std::size_t count) {
+    ListWriter list(out);
+    for (std::size_t i = 0; i < count; ++i) list.next() << position(level, i);
+}
+
 void writeFlat(std::ostream& out, const PairsTable& table, const HierarchyOptions& options,
                const LevelNames& items) {
     writeOpening(out, options, "Goal, Items");
     out << "structure: {Goal:{Goal}, Items:{";
-    ListWriter names(out);
-    for (std::size_t i = 0; i < table.items.size(); ++i) names.next() << items[i];
+    writeNames(out, items);
     out << "}};\nchildren: {1.1:{";
-    ListWriter children(out);
-    for (std::size_t i = 0; i < table.items.size(); ++i) children.next() << position(2, i);
+    writePositions(out, 2, table.items.size());
     out << "}};\nweight: {1.1:1};\npreferences: {1.1:{";
     ListWriter arcs(out);
     for (const PairsTable::Row& row : table.rows) writeArc(arcs, row, 2);
@@ -580,14 +630,11 @@ void writeWithCriteria(std::ostream& out, const PairsTable& table, const Hierarc
                        const LevelNames& criteria, const LevelNames& items) {
     writeOpening(out, options, "Goal, Criteria, Items");
     out << "structure: {Goal:{Goal}, Criteria:{";
-    ListWriter criterionNames(out);
-    for (std::size_t c = 0; c < table.criteria.size(); ++c) criterionNames.next() << criteria[c];
+    writeNames(out, criteria);
     out << "}, Items:{";
-    ListWriter itemNames(out);
-    for (std::size_t i = 0; i < table.items.size(); ++i) itemNames.next() << items[i];
+    writeNames(out, items);
     out << "}};\nchildren: {1.1:{";
-    ListWriter goalChildren(out);
-    for (std::size_t c = 0; c < table.criteria.size(); ++c) goalChildren.next() << position(2, c);
+    writePositions(out, 2, table.criteria.size());
     out << '}';
     const Grouped grouped = groupByCriterion(table);
     writeCriterionChildren(out, table, grouped);
@@ -597,7 +644,9 @@ void writeWithCriteria(std::ostream& out, const PairsTable& table, const Hierarc
     for (std::size_t c = 0; c < table.criteria.size(); ++c) {
         out << ",\n  " << position(2, c) << ":{";
         ListWriter arcs(out);
-        for (std::size_t r = grouped.start[c]; r < grouped.start[c + 1]; ++r) writeArc(arcs, table.rows[grouped.order[r]], 3);
+        for (std::size_t r = grouped.start[c]; r < grouped.start[c + 1]; ++r) {
+            writeArc(arcs, table.rows[grouped.order[r]], 3);
+        }
         out << '}';
     }
     out << "};\n";
@@ -606,7 +655,8 @@ void writeWithCriteria(std::ostream& out, const PairsTable& table, const Hierarc
 
 }  // namespace
 
-std::optional<std::string> writeHierarchy(std::ostream& out, const PairsTable& table, const HierarchyOptions& options) {
+std::optional<std::string> writeHierarchy(std::ostream& out, const PairsTable& table,
+                                          const HierarchyOptions& options) {
     if (auto error = checkOptions(table, options)) return error;
     const LevelNames items = levelNames(table.items);
     out << "# pairwise comparisons of " << table.items.size() << " items in " << table.rows.size() << " rows\n";

@@ -63,12 +63,14 @@ TEST(PairsCsvRead, CellsLineEndsAndHeaders) {
          {{"", "x,y", "say \"hi\"", 1}, {"", "two\nlines", "cr\r\nlf", 2}}},
         {"a quote inside an unquoted cell is a character", "first,second,intensity\n6\" pipe,b,1\n",
          {{"", "6\" pipe", "b", 1}}},
-        {"UTF-8 names", "first,second,intensity\nčaj,\xE6\x97\xA5\xE6\x9C\xAC,1\n", {{"", "čaj", "\xE6\x97\xA5\xE6\x9C\xAC", 1}}},
+        {"UTF-8 names", "first,second,intensity\nčaj,\xE6\x97\xA5\xE6\x9C\xAC,1\n",
+         {{"", "čaj", "\xE6\x97\xA5\xE6\x9C\xAC", 1}}},
         {"aliases in any case and order, other columns ignored",
          " Margin ,note,LOSER,Winner\n2,anything,b,a\n", {{"", "a", "b", 2}}},
         {"number forms", "first,second,intensity\na,b,-2\na,c,+.5\nb,c,1e-3\nc,a,\" 4 \"\n",
          {{"", "a", "b", -2}, {"", "a", "c", 0.5}, {"", "b", "c", 1e-3}, {"", "c", "a", 4}}},
-        {"weights multiply; an empty weight is 1", "first,second,intensity,weight\na,b,2,3\na,c,2,\nb,c,-1,0.5\nc,a,5,0\n",
+        {"weights multiply; an empty weight is 1",
+         "first,second,intensity,weight\na,b,2,3\na,c,2,\nb,c,-1,0.5\nc,a,5,0\n",
          {{"", "a", "b", 6}, {"", "a", "c", 2}, {"", "b", "c", -0.5}, {"", "c", "a", 0}}},
     };
     for (const ReadCase& c : cases) {
@@ -96,6 +98,26 @@ TEST(PairsCsvRead, ItemsAndCriteriaInFirstSeenOrder) {
     const std::vector<std::vector<int>> indices = {{0, 0, 1}, {1, 2, 0}, {0, 1, 2}, {2, 1, 0}};
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
         EXPECT_EQ((std::vector<int>{t.rows[r].criterion, t.rows[r].first, t.rows[r].second}), indices[r]) << r;
+    }
+}
+
+// Enough names that the name index grows many times: each keeps its first index.
+TEST(PairsCsvRead, ManyItemsKeepTheirIndices) {
+    const int n = 5000;
+    std::string csv = "first,second,intensity\n";
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back("n" + std::to_string(i * 7919 % n));
+    for (int i = 0; i + 1 < n; ++i) csv += names[i] + "," + names[i + 1] + ",1\n";
+    for (int i = n - 1; i > 0; --i) csv += names[i] + "," + names[i - 1] + ",2\n";
+    const PairsResult result = read(csv);
+    ASSERT_FALSE(result.error);
+    EXPECT_EQ(result.table.items, names);
+    ASSERT_EQ(result.table.rows.size(), 2u * (n - 1));
+    for (int i = 0; i + 1 < n; ++i) {
+        const PairsTable::Row& forward = result.table.rows[static_cast<std::size_t>(i)];
+        const PairsTable::Row& back = result.table.rows[static_cast<std::size_t>(2 * (n - 1) - 1 - i)];
+        ASSERT_TRUE(forward.first == i && forward.second == i + 1) << i;
+        ASSERT_TRUE(back.first == i + 1 && back.second == i) << i;
     }
 }
 
@@ -254,6 +276,10 @@ TEST(PairsHierarchy, RefusesOptionsThatMakeNoValidFile) {
     const PairsTable plain = table("first,second,intensity\na,b,1\n");
     const PairsTable criteria = table("criterion,first,second,intensity\np,a,b,1\nq,a,b,1\n");
     const PairsTable empty;
+    PairsTable loop = plain;
+    loop.rows[0].second = loop.rows[0].first;
+    PairsTable outside = criteria;
+    outside.rows[1].criterion = 2;
     const std::vector<std::tuple<const PairsTable*, HierarchyOptions, std::string>> cases = {
         {&plain, {"my pairs", 2, "sum", {}}, "hierarchy name \"my pairs\" is not a valid name"},
         {&plain, {"", 2, "sum", {}}, "hierarchy name \"\" is not a valid name"},
@@ -262,10 +288,13 @@ TEST(PairsHierarchy, RefusesOptionsThatMakeNoValidFile) {
         {&plain, {"p", 2, "max", {}}, "aggregation method \"max\" is none of"},
         {&plain, {"p", 2, "sum", {{"p", 1}}}, "the table has no criterion column"},
         {&criteria, {"p", 2, "sum", {{"p", 1}}}, "criterion \"q\" has no weight"},
-        {&criteria, {"p", 2, "sum", {{"p", 1}, {"q", 1}, {"r", 1}}}, "weight is given for \"r\", which is no criterion"},
+        {&criteria, {"p", 2, "sum", {{"p", 1}, {"q", 1}, {"r", 1}}},
+         "weight is given for \"r\", which is no criterion"},
         {&criteria, {"p", 2, "sum", {{"p", 1}, {"q", 0}}}, "weight of criterion \"q\" is not > 0"},
         {&criteria, {"p", 2, "sum", {{"p", INFINITY}, {"q", 1}}}, "weight of criterion \"p\" is not > 0"},
         {&empty, {}, "the table has no rows"},
+        {&loop, {}, "row 1 of the table names no valid pair"},
+        {&outside, {}, "row 2 of the table names no valid pair"},
     };
     for (const auto& [t, options, message] : cases) {
         std::ostringstream out;
