@@ -20,14 +20,16 @@
 //     skipped; lines that are empty or hold only blanks are skipped;
 //   - every row has as many fields as the header.
 //
-// Items and criteria are named by the cell text (any bytes, UTF-8 for one). Numbers are
-// decimal or scientific (`-2`, `+.5`, `1e-3`); hexadecimal, infinities and NaN are
-// rejected, as is a value out of range.
+// Items and criteria are named by the cell text (any bytes, UTF-8 for one); an empty name
+// is an error. Numbers are decimal or scientific (`-2`, `+.5`, `1e-3`), blanks around them
+// dropped even inside quotes; hexadecimal, infinities, NaN and values out of range are
+// errors.
 //
 // Error positions: `line` is the 1-based physical line where the offending field begins
 // (a quoted field may span lines; CRLF counts as one line end); `column` is the 1-based
-// field number within the row (not a character column), or 0 when the error concerns a
-// whole row or the file rather than one field (a missing column, an empty file, no data).
+// field number within the row (not a character column): for a row with the wrong number
+// of fields, the first field missing or in excess; 0 when the error concerns no field (a
+// missing column, an empty file, a header without data rows).
 #pragma once
 
 #include <cstddef>
@@ -78,8 +80,9 @@ struct HierarchyOptions {
     std::map<std::string, double> criterionWeights;
 };
 
-// Writes the hierarchy file text equivalent to `table` to `out`, or returns why not (and
-// then writes nothing). Without criteria: levels Goal and Items, the goal node `Goal` has
+// Writes the hierarchy file text equivalent to `table` (as readPairs returns it; a table
+// built by hand with a row outside its items or criteria, or an item against itself, is
+// refused) to `out`, or returns why not (and then writes nothing). Without criteria: levels Goal and Items, the goal node `Goal` has
 // every item as child, and each row "first over second by v" is the arc (first,second):v.
 // With two or more criteria: levels Goal, Criteria, Items; the goal's children are the
 // criteria and each criterion's children are the items of its rows, in item order. The
