@@ -8,7 +8,7 @@ build=$(cd "$1" && pwd)
 seconds=${2:-300}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
-for target in hierarchy group cli; do
+for target in hierarchy group pairs cli; do
   corpus=$build/corpus/$target
   mkdir -p "$corpus"
   echo "== fuzz_$target for ${seconds}s"

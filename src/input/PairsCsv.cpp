@@ -1,0 +1,676 @@
+#include "input/PairsCsv.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <istream>
+#include <limits>
+#include <numeric>
+#include <ostream>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+// ---------------------------------------------------------------- shared text helpers
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The text in double quotes for a message or a comment line: quotes, backslashes and
+// control bytes escaped (so that it stays on one line), cut after `limit` bytes.
+std::string quoted(std::string_view text, std::size_t limit = 40) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') out += '\\';
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > limit) out += "...";
+    return out + "\"";
+}
+
+// The whole text as a finite number: an optional sign, decimal or scientific notation.
+bool readNumber(std::string_view text, double& value) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return false;
+    }
+    const char* end = text.data() + text.size();
+    const std::from_chars_result read = std::from_chars(text.data(), end, value);
+    return read.ec == std::errc() && read.ptr == end && std::isfinite(value);
+}
+
+// ---------------------------------------------------------------- bytes and records
+
+// The bytes of a stream, read in chunks, with a UTF-8 byte-order mark at the start dropped.
+class ChunkReader {
+public:
+    static constexpr int kEnd = -1;
+
+    explicit ChunkReader(std::istream& in) : in_(in), buffer_(1 << 16) {}
+
+    int peek() { return pos_ < size_ || fill() ? static_cast<unsigned char>(buffer_[pos_]) : kEnd; }
+    int get() {
+        const int c = peek();
+        if (c != kEnd) ++pos_;
+        return c;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    bool fill() {
+        if (!in_.good()) return false;
+        in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        size_ = static_cast<std::size_t>(in_.gcount());
+        pos_ = 0;
+        failed_ = in_.bad();
+        if (first_ && size_ >= 3 && buffer_[0] == '\xEF' && buffer_[1] == '\xBB' && buffer_[2] == '\xBF') {
+            pos_ = 3;
+        }
+        first_ = false;
+        return pos_ < size_ || fill();
+    }
+
+    std::istream& in_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t size_ = 0;
+    bool first_ = true;
+    bool failed_ = false;
+};
+
+// One row of fields; the vectors keep their storage from row to row, only the first
+// `count` entries belong to the current row.
+struct Record {
+    std::vector<std::string> fields;
+    std::vector<std::size_t> lines;  // the line where each field begins
+    std::size_t count = 0;
+    std::size_t line = 0;            // the line where the row begins
+
+    std::string_view field(int index) const { return fields[static_cast<std::size_t>(index)]; }
+};
+
+// Cuts CSV text into records, skipping blank lines.
+class RecordReader {
+public:
+    explicit RecordReader(std::istream& in) : bytes_(in) {}
+
+    // The next row into `record`; false at the end of the text or at an error (then set).
+    bool next(Record& record, std::optional<PairsError>& error);
+
+private:
+    enum class End { Comma, Line, File, Error };
+
+    End readField(std::string& text, std::size_t column, bool& wasQuoted, std::optional<PairsError>& error);
+    bool readQuoted(std::string& text, std::size_t column, std::optional<PairsError>& error);
+    void readUnquoted(std::string& text);
+    End endOfField(std::size_t column, std::optional<PairsError>& error);
+    void skipBlanks() {
+        while (bytes_.peek() == ' ' || bytes_.peek() == '\t') bytes_.get();
+    }
+
+    ChunkReader bytes_;
+    std::size_t line_ = 1;
+};
+
+bool RecordReader::next(Record& record, std::optional<PairsError>& error) {
+    for (;;) {
+        if (bytes_.peek() == ChunkReader::kEnd) {
+            if (bytes_.failed()) error = PairsError{line_, 0, "the input could not be read"};
+            return false;
+        }
+        record.line = line_;
+        record.count = 0;
+        End end = End::Comma;
+        bool wasQuoted = false;
+        while (end == End::Comma) {
+            if (record.count == record.fields.size()) {
+                record.fields.emplace_back();
+                record.lines.push_back(0);
+            }
+            record.lines[record.count] = line_;
+            end = readField(record.fields[record.count], record.count + 1, wasQuoted, error);
+            ++record.count;
+        }
+        if (end == End::Error) return false;
+        const bool blank = record.count == 1 && !wasQuoted && record.fields[0].empty();
+        if (!blank) return true;
+    }
+}
+
+RecordReader::End RecordReader::readField(std::string& text, std::size_t column, bool& wasQuoted,
+                                          std::optional<PairsError>& error) {
+    text.clear();
+    skipBlanks();
+    wasQuoted = bytes_.peek() == '"';
+    if (!wasQuoted) {
+        readUnquoted(text);
+        return endOfField(column, error);
+    }
+    bytes_.get();
+    if (!readQuoted(text, column, error)) return End::Error;
+    skipBlanks();
+    return endOfField(column, error);
+}
+
+void RecordReader::readUnquoted(std::string& text) {
+    for (int c = bytes_.peek(); c != ChunkReader::kEnd && c != ',' && c != '\n' && c != '\r'; c = bytes_.peek()) {
+        text.push_back(static_cast<char>(bytes_.get()));
+    }
+    while (!text.empty() && isBlank(text.back())) text.pop_back();
+}
+
+bool RecordReader::readQuoted(std::string& text, std::size_t column, std::optional<PairsError>& error) {
+    const std::size_t opened = line_;
+    for (;;) {
+        const int c = bytes_.get();
+        if (c == ChunkReader::kEnd) {
+            error = PairsError{opened, column, "the quote opened here is not closed"};
+            return false;
+        }
+        if (c == '"' && bytes_.peek() != '"') return true;
+        if (c == '"') bytes_.get();
+        text.push_back(static_cast<char>(c));
+        // A line break inside quotes is kept as written and counted once (CRLF is one).
+        if (c == '\n' || (c == '\r' && bytes_.peek() != '\n')) ++line_;
+    }
+}
+
+// After an unquoted field the next byte is a comma, a line end or none, so anything
+// else follows a closing quote.
+RecordReader::End RecordReader::endOfField(std::size_t column, std::optional<PairsError>& error) {
+    const int c = bytes_.get();
+    if (c == ChunkReader::kEnd) return End::File;
+    if (c == ',') return End::Comma;
+    if (c == '\n' || c == '\r') {
+        if (c == '\r' && bytes_.peek() == '\n') bytes_.get();
+        ++line_;
+        return End::Line;
+    }
+    error = PairsError{line_, column, "unexpected text after the closing quote"};
+    return End::Error;
+}
+
+// ---------------------------------------------------------------- header and rows
+
+enum Role { kFirst, kSecond, kIntensity, kWeight, kCriterion, kRoles };
+constexpr std::array<const char*, kRoles> kRoleNames = {"first", "second", "intensity", "weight", "criterion"};
+constexpr std::array<const char*, kRoles> kAliases = {"winner", "loser", "margin", "", ""};
+
+// Where each role's column is (its 0-based field index; -1 when absent).
+struct Columns {
+    std::array<int, kRoles> at{-1, -1, -1, -1, -1};
+    std::size_t count = 0;  // fields of the header row
+};
+
+int roleOf(std::string_view header) {
+    std::string name(trimmed(header));
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    for (int role = 0; role < kRoles; ++role) {
+        if (name == kRoleNames[role] || (kAliases[role][0] != '\0' && name == kAliases[role])) return role;
+    }
+    return -1;
+}
+
+std::optional<PairsError> readHeader(const Record& header, Columns& columns) {
+    columns.count = header.count;
+    for (std::size_t i = 0; i < header.count; ++i) {
+        const int role = roleOf(header.fields[i]);
+        if (role < 0) continue;
+        if (columns.at[role] >= 0) {
+            return PairsError{header.lines[i], i + 1,
+                              std::string("column '") + kRoleNames[role] + "' is named twice (fields " +
+                                  std::to_string(columns.at[role] + 1) + " and " + std::to_string(i + 1) + ")"};
+        }
+        columns.at[role] = static_cast<int>(i);
+    }
+    for (int role = kFirst; role <= kIntensity; ++role) {
+        if (columns.at[role] < 0) {
+            return PairsError{header.line, 0, std::string("missing column '") + kRoleNames[role] + "' (or '" +
+                                                  kAliases[role] + "')"};
+        }
+    }
+    return std::nullopt;
+}
+
+// Names to indices, in first-seen order: an open-addressing table of name indices with
+// their hashes (a power of two in size, at most half full), so that each name is stored
+// once and a probe reads a name only when its hash matches.
+class NameIndex {
+public:
+    // The index of `name`, added when new; nothing when the index is full.
+    std::optional<std::int32_t> find(std::string_view name) {
+        if (slots_.empty()) slots_.assign(16, Slot{});
+        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        for (; slots_[at].index >= 0; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == hash && names_[static_cast<std::size_t>(slot.index)] == name) return slot.index;
+        }
+        if (names_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+        const auto added = static_cast<std::int32_t>(names_.size());
+        slots_[at] = Slot{added, hash};
+        names_.emplace_back(name);
+        if (2 * names_.size() > slots_.size()) grow();
+        return added;
+    }
+    std::vector<std::string> take() { return std::move(names_); }
+
+private:
+    struct Slot {
+        std::int32_t index = -1;  // -1: free
+        std::uint32_t hash = 0;
+    };
+
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index < 0) continue;
+            std::size_t at = slot.hash & mask;
+            while (slots_[at].index >= 0) at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+
+    std::vector<std::string> names_;
+    std::vector<Slot> slots_;
+};
+
+// Turns records into the rows of a table.
+class TableBuilder {
+public:
+    explicit TableBuilder(const Columns& columns) : columns_(columns) {}
+
+    std::optional<PairsError> add(const Record& row);
+    PairsTable take();
+
+private:
+    PairsError at(const Record& row, int role, std::string message) const {
+        const auto field = static_cast<std::size_t>(columns_.at[role]);
+        return PairsError{row.lines[field], field + 1, std::move(message)};
+    }
+    std::optional<PairsError> name(const Record& row, int role, NameIndex& index, std::int32_t& value);
+    std::optional<PairsError> number(const Record& row, int role, double& value) const;
+    std::optional<PairsError> value(const Record& row, double& value) const;
+
+    Columns columns_;
+    NameIndex items_;
+    NameIndex criteria_;
+    std::vector<PairsTable::Row> rows_;
+};
+
+std::optional<PairsError> TableBuilder::add(const Record& row) {
+    if (row.count != columns_.count) {
+        return PairsError{row.line, std::min(row.count, columns_.count) + 1,
+                          "the row has " + std::to_string(row.count) + " fields, the header " +
+                              std::to_string(columns_.count)};
+    }
+    PairsTable::Row stored{0, 0, 0, 0};
+    if (auto error = name(row, kFirst, items_, stored.first)) return error;
+    if (auto error = name(row, kSecond, items_, stored.second)) return error;
+    if (stored.first == stored.second) return at(row, kSecond, "the row compares an item with itself");
+    if (auto error = value(row, stored.intensity)) return error;
+    if (columns_.at[kCriterion] >= 0) {
+        if (auto error = name(row, kCriterion, criteria_, stored.criterion)) return error;
+    }
+    rows_.push_back(stored);
+    return std::nullopt;
+}
+
+std::optional<PairsError> TableBuilder::name(const Record& row, int role, NameIndex& index, std::int32_t& value) {
+    const std::string_view text = row.field(columns_.at[role]);
+    if (text.empty()) return at(row, role, std::string("empty ") + kRoleNames[role] + " name");
+    const std::optional<std::int32_t> found = index.find(text);
+    if (!found) return at(row, role, "too many distinct names");
+    value = *found;
+    return std::nullopt;
+}
+
+std::optional<PairsError> TableBuilder::number(const Record& row, int role, double& value) const {
+    const std::string_view text = trimmed(row.field(columns_.at[role]));
+    if (readNumber(text, value)) return std::nullopt;
+    return at(row, role, std::string(kRoleNames[role]) + " " + quoted(text) + " is not a finite number");
+}
+
+// The row's intensity times its weight.
+std::optional<PairsError> TableBuilder::value(const Record& row, double& value) const {
+    if (auto error = number(row, kIntensity, value)) return error;
+    const bool weighted = columns_.at[kWeight] >= 0 && !trimmed(row.field(columns_.at[kWeight])).empty();
+    if (!weighted) return std::nullopt;
+    double weight = 1;
+    if (auto error = number(row, kWeight, weight)) return error;
+    if (weight < 0) return at(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
+    value *= weight;
+    if (!std::isfinite(value)) return at(row, kWeight, "intensity times weight is not a finite number");
+    return std::nullopt;
+}
+
+PairsTable TableBuilder::take() {
+    PairsTable table;
+    table.items = items_.take();
+    table.hasCriterion = columns_.at[kCriterion] >= 0;
+    table.criteria = table.hasCriterion ? criteria_.take() : std::vector<std::string>{""};
+    table.rows = std::move(rows_);
+    return table;
+}
+
+PairsResult failed(PairsError error) {
+    PairsResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+}  // namespace
+
+PairsResult readPairs(std::istream& in) {
+    RecordReader reader(in);
+    Record record;
+    std::optional<PairsError> error;
+    if (!reader.next(record, error)) return failed(error.value_or(PairsError{1, 0, "the file has no header row"}));
+    Columns columns;
+    if ((error = readHeader(record, columns))) return failed(*error);
+    const std::size_t headerLine = record.line;
+    TableBuilder builder(columns);
+    bool any = false;
+    while (reader.next(record, error)) {
+        if ((error = builder.add(record))) return failed(*error);
+        any = true;
+    }
+    if (error) return failed(*error);
+    if (!any) return failed(PairsError{headerLine, 0, "the header is followed by no data row"});
+    return PairsResult{builder.take(), std::nullopt};
+}
+
+// ================================================================ the hierarchy file
+
+namespace {
+
+bool fitsHierarchyName(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u > 0x20 && u != 0x7f && std::string_view(",:;{}()#").find(c) == std::string_view::npos;
+}
+
+bool validName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), fitsHierarchyName);
+}
+
+// The names of one level as the file writes them: `changed` lists the places of those
+// that had to change; `written` is empty when none did.
+struct LevelNames {
+    const std::vector<std::string>& names;
+    std::vector<std::string> written;
+    std::vector<std::size_t> changed;
+
+    const std::string& operator[](std::size_t i) const { return written.empty() ? names[i] : written[i]; }
+};
+
+// `name` with `_` for each byte a name cannot hold, and a suffix _2, _3 ... when taken.
+std::string freeName(const std::string& name, std::unordered_set<std::string>& taken) {
+    std::string base = name;
+    std::replace_if(base.begin(), base.end(), [](char c) { return !fitsHierarchyName(c); }, '_');
+    if (base.empty()) base = "_";
+    std::string candidate = base;
+    for (int suffix = 2; !taken.insert(candidate).second; ++suffix) candidate = base + "_" + std::to_string(suffix);
+    return candidate;
+}
+
+LevelNames levelNames(const std::vector<std::string>& names) {
+    LevelNames level{names, {}, {}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!validName(names[i])) level.changed.push_back(i);
+    }
+    if (level.changed.empty()) return level;
+    // The valid names stay as they are; the others take what is free after them.
+    std::unordered_set<std::string> taken;
+    for (const std::string& name : names) {
+        if (validName(name)) taken.insert(name);
+    }
+    level.written = names;
+    for (const std::size_t i : level.changed) level.written[i] = freeName(names[i], taken);
+    return level;
+}
+
+void writeRenames(std::ostream& out, const char* kind, const LevelNames& level) {
+    for (const std::size_t i : level.changed) {
+        out << "# " << kind << ' ' << quoted(level.names[i], std::numeric_limits<std::size_t>::max())
+            << " is written as " << level[i] << '\n';
+    }
+}
+
+std::string numberText(double value) {
+    char digits[32];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value == 0 ? 0.0 : value);
+    return std::string(digits, written.ptr);
+}
+
+std::string position(int level, std::size_t place) { return std::to_string(level) + "." + std::to_string(place + 1); }
+
+// Writes ", " between the entries of a long list, breaking the line after every tenth.
+class ListWriter {
+public:
+    explicit ListWriter(std::ostream& out) : out_(out) {}
+    std::ostream& next() {
+        if (count_ > 0) out_ << (count_ % 10 == 0 ? ",\n    " : ", ");
+        ++count_;
+        return out_;
+    }
+
+private:
+    std::ostream& out_;
+    std::size_t count_ = 0;
+};
+
+std::optional<std::string> checkCriterionWeights(const PairsTable& table, const HierarchyOptions& options) {
+    const auto& weights = options.criterionWeights;
+    if (weights.empty()) return std::nullopt;
+    if (!table.hasCriterion) return "criterion weights are given, but the table has no criterion column";
+    for (const auto& [name, weight] : weights) {
+        if (!std::isfinite(weight) || weight <= 0) return "the weight of criterion " + quoted(name) + " is not > 0";
+    }
+    for (const std::string& criterion : table.criteria) {
+        if (weights.count(criterion) == 0) return "criterion " + quoted(criterion) + " has no weight";
+    }
+    if (weights.size() != table.criteria.size()) {
+        for (const auto& entry : weights) {
+            if (std::find(table.criteria.begin(), table.criteria.end(), entry.first) == table.criteria.end()) {
+                return "a weight is given for " + quoted(entry.first) + ", which is no criterion of the table";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A table built by hand may hold what readPairs never returns.
+std::optional<std::string> checkRows(const PairsTable& table) {
+    const auto within = [](std::int32_t index, std::size_t size) {
+        return index >= 0 && static_cast<std::size_t>(index) < size;
+    };
+    if (table.hasCriterion && table.criteria.empty()) return "the table has a criterion column but no criteria";
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const PairsTable::Row& row = table.rows[r];
+        const bool valid = within(row.first, table.items.size()) && within(row.second, table.items.size()) &&
+                           row.first != row.second && std::isfinite(row.intensity) &&
+                           (!table.hasCriterion || within(row.criterion, table.criteria.size()));
+        if (!valid) return "row " + std::to_string(r + 1) + " of the table names no valid pair of items";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkOptions(const PairsTable& table, const HierarchyOptions& options) {
+    if (!validName(options.name)) return "the hierarchy name " + quoted(options.name) + " is not a valid name";
+    if (!std::isfinite(options.base) || options.base <= 1) return "the base must be a number > 1";
+    const std::string& method = options.aggregation;
+    if (method != "sum" && method != "average" && method != "undef") {
+        return "the aggregation method " + quoted(method) + " is none of sum, average, undef";
+    }
+    if (table.rows.empty()) return "the table has no rows";
+    if (auto error = checkRows(table)) return error;
+    return checkCriterionWeights(table, options);
+}
+
+void writeOpening(std::ostream& out, const HierarchyOptions& options, const char* levels) {
+    out << "name: {" << options.name << "};\n"
+        << "base: {" << numberText(options.base) << "};\n"
+        << "levels: {" << levels << "};\n";
+}
+
+void writeClosing(std::ostream& out, const HierarchyOptions& options) {
+    out << "aggregation: {" << options.aggregation << "};\n"
+        << "htype: {top-down};\n";
+}
+
+void writeArc(ListWriter& list, const PairsTable::Row& row, int level) {
+    list.next() << '(' << position(level, static_cast<std::size_t>(row.first)) << ','
+                << position(level, static_cast<std::size_t>(row.second)) << "):" << numberText(row.intensity);
+}
+
+void writeNames(std::ostream& out, const LevelNames& level) {
+    ListWriter list(out);
+    for (std::size_t i = 0; i < level.names.size(); ++i) list.next() << level[i];
+}
+
+// The positions of the first `count` nodes of `level`.
+void writePositions(std::ostream& out, int level, std::size_t count) {
+    ListWriter list(out);
+    for (std::size_t i = 0; i < count; ++i) list.next() << position(level, i);
+}
+
+void writeFlat(std::ostream& out, const PairsTable& table, const HierarchyOptions& options,
+               const LevelNames& items) {
+    writeOpening(out, options, "Goal, Items");
+    out << "structure: {Goal:{Goal}, Items:{";
+    writeNames(out, items);
+    out << "}};\nchildren: {1.1:{";
+    writePositions(out, 2, table.items.size());
+    out << "}};\nweight: {1.1:1};\npreferences: {1.1:{";
+    ListWriter arcs(out);
+    for (const PairsTable::Row& row : table.rows) writeArc(arcs, row, 2);
+    out << "}};\n";
+    writeClosing(out, options);
+}
+
+// The rows' numbers grouped by criterion, in file order within a group: the rows of
+// criterion c are order[start[c] .. start[c + 1]).
+struct Grouped {
+    std::vector<std::size_t> start;
+    std::vector<std::size_t> order;
+};
+
+Grouped groupByCriterion(const PairsTable& table) {
+    Grouped grouped{std::vector<std::size_t>(table.criteria.size() + 1, 0), {}};
+    for (const PairsTable::Row& row : table.rows) ++grouped.start[static_cast<std::size_t>(row.criterion) + 1];
+    std::partial_sum(grouped.start.begin(), grouped.start.end(), grouped.start.begin());
+    std::vector<std::size_t> next(grouped.start.begin(), grouped.start.end() - 1);
+    grouped.order.resize(table.rows.size());
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        grouped.order[next[static_cast<std::size_t>(table.rows[r].criterion)]++] = r;
+    }
+    return grouped;
+}
+
+// Each criterion's children: the items of its rows, in item order.
+void writeCriterionChildren(std::ostream& out, const PairsTable& table, const Grouped& grouped) {
+    std::vector<std::int32_t> seenIn(table.items.size(), -1);
+    std::vector<std::int32_t> children;
+    for (std::size_t c = 0; c < table.criteria.size(); ++c) {
+        children.clear();
+        for (std::size_t r = grouped.start[c]; r < grouped.start[c + 1]; ++r) {
+            const PairsTable::Row& row = table.rows[grouped.order[r]];
+            for (const std::int32_t item : {row.first, row.second}) {
+                if (seenIn[static_cast<std::size_t>(item)] == static_cast<std::int32_t>(c)) continue;
+                seenIn[static_cast<std::size_t>(item)] = static_cast<std::int32_t>(c);
+                children.push_back(item);
+            }
+        }
+        std::sort(children.begin(), children.end());
+        out << ", " << position(2, c) << ":{";
+        ListWriter list(out);
+        for (const std::int32_t item : children) list.next() << position(3, static_cast<std::size_t>(item));
+        out << '}';
+    }
+}
+
+// The goal's arcs: a chain through the criteria, valued so that base^potential gives the
+// criterion weights (0 everywhere without weights).
+void writeGoalArcs(std::ostream& out, const PairsTable& table, const HierarchyOptions& options) {
+    ListWriter list(out);
+    for (std::size_t c = 0; c + 1 < table.criteria.size(); ++c) {
+        double value = 0;
+        if (!options.criterionWeights.empty()) {
+            const double here = options.criterionWeights.at(table.criteria[c]);
+            const double after = options.criterionWeights.at(table.criteria[c + 1]);
+            value = (std::log(here) - std::log(after)) / std::log(options.base);
+        }
+        list.next() << '(' << position(2, c) << ',' << position(2, c + 1) << "):" << numberText(value);
+    }
+}
+
+void writeWithCriteria(std::ostream& out, const PairsTable& table, const HierarchyOptions& options,
+                       const LevelNames& criteria, const LevelNames& items) {
+    writeOpening(out, options, "Goal, Criteria, Items");
+    out << "structure: {Goal:{Goal}, Criteria:{";
+    writeNames(out, criteria);
+    out << "}, Items:{";
+    writeNames(out, items);
+    out << "}};\nchildren: {1.1:{";
+    writePositions(out, 2, table.criteria.size());
+    out << '}';
+    const Grouped grouped = groupByCriterion(table);
+    writeCriterionChildren(out, table, grouped);
+    out << "};\nweight: {1.1:1};\npreferences: {1.1:{";
+    writeGoalArcs(out, table, options);
+    out << '}';
+    for (std::size_t c = 0; c < table.criteria.size(); ++c) {
+        out << ",\n  " << position(2, c) << ":{";
+        ListWriter arcs(out);
+        for (std::size_t r = grouped.start[c]; r < grouped.start[c + 1]; ++r) {
+            writeArc(arcs, table.rows[grouped.order[r]], 3);
+        }
+        out << '}';
+    }
+    out << "};\n";
+    writeClosing(out, options);
+}
+
+}  // namespace
+
+std::optional<std::string> writeHierarchy(std::ostream& out, const PairsTable& table,
+                                          const HierarchyOptions& options) {
+    if (auto error = checkOptions(table, options)) return error;
+    const LevelNames items = levelNames(table.items);
+    out << "# pairwise comparisons of " << table.items.size() << " items in " << table.rows.size() << " rows\n";
+    writeRenames(out, "item", items);
+    if (!table.hasCriterion || table.criteria.size() < 2) {
+        if (table.hasCriterion) {
+            out << "# the only criterion, " << quoted(table.criteria[0], std::numeric_limits<std::size_t>::max())
+                << ", is left out: a goal with one child has no pair to judge\n";
+        }
+        writeFlat(out, table, options, items);
+        return std::nullopt;
+    }
+    const LevelNames criteria = levelNames(table.criteria);
+    writeRenames(out, "criterion", criteria);
+    writeWithCriteria(out, table, options, criteria, items);
+    return std::nullopt;
+}

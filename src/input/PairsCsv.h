@@ -1,0 +1,100 @@
+// PairsCsv: reads a table of pairwise comparisons from CSV text into items, criteria and
+// compact rows, and writes the equivalent hierarchy file for such a table. The reader
+// streams its input and stops at the first error, which it returns as a value.
+//
+// The CSV text (RFC 4180, comma-separated):
+//   - a header row naming the columns, matched after trimming blanks and ignoring ASCII
+//     case: `first` (or `winner`), `second` (or `loser`), `intensity` (or `margin`),
+//     optionally `weight` and `criterion`; any other column is read and ignored; a column
+//     named twice is an error;
+//   - each data row: `first` is preferred to `second` with the intensity (a negative one
+//     states the opposite); the stored value is intensity * weight (an empty weight cell
+//     or no weight column: 1; a weight must be >= 0);
+//   - fields are quoted with `"` ("" inside stands for one quote); quoted fields may hold
+//     commas and line breaks, which are kept as written;
+//   - blanks (space, tab) around a field are dropped; the text inside quotes is kept
+//     exactly (`" a "` names " a "); a character other than a blank between a closing
+//     quote and the next comma is an error; a quote inside an unquoted field is an
+//     ordinary character;
+//   - lines end with LF, CRLF or a lone CR; a UTF-8 byte-order mark at the start is
+//     skipped; lines that are empty or hold only blanks are skipped;
+//   - every row has as many fields as the header.
+//
+// Items and criteria are named by the cell text (any bytes, UTF-8 for one); an empty name
+// is an error. Numbers are decimal or scientific (`-2`, `+.5`, `1e-3`), blanks around them
+// dropped even inside quotes; hexadecimal, infinities, NaN and values out of range are
+// errors.
+//
+// Error positions: `line` is the 1-based physical line where the offending field begins
+// (a quoted field may span lines; CRLF counts as one line end); `column` is the 1-based
+// field number within the row (not a character column): for a row with the wrong number
+// of fields, the first field missing or in excess; 0 when the error concerns no field (a
+// missing column, an empty file, a header without data rows).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PairsError {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::string message;
+};
+
+struct PairsTable {
+    // A row holds indices into `items` and `criteria`, and intensity * weight.
+    struct Row {
+        std::int32_t criterion;
+        std::int32_t first;
+        std::int32_t second;
+        double intensity;
+    };
+    std::vector<std::string> items;     // in first-seen order (first before second in a row)
+    std::vector<std::string> criteria;  // in first-seen order; one "" without the column
+    bool hasCriterion = false;          // the header has a `criterion` column
+    std::vector<Row> rows;              // in file order, blank lines left out
+};
+
+// A table, or (error set) the first error found; the table is then empty.
+struct PairsResult {
+    PairsTable table;
+    std::optional<PairsError> error;
+};
+
+// Reads the CSV text of `in` to its end, in chunks: memory grows with the distinct items,
+// the criteria and the rows, not with the size of the text (one row is held at a time).
+PairsResult readPairs(std::istream& in);
+
+// What the written hierarchy file is made of besides the table.
+struct HierarchyOptions {
+    std::string name = "pairs";        // the hierarchy's name: must be a valid name (below)
+    double base = 2;                   // the base of the weights, > 1
+    std::string aggregation = "sum";   // sum, average or undef: merges rows on the same pair
+    // Criterion name -> weight (> 0). Empty: the criteria weigh alike. Otherwise it must
+    // give exactly the table's criteria.
+    std::map<std::string, double> criterionWeights;
+};
+
+// Writes the hierarchy file text equivalent to `table` (as readPairs returns it; a table
+// built by hand with a row outside its items or criteria, or an item against itself, is
+// refused) to `out`, or returns why not (and then writes nothing). Without criteria: levels Goal and Items, the goal node `Goal` has
+// every item as child, and each row "first over second by v" is the arc (first,second):v.
+// With two or more criteria: levels Goal, Criteria, Items; the goal's children are the
+// criteria and each criterion's children are the items of its rows, in item order. The
+// goal's arcs join consecutive criteria in a chain, (c_k,c_k+1) with the value
+// log_base(w_k / w_k+1), so that base^potential reproduces the criterion weights (all 0
+// without weights: the criteria are judged equal). A single criterion is written as a
+// table without criteria (a goal with one child has no pair to judge), noted in a comment.
+//
+// Names in a hierarchy file cannot hold blanks, control characters or any of , : ; { } ( ) #.
+// Item and criterion names are written with `_` in place of each such byte; when that makes
+// two names of a level alike, a suffix _2, _3, ... keeps them apart. Each changed name is
+// listed in a comment line at the top of the file ("# item "a b" is written as a_b"). The
+// hierarchy's own name (options.name) is not changed: an invalid one is an error.
+std::optional<std::string> writeHierarchy(std::ostream& out, const PairsTable& table,
+                                          const HierarchyOptions& options = {});

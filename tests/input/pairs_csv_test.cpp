@@ -1,0 +1,337 @@
+// The CSV reader of pairwise comparisons (quoting, line ends, header aliases, weights,
+// criteria, every error with its position, chunk boundaries) and the hierarchy file it
+// writes (exact text, renamed names, option errors, and the weights korvan solves from it).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "hierarchy/Hierarchy.h"
+#include "input/PairsCsv.h"
+#include "test_support.h"
+
+namespace {
+
+PairsResult read(const std::string& text) {
+    std::istringstream in(text);
+    return readPairs(in);
+}
+
+// A row as names and value, for comparing tables.
+using NamedRow = std::tuple<std::string, std::string, std::string, double>;  // criterion, first, second, value
+
+std::vector<NamedRow> named(const PairsTable& table) {
+    std::vector<NamedRow> rows;
+    for (const PairsTable::Row& r : table.rows) {
+        rows.emplace_back(table.criteria.at(static_cast<std::size_t>(r.criterion)),
+                          table.items.at(static_cast<std::size_t>(r.first)),
+                          table.items.at(static_cast<std::size_t>(r.second)), r.intensity);
+    }
+    return rows;
+}
+
+struct ReadCase {
+    const char* what;
+    std::string csv;
+    std::vector<NamedRow> rows;
+};
+
+}  // namespace
+
+TEST(PairsCsvRead, CellsLineEndsAndHeaders) {
+    const std::vector<ReadCase> cases = {
+        {"LF", "first,second,intensity\na,b,1\nb,c,2\n", {{"", "a", "b", 1}, {"", "b", "c", 2}}},
+        {"CRLF, no final line end", "first,second,intensity\r\na,b,1\r\nb,c,2", {{"", "a", "b", 1}, {"", "b", "c", 2}}},
+        {"lone CR", "first,second,intensity\ra,b,1\rb,c,2\r", {{"", "a", "b", 1}, {"", "b", "c", 2}}},
+        {"byte-order mark", "\xEF\xBB\xBF" "first,second,intensity\na,b,1\n", {{"", "a", "b", 1}}},
+        {"blank lines anywhere", "\n  \n\r\nfirst,second,intensity\n\na,b,1\n \t\n\nb,c,2\n\n",
+         {{"", "a", "b", 1}, {"", "b", "c", 2}}},
+        {"blanks trimmed outside quotes, kept inside and between words",
+         "first,second,intensity\n  New York \t, \" a \"  , 1 \n", {{"", "New York", " a ", 1}}},
+        {"quoted separators, escaped quotes, line breaks kept as written",
+         "first,second,intensity\n\"x,y\",\"say \"\"hi\"\"\",1\n\"two\nlines\",\"cr\r\nlf\",2\n",
+         {{"", "x,y", "say \"hi\"", 1}, {"", "two\nlines", "cr\r\nlf", 2}}},
+        {"a quote inside an unquoted cell is a character", "first,second,intensity\n6\" pipe,b,1\n",
+         {{"", "6\" pipe", "b", 1}}},
+        {"UTF-8 names", "first,second,intensity\nčaj,\xE6\x97\xA5\xE6\x9C\xAC,1\n",
+         {{"", "čaj", "\xE6\x97\xA5\xE6\x9C\xAC", 1}}},
+        {"aliases in any case and order, other columns ignored",
+         " Margin ,note,LOSER,Winner\n2,anything,b,a\n", {{"", "a", "b", 2}}},
+        {"number forms", "first,second,intensity\na,b,-2\na,c,+.5\nb,c,1e-3\nc,a,\" 4 \"\n",
+         {{"", "a", "b", -2}, {"", "a", "c", 0.5}, {"", "b", "c", 1e-3}, {"", "c", "a", 4}}},
+        {"weights multiply; an empty weight is 1",
+         "first,second,intensity,weight\na,b,2,3\na,c,2,\nb,c,-1,0.5\nc,a,5,0\n",
+         {{"", "a", "b", 6}, {"", "a", "c", 2}, {"", "b", "c", -0.5}, {"", "c", "a", 0}}},
+    };
+    for (const ReadCase& c : cases) {
+        const PairsResult result = read(c.csv);
+        ASSERT_FALSE(result.error) << c.what << ": " << result.error->message;
+        EXPECT_EQ(named(result.table), c.rows) << c.what;
+        EXPECT_FALSE(result.table.hasCriterion) << c.what;
+        EXPECT_EQ(result.table.criteria, std::vector<std::string>{""}) << c.what;
+    }
+}
+
+TEST(PairsCsvRead, ItemsAndCriteriaInFirstSeenOrder) {
+    const PairsResult result = read(
+        "criterion,first,second,intensity\n"
+        "price,b,a,1\n"
+        "comfort,c,b,2\n"
+        "price,a,c,3\n"
+        "Price,a,b,4\n");
+    ASSERT_FALSE(result.error);
+    const PairsTable& t = result.table;
+    EXPECT_TRUE(t.hasCriterion);
+    EXPECT_EQ(t.items, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(t.criteria, (std::vector<std::string>{"price", "comfort", "Price"}));
+    ASSERT_EQ(t.rows.size(), 4u);
+    const std::vector<std::vector<int>> indices = {{0, 0, 1}, {1, 2, 0}, {0, 1, 2}, {2, 1, 0}};
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+        EXPECT_EQ((std::vector<int>{t.rows[r].criterion, t.rows[r].first, t.rows[r].second}), indices[r]) << r;
+    }
+}
+
+// Enough names that the name index grows many times: each keeps its first index.
+TEST(PairsCsvRead, ManyItemsKeepTheirIndices) {
+    const int n = 5000;
+    std::string csv = "first,second,intensity\n";
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back("n" + std::to_string(i * 7919 % n));
+    for (int i = 0; i + 1 < n; ++i) csv += names[i] + "," + names[i + 1] + ",1\n";
+    for (int i = n - 1; i > 0; --i) csv += names[i] + "," + names[i - 1] + ",2\n";
+    const PairsResult result = read(csv);
+    ASSERT_FALSE(result.error);
+    EXPECT_EQ(result.table.items, names);
+    ASSERT_EQ(result.table.rows.size(), 2u * (n - 1));
+    for (int i = 0; i + 1 < n; ++i) {
+        const PairsTable::Row& forward = result.table.rows[static_cast<std::size_t>(i)];
+        const PairsTable::Row& back = result.table.rows[static_cast<std::size_t>(2 * (n - 1) - 1 - i)];
+        ASSERT_TRUE(forward.first == i && forward.second == i + 1) << i;
+        ASSERT_TRUE(back.first == i + 1 && back.second == i) << i;
+    }
+}
+
+TEST(PairsCsvRead, ErrorsNameLineAndField) {
+    struct ErrorCase {
+        std::string csv;
+        std::size_t line;
+        std::size_t column;
+        std::string message;
+    };
+    const std::string head = "first,second,intensity\n";
+    const std::vector<ErrorCase> cases = {
+        {"", 1, 0, "no header row"},
+        {"\n \r\n\n", 1, 0, "no header row"},
+        {"\n" + head + "\n", 2, 0, "no data row"},
+        {"winner,margin\na,1\n", 1, 0, "missing column 'second' (or 'loser')"},
+        {"first,loser,intensity,Winner\n", 1, 4, "column 'first' is named twice (fields 1 and 4)"},
+        {head + "a,b,x\n", 2, 3, "intensity \"x\" is not a finite number"},
+        {head + "a,b,1\n\na,b,\n", 4, 3, "intensity \"\" is not"},
+        {head + "a,b,nan\n", 2, 3, "not a finite number"},
+        {head + "a,b,-inf\n", 2, 3, "not a finite number"},
+        {head + "a,b,1e999\n", 2, 3, "not a finite number"},
+        {head + "a,b,0x10\n", 2, 3, "not a finite number"},
+        {head + "a,b,+-1\n", 2, 3, "not a finite number"},
+        {head + "a,b,\"1,5\"\n", 2, 3, "not a finite number"},
+        {"first,second,intensity,weight\na,b,1,two\n", 2, 4, "weight \"two\" is not a finite number"},
+        {"first,second,intensity,weight\na,b,1,-1\n", 2, 4, "weight \"-1\" is negative"},
+        {"first,second,intensity,weight\na,b,1e300,1e300\n", 2, 4, "intensity times weight is not a finite"},
+        {head + " ,b,1\n", 2, 1, "empty first name"},
+        {head + "a,\"\",1\n", 2, 2, "empty second name"},
+        {"first,second,intensity,criterion\na,b,1,\n", 2, 4, "empty criterion name"},
+        {head + "a, a ,1\n", 2, 2, "compares an item with itself"},
+        {head + "a,b\n", 2, 3, "the row has 2 fields, the header 3"},
+        {head + "a,b,1,\n", 2, 4, "the row has 4 fields, the header 3"},
+        {head + "a,b,1\n\"c,d,1\n", 3, 1, "the quote opened here is not closed"},
+        {head + "a,\"b\"x,1\n", 2, 2, "unexpected text after the closing quote"},
+        // Lines are counted through quoted line breaks and CRLF pairs.
+        {head + "\"x\r\ny\rz\",b,1\r\na,b,?\r\n", 5, 3, "not a finite number"},
+        {head + "a,\"one\ntwo\",1\n\"b\nc\",d,\"e\n\n", 5, 3, "the quote opened here is not closed"},
+    };
+    for (const ErrorCase& c : cases) {
+        const PairsResult result = read(c.csv);
+        ASSERT_TRUE(result.error) << c.csv;
+        EXPECT_EQ(result.error->line, c.line) << c.csv;
+        EXPECT_EQ(result.error->column, c.column) << c.csv;
+        EXPECT_NE(result.error->message.find(c.message), std::string::npos) << c.csv << "\n" << result.error->message;
+        EXPECT_TRUE(result.table.rows.empty() && result.table.items.empty()) << "a failed read keeps no rows";
+    }
+}
+
+// The reader takes the text in chunks of 64 KiB: a row is placed at every offset around a
+// chunk boundary, so that the boundary falls inside a quote escape, a CRLF pair, a quoted
+// line break and a number, and must read as it does alone.
+TEST(PairsCsvRead, RowsReadTheSameAcrossChunkBoundaries) {
+    const std::string tricky = "\"q\"\"x\",\"l\r\nm\", 12.5 \r\n";
+    const PairsResult alone = read("first,second,intensity\r\n" + tricky);
+    ASSERT_FALSE(alone.error);
+    const std::size_t chunk = 1 << 16;
+    for (std::size_t shift = 0; shift <= tricky.size() + 1; ++shift) {
+        std::string csv = "first,second,intensity,pad\r\n";
+        std::size_t rows = 0;
+        while (csv.size() + 40 < chunk - tricky.size()) {
+            csv += "a,b,1,padding-padding-padding\r\n";
+            ++rows;
+        }
+        csv += "a,b,1," + std::string(chunk - tricky.size() + shift - csv.size() - 8, 'p') + "\r\n";
+        csv += tricky.substr(0, tricky.size() - 2) + ",\r\n";
+        const PairsResult result = read(csv);
+        ASSERT_FALSE(result.error) << shift << ": " << result.error->message;
+        ASSERT_EQ(result.table.rows.size(), rows + 2) << shift;
+        EXPECT_EQ(named(result.table).back(), named(alone.table).back()) << shift;
+    }
+}
+
+// ---------------------------------------------------------------- the hierarchy file
+
+namespace {
+
+std::string written(const PairsTable& table, const HierarchyOptions& options = {}) {
+    std::ostringstream out;
+    const std::optional<std::string> error = writeHierarchy(out, table, options);
+    EXPECT_FALSE(error) << *error;
+    return out.str();
+}
+
+PairsTable table(const std::string& csv) {
+    PairsResult result = read(csv);
+    EXPECT_FALSE(result.error) << result.error->message;
+    return result.table;
+}
+
+}  // namespace
+
+TEST(PairsHierarchy, WritesItemsUnderTheGoal) {
+    const PairsTable t = table("first,second,intensity,weight\na,b,2,1\nb,c,-1.5,1\nc,a,1e-05,1\n");
+    EXPECT_EQ(written(t, {"cars", 3, "average", {}}),
+              "# pairwise comparisons of 3 items in 3 rows\n"
+              "name: {cars};\n"
+              "base: {3};\n"
+              "levels: {Goal, Items};\n"
+              "structure: {Goal:{Goal}, Items:{a, b, c}};\n"
+              "children: {1.1:{2.1, 2.2, 2.3}};\n"
+              "weight: {1.1:1};\n"
+              "preferences: {1.1:{(2.1,2.2):2, (2.2,2.3):-1.5, (2.3,2.1):1e-05}};\n"
+              "aggregation: {average};\n"
+              "htype: {top-down};\n");
+}
+
+TEST(PairsHierarchy, WritesCriteriaChainedWithTheLogarithmsOfTheirWeightRatios) {
+    const PairsTable t = table(
+        "criterion,first,second,intensity\n"
+        "price,a,b,1\ncomfort,c,b,2\nprice,b,c,3\nlooks,a,c,0\n");
+    EXPECT_EQ(written(t, {"car", 2, "sum", {{"price", 4}, {"comfort", 1}, {"looks", 2}}}),
+              "# pairwise comparisons of 3 items in 4 rows\n"
+              "name: {car};\n"
+              "base: {2};\n"
+              "levels: {Goal, Criteria, Items};\n"
+              "structure: {Goal:{Goal}, Criteria:{price, comfort, looks}, Items:{a, b, c}};\n"
+              "children: {1.1:{2.1, 2.2, 2.3}, 2.1:{3.1, 3.2, 3.3}, 2.2:{3.2, 3.3}, 2.3:{3.1, 3.3}};\n"
+              "weight: {1.1:1};\n"
+              "preferences: {1.1:{(2.1,2.2):2, (2.2,2.3):-1},\n"
+              "  2.1:{(3.1,3.2):1, (3.2,3.3):3},\n"
+              "  2.2:{(3.3,3.2):2},\n"
+              "  2.3:{(3.1,3.3):0}};\n"
+              "aggregation: {sum};\n"
+              "htype: {top-down};\n");
+    // Without weights the criteria are judged equal.
+    EXPECT_NE(written(t).find("preferences: {1.1:{(2.1,2.2):0, (2.2,2.3):0},"), std::string::npos);
+}
+
+TEST(PairsHierarchy, RenamesWhatANameCannotHoldAndSaysSo) {
+    const PairsTable t = table(
+        "criterion,first,second,intensity\n"
+        "\"c:1\",a b,a_b,1\n"
+        "c(2),\"x,y\",\"l\ni\",1\n"
+        "c(2),a_b_2,\"#\",1\n");
+    const std::string text = written(t);
+    EXPECT_NE(text.find("# item \"a b\" is written as a_b_3\n"
+                        "# item \"x,y\" is written as x_y\n"
+                        "# item \"l\\x0ai\" is written as l_i\n"
+                        "# item \"#\" is written as _\n"
+                        "# criterion \"c:1\" is written as c_1\n"
+                        "# criterion \"c(2)\" is written as c_2_\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Criteria:{c_1, c_2_}, Items:{a_b_3, a_b, x_y, l_i, a_b_2, _}"), std::string::npos) << text;
+}
+
+TEST(PairsHierarchy, OneCriterionIsWrittenWithoutTheCriteriaLevel) {
+    const std::string text = written(table("criterion,first,second,intensity\nprice,a,b,1\n"));
+    EXPECT_NE(text.find("# the only criterion, \"price\", is left out"), std::string::npos);
+    EXPECT_NE(text.find("levels: {Goal, Items};"), std::string::npos);
+}
+
+TEST(PairsHierarchy, RefusesOptionsThatMakeNoValidFile) {
+    const PairsTable plain = table("first,second,intensity\na,b,1\n");
+    const PairsTable criteria = table("criterion,first,second,intensity\np,a,b,1\nq,a,b,1\n");
+    const PairsTable empty;
+    PairsTable loop = plain;
+    loop.rows[0].second = loop.rows[0].first;
+    PairsTable outside = criteria;
+    outside.rows[1].criterion = 2;
+    const std::vector<std::tuple<const PairsTable*, HierarchyOptions, std::string>> cases = {
+        {&plain, {"my pairs", 2, "sum", {}}, "hierarchy name \"my pairs\" is not a valid name"},
+        {&plain, {"", 2, "sum", {}}, "hierarchy name \"\" is not a valid name"},
+        {&plain, {"p", 1, "sum", {}}, "base must be a number > 1"},
+        {&plain, {"p", NAN, "sum", {}}, "base must be a number > 1"},
+        {&plain, {"p", 2, "max", {}}, "aggregation method \"max\" is none of"},
+        {&plain, {"p", 2, "sum", {{"p", 1}}}, "the table has no criterion column"},
+        {&criteria, {"p", 2, "sum", {{"p", 1}}}, "criterion \"q\" has no weight"},
+        {&criteria, {"p", 2, "sum", {{"p", 1}, {"q", 1}, {"r", 1}}},
+         "weight is given for \"r\", which is no criterion"},
+        {&criteria, {"p", 2, "sum", {{"p", 1}, {"q", 0}}}, "weight of criterion \"q\" is not > 0"},
+        {&criteria, {"p", 2, "sum", {{"p", INFINITY}, {"q", 1}}}, "weight of criterion \"p\" is not > 0"},
+        {&empty, {}, "the table has no rows"},
+        {&loop, {}, "row 1 of the table names no valid pair"},
+        {&outside, {}, "row 2 of the table names no valid pair"},
+    };
+    for (const auto& [t, options, message] : cases) {
+        std::ostringstream out;
+        const std::optional<std::string> error = writeHierarchy(out, *t, options);
+        ASSERT_TRUE(error) << message;
+        EXPECT_NE(error->find(message), std::string::npos) << *error;
+        EXPECT_EQ(out.str(), "") << message;
+    }
+}
+
+// The written file solved by korvan: consistent rows give weights base^potential from the
+// intensities alone, and the criteria come out in the ratios of their weights.
+TEST(PairsHierarchy, SolvesToTheWeightsTheRowsAndCriterionWeightsState) {
+    const std::string path = testing::TempDir() + "korvan_pairs_" + std::to_string(::getpid()) + ".txt";
+    const auto solved = [&](const PairsTable& t, const HierarchyOptions& options) {
+        std::ofstream(path) << written(t, options);
+        auto h = std::make_unique<Hierarchy>(path);
+        printed([&] {
+            h->loadTxt(true);
+            h->solve(true);
+        });
+        return h;
+    };
+    // a over b by 1, b over c by 1, a over c by 2 (base 2): weights 4 : 2 : 1.
+    const auto flat = solved(table("first,second,intensity\na,b,1\nc,b,-1\na,c,2\n"), {});
+    const std::map<std::string, double>& items = flat->getLastLevelFlow()->weight_;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_NEAR(items.at("2.1"), 4.0 / 7, 1e-12);
+    EXPECT_NEAR(items.at("2.2"), 2.0 / 7, 1e-12);
+    EXPECT_NEAR(items.at("2.3"), 1.0 / 7, 1e-12);
+
+    const PairsTable t = table("criterion,first,second,intensity\np,a,b,1\nq,a,b,1\nr,b,a,2\n");
+    const auto withCriteria = solved(t, {"w", 3, "sum", {{"p", 5}, {"q", 0.5}, {"r", 2}}});
+    const std::map<std::string, double> criteria = withCriteria->getLevelWeights(2, "name");
+    ASSERT_EQ(criteria.size(), 3u);
+    EXPECT_NEAR(criteria.at("p"), 5 / 7.5, 1e-12);
+    EXPECT_NEAR(criteria.at("q"), 0.5 / 7.5, 1e-12);
+    EXPECT_NEAR(criteria.at("r"), 2 / 7.5, 1e-12);
+    std::remove(path.c_str());
+}
