@@ -344,7 +344,7 @@ TEST(Judgements, IndexIsTheFlowsIndex) {
             arcs.push_back({random.tails[e], random.heads[e], random.values[e]});
         }
         auto flow = madeFlow(indexNames(n), arcs);
-        flow->solve(true);
+        flow->solve();
         ComponentArcs c{n, {}, {}, {}};
         for (std::size_t e = 0; e < flow->Enum_; ++e) {
             c.tails.push_back(flow->localPosition_[flow->idxout_[e]]);
