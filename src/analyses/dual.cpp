@@ -43,8 +43,8 @@ void solveDual(Hierarchy& h, DualResult& result) {
     h.normalizeInitialWeights();
     const int settled = iterateToFixedPoint(maxFixedPointSteps, [&](int) {
         h.normalizeInitialWeights();
-        std::vector<LevelResult> levels;
-        h.solveLevels(levels);
+        result.levels.clear();
+        h.solveLevels(result.levels);
         std::map<int, double> remapped = remapWeights(h, h.lastlevelWeights_);
         const double distance = fixedPointDistance(h.firstlevelWeights_, remapped);
         h.resetInitialWeights(remapped);

@@ -49,6 +49,22 @@ void checkMemberLevels(const Hierarchy& member, const std::string& file) {
     }
 }
 
+// A member's last-level result with its vertices named as the group names them: by the
+// alternatives' names instead of their positions in the member's file.
+FlowResult byName(FlowResult flow, const Hierarchy& member) {
+    auto rename = [&member](const std::map<std::string, double>& byPosition) {
+        std::map<std::string, double> named;
+        for (const auto& [position, value] : byPosition) named[member.positionName(position)] = value;
+        return named;
+    };
+    for (ComponentResult& component : flow.components) {
+        component.weights = rename(component.weights);
+        component.potentials = rename(component.potentials);
+    }
+    for (std::string& vertex : flow.leftOut) vertex = member.positionName(vertex);
+    return flow;
+}
+
 std::map<std::string, double> normalizedMemberWeights(const GroupInfo& group) {
     std::map<std::string, double> weights = group.weights;
     double sum = 0;
@@ -133,7 +149,7 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     m.normalizeInitialWeights();
     std::vector<LevelResult> levels;
     m.solveLevels(levels);
-    result_.members[m.name_] = std::move(*levels.back().flow);
+    result_.members[m.name_] = byName(std::move(*levels.back().flow), m);
     std::shared_ptr<Flow> flow = m.lastLevelFlow_;
     if (!flow) throw Failure("\n  Input error! The hierarchy of member '" + m.name_ + "' gives no flow on alternatives.\n");
     flow->fname_ = m.name_;

@@ -1,5 +1,6 @@
 #include "driver/Options.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include <cxxopts.hpp>
@@ -21,6 +22,10 @@ void declareOptions(cxxopts::Options& options) {
          cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("d, dual", "Dual type hierarchy", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
     options.add_options("Output")
+        ("format", "Output format: text (the report), table, csv or json",
+         cxxopts::value<std::string>()->default_value("text"), "FORMAT")
+        ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
+         "FILE")
         ("print", "Print hierarchy and exit", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
 }
@@ -39,11 +44,23 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.abc = result["abc"].as<bool>();
     options.members = result["members"].as<bool>();
     options.dual = result["dual"].as<bool>();
+    options.format = result["format"].as<std::string>();
+    if (result.count("output") > 0) options.output = result["output"].as<std::string>();
 }
+
+const char* const kUsage =
+    "\nUsage: korvan -f FILE [options]        e.g.  korvan -f examples/car.txt --format table\n"
+    "       korvan -m -f FOLDER/ [options]   a group of decision makers\n"
+    "The file format, the group folder and every output format: the README and korvan(1).\n";
 
 }  // namespace
 
-std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& out) {
+const std::vector<std::string>& outputFormats() {
+    static const std::vector<std::string> formats{"text", "table", "csv", "json"};
+    return formats;
+}
+
+std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& out, std::ostream& err) {
     if (argc == 1) {
         out << "\n" << argv[0] << " -h [--help] for more details.\n\n";
         return 0;
@@ -54,7 +71,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         declareOptions(declared);
         cxxopts::ParseResult result = declared.parse(argc, argv);
         if (result["help"].as<bool>()) {
-            out << "\n" << declared.help({"", "Hier", "Output"}) << "\n";
+            out << "\n" << declared.help({"", "Hier", "Output"}) << kUsage << "\nSee korvan(1).\n";
             return 0;
         }
         if (result["version"].as<bool>()) {
@@ -63,11 +80,19 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         }
         if (result.count("file") == 0) {
             out << "Command line option '-f' or '--file' is missing.\n";
+            err << "korvan: error: no input: give a hierarchy file (or with -m a group folder) with -f\n";
             return 1;
         }
         readValues(result, options);
+        const auto& formats = outputFormats();
+        if (std::find(formats.begin(), formats.end(), options.format) == formats.end()) {
+            out << "error parsing options: --format '" << options.format << "': should be one of text, table, csv, json\n";
+            err << "korvan: error: unknown format '" << options.format << "'\n";
+            return 1;
+        }
     } catch (const cxxopts::exceptions::exception& e) {
         out << "error parsing options: " << e.what() << "\n";
+        err << "korvan: error: " << e.what() << "\n";
         return 1;
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct Options {
     std::string file;       // -f: the hierarchy file, or with -m the group folder
@@ -13,9 +14,15 @@ struct Options {
     bool abc = false;       // --abc: aggregation by criteria
     bool members = false;   // -m: group aggregation
     bool dual = false;      // -d: dual hierarchy
+    std::string format = "text";  // --format: text, table, csv or json
+    std::string output;     // -o: the file to write the output to ("" for standard output)
 };
+
+// The output formats --format accepts.
+const std::vector<std::string>& outputFormats();
 
 // Reads the command line into `options`. Answers the requests that end the run here (the
 // no-argument hint, help, version) and the faults (an unknown option, a missing value, no
-// file) on `out` and returns their exit status; nothing when the run goes on.
-std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& out);
+// file) on `out`, each fault followed by its error line on `err`, and returns their exit
+// status; nothing when the run goes on.
+std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& out, std::ostream& err);

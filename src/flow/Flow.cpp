@@ -50,7 +50,7 @@ void Flow::testInput() {
         throw Failure("\nInput error!  name is nor settled.\n\n");
     }
     if (Nnum_ == 0 || Enum_ == 0) {
-        throw Failure("  Load error ");
+        throw Failure("  Load error ").because("a flow without vertices or arcs: some level has no judgements");
     }
 }
 

@@ -1,5 +1,6 @@
 // Loading a hierarchy from its description file, and the top-down solution.
 #include "hierarchy/Hierarchy.h"
+#include "input/Statements.h"
 #include "input/TxtHier.h"
 #include "text/Failure.h"
 #include "text/numbers.h"
@@ -8,6 +9,14 @@ void Hierarchy::load() {
     TxtHier text(fileName_);
     text.load();
     loadSections(text);
+}
+
+// The line of the failure's item in the file, from the line of its section on.
+static void locateItem(Failure& failure, const std::string& file) {
+    const ErrorSource& source = failure.source();
+    if (source.item.empty() || source.line == 0 || source.file != file) return;
+    const std::size_t line = lineOfItem(file, source.line, source.item);
+    if (line != source.line) failure.relocate(line);
 }
 
 // Each step's failure is located at the line of the section it reads.
@@ -33,6 +42,7 @@ void Hierarchy::loadSections(const TxtHier& text) {
         setPreferences(text.preferences_, text.children_);
     } catch (Failure& failure) {
         failure.locate(fileName_, text.sectionLine(section), section);
+        locateItem(failure, fileName_);
         throw;
     }
 }
@@ -87,7 +97,7 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
 void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
     for (int level : levelsIdx_) {
         if (level == firstLevel_) continue;
-        levels.push_back(LevelResult{level, getLevelName(level), {}, {}, std::nullopt});
+        levels.push_back(LevelResult{level, getLevelName(level), std::nullopt});
         std::shared_ptr<Flow> flow = makeLevelFlow(level);
         const bool last = level == lastLevel_;
         if (!last || lastLevelTables_) setLevelWeights(flow->weight_);

@@ -14,8 +14,6 @@
 struct LevelResult {
     int level = 0;                             // level number, from 1
     std::string name;                          // level name
-    std::vector<std::string> positions;        // place k - 1 -> position "L.k"
-    std::vector<std::string> names;            // place k - 1 -> node name
     std::optional<FlowResult> flow;            // absent when solving the level failed
 };
 
@@ -46,6 +44,7 @@ struct DualStep {
 struct DualResult {
     std::vector<DualStep> steps;
     bool converged = false;                         // the last step is the fixed point
+    std::vector<LevelResult> levels;                // every level of the last step
 };
 
 // A group of decision makers.
@@ -82,4 +81,7 @@ struct RunResult {
     double base = 0;
     std::vector<std::string> call;                  // the command line
     bool finished = false;                          // the summary is complete
+    // The names of the hierarchy's nodes by level and place ([L][k - 1] for "L.k"), for the
+    // formats that label nodes by name; empty where no format asked for them.
+    std::vector<std::vector<std::string>> levelNames;
 };

@@ -16,7 +16,7 @@ GroupInfo::GroupInfo(std::string folderText) : folder(std::move(folderText)) {}
 void GroupInfo::load() {
     const std::string path = folder + "group.info";
     std::vector<Statement> statements = readStatements(path);
-    checkKeys(statements, TxtHier::reservedWords(), folder);
+    checkKeys(statements, TxtHier::reservedWords(), folder, path);
     loadStatements(std::move(statements), path,
                    [this](const std::string& key, std::string value) { loadKey(key, std::move(value)); });
     if (!aggregationLoaded_) {
@@ -33,7 +33,7 @@ void GroupInfo::loadKey(const std::string& key, std::string value) {
     else if (key == "name") name = std::move(value);
     else if (key == "gtype") loadType(value);
     else if (key == "method") loadMethod(value);
-    else throw Failure(" !!!!!!!!!!!!!!!! \n");
+    else throw Failure(" !!!!!!!!!!!!!!!! \n").because("'" + key + "' is not a key of group.info");
 }
 
 void GroupInfo::loadWeights(const std::string& value) {
@@ -75,7 +75,7 @@ std::vector<std::filesystem::path> GroupInfo::files(const std::string& extension
     if (!fs::is_directory(dir, error)) {
         std::ostringstream message;
         message << "\n - folder: '" << std::quoted(folder) << "' does not exists!\n\n";
-        throw Failure(message.str());
+        throw Failure(message.str()).because("not a folder");
     }
     std::vector<fs::path> found;
     for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {

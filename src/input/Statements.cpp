@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "text/Failure.h"
@@ -83,14 +85,12 @@ std::vector<Statement> cutStatements(std::string& text, const LineStarts& starts
     return statements;
 }
 
-}  // namespace
-
-std::vector<Statement> readStatements(const std::string& path) {
+// The file's text with blanks and comments dropped, and where each line's kept text starts.
+std::string keptText(const std::string& path, LineStarts& starts) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure("Problem opening file: " + path + "\n\n");
+    if (!in) throw Failure("Problem opening file: " + path + "\n\n").because("cannot open the file");
     // Line by line (a line ends at a newline), the kept text compacted in place.
     std::string text = readAll(in, path);
-    LineStarts starts;
     std::size_t kept = 0;
     std::size_t line = 1;
     for (std::size_t begin = 0; begin < text.size(); ++line) {
@@ -101,27 +101,95 @@ std::vector<Statement> readStatements(const std::string& path) {
         begin = end + 1;
     }
     text.resize(kept);
+    return text;
+}
+
+// Where a separator is missing in the statement text[from, to): a statement key right after
+// the statement's braced value (";"), a group right after a group or an arc right after an
+// intensity (","). Gives the offset where the next piece starts and the reason.
+std::optional<std::pair<std::size_t, std::string>> missingSeparator(const std::string& text, std::size_t from,
+                                                                    std::size_t to, const std::vector<std::string>& keys) {
+    const std::string key = text.substr(from, std::min(text.find(':', from), to) - from);
+    int depth = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const char c = text[i];
+        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+        if (c == '}' && depth == 0 && i + 1 < to) {
+            const std::string rest = text.substr(i + 1, std::min(text.find(':', i + 1), to) - i - 1);
+            if (std::find(keys.begin(), keys.end(), rest) != keys.end()) {
+                return std::make_pair(i + 1, "missing ';' after the " + key + " statement");
+            }
+            return std::nullopt;
+        }
+        const bool groupAfterGroup = c == '}' && depth >= 1 && i + 1 < to && text[i + 1] != ',' && text[i + 1] != '}';
+        const bool arcAfterArc = c == '(' && i > from && std::isdigit(static_cast<unsigned char>(text[i - 1]));
+        if (groupAfterGroup || arcAfterArc) {
+            const std::size_t at = groupAfterGroup ? i + 1 : i;
+            return std::make_pair(at, "missing ',' in the " + key + " statement before '" +
+                                          text.substr(at, std::min<std::size_t>(12, to - at)) + "'");
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::size_t, std::string>> findMissingSeparator(const std::string& path,
+                                                                        const std::vector<std::string>& keys) {
+    LineStarts starts;
+    const std::string text = keptText(path, starts);
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t to = std::min(text.find(';', from), text.size());
+        if (auto problem = missingSeparator(text, from, to, keys)) {
+            return std::make_pair(lineAt(starts, problem->first), problem->second);
+        }
+        from = to + 1;
+    }
+    return std::nullopt;
+}
+
+std::size_t lineOfItem(const std::string& path, std::size_t fromLine, const std::string& item) {
+    if (item.empty()) return fromLine;
+    LineStarts starts;
+    const std::string text = keptText(path, starts);
+    std::size_t from = 0;
+    for (const auto& [offset, line] : starts) {
+        if (line >= fromLine) {
+            from = offset;
+            break;
+        }
+    }
+    const std::size_t at = text.find(item, from);
+    return at == std::string::npos ? fromLine : lineAt(starts, at);
+}
+
+std::vector<Statement> readStatements(const std::string& path) {
+    LineStarts starts;
+    std::string text = keptText(path, starts);
     return cutStatements(text, starts);
 }
 
 void checkKeys(const std::vector<Statement>& statements, const std::vector<std::string>& keys,
-               const std::string& file) {
+               const std::string& shown, const std::string& path) {
     if (statements.empty()) {
-        throw Failure("\nInput file error!\n  It seems that " + file + " is empty.\n"
-                      "  May be you forgot '-m' or '--members' option on the command line.\n\n");
+        throw Failure("\nInput file error!\n  It seems that " + shown + " is empty.\n"
+                      "  May be you forgot '-m' or '--members' option on the command line.\n\n")
+            .because("the file holds no statement");
     }
     for (const Statement& statement : statements) {
         const std::string head = statement.text.substr(0, statement.text.find('{'));
         if (head.find(':') == std::string::npos) {
             Failure failure(" Missing  ':' after '" + head + "' in line:\n   -" + statement.text + "\n");
-            failure.locate(file, statement.line, "");
+            failure.because("missing ':' after '" + head + "'");
+            failure.locate(path, statement.line, "");
             throw failure;
         }
         const std::string key = head.substr(0, head.size() - 1);
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
             Failure failure("\n Termin     ---" + key + "---   in input file is not correct.\n\n Should be one of:\n   " +
                             sjoin(keys, ',') + "\n\n");
-            failure.locate(file, statement.line, "");
+            failure.because("unknown key '" + key + "'");
+            failure.locate(path, statement.line, "");
             throw failure;
         }
     }
@@ -139,6 +207,11 @@ void loadStatements(std::vector<Statement> statements, const std::string& file,
             load(key, std::move(value));
         } catch (Failure& failure) {
             failure.locate(file, line, key);
+            const ErrorSource& source = failure.source();
+            if (!source.item.empty() && source.file == file && source.line == line) {
+                const std::size_t itemLine = lineOfItem(file, line, source.item);
+                if (itemLine != line) failure.relocate(itemLine);
+            }
             throw;
         }
     }
@@ -151,7 +224,8 @@ void checkBraces(const std::string& statement, std::size_t number) {
     const char* problem = open != close ? " Parentheses '{}' are not balanced." : " Parentheses '{}' should be present";
     throw Failure("\n" + std::string(problem) + " in\n   line " + std::to_string(number) + " -->  " + statement +
                       "\n\n",
-                  Channel::err);
+                  Channel::err)
+        .because(open != close ? "unbalanced braces '{}' in the statement" : "the statement has no braces '{}'");
 }
 
 std::pair<std::string, std::string> splitStatement(std::string text) {

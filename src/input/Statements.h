@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,10 +19,20 @@ struct Statement {
 // "Problem opening file: <path>".
 std::vector<Statement> readStatements(const std::string& path);
 
+// The first place in the file at `path` where a ";" between statements or a "," between
+// items seems to be missing (`keys`: the statement keys), as (line, reason). For the error
+// line of a failed load: a missing separator makes some other check fail further on.
+std::optional<std::pair<std::size_t, std::string>> findMissingSeparator(const std::string& path,
+                                                                        const std::vector<std::string>& keys);
+
+// The line where `item` (as written, blanks dropped) first stands in the file at `path`, from
+// the line `fromLine` on; `fromLine` when it is not found.
+std::size_t lineOfItem(const std::string& path, std::size_t fromLine, const std::string& item);
+
 // Fails unless there are statements and each has a key (text before ":") from `keys`;
-// `file` names the file in the message about an empty one.
+// `shown` names the input in the message about an empty one, `path` is the file read.
 void checkKeys(const std::vector<Statement>& statements, const std::vector<std::string>& keys,
-               const std::string& file);
+               const std::string& shown, const std::string& path);
 
 // The braces of a statement: none, or a different number of "{" and "}", fail on standard
 // error with the statement and its number (from 1).

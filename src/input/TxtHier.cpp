@@ -87,8 +87,17 @@ std::size_t TxtHier::sectionLine(const std::string& section) const {
 // ---------------------------------------------------------------- load sequence
 
 void TxtHier::load() {
+    try {
+        loadFile();
+    } catch (Failure& failure) {
+        failure.locate(fileName_, 0, "");
+        throw;
+    }
+}
+
+void TxtHier::loadFile() {
     std::vector<Statement> statements = readStatements(fileName_);
-    checkKeys(statements, reservedWords(), fileName_);
+    checkKeys(statements, reservedWords(), fileName_, fileName_);
     for (const Statement& statement : statements) {
         const std::string key = statement.text.substr(0, statement.text.find(':'));
         sectionLines_.emplace(key, statement.line);
@@ -241,7 +250,8 @@ void TxtHier::loadPreferences(std::string value) {
 void TxtHier::checkParentsHavePreferences() const {
     for (auto it = children_.begin(); it != children_.end(); it = children_.upper_bound(it->first)) {
         if (preferences_.find(it->first) == preferences_.end()) {
-            throw Failure("  Parent '" + it->first + "'' has not defined preferences: \n    ", Channel::out, it->first);
+            throw Failure("  Parent '" + it->first + "'' has not defined preferences: \n    ", Channel::out, it->first)
+                .because("parent " + it->first + " has no preferences");
         }
     }
 }

@@ -52,6 +52,7 @@ public:
     void checkParentsHavePreferences() const;
 
 private:
+    void loadFile();
     bool isLoaded(const std::string& key) const;
     // Hands one statement's value to the loader of its key (keys of group.info are ignored).
     void loadSection(const std::string& key, std::string value);

@@ -54,11 +54,11 @@ TEST(TxtHier, ReservedWordsAreExactAndCaseSensitive) {
     const std::string content = "name:{X};";
     for (const char* word : {"Name", "weights", "name:", "nam"}) {
         const std::vector<Statement> statements{{std::string(word) + ":{x}", 1}};
-        EXPECT_NE(failureText([&] { checkKeys(statements, TxtHier::reservedWords(), "f"); }), "(no failure)") << word;
+        EXPECT_NE(failureText([&] { checkKeys(statements, TxtHier::reservedWords(), "f", "f"); }), "(no failure)") << word;
     }
     for (const char* word : {"name", "weight", "preferences", "htype", "members", "method"}) {
         const std::vector<Statement> statements{{std::string(word) + ":{x}", 1}};
-        EXPECT_EQ(failureText([&] { checkKeys(statements, TxtHier::reservedWords(), "f"); }), "(no failure)") << word;
+        EXPECT_EQ(failureText([&] { checkKeys(statements, TxtHier::reservedWords(), "f", "f"); }), "(no failure)") << word;
     }
 }
 

@@ -1,0 +1,53 @@
+#include "driver/ErrorLine.h"
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    const std::size_t last = text.find_last_not_of(" \t\r");
+    std::string result = text.substr(first, last - first + 1);
+    // Runs of blanks inside the line become one.
+    std::string collapsed;
+    for (char c : result) {
+        if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
+        collapsed += c;
+    }
+    return collapsed;
+}
+
+}  // namespace
+
+std::string firstLineOf(const std::string& message) {
+    std::vector<std::string> lines;
+    std::istringstream in(message);
+    for (std::string line; std::getline(in, line);) {
+        line = trimmed(line);
+        if (!line.empty()) lines.push_back(line);
+    }
+    if (lines.empty()) return "the run failed";
+    std::string reason = lines[0];
+    for (const char* prefix : {"Input error!", "Input Error!", "Error!"}) {
+        const std::string p(prefix);
+        if (reason.compare(0, p.size(), p) == 0) reason = trimmed(reason.substr(p.size()));
+    }
+    if (reason.empty() && lines.size() > 1) reason = lines[1];
+    if (!reason.empty() && reason.back() == ':' && lines.size() > 1 && lines[1] != reason) reason += " " + lines[1];
+    return reason;
+}
+
+std::string errorLine(const Failure& failure, const std::optional<std::pair<std::size_t, std::string>>& separator) {
+    const ErrorSource& source = failure.source();
+    std::string where;
+    std::string reason = failure.reason().empty() ? firstLineOf(failure.message()) : failure.reason();
+    std::size_t line = source.line;
+    if (separator) {
+        line = separator->first;
+        reason = separator->second;
+    }
+    if (!source.file.empty() && !source.option) where = source.file + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+    return "korvan: " + where + "error: " + reason + "\n";
+}

@@ -1,0 +1,41 @@
+#include "report/CsvReport.h"
+
+#include <ostream>
+
+#include "report/Rows.h"
+
+namespace {
+
+void writeRow(std::ostream& out, const FlowView& view, int component, const std::string& inc, const NodeRow& row) {
+    std::string line = csvField(view.analysis) + "," + csvField(view.step) + "," +
+                       (view.level > 0 ? std::to_string(view.level) : "") + "," + csvField(view.levelName) + "," +
+                       (component > 0 ? std::to_string(component) : "") + "," + csvField(row.position) + "," +
+                       csvField(row.name) + ",";
+    if (row.compared) line += exactNumber(row.weight) + "," + exactNumber(row.potential);
+    else line += ",";
+    line += "," + inc + "," + (row.compared ? "true" : "false") + "\r\n";
+    out << line;
+}
+
+}  // namespace
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+void renderCsv(std::ostream& out, const RunResult& run) {
+    out << "analysis,step,level,level_name,component,position,name,weight,potential,inc,compared\r\n";
+    for (const FlowView& view : flowViews(run)) {
+        for (const ComponentResult& component : view.flow->components) {
+            const std::string inc = exactNumber(component.inc);
+            for (const NodeRow& row : componentRows(run, component)) writeRow(out, view, component.number, inc, row);
+        }
+        for (const NodeRow& row : leftOutRows(run, *view.flow)) writeRow(out, view, 0, "", row);
+    }
+}

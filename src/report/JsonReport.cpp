@@ -1,0 +1,111 @@
+#include "report/JsonReport.h"
+
+#include <cmath>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "report/Rows.h"
+
+using nlohmann::json;
+
+namespace {
+
+// A number, or null for NaN and the infinities (which JSON cannot hold).
+json number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+json nodeJson(const NodeRow& row) {
+    json node = {{"position", row.position}, {"name", row.name}};
+    if (row.compared) {
+        node["weight"] = number(row.weight);
+        node["potential"] = number(row.potential);
+    }
+    return node;
+}
+
+json componentJson(const RunResult& run, const ComponentResult& c) {
+    json nodes = json::array();
+    for (const NodeRow& row : componentRows(run, c)) nodes.push_back(nodeJson(row));
+    json reference = nullptr;
+    if (c.size >= 4 && c.ref05 > 0) reference = {{"quantile_05", c.ref05}, {"quantile_10", c.ref10}};
+    return {{"component", c.number}, {"size", c.size}, {"inc", number(c.inc)}, {"reference", reference},
+            {"reading", incReading(c)}, {"nodes", nodes}};
+}
+
+json flowJson(const RunResult& run, const FlowResult& flow) {
+    json components = json::array();
+    for (const ComponentResult& c : flow.components) components.push_back(componentJson(run, c));
+    json leftOut = json::array();
+    for (const NodeRow& row : leftOutRows(run, flow)) leftOut.push_back(nodeJson(row));
+    return {{"flow", flow.name}, {"components", components}, {"left_out", leftOut}, {"messages", flow.messages}};
+}
+
+json levelsJson(const RunResult& run, const std::vector<LevelResult>& levels) {
+    json list = json::array();
+    for (const LevelResult& level : levels) {
+        json entry = {{"level", level.level}, {"name", level.name}};
+        if (level.flow) entry.update(flowJson(run, *level.flow));
+        list.push_back(entry);
+    }
+    return list;
+}
+
+json groupJson(const RunResult& run) {
+    const GroupResult& g = run.group;
+    json members = json::array();
+    for (const auto& [member, flow] : g.members) members.push_back({{"name", member}, {"result", flowJson(run, flow)}});
+    json analysis = {{"analysis", "group"}, {"gtype", g.gtype}, {"method", g.method},
+                     {"initial_weights", g.initialWeights}, {"iterations", g.memberWeights}, {"members", members},
+                     {"group_aggregation", g.groupMethod}, {"member_aggregation", g.memberMethods}};
+    if (g.joined) analysis["result"] = flowJson(run, *g.joined);
+    if (g.fixedPointStep >= 0) analysis["fixed_point"] = {{"updates", g.fixedPointStep}, {"distance", g.fixedPointDistance}};
+    return analysis;
+}
+
+json analysisJson(const RunResult& run) {
+    switch (run.model) {
+        case Model::topDown:
+        case Model::restriction: {
+            json a = {{"analysis", run.model == Model::topDown ? "top-down" : "restriction"},
+                      {"levels", levelsJson(run, run.topDown.levels)}};
+            if (!run.topDown.root.empty()) a["root"] = run.topDown.root;
+            if (run.topDown.initialWeights) a["initial_weights"] = *run.topDown.initialWeights;
+            a["flow_norms"] = run.topDown.flowNorms;
+            return a;
+        }
+        case Model::criteria: {
+            json a = {{"analysis", "criteria"}, {"criteria_weights", run.criteria.criteriaWeights},
+                      {"flow_norms", run.criteria.flowNorms}};
+            if (run.criteria.joined) a["result"] = flowJson(run, *run.criteria.joined);
+            return a;
+        }
+        case Model::dual: {
+            json steps = json::array();
+            for (std::size_t k = 0; k < run.dual.steps.size(); ++k) {
+                steps.push_back({{"step", k + 1}, {"distance", number(run.dual.steps[k].distance)},
+                                 {"weights", run.dual.steps[k].weights}});
+            }
+            return {{"analysis", "dual"}, {"steps", steps}, {"converged", run.dual.converged},
+                    {"levels", levelsJson(run, run.dual.levels)}};
+        }
+        case Model::group:
+            return groupJson(run);
+        case Model::none:
+            break;
+    }
+    return {{"analysis", "none"}};
+}
+
+}  // namespace
+
+void renderJson(std::ostream& out, const RunResult& run) {
+    json document = {{"input", run.file},
+                     {"name", run.name},
+                     {"base", run.base},
+                     {"aggregation", run.aggregation},
+                     {"model", run.model == Model::group ? "group" : run.htype},
+                     {"options", {{"call", run.call}}},
+                     {"warnings", run.loadMessages},
+                     {"analyses", json::array({analysisJson(run)})}};
+    out << document.dump(1) << "\n";
+}

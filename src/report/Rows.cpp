@@ -1,0 +1,118 @@
+#include "report/Rows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "text/Position.h"
+
+namespace {
+
+void addLevels(std::vector<FlowView>& views, const std::string& analysis, const std::string& step,
+               const std::vector<LevelResult>& levels) {
+    for (const LevelResult& level : levels) {
+        if (level.flow) views.push_back({analysis, step, level.level, level.name, &*level.flow});
+    }
+}
+
+std::string degrees(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return std::string(buffer) + "\xC2\xB0";
+}
+
+}  // namespace
+
+std::vector<FlowView> flowViews(const RunResult& run) {
+    std::vector<FlowView> views;
+    switch (run.model) {
+        case Model::topDown:
+        case Model::restriction:
+            addLevels(views, run.model == Model::topDown ? "top-down" : "restriction", "", run.topDown.levels);
+            break;
+        case Model::criteria:
+            if (run.criteria.joined) views.push_back({"criteria", "", 0, "", &*run.criteria.joined});
+            break;
+        case Model::dual:
+            addLevels(views, "dual", std::to_string(run.dual.steps.size()), run.dual.levels);
+            break;
+        case Model::group:
+            for (const auto& [member, flow] : run.group.members) views.push_back({"member", member, 0, "", &flow});
+            if (run.group.joined) views.push_back({"group", "", 0, "", &*run.group.joined});
+            break;
+        case Model::none:
+            break;
+    }
+    return views;
+}
+
+NodeRow labelled(const RunResult& run, const std::string& vertex) {
+    NodeRow row;
+    row.name = vertex;
+    const std::optional<Position> position = parsePosition(vertex);
+    if (!position) return row;
+    row.position = vertex;
+    const std::size_t level = static_cast<std::size_t>(position->level);
+    const std::size_t place = static_cast<std::size_t>(position->place);
+    if (level < run.levelNames.size() && place >= 1 && place <= run.levelNames[level].size()) {
+        row.name = run.levelNames[level][place - 1];
+    }
+    return row;
+}
+
+std::vector<NodeRow> componentRows(const RunResult& run, const ComponentResult& component) {
+    std::vector<NodeRow> rows;
+    rows.reserve(component.weights.size());
+    for (const auto& [vertex, weight] : component.weights) {
+        NodeRow row = labelled(run, vertex);
+        row.weight = weight;
+        auto potential = component.potentials.find(vertex);
+        row.potential = potential == component.potentials.end() ? 0 : potential->second;
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const NodeRow& a, const NodeRow& b) { return a.weight > b.weight; });
+    return rows;
+}
+
+std::vector<NodeRow> leftOutRows(const RunResult& run, const FlowResult& flow) {
+    std::vector<NodeRow> rows;
+    for (const std::string& vertex : flow.leftOut) {
+        NodeRow row = labelled(run, vertex);
+        row.compared = false;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<int> ranks(const std::vector<NodeRow>& rows) {
+    std::vector<int> result(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool tie = i > 0 && rows[i].weight == rows[i - 1].weight;
+        result[i] = tie ? result[i - 1] : static_cast<int>(i) + 1;
+    }
+    return result;
+}
+
+std::string incReading(const ComponentResult& c) {
+    const std::string size = std::to_string(c.size) + " items";
+    if (std::isnan(c.inc)) return "undefined: every judgement and every potential difference is 0";
+    if (c.inc == 0) return degrees(c.inc) + ": consistent";
+    if (c.size < 4 || c.ref05 == 0) return degrees(c.inc) + ": no reference value for " + size;
+    if (c.inc <= c.ref05) return degrees(c.inc) + ": within the 5 % reference " + degrees(c.ref05) + " for " + size;
+    if (c.inc <= c.ref10) {
+        return degrees(c.inc) + ": above the 5 % reference " + degrees(c.ref05) + ", within the 10 % reference " +
+               degrees(c.ref10) + " for " + size;
+    }
+    return degrees(c.inc) + ": above the 10 % reference " + degrees(c.ref10) + " for " + size +
+           ": revisit the judgements";
+}
+
+std::string exactNumber(double value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    return std::string(buffer, end);
+}

@@ -1,0 +1,49 @@
+// The solved flows of a run, listed in report order with what labels them (analysis, step,
+// level), and their nodes as rows: what the table, CSV and JSON renderers share.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hierarchy/Result.h"
+
+// One solved flow of a run.
+struct FlowView {
+    std::string analysis;        // "top-down", "restriction", "criteria", "dual", "member", "group"
+    std::string step;            // dual: the step; member: the member's name; "" elsewhere
+    int level = 0;               // the level the flow lies on (0 where it is not one level's)
+    std::string levelName;
+    const FlowResult* flow = nullptr;
+};
+
+// One node of a solved flow.
+struct NodeRow {
+    std::string position;        // "L.k", or "" where the vertex is not named by position
+    std::string name;
+    double weight = 0;
+    double potential = 0;
+    bool compared = true;        // false for a node that no judgement reaches (left out)
+};
+
+// The flows of a run in report order.
+std::vector<FlowView> flowViews(const RunResult& run);
+
+// The nodes of one component, ranked by weight (largest first; equal weights by name).
+std::vector<NodeRow> componentRows(const RunResult& run, const ComponentResult& component);
+
+// The nodes a flow leaves out (on no arc).
+std::vector<NodeRow> leftOutRows(const RunResult& run, const FlowResult& flow);
+
+// A vertex's position and name: a vertex named "L.k" is that node of the hierarchy; any
+// other vertex is named by its own text.
+NodeRow labelled(const RunResult& run, const std::string& vertex);
+
+// The ranks of rows sorted by weight, largest first: equal weights share a rank.
+std::vector<int> ranks(const std::vector<NodeRow>& rows);
+
+// A plain reading of a component's index against its reference values.
+std::string incReading(const ComponentResult& component);
+
+// A number written shortest such that it reads back the same ("0.1", "1e-05", "nan").
+std::string exactNumber(double value);

@@ -1,0 +1,110 @@
+#include "report/TableReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "hierarchy/Hierarchy.h"
+#include "report/Rows.h"
+#include "text/Width.h"
+
+namespace {
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value);
+    return buffer;
+}
+
+std::string heading(const FlowView& view) {
+    std::string text = view.analysis;
+    if (!view.step.empty()) text += view.analysis == "member" ? ": " + view.step : ", step " + view.step;
+    if (view.level > 0) text += " \xE2\x80\x94 level " + std::to_string(view.level) + ". " + view.levelName;
+    return text;
+}
+
+// One component's aligned table.
+void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& component) {
+    const std::vector<NodeRow> rows = componentRows(run, component);
+    const std::vector<int> rank = ranks(rows);
+    const std::vector<std::string> head{"rank", "name", "position", "weight", "potential"};
+    std::vector<std::vector<std::string>> cells{head};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        cells.push_back({std::to_string(rank[i]), rows[i].name, rows[i].position, number(rows[i].weight),
+                         number(rows[i].potential)});
+    }
+    std::vector<std::size_t> widths(head.size(), 0);
+    for (const auto& line : cells) {
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+    }
+    for (const auto& line : cells) {
+        std::string text = " ";
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const bool left = k == 1 || k == 2;
+            text += " " + padded(line[k], widths[k], left);
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
+    }
+    out << "  inconsistency " << incReading(component) << "\n";
+}
+
+void renderFlow(std::ostream& out, const RunResult& run, const FlowView& view) {
+    const FlowResult& flow = *view.flow;
+    for (const std::string& message : flow.messages) out << message;
+    for (const ComponentResult& component : flow.components) {
+        out << "\n" << heading(view);
+        if (flow.components.size() > 1) out << ", component " << component.number;
+        out << "\n";
+        renderComponent(out, run, component);
+    }
+    const std::vector<NodeRow> leftOut = leftOutRows(run, flow);
+    if (leftOut.empty()) return;
+    out << "  left out, no judgement reaches them:";
+    for (const NodeRow& row : leftOut) out << " " << row.name << (row.position.empty() ? "" : " (" + row.position + ")");
+    out << "\n";
+}
+
+void renderMemberWeights(std::ostream& out, const GroupResult& group) {
+    if (group.memberWeights.empty()) return;
+    out << "\nmember weights (as given \xE2\x86\x92 as used)\n";
+    std::size_t width = 6;
+    for (const auto& kv : group.memberWeights.back()) width = std::max(width, displayWidth(kv.first));
+    for (const auto& [member, used] : group.memberWeights.back()) {
+        auto given = group.initialWeights.find(member);
+        out << "  " << padded(member, width, true) << "  "
+            << padded(given == group.initialWeights.end() ? "" : number(given->second), 8, false) << "  "
+            << padded(number(used), 8, false) << "\n";
+    }
+}
+
+void renderTreeNode(std::ostream& out, const Hierarchy& h, int node, int depth) {
+    out << std::string(2 * static_cast<std::size_t>(depth), ' ') << h.idx2name_[node] << " (" << h.idx2pos_[node]
+        << ")\n";
+    std::vector<int> children = h.nodeSuccessors(node);
+    std::reverse(children.begin(), children.end());  // in the order given
+    for (int child : children) renderTreeNode(out, h, child, depth + 1);
+}
+
+}  // namespace
+
+void renderTable(std::ostream& out, const RunResult& run) {
+    out << run.name;
+    if (!run.htype.empty() && run.model != Model::group) out << " (" << run.htype << ")";
+    out << "\n";
+    if (run.model == Model::group) renderMemberWeights(out, run.group);
+    for (const FlowView& view : flowViews(run)) renderFlow(out, run, view);
+    if (run.model == Model::dual && run.dual.converged) {
+        out << "\nfixed point after " << run.dual.steps.size() << " steps, distance "
+            << number(run.dual.steps.back().distance) << "\n";
+    }
+    if (run.model == Model::group && run.group.fixedPointStep >= 0) {
+        out << "\nmember weights settled after " << run.group.fixedPointStep << " updates, distance "
+            << number(run.group.fixedPointDistance) << "\n";
+    }
+}
+
+void renderHierarchyTree(std::ostream& out, const Hierarchy& h) {
+    out << h.name_ << " (base " << h.base_ << ", aggregation " << h.aggmethod_ << ", " << h.htype_ << ")\n";
+    for (int node : h.getLevelNodes(h.firstLevel_)) renderTreeNode(out, h, node, 1);
+}

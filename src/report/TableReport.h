@@ -1,0 +1,15 @@
+// The table format: for a person, every solved flow of a run as aligned tables ranked by
+// weight (rank, name, position, weight, potential), each with a plain reading of its
+// inconsistency index and the nodes it leaves out.
+#pragma once
+
+#include <iosfwd>
+
+#include "hierarchy/Result.h"
+
+class Hierarchy;
+
+void renderTable(std::ostream& out, const RunResult& run);
+
+// --print in table format: the hierarchy as an indented tree of names with positions.
+void renderHierarchyTree(std::ostream& out, const Hierarchy& h);
