@@ -228,17 +228,33 @@ Plan planFor(const Sparse& L, std::size_t arcCount) {
     return {LaplaceMethod::Direct, std::move(order)};
 }
 
-// The sparse LDLT factorisation of L eliminated in `order`, with one step of iterative
-// refinement: on long chains and ladders (condition numbers near the square of the size)
-// the first solution can be off in its ninth digit; the correction from its residual
-// brings it to the accuracy of the conjugate gradients at their tolerance, or better.
+// c - A y, summed in extended precision: the residual that iterative refinement needs to
+// gain digits beyond those of the factorisation.
+Eigen::VectorXd residual(const Sparse& A, const Eigen::VectorXd& c, const Eigen::VectorXd& y) {
+    std::vector<long double> r(c.data(), c.data() + c.size());
+    for (Eigen::Index j = 0; j < A.outerSize(); ++j) {
+        const long double yj = y(j);
+        for (Sparse::InnerIterator it(A, j); it; ++it) r[it.index()] -= it.value() * yj;
+    }
+    Eigen::VectorXd out(c.size());
+    for (Eigen::Index i = 0; i < c.size(); ++i) out(i) = static_cast<double>(r[i]);
+    return out;
+}
+
+// Steps of iterative refinement after the direct solve. On long chains and ladders
+// (condition numbers near the square of the size) the first solution can be off in its
+// eighth digit; each step with an extended-precision residual gains about as many digits
+// as the factorisation holds, and two bring it to the last digits double precision keeps.
+constexpr int refinementSteps = 2;
+
+// The sparse LDLT factorisation of L eliminated in `order`, refined.
 Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen::VectorXd& b) {
     Sparse permuted;
     permuted = L.selfadjointView<Eigen::Lower>().twistedBy(order);
     const Eigen::SimplicialLDLT<Sparse, Eigen::Lower, Eigen::NaturalOrdering<int>> ldlt(permuted);
     const Eigen::VectorXd c = order * b;
     Eigen::VectorXd y = ldlt.solve(c);
-    y += ldlt.solve(c - permuted * y);
+    for (int step = 0; step < refinementSteps; ++step) y += ldlt.solve(residual(permuted, c, y));
     return order.inverse() * y;
 }
 
