@@ -176,9 +176,8 @@ using Ordering = Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int>;
 // The approximate minimum degree order of the symmetric matrix L, as the permutation that
 // takes a vertex to its place in the elimination.
 Ordering eliminationOrder(const Sparse& L) {
-    Sparse pattern = L;
     Ordering newToOld;
-    Eigen::internal::minimum_degree_ordering(pattern, newToOld);
+    Eigen::AMDOrdering<int>()(L.selfadjointView<Eigen::Lower>(), newToOld);
     return newToOld.inverse();
 }
 
