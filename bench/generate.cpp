@@ -2,6 +2,12 @@
 //
 //   korvan_generate flat OUT N M [SEED]       one goal over N alternatives, M arcs
 //   korvan_generate path OUT N [SEED]         N alternatives joined in one chain of arcs
+//   korvan_generate ladder OUT RUNGS [SEED]   one goal over 2 RUNGS alternatives: two rails and the rungs
+//   korvan_generate grid OUT K [SEED]         one goal over K x K alternatives, arcs between grid neighbours
+//   korvan_generate star OUT N [SEED]         one goal over N alternatives, each arc at the first one
+//   korvan_generate complete OUT N [SEED]     one goal over N alternatives, an arc for every pair
+//   korvan_generate crit OUT N [SEED]         N criteria judged along a chain, each judging its two
+//                                             children among N alternatives (criterion i: i and i + 1)
 //   korvan_generate deep OUT LEVELS WIDTH ARCS [SEED]
 //   korvan_generate group OUT MEMBERS N ARCS [SEED]         a folder, method onestep
 //   korvan_generate group-dual OUT MEMBERS ARCS [SEED]      a dual folder, method iterate
@@ -12,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,25 +53,43 @@ void writeHeader(std::ofstream& out, const std::string& name, const std::vector<
     out << "};\n";
 }
 
+// Writes the arcs of one parent's list, valued by hidden scores with noise; after some
+// arcs (one in twenty) the same pair follows in the other direction.
+class ArcWriter {
+public:
+    ArcWriter(std::ofstream& out, Rng& rng, int level, const std::vector<double>& score, long limit)
+        : out_(out), rng_(rng), level_(level), score_(score), limit_(limit) {}
+
+    void operator()(int a, int b) {
+        double x = score_[a - 1] - score_[b - 1] + noise_(rng_);
+        if (written_ > 0) out_ << (written_ % 8 == 0 ? ",\n      " : ",");
+        out_ << "(" << pos(level_, a) << "," << pos(level_, b) << "):" << intensity(x);
+        ++written_;
+        if (written_ < limit_ && coin_(rng_) < 0.05) {
+            out_ << ",(" << pos(level_, b) << "," << pos(level_, a) << "):" << intensity(-x + noise_(rng_));
+            ++written_;
+        }
+    }
+    long written() const { return written_; }
+
+private:
+    std::ofstream& out_;
+    Rng& rng_;
+    int level_;
+    const std::vector<double>& score_;
+    long limit_;
+    long written_ = 0;
+    std::normal_distribution<double> noise_{0.0, 0.4};
+    std::uniform_real_distribution<double> coin_{0.0, 1.0};
+};
+
 // Arcs among `n` nodes of `level`: a random spanning tree first (so the level is
-// connected), then random pairs; some pairs are repeated in the other direction.
+// connected), then random pairs.
 void writeArcs(std::ofstream& out, Rng& rng, int level, int n, long arcs, const std::vector<double>& score) {
     std::uniform_int_distribution<int> pick(1, n);
-    std::normal_distribution<double> noise(0.0, 0.4);
-    std::uniform_real_distribution<double> coin(0.0, 1.0);
-    long written = 0;
-    auto arc = [&](int a, int b) {
-        double x = score[a - 1] - score[b - 1] + noise(rng);
-        if (written > 0) out << (written % 8 == 0 ? ",\n      " : ",");
-        out << "(" << pos(level, a) << "," << pos(level, b) << "):" << intensity(x);
-        ++written;
-        if (written < arcs && coin(rng) < 0.05) {
-            out << ",(" << pos(level, b) << "," << pos(level, a) << "):" << intensity(-x + noise(rng));
-            ++written;
-        }
-    };
-    for (int i = 2; i <= n && written < arcs; ++i) arc(std::uniform_int_distribution<int>(1, i - 1)(rng), i);
-    while (written < arcs) {
+    ArcWriter arc(out, rng, level, score, arcs);
+    for (int i = 2; i <= n && arc.written() < arcs; ++i) arc(std::uniform_int_distribution<int>(1, i - 1)(rng), i);
+    while (arc.written() < arcs) {
         int a = pick(rng);
         int b = pick(rng);
         if (a != b) arc(a, b);
@@ -103,6 +128,86 @@ void path(const std::string& file, int n) {
     writeOneGoal(out, "path", n);
     for (int i = 2; i < n; ++i) out << "(" << pos(2, i) << "," << pos(2, i + 1) << "):1" << (i % 8 == 0 ? ",\n      " : ",");
     out << "(" << pos(2, 2) << "," << pos(2, 1) << "):1}};\naggregation: {sum};\nhtype: {top-down};\n";
+}
+
+// One goal over n alternatives whose arcs are the pairs that `pairs` hands to its
+// argument, valued as in writeArcs.
+template <typename Pairs>
+void shaped(const std::string& file, const std::string& name, int n, Rng& rng, Pairs pairs) {
+    std::ofstream out(file);
+    writeOneGoal(out, name, n);
+    std::vector<double> s = scores(rng, n);
+    ArcWriter arc(out, rng, 2, s, std::numeric_limits<long>::max());
+    pairs(arc);
+    out << "}};\naggregation: {sum};\nhtype: {top-down};\n";
+}
+
+// Rails 1 .. R and R + 1 .. 2 R, rung i joining i and R + i.
+void ladder(const std::string& file, int rungs, Rng& rng) {
+    shaped(file, "ladder", 2 * rungs, rng, [rungs](ArcWriter& arc) {
+        for (int i = 1; i <= rungs; ++i) {
+            arc(i, rungs + i);
+            if (i < rungs) {
+                arc(i, i + 1);
+                arc(rungs + i, rungs + i + 1);
+            }
+        }
+    });
+}
+
+// Row r, column c (from 0) is alternative r K + c + 1.
+void grid(const std::string& file, int k, Rng& rng) {
+    shaped(file, "grid", k * k, rng, [k](ArcWriter& arc) {
+        for (int r = 0; r < k; ++r) {
+            for (int c = 0; c < k; ++c) {
+                const int v = r * k + c + 1;
+                if (c + 1 < k) arc(v, v + 1);
+                if (r + 1 < k) arc(v, v + k);
+            }
+        }
+    });
+}
+
+void star(const std::string& file, int n, Rng& rng) {
+    shaped(file, "star", n, rng, [n](ArcWriter& arc) {
+        for (int i = 2; i <= n; ++i) arc(1, i);
+    });
+}
+
+void complete(const std::string& file, int n, Rng& rng) {
+    shaped(file, "complete", n, rng, [n](ArcWriter& arc) {
+        for (int i = 1; i <= n; ++i) {
+            for (int j = i + 1; j <= n; ++j) arc(i, j);
+        }
+    });
+}
+
+// Goal -> N criteria on level 2 (judged along the chain 2.1 - 2.2 - ... - 2.N) -> N
+// alternatives on level 3; criterion i has the children 3.i and 3.(i mod N + 1) and one
+// arc between them.
+void crit(const std::string& file, int n, Rng& rng) {
+    std::ofstream out(file);
+    writeHeader(out, "crit", {"Goal", "Criteria", "Alternatives"});
+    out << "structure: {Goal:{G}, Criteria:{";
+    writeList(out, "c", n, 20);
+    out << "},\n  Alternatives:{";
+    writeList(out, "a", n, 20);
+    out << "}};\nchildren: {1.1:{";
+    for (int i = 1; i <= n; ++i) out << pos(2, i) << (i < n ? (i % 20 == 0 ? ",\n    " : ",") : "");
+    out << "}";
+    for (int i = 1; i <= n; ++i) out << ",\n  " << pos(2, i) << ":{" << pos(3, i) << "," << pos(3, i % n + 1) << "}";
+    out << "};\nweight: {1.1:1};\npreferences: {1.1:{";
+    std::vector<double> top = scores(rng, n);
+    ArcWriter chain(out, rng, 2, top, std::numeric_limits<long>::max());
+    for (int i = 1; i < n; ++i) chain(i, i + 1);
+    out << "}";
+    std::vector<double> below = scores(rng, n);
+    for (int i = 1; i <= n; ++i) {
+        out << ",\n  " << pos(2, i) << ":{";
+        ArcWriter(out, rng, 3, below, 1)(i, i % n + 1);
+        out << "}";
+    }
+    out << "};\naggregation: {sum};\nhtype: {top-down};\n";
 }
 
 void deep(const std::string& file, int levels, int width, long arcs, Rng& rng) {
@@ -174,7 +279,7 @@ void group(const std::string& dir, int members, const std::vector<std::string>& 
 }
 
 [[noreturn]] void usage() {
-    std::cerr << "usage: korvan_generate flat|path|deep|group|group-dual OUT ...\n";
+    std::cerr << "usage: korvan_generate flat|path|ladder|grid|star|complete|crit|deep|group|group-dual OUT ...\n";
     std::exit(2);
 }
 
@@ -195,6 +300,21 @@ int main(int argc, char** argv) {
         flat(out, arg(argc, argv, 3), arg(argc, argv, 4), rng);
     } else if (kind == "path") {
         path(out, arg(argc, argv, 3));
+    } else if (kind == "ladder") {
+        Rng rng(arg(argc, argv, 4, 1));
+        ladder(out, arg(argc, argv, 3), rng);
+    } else if (kind == "grid") {
+        Rng rng(arg(argc, argv, 4, 1));
+        grid(out, arg(argc, argv, 3), rng);
+    } else if (kind == "star") {
+        Rng rng(arg(argc, argv, 4, 1));
+        star(out, arg(argc, argv, 3), rng);
+    } else if (kind == "complete") {
+        Rng rng(arg(argc, argv, 4, 1));
+        complete(out, arg(argc, argv, 3), rng);
+    } else if (kind == "crit") {
+        Rng rng(arg(argc, argv, 4, 1));
+        crit(out, arg(argc, argv, 3), rng);
     } else if (kind == "deep") {
         Rng rng(arg(argc, argv, 6, 1));
         deep(out, arg(argc, argv, 3), arg(argc, argv, 4), arg(argc, argv, 5), rng);

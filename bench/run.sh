@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # korvan's benchmark: times whole runs of the Release build on generated inputs and
-# prints the median wall time and the peak memory per case, beside the targets.
+# prints the median wall time and the peak memory per case, beside the targets, and the
+# Laplace method chosen for the components of the graph-shape cases.
 #   bench/run.sh BUILD_DIR [RUNS]
 set -eu
 build=$(cd "$1" && pwd)
@@ -23,6 +24,11 @@ make_input flat-250k.txt flat "$data/flat-250k.txt" 25000 250000
 make_input flat-500k.txt flat "$data/flat-500k.txt" 50000 500000
 make_input path-xl.txt path "$data/path-xl.txt" 1000000
 make_input deep.txt deep "$data/deep.txt" 5 200 400
+make_input ladder-40k.txt ladder "$data/ladder-40k.txt" 40000
+make_input grid-500.txt grid "$data/grid-500.txt" 500
+make_input star-100k.txt star "$data/star-100k.txt" 100000
+make_input complete-2k.txt complete "$data/complete-2k.txt" 2000
+make_input crit-10k.txt crit "$data/crit-10k.txt" 10000
 make_input group group "$data/group" 50 500 3000
 make_input group-iterate group-dual "$data/group-iterate" 50 600
 
@@ -34,6 +40,11 @@ cases=(
   "flat-xl|-f $data/flat-xl.txt|1"
   "path-xl|-f $data/path-xl.txt|3"
   "deep|-f $data/deep.txt|0.5"
+  "ladder-40k|-f $data/ladder-40k.txt|0.5"
+  "grid-500|-f $data/grid-500.txt|2"
+  "star-100k|-f $data/star-100k.txt|0.5"
+  "complete-2k|-f $data/complete-2k.txt|2"
+  "crit-10k|-f $data/crit-10k.txt|"
   "group|-m -f $data/group/|0.3"
   "group-iterate|-m -f $data/group-iterate/|0.2"
 )
@@ -62,6 +73,13 @@ for entry in "${cases[@]}"; do
     verdict=$(awk -v t="$t" -v g="$target" 'BEGIN { print (t < g) ? "ok" : "SLOW" }')
   fi
   printf '%-14s %12.4f %10s %10s %8s\n' "$name" "$t" "${target:--}" "$mb" "$verdict"
+done
+
+# How the Laplace solver treats the components of the graph-shape cases.
+echo
+echo "Laplace method per component (korvan_method)"
+for name in ladder-40k grid-500 star-100k complete-2k crit-10k; do
+  "$build/korvan_method" "$data/$name.txt" | sed "s/^/  $name: /"
 done
 
 # The scaling series is timed in interleaved rounds (250k, 500k, 1M, then again), so that

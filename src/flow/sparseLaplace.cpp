@@ -1,9 +1,13 @@
 #include "flow/sparseLaplace.h"
 
 #include <Eigen/IterativeLinearSolvers>
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -109,6 +113,150 @@ Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs) {
     return L;
 }
 
+// A component whose vertices have on average more than this many arcs is not searched for
+// a cheap elimination order: dense comparison sets and random expanders fill a factor
+// almost completely, while the conjugate gradients converge on them in a few dozen steps.
+constexpr std::size_t directArcsPerVertex = 3;
+
+// Graphs with small separators (chains, ladders, grids, near-planar ones) have narrow
+// breadth-first levels, about the square root of their size; expanders reach a large
+// share of their vertices within a few levels. The direct method is considered only where
+// no level holds more than this many times the square root of the searched vertices.
+constexpr double directLevelWidth = 4;
+
+// The elimination order of the direct method is used while its factor holds at most this
+// many non-zeros per non-zero of the matrix's lower half, and its elimination at most this
+// many operations per such non-zero and per square root of the size (which is how the
+// work grows on grids).
+constexpr double directFillRatio = 40;
+constexpr double directWorkRatio = 16;
+
+// Whether the graph of L is narrow in the sense of directLevelWidth. Vertices with at most
+// one neighbour are peeled off first (repeatedly), as elimination takes them without fill:
+// what remains is searched breadth-first from its first vertex.
+bool narrowLevels(const Sparse& L) {
+    const int m = static_cast<int>(L.rows());
+    std::vector<int> degree(m);
+    for (int j = 0; j < m; ++j) degree[j] = static_cast<int>(L.outerIndexPtr()[j + 1] - L.outerIndexPtr()[j]) - 1;
+    std::vector<int> queue;
+    for (int j = 0; j < m; ++j) {
+        if (degree[j] <= 1) queue.push_back(j);
+    }
+    for (std::size_t k = 0; k < queue.size(); ++k) {
+        for (Sparse::InnerIterator it(L, queue[k]); it; ++it) {
+            const int v = static_cast<int>(it.index());
+            if (v != queue[k] && degree[v]-- == 2) queue.push_back(v);
+        }
+    }
+    const auto first = std::find_if(degree.begin(), degree.end(), [](int d) { return d > 1; });
+    if (first == degree.end()) return true;
+    const double widest = directLevelWidth * std::sqrt(static_cast<double>(m - queue.size()));
+    std::vector<int> level{static_cast<int>(first - degree.begin())};
+    std::vector<char> seen(m, 0);
+    seen[level[0]] = 1;
+    while (!level.empty()) {
+        std::vector<int> next;
+        for (int u : level) {
+            for (Sparse::InnerIterator it(L, u); it; ++it) {
+                const int v = static_cast<int>(it.index());
+                if (!seen[v] && degree[v] > 1) {
+                    seen[v] = 1;
+                    next.push_back(v);
+                }
+            }
+        }
+        if (static_cast<double>(next.size()) > widest) return false;
+        level = std::move(next);
+    }
+    return true;
+}
+
+using Ordering = Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int>;
+
+// The approximate minimum degree order of the symmetric matrix L, as the permutation that
+// takes a vertex to its place in the elimination.
+Ordering eliminationOrder(const Sparse& L) {
+    Ordering newToOld;
+    Eigen::AMDOrdering<int>()(L.selfadjointView<Eigen::Lower>(), newToOld);
+    return newToOld.inverse();
+}
+
+// Whether the Cholesky factor of L eliminated in `order` stays within the fill and work
+// budgets. Its column counts come from the rows' subtrees of the elimination tree, built
+// on the way; the walk stops as soon as the non-zeros pass their budget, so the cost is
+// bounded by that budget whatever the graph.
+bool factorStaysSparse(const Sparse& L, const Ordering& order) {
+    const int m = static_cast<int>(L.rows());
+    const double lowerNonZeros = 0.5 * static_cast<double>(L.nonZeros() + m);
+    const auto fillBudget = static_cast<std::int64_t>(directFillRatio * lowerNonZeros);
+    const Eigen::VectorXi& place = order.indices();
+    const Ordering newToOld = order.inverse();
+    std::vector<int> parent(m), mark(m);
+    std::vector<std::int64_t> count(m, 0);
+    std::int64_t nonZeros = 0;
+    for (int k = 0; k < m; ++k) {
+        parent[k] = -1;
+        mark[k] = k;
+        for (Sparse::InnerIterator it(L, newToOld.indices()(k)); it; ++it) {
+            for (int i = place(it.index()); i < k && mark[i] != k; i = parent[i]) {
+                if (parent[i] < 0) parent[i] = k;
+                mark[i] = k;
+                ++count[i];
+                if (++nonZeros > fillBudget) return false;
+            }
+        }
+    }
+    double work = 0;
+    for (std::int64_t c : count) work += static_cast<double>(c) * static_cast<double>(c + 3);
+    return work <= directWorkRatio * std::sqrt(static_cast<double>(m)) * lowerNonZeros;
+}
+
+// The method for the grounded Laplace matrix L of a component with `arcCount` arcs, and
+// the elimination order when it is the direct one.
+struct Plan {
+    LaplaceMethod method;
+    Ordering order;
+};
+
+Plan planFor(const Sparse& L, std::size_t arcCount) {
+    const auto n = static_cast<std::size_t>(L.rows()) + 1;
+    if (arcCount + 1 == n) return {LaplaceMethod::Tree, {}};
+    if (arcCount > directArcsPerVertex * n || !narrowLevels(L)) return {LaplaceMethod::Iterative, {}};
+    Ordering order = eliminationOrder(L);
+    if (!factorStaysSparse(L, order)) return {LaplaceMethod::Iterative, {}};
+    return {LaplaceMethod::Direct, std::move(order)};
+}
+
+// c - A y, summed in extended precision: the residual that iterative refinement needs to
+// gain digits beyond those of the factorisation.
+Eigen::VectorXd residual(const Sparse& A, const Eigen::VectorXd& c, const Eigen::VectorXd& y) {
+    std::vector<long double> r(c.data(), c.data() + c.size());
+    for (Eigen::Index j = 0; j < A.outerSize(); ++j) {
+        const long double yj = y(j);
+        for (Sparse::InnerIterator it(A, j); it; ++it) r[it.index()] -= it.value() * yj;
+    }
+    Eigen::VectorXd out(c.size());
+    for (Eigen::Index i = 0; i < c.size(); ++i) out(i) = static_cast<double>(r[i]);
+    return out;
+}
+
+// Steps of iterative refinement after the direct solve. On long chains and ladders
+// (condition numbers near the square of the size) the first solution can be off in its
+// eighth digit; each step with an extended-precision residual gains about as many digits
+// as the factorisation holds, and two bring it to the last digits double precision keeps.
+constexpr int refinementSteps = 2;
+
+// The sparse LDLT factorisation of L eliminated in `order`, refined.
+Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen::VectorXd& b) {
+    Sparse permuted;
+    permuted = L.selfadjointView<Eigen::Lower>().twistedBy(order);
+    const Eigen::SimplicialLDLT<Sparse, Eigen::Lower, Eigen::NaturalOrdering<int>> ldlt(permuted);
+    const Eigen::VectorXd c = order * b;
+    Eigen::VectorXd y = ldlt.solve(c);
+    for (int step = 0; step < refinementSteps; ++step) y += ldlt.solve(residual(permuted, c, y));
+    return order.inverse() * y;
+}
+
 template <typename Preconditioner>
 bool conjugateGradient(const Sparse& L, const Eigen::VectorXd& b, int maxIterations, Eigen::VectorXd& x) {
     Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
@@ -121,25 +269,61 @@ bool conjugateGradient(const Sparse& L, const Eigen::VectorXd& b, int maxIterati
 
 // Well-connected components (many arcs per vertex, as in dense comparison sets) converge
 // in a few dozen steps with the cheap diagonal preconditioner; sparse, long-stretched
-// ones (chains, near-trees) need the incomplete Cholesky factor, which is close to exact
-// for them. The diagonal one is tried first where it suits, with the other as fallback.
-Eigen::VectorXd solveGrounded(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
-    const int m = n - 1;
-    Sparse L = groundedLaplacian(m, arcs);
+// ones need the incomplete Cholesky factor. The diagonal one is tried first where it
+// suits, with the other as fallback.
+Eigen::VectorXd solveIterative(const Sparse& L, std::size_t arcCount, const Eigen::VectorXd& b) {
+    const int n = static_cast<int>(L.rows()) + 1;
     Eigen::VectorXd x;
-    bool wellConnected = arcs.size() >= 2 * static_cast<std::size_t>(n);
-    if (!wellConnected || !conjugateGradient<Eigen::DiagonalPreconditioner<double>>(L, b.head(m), 500, x)) {
-        conjugateGradient<Eigen::IncompleteCholesky<double>>(L, b.head(m), std::max(1000, 10 * n), x);
+    bool wellConnected = arcCount >= 2 * static_cast<std::size_t>(n);
+    if (!wellConnected || !conjugateGradient<Eigen::DiagonalPreconditioner<double>>(L, b, 500, x)) {
+        conjugateGradient<Eigen::IncompleteCholesky<double>>(L, b, std::max(1000, 10 * n), x);
     }
-    Eigen::VectorXd X = Eigen::VectorXd::Zero(n);
-    X.head(m) = x;
+    return x;
+}
+
+// The solution of the system grounded at the last vertex (held at 0) by the planned method.
+Eigen::VectorXd solveGrounded(const Sparse& L, std::size_t arcCount, const Plan& plan, const Eigen::VectorXd& b) {
+    const Eigen::Index m = L.rows();
+    Eigen::VectorXd X = Eigen::VectorXd::Zero(m + 1);
+    X.head(m) = plan.method == LaplaceMethod::Direct ? solveDirect(L, plan.order, b.head(m))
+                                                     : solveIterative(L, arcCount, b.head(m));
+    return X;
+}
+
+Eigen::VectorXd centred(Eigen::VectorXd X) {
+    X.array() -= X.mean();
     return X;
 }
 
 }  // namespace
 
+const char* laplaceMethodName(LaplaceMethod method) {
+    switch (method) {
+        case LaplaceMethod::Tree:
+            return "tree";
+        case LaplaceMethod::Direct:
+            return "direct";
+        case LaplaceMethod::Iterative:
+            return "iterative";
+    }
+    return "";
+}
+
+LaplaceMethod laplaceMethodFor(int n, const std::vector<std::pair<int, int>>& arcs) {
+    if (static_cast<int>(arcs.size()) == n - 1) return LaplaceMethod::Tree;
+    return planFor(groundedLaplacian(n - 1, arcs), arcs.size()).method;
+}
+
 Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
-    Eigen::VectorXd X = static_cast<int>(arcs.size()) == n - 1 ? solveTree(n, arcs, b) : solveGrounded(n, arcs, b);
-    X.array() -= X.mean();
-    return X;
+    if (static_cast<int>(arcs.size()) == n - 1) return centred(solveTree(n, arcs, b));
+    const Sparse L = groundedLaplacian(n - 1, arcs);
+    return centred(solveGrounded(L, arcs.size(), planFor(L, arcs.size()), b));
+}
+
+Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
+                                   LaplaceMethod method) {
+    if (method == LaplaceMethod::Tree) return centred(solveTree(n, arcs, b));
+    const Sparse L = groundedLaplacian(n - 1, arcs);
+    Plan plan{method, method == LaplaceMethod::Direct ? eliminationOrder(L) : Ordering()};
+    return centred(solveGrounded(L, arcs.size(), plan, b));
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
+#include <string>
 
 #include "flow/FlowResult.h"
 #include "flow/sparseLaplace.h"
@@ -78,4 +80,145 @@ TEST(SparseLaplace, MediumFlowPrintsAsThroughTheDensePath) {
     renderFlowWeights(viaSparse, takeResult(*sparse), "W", 22, 12);
     renderFlowWeights(viaDense, takeResult(*dense), "W", 22, 12);
     EXPECT_EQ(viaSparse.str(), viaDense.str());
+}
+
+namespace {
+
+using Pairs = std::vector<std::pair<int, int>>;
+
+// Vertex pairs of one graph shape on n vertices, and the method it should get.
+struct Shape {
+    std::string name;
+    int n;
+    std::function<Pairs(int, std::mt19937&)> pairs;
+    LaplaceMethod method;
+};
+
+Pairs chain(int n, std::mt19937&) {
+    Pairs p;
+    for (int v = 1; v < n; ++v) p.emplace_back(v - 1, v);
+    p.emplace_back(n / 2, n / 2 - 1);  // a parallel arc: not a tree
+    return p;
+}
+
+Pairs ladder(int n, std::mt19937&) {
+    const int rungs = n / 2;
+    Pairs p;
+    for (int i = 0; i < rungs; ++i) {
+        p.emplace_back(i, rungs + i);
+        if (i + 1 < rungs) {
+            p.emplace_back(i + 1, i);
+            p.emplace_back(rungs + i, rungs + i + 1);
+        }
+    }
+    return p;
+}
+
+Pairs grid(int n, std::mt19937&) {
+    const int k = static_cast<int>(std::lround(std::sqrt(n)));
+    Pairs p;
+    for (int v = 0; v < k * k; ++v) {
+        if (v % k + 1 < k) p.emplace_back(v, v + 1);
+        if (v + k < k * k) p.emplace_back(v + k, v);
+    }
+    return p;
+}
+
+Pairs star(int n, std::mt19937&) {
+    Pairs p;
+    for (int v = 1; v < n; ++v) p.emplace_back(v, 0);
+    for (int v = 1; v < n; v += 7) p.emplace_back(0, v);
+    return p;
+}
+
+// A random tree on n vertices plus `extraPerVertex` n random arcs.
+Pairs randomGraph(int n, double extraPerVertex, std::mt19937& rng) {
+    Pairs p;
+    for (int v = 1; v < n; ++v) p.emplace_back(std::uniform_int_distribution<int>(0, v - 1)(rng), v);
+    std::uniform_int_distribution<int> vertex(0, n - 1);
+    for (int added = 0; added < extraPerVertex * n;) {
+        int a = vertex(rng), b = vertex(rng);
+        if (a != b) p.emplace_back(a, b), ++added;
+    }
+    return p;
+}
+
+Pairs complete(int n, std::mt19937&) {
+    Pairs p;
+    for (int a = 0; a < n; ++a) {
+        for (int b = a + 1; b < n; ++b) p.emplace_back(b, a);
+    }
+    p.emplace_back(0, 1);
+    return p;
+}
+
+const std::vector<Shape>& shapes() {
+    static const std::vector<Shape> table{
+        {"chain", 300, chain, LaplaceMethod::Direct},
+        {"ladder", 300, ladder, LaplaceMethod::Direct},
+        {"grid", 324, grid, LaplaceMethod::Direct},
+        {"star", 300, star, LaplaceMethod::Direct},
+        {"tree", 300, [](int n, std::mt19937& rng) { return randomGraph(n, 0, rng); }, LaplaceMethod::Tree},
+        {"near tree", 300, [](int n, std::mt19937& rng) { return randomGraph(n, 0.02, rng); }, LaplaceMethod::Direct},
+        {"sparse expander", 400, [](int n, std::mt19937& rng) { return randomGraph(n, 1.9, rng); },
+         LaplaceMethod::Iterative},
+        {"expander", 300, [](int n, std::mt19937& rng) { return randomGraph(n, 5, rng); }, LaplaceMethod::Iterative},
+        {"complete", 120, complete, LaplaceMethod::Iterative},
+    };
+    return table;
+}
+
+// The pseudo-inverse solution from the dense Laplace matrix's eigendecomposition.
+Eigen::VectorXd pseudoInverseSolution(int n, const Pairs& pairs, const Eigen::VectorXd& b) {
+    Eigen::MatrixXd L = Eigen::MatrixXd::Zero(n, n);
+    for (const auto& [t, h] : pairs) {
+        L(t, t) += 1;
+        L(h, h) += 1;
+        L(t, h) -= 1;
+        L(h, t) -= 1;
+    }
+    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(L);
+    Eigen::VectorXd coefficients = eigen.eigenvectors().transpose() * b;
+    const double cut = 1e-9 * eigen.eigenvalues().maxCoeff();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double lambda = eigen.eigenvalues()(i);
+        coefficients(i) = lambda > cut ? coefficients(i) / lambda : 0.0;
+    }
+    return eigen.eigenvectors() * coefficients;
+}
+
+}  // namespace
+
+TEST(SparseLaplace, ChoosesTheMethodByShape) {
+    for (const Shape& shape : shapes()) {
+        std::mt19937 rng(3);
+        EXPECT_EQ(laplaceMethodFor(shape.n, shape.pairs(shape.n, rng)), shape.method) << shape.name;
+    }
+    // The same holds far above the test sizes.
+    std::mt19937 rng(3);
+    EXPECT_EQ(laplaceMethodFor(40000, ladder(40000, rng)), LaplaceMethod::Direct);
+    EXPECT_EQ(laplaceMethodFor(90000, grid(90000, rng)), LaplaceMethod::Direct);
+    EXPECT_EQ(laplaceMethodFor(50000, randomGraph(50000, 1.5, rng)), LaplaceMethod::Iterative);
+}
+
+TEST(SparseLaplace, EveryMethodAgreesWithThePseudoInverseOnEveryShape) {
+    for (const Shape& shape : shapes()) {
+        std::mt19937 rng(7);
+        const Pairs pairs = shape.pairs(shape.n, rng);
+        Eigen::VectorXd b = Eigen::VectorXd::Zero(shape.n);
+        std::uniform_real_distribution<double> value(-3, 3);
+        for (const auto& [t, h] : pairs) {
+            const double x = value(rng);
+            b(t) += x;
+            b(h) -= x;
+        }
+        const Eigen::VectorXd reference = pseudoInverseSolution(shape.n, pairs, b);
+        std::vector<LaplaceMethod> methods{LaplaceMethod::Direct, LaplaceMethod::Iterative};
+        if (shape.method == LaplaceMethod::Tree) methods.push_back(LaplaceMethod::Tree);
+        for (LaplaceMethod method : methods) {
+            const Eigen::VectorXd X = solveSparseLaplace(shape.n, pairs, b, method);
+            EXPECT_LT((X - reference).norm(), 1e-10 * reference.norm()) << shape.name << ", " << laplaceMethodName(method);
+        }
+        EXPECT_LT((solveSparseLaplace(shape.n, pairs, b) - reference).norm(), 1e-10 * reference.norm()) << shape.name;
+    }
 }
