@@ -38,6 +38,11 @@ std::string rootPosition(const Hierarchy& h, const std::string& root) {
             .because("-r " + root + ": the name is not unique (" + sjoin(matches, ',') + ")")
             .ofOption();
     }
+    if (root.find_first_not_of("0123456789.+-") != std::string::npos) {
+        throw Failure("\n  Input error! No node is named '" + root + "', and it is not a position.\n")
+            .because("-r " + root + ": no node has this name or position")
+            .ofOption();
+    }
     return root;  // not a name: read as a position, with the position's own messages
 }
 
@@ -46,12 +51,13 @@ void solveModel(Hierarchy& h, const Options& options, RunResult& result) {
     const std::string& model = h.htype_;
     if (model == "top-down") {
         h.lastLevelTables_ = false;
-        const std::string root = rootPosition(h, options.root);
-        result.model = root.empty() ? Model::topDown : Model::restriction;
-        if (root.empty()) {
+        result.model = options.root.empty() ? Model::topDown : Model::restriction;
+        if (options.root.empty()) {
             solveTopDown(h, result.topDown);
             return;
         }
+        result.topDown.root = options.root;
+        const std::string root = rootPosition(h, options.root);
         result.topDown.root = root;
         try {
             h.nodeIndex(root);
@@ -141,6 +147,16 @@ void checkOutputPath(const Options& options) {
     }
 }
 
+// Where the hierarchy file seems to miss a ";" or a ",": the likely cause of a failed load.
+std::optional<std::pair<std::size_t, std::string>> missingSeparator(const Options& options) {
+    if (options.members) return std::nullopt;
+    try {
+        return findMissingSeparator(options.file, TxtHier::reservedWords());
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
 // The failure's messages: in the text format the report's own stream, in the others
 // standard error (standard output holds the document only); then the error line.
 void reportFailure(Failure failure, const Options& options) {
@@ -152,12 +168,7 @@ void reportFailure(Failure failure, const Options& options) {
     if (located) return;
     if (failure.source().file.empty()) failure.locate(options.file, 0, "");
     std::optional<std::pair<std::size_t, std::string>> separator;
-    if (!options.members && failure.source().file == options.file) {
-        try {
-            separator = findMissingSeparator(options.file, TxtHier::reservedWords());
-        } catch (const Failure&) {
-        }
-    }
+    if (failure.source().file == options.file) separator = missingSeparator(options);
     std::cerr << errorLine(failure, separator);
 }
 
@@ -175,8 +186,10 @@ int execute(const Options& options, RunResult& result, Output& output) {
     }
     renderResult(output.stream(), result, options.format);
     if (result.model == Model::none) {
-        std::cerr << "korvan: " << options.file << ": error: the model (htype) '" << result.htype
-                  << "' is none of top-down, dual, abc\n";
+        Failure failure("");
+        failure.because("the model (htype) '" + result.htype + "' is none of top-down, dual, abc");
+        failure.locate(options.file, 0, "htype");
+        std::cerr << errorLine(failure, missingSeparator(options));
         return 1;
     }
     output.commit();

@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""End-to-end checks of the output formats on every example, and of -o.
+
+usage: formats_test.py KORVAN SOURCE_DIR
+
+Every example runs in every format: the CSV parses with the csv module, the JSON validates
+against docs/korvan.schema.json, the CSV and the JSON hold the same weights and potentials,
+and every weight of the text report is a CSV weight printed to the report's precision.
+"""
+import csv
+import io
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+KORVAN, SOURCE = sys.argv[1], sys.argv[2]
+EXAMPLES = [["-f", "examples/car.txt"], ["-f", "examples/criteria.txt"], ["-f", "examples/mutual.txt"],
+            ["-f", "examples/car.txt", "-r", "2.1"], ["-m", "-f", "examples/team/"], ["-m", "-f", "examples/peers/"]]
+HEADER = ["analysis", "step", "level", "level_name", "component", "position", "name", "weight", "potential", "inc",
+          "compared"]
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def run(args, **kwargs):
+    return subprocess.run([KORVAN] + args, cwd=SOURCE, capture_output=True, text=True, **kwargs)
+
+
+def report_weights(text):
+    """The weights the text report prints: the lines "label -> value" of its sorted blocks."""
+    values = []
+    inside = False
+    for line in text.splitlines():
+        match = re.match(r"^\s+\S+ -> (\S+)$", line)
+        if "(sorted):" in line:
+            inside = True
+        elif inside and match:
+            values.append(match.group(1))
+        else:
+            inside = False
+    return values
+
+
+def check_example(args, schema):
+    name = " ".join(args)
+    text = run(args)
+    check(text.returncode == 0, f"{name}: text exit {text.returncode}")
+    out = {}
+    for fmt in ("table", "csv", "json"):
+        result = run(args + ["--format", fmt])
+        check(result.returncode == 0, f"{name}: {fmt} exit {result.returncode}: {result.stderr}")
+        out[fmt] = result.stdout
+    rows = list(csv.reader(io.StringIO(out["csv"], newline="")))
+    check(rows and rows[0] == HEADER, f"{name}: csv header {rows[:1]}")
+    records = [dict(zip(HEADER, row)) for row in rows[1:]]
+    check(all(len(row) == len(HEADER) for row in rows), f"{name}: csv rows of unequal length")
+    document = json.loads(out["json"])
+    try:
+        jsonschema.Draft202012Validator(schema).validate(document)
+    except jsonschema.ValidationError as error:
+        failures.append(f"{name}: json does not validate: {error.message}")
+    json_weights = []
+
+    def walk(node):
+        if isinstance(node, dict):
+            if "weight" in node and "potential" in node and "position" in node:
+                json_weights.append((node["weight"], node["potential"]))
+            for value in node.values():
+                walk(value)
+        elif isinstance(node, list):
+            for value in node:
+                walk(value)
+
+    walk(document)
+    csv_weights = [(float(r["weight"]), float(r["potential"])) for r in records if r["compared"] == "true"]
+    check(sorted(csv_weights) == sorted(json_weights), f"{name}: csv and json weights differ")
+    printed = {format(w, ".6g") for w, _ in csv_weights}
+    # The dual report prints its fixed point by name: the last level's weights of the last step.
+    shown = report_weights(text.stdout)
+    check(shown, f"{name}: no weights found in the text report")
+    for value in shown:
+        check(value in printed, f"{name}: text weight {value} is no csv weight")
+    for fmt in ("csv", "json"):
+        check(out[fmt].strip() != "" and "HIERARCHY" not in out[fmt], f"{name}: {fmt} output is not the document only")
+
+
+def check_output_file():
+    with tempfile.TemporaryDirectory() as folder:
+        target = os.path.join(folder, "car.json")
+        result = run(["-f", "examples/car.txt", "--format", "json", "-o", target])
+        check(result.returncode == 0 and result.stdout == "", f"-o: exit {result.returncode}, stdout {result.stdout!r}")
+        check(json.load(open(target))["name"] == "Car", "-o: the file does not hold the document")
+        check(os.listdir(folder) == ["car.json"], f"-o: left files {os.listdir(folder)}")
+        # An error in the middle of the run leaves the existing file as it was.
+        broken = os.path.join(folder, "broken.txt")
+        with open(broken, "w") as f:
+            f.write(open(os.path.join(SOURCE, "examples/car.txt")).read().replace("base: {2};", "base: {1};"))
+        with open(target, "w") as f:
+            f.write("before")
+        result = run(["-f", broken, "-o", target])
+        check(result.returncode == 1, f"-o after an error: exit {result.returncode}")
+        check(open(target).read() == "before", "-o: an error changed the existing file")
+        check(sorted(os.listdir(folder)) == ["broken.txt", "car.json"], f"-o: left files {os.listdir(folder)}")
+        # The input itself is refused, and so is a file in the group folder.
+        result = run(["-f", broken, "-o", broken])
+        check(result.returncode == 1 and "input" in result.stderr, f"-o onto the input: {result.returncode} {result.stderr}")
+        result = run(["-m", "-f", "examples/team/", "-o", "examples/team/out.txt"])
+        check(result.returncode == 1 and not os.path.exists(os.path.join(SOURCE, "examples/team/out.txt")),
+              "-o into the group folder was not refused")
+    # A folder that cannot be written: a clear error, exit 1.
+    result = run(["-f", "examples/car.txt", "-o", "/nonexistent/folder/out.txt"])
+    check(result.returncode == 1 and "korvan: error: cannot write '/nonexistent/folder/out.txt'" in result.stderr,
+          f"-o into a missing folder: {result.returncode} {result.stderr!r}")
+
+
+def main():
+    schema = json.load(open(os.path.join(SOURCE, "docs/korvan.schema.json")))
+    groups = [(" ".join(args), lambda args=args: check_example(args, schema)) for args in EXAMPLES]
+    groups.append(("-o", check_output_file))
+    failed = 0
+    for name, group in groups:
+        before = len(failures)
+        group()
+        failed += len(failures) > before
+    for failure in failures:
+        print("FAIL:", failure)
+    print(f"{len(groups) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
