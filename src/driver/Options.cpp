@@ -1,6 +1,8 @@
 #include "driver/Options.h"
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <cxxopts.hpp>
 
@@ -22,7 +24,22 @@ void declareOptions(cxxopts::Options& options) {
         ("d, dual", "Dual type hierarchy", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
     options.add_options("Output")
         ("print", "Print hierarchy and exit", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-        ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
+        ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+        ("sensitivity", "Weight sweeps of every parent's children, or of one parent's",
+         cxxopts::value<std::string>()->implicit_value(""), "POS|NAME");
+}
+
+// "--sensitivity VALUE" as "--sensitivity=VALUE": the option's value is optional, and the
+// parser takes a separate word as its value only when written with "=".
+std::vector<std::string> joinOptionalValues(int argc, char** argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+        if (words[i] == "--sensitivity" && !words[i + 1].empty() && words[i + 1][0] != '-') {
+            words[i] += "=" + words[i + 1];
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+    }
+    return words;
 }
 
 void printVersion(std::ostream& out) {
@@ -39,6 +56,8 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.abc = result["abc"].as<bool>();
     options.members = result["members"].as<bool>();
     options.dual = result["dual"].as<bool>();
+    options.sensitivity = result.count("sensitivity") > 0;
+    if (options.sensitivity) options.sensitivityParent = result["sensitivity"].as<std::string>();
 }
 
 }  // namespace
@@ -52,7 +71,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         cxxopts::Options declared("korvan", " - This program solves a hierarchicaly structured decision problem.\n");
         declared.positional_help("[optional args]").show_positional_help();
         declareOptions(declared);
-        cxxopts::ParseResult result = declared.parse(argc, argv);
+        std::vector<std::string> words = joinOptionalValues(argc, argv);
+        std::vector<char*> joined;
+        for (std::string& word : words) joined.push_back(word.data());
+        cxxopts::ParseResult result = declared.parse(static_cast<int>(joined.size()), joined.data());
         if (result["help"].as<bool>()) {
             out << "\n" << declared.help({"", "Hier", "Output"}) << "\n";
             return 0;

@@ -13,6 +13,8 @@ struct Options {
     bool abc = false;       // --abc: aggregation by criteria
     bool members = false;   // -m: group aggregation
     bool dual = false;      // -d: dual hierarchy
+    bool sensitivity = false;       // --sensitivity: weight sweeps after the solution
+    std::string sensitivityParent;  // --sensitivity POS|NAME: one parent ("" for every one)
 };
 
 // Reads the command line into `options`. Answers the requests that end the run here (the

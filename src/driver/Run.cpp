@@ -7,6 +7,7 @@
 #include "analyses/dual.h"
 #include "analyses/group.h"
 #include "analyses/restriction.h"
+#include "analyses/sensitivity.h"
 #include "driver/Options.h"
 #include "hierarchy/Hierarchy.h"
 #include "report/TextReport.h"
@@ -50,10 +51,14 @@ bool runHierarchy(const Options& options, RunResult& result) {
     } else if (options.dual) {
         h.htype_ = "dual";
     }
+    if (options.sensitivity) checkSensitivityTarget(h, options.sensitivityParent);
     result.name = h.name_;
     result.htype = h.htype_;
     result.started = true;
     solveModel(h, options, result);
+    if (options.sensitivity) {
+        analyseSensitivity(h, result.model, options.root, options.sensitivityParent, kReportedSwaps, result.sensitivity);
+    }
     result.aggregation = h.aggmethod_;
     result.base = h.base_;
     result.finished = true;
@@ -66,6 +71,7 @@ void runGroup(const Options& options, RunResult& result) {
     GroupInfo info(options.file);
     loadGroup(info, result);
     solveGroup(info, options.method, result.group);
+    if (options.sensitivity) analyseGroupSensitivity(info, options.method, result.group, kReportedSwaps, result.sensitivity);
     result.aggregation = sjoin(result.group.memberMethods, ',');
     if (result.aggregation.empty()) result.aggregation = options.method.empty() ? "undef" : options.method;
     result.finished = true;

@@ -20,3 +20,7 @@ constexpr std::size_t denseLaplaceLimit = 150;
 // iterative solve each take about 0.1 to 0.2 ms; at 500 vertices the dense one takes
 // 4 ms against 0.2 to 1 ms.
 Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b);
+
+// The same for several right-hand sides, the columns of B (each summing to 0): the matrix
+// is built and its preconditioner computed once for all of them.
+Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& B);
