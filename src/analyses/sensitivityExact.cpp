@@ -20,8 +20,8 @@ struct Crossing {
 
 using Lines = std::vector<double>;
 
-// The swaps of the lines a + s d of `vertices` for s from `from` up to `to`, in order, at most
-// `limit` of them (0: all).
+// The swaps of the lines a + s d of `vertices` for s from `from` up to `to` (a tie at `to`
+// itself is no swap), in order, at most `limit` of them (0: all).
 std::vector<Crossing> kineticSwaps(std::vector<int> order, const Lines& a, const Lines& d, double from, double to,
                                    std::size_t limit) {
     std::sort(order.begin(), order.end(), [&](int i, int j) {
@@ -35,7 +35,7 @@ std::vector<Crossing> kineticSwaps(std::vector<int> order, const Lines& a, const
         const int hi = order[k + 1];
         if (d[lo] <= d[hi]) return;
         const double s = std::max(from, (a[hi] - a[lo]) / (d[lo] - d[hi]));
-        if (s <= to) events.emplace(s, k, lo, hi);
+        if (s < to) events.emplace(s, k, lo, hi);
     };
     for (std::size_t k = 0; k + 1 < order.size(); ++k) push(k);
     std::vector<Crossing> swaps;
@@ -95,7 +95,7 @@ std::optional<double> topChange(const std::vector<int>& vertices, const Lines& a
         if (sign * (d[j] - d[top]) <= 0) continue;
         const double s = (a[top] - a[j]) / (d[j] - d[top]);
         const double clamped = up ? std::max(s, s0) : std::min(s, s0);
-        if (clamped < 0 || clamped > 1) continue;
+        if (up ? clamped >= 1 : clamped <= 0) continue;  // a tie at the end of the range
         if (!nearest || std::fabs(clamped - s0) < std::fabs(*nearest - s0)) nearest = clamped;
     }
     return nearest;
@@ -136,7 +136,7 @@ void exactFigures(const Eigen::VectorXd& a, const Eigen::VectorXd& d, const Swee
         child.swapCount += swapCount(vertices, av, dv);
         for (const Crossing& c : kineticSwaps(vertices, av, dv, s0, 1, frame.limit)) up.push_back(c);
         for (const Crossing& c : kineticSwaps(vertices, av, falling, -s0, 0, frame.limit)) {
-            down.push_back({-c.s, c.falling, c.rising});
+            down.push_back({0.0 - c.s, c.falling, c.rising});
         }
         narrowTop(topChange(vertices, av, dv, s0, false), topChange(vertices, av, dv, s0, true), child.top);
     }
