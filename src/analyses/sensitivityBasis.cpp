@@ -16,18 +16,31 @@ int findRoot(std::vector<int>& parent, int v) {
 }
 
 // The arcs of every source as (smaller, larger) pairs: the pairs merged by the aggregation
-// ("undef" keeps every arc), and how many arcs each pair gathers.
-std::map<std::pair<int, int>, int> pairCounts(const std::vector<ArcSource>& sources) {
-    std::map<std::pair<int, int>, int> counts;
+// ("undef" keeps every arc), and how many arcs each pair gathers, in pair order.
+using PairCounts = std::vector<std::pair<std::pair<int, int>, int>>;
+
+PairCounts pairCounts(const std::vector<ArcSource>& sources) {
+    std::vector<std::pair<int, int>> pairs;
     for (const ArcSource& s : sources) {
         for (std::size_t i = 0; i < s.heads.size(); ++i) {
-            ++counts[{std::min(s.heads[i], s.tails[i]), std::max(s.heads[i], s.tails[i])}];
+            pairs.emplace_back(std::min(s.heads[i], s.tails[i]), std::max(s.heads[i], s.tails[i]));
         }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    PairCounts counts;
+    for (const auto& p : pairs) {
+        if (counts.empty() || counts.back().first != p) counts.emplace_back(p, 0);
+        ++counts.back().second;
     }
     return counts;
 }
 
-void setComponents(int n, const std::map<std::pair<int, int>, int>& counts, LevelBasis& basis) {
+int countOf(const PairCounts& counts, int a, int b) {
+    const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+    return std::lower_bound(counts.begin(), counts.end(), std::make_pair(key, 0))->second;
+}
+
+void setComponents(int n, const PairCounts& counts, LevelBasis& basis) {
     std::vector<int> parent(n);
     std::iota(parent.begin(), parent.end(), 0);
     std::vector<char> onArc(n, 0);
@@ -50,13 +63,13 @@ void setComponents(int n, const std::map<std::pair<int, int>, int>& counts, Leve
 
 // Inflow minus outflow of every source's arcs (averaged arcs divided by their pair's count).
 Eigen::MatrixXd sourceInflows(int n, const std::vector<ArcSource>& sources,
-                              const std::map<std::pair<int, int>, int>& counts, bool average) {
+                              const PairCounts& counts, bool average) {
     Eigen::MatrixXd b = Eigen::MatrixXd::Zero(n, static_cast<Eigen::Index>(sources.size()));
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const ArcSource& s = sources[k];
         for (std::size_t i = 0; i < s.heads.size(); ++i) {
             double f = s.values[i];
-            if (average) f /= counts.at({std::min(s.heads[i], s.tails[i]), std::max(s.heads[i], s.tails[i])});
+            if (average) f /= countOf(counts, s.heads[i], s.tails[i]);
             b(s.heads[i], static_cast<Eigen::Index>(k)) += f;
             b(s.tails[i], static_cast<Eigen::Index>(k)) -= f;
         }
@@ -85,7 +98,7 @@ Eigen::MatrixXd solveComponent(const std::vector<int>& vertices, const std::vect
 
 LevelBasis levelBasis(int n, const std::vector<ArcSource>& sources, const std::string& aggmethod) {
     LevelBasis basis;
-    const std::map<std::pair<int, int>, int> counts = pairCounts(sources);
+    const PairCounts counts = pairCounts(sources);
     setComponents(n, counts, basis);
     const Eigen::MatrixXd inflows = sourceInflows(n, sources, counts, aggmethod == "average");
     const bool merged = aggmethod == "sum" || aggmethod == "average";
