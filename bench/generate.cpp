@@ -11,6 +11,7 @@
 //   korvan_generate deep OUT LEVELS WIDTH ARCS [SEED]
 //   korvan_generate group OUT MEMBERS N ARCS [SEED]         a folder, method onestep
 //   korvan_generate group-dual OUT MEMBERS ARCS [SEED]      a dual folder, method iterate
+//   korvan_generate criteria OUT CRITERIA N ARCS [SEED]     one goal, criteria, N alternatives
 //
 // Judgements follow hidden scores with noise, so every case has a meaningful solution.
 #include <cstdio>
@@ -278,6 +279,37 @@ void group(const std::string& dir, int members, const std::vector<std::string>& 
     for (const auto& name : names) member(dir + "/" + name + ".txt", name, alts, arcs, common, rng);
 }
 
+// ---- sensitivity shapes ---------------------------------------------------------------
+// One goal over C criteria over N alternatives; every criterion judges the alternatives with
+// ARCS / C arcs (a connected level when ARCS >= N - 1 in all): flat-large's alternatives
+// under several criteria, for the sweeps of the criteria's weights.
+void criteria(const std::string& file, int count, int n, long arcs, Rng& rng) {
+    std::ofstream out(file);
+    writeHeader(out, "criteria", {"Goal", "Criteria", "Alternatives"});
+    out << "structure: {Goal:{G}, Criteria:{";
+    writeList(out, "c", count, 20);
+    out << "}, Alternatives:{";
+    writeList(out, "a", n, 20);
+    out << "}};\nchildren: {1.1:{";
+    for (int c = 1; c <= count; ++c) out << pos(2, c) << (c < count ? "," : "");
+    out << "}";
+    for (int c = 1; c <= count; ++c) {
+        out << ",\n  " << pos(2, c) << ":{";
+        for (int i = 1; i <= n; ++i) out << pos(3, i) << (i < n ? (i % 20 == 0 ? ",\n    " : ",") : "");
+        out << "}";
+    }
+    out << "};\nweight: {1.1:1};\npreferences: {1.1:{";
+    for (int c = 2; c <= count; ++c) out << (c > 2 ? "," : "") << "(" << pos(2, c - 1) << "," << pos(2, c) << "):0.2";
+    out << "}";
+    const std::vector<double> common = scores(rng, n);
+    for (int c = 1; c <= count; ++c) {
+        out << ",\n  " << pos(2, c) << ":{";
+        writeArcs(out, rng, 3, n, arcs / count, common);
+        out << "}";
+    }
+    out << "};\naggregation: {sum};\nhtype: {top-down};\n";
+}
+
 [[noreturn]] void usage() {
     std::cerr << "usage: korvan_generate flat|path|ladder|grid|star|complete|crit|deep|group|group-dual OUT ...\n";
     std::exit(2);
@@ -326,6 +358,9 @@ int main(int argc, char** argv) {
     } else if (kind == "group-dual") {
         Rng rng(arg(argc, argv, 5, 1));
         group(out, arg(argc, argv, 3), {}, arg(argc, argv, 4), true, rng);
+    } else if (kind == "criteria") {
+        Rng rng(arg(argc, argv, 6, 1));
+        criteria(out, arg(argc, argv, 3), arg(argc, argv, 4), arg(argc, argv, 5), rng);
     } else {
         usage();
     }

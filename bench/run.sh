@@ -104,3 +104,26 @@ echo "scaling of flat (M = 250k, 500k, 1M; target: each doubling at most 2.3 tim
 awk -v a="$a" -v b="$b" -v c="$c" -v n=$((runs + 2)) 'BEGIN {
   printf "  medians of %d interleaved rounds: %.4f, %.4f, %.4f s\n", n, a, b, c
   printf "  250k -> 500k: %.2f\n  500k -> 1M:   %.2f\n", b / a, c / b }'
+
+# ---- sensitivity -----------------------------------------------------------------------
+# --sensitivity runs against the plain run of the same input: the ratio of the medians.
+# deep: a parent whose children lie just above the alternatives (exact, 200 children);
+# criteria-20: flat-large's alternatives under 20 criteria, every criterion's weight swept.
+make_input criteria-20.txt criteria "$data/criteria-20.txt" 20 20000 200000
+sensitivity_cases=(
+  "deep|-f $data/deep.txt|--sensitivity 3.1|3"
+  "criteria-20|-f $data/criteria-20.txt|--sensitivity|5"
+)
+echo
+printf '%-14s %12s %12s %8s %8s %8s\n' case "plain (s)" "swept (s)" ratio target verdict
+for entry in "${sensitivity_cases[@]}"; do
+  IFS='|' read -r name args extra target <<< "$entry"
+  # shellcheck disable=SC2086
+  "$korvan" $args $extra > /dev/null || { echo "$name: korvan --sensitivity failed"; exit 1; }
+  hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name-plain.csv" "$korvan $args" > /dev/null 2>&1
+  hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name-swept.csv" "$korvan $args $extra" > /dev/null 2>&1
+  p=$(median "$data/$name-plain.csv")
+  s=$(median "$data/$name-swept.csv")
+  awk -v n="$name" -v p="$p" -v s="$s" -v g="$target" 'BEGIN {
+    printf "%-14s %12.4f %12.4f %8.2f %8s %8s\n", n, p, s, s / p, g, (s / p <= g) ? "ok" : "SLOW" }'
+done

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <cxxopts.hpp>
 
@@ -27,7 +29,22 @@ void declareOptions(cxxopts::Options& options) {
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
         ("print", "Print hierarchy and exit", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-        ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
+        ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+        ("sensitivity", "Weight sweeps of every parent's children, or of one parent's",
+         cxxopts::value<std::string>()->implicit_value(""), "POS|NAME");
+}
+
+// "--sensitivity VALUE" as "--sensitivity=VALUE": the option's value is optional, and the
+// parser takes a separate word as its value only when written with "=".
+std::vector<std::string> joinOptionalValues(int argc, char** argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+        if (words[i] == "--sensitivity" && !words[i + 1].empty() && words[i + 1][0] != '-') {
+            words[i] += "=" + words[i + 1];
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+    }
+    return words;
 }
 
 void printVersion(std::ostream& out) {
@@ -46,6 +63,8 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.dual = result["dual"].as<bool>();
     options.format = result["format"].as<std::string>();
     if (result.count("output") > 0) options.output = result["output"].as<std::string>();
+    options.sensitivity = result.count("sensitivity") > 0;
+    if (options.sensitivity) options.sensitivityParent = result["sensitivity"].as<std::string>();
 }
 
 const char* const kUsage =
@@ -69,7 +88,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         cxxopts::Options declared("korvan", " - This program solves a hierarchicaly structured decision problem.\n");
         declared.positional_help("[optional args]").show_positional_help();
         declareOptions(declared);
-        cxxopts::ParseResult result = declared.parse(argc, argv);
+        std::vector<std::string> words = joinOptionalValues(argc, argv);
+        std::vector<char*> joined;
+        for (std::string& word : words) joined.push_back(word.data());
+        cxxopts::ParseResult result = declared.parse(static_cast<int>(joined.size()), joined.data());
         if (result["help"].as<bool>()) {
             out << "\n" << declared.help({"", "Hier", "Output"}) << kUsage << "\nSee korvan(1).\n";
             return 0;

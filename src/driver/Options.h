@@ -16,6 +16,8 @@ struct Options {
     bool dual = false;      // -d: dual hierarchy
     std::string format = "text";  // --format: text, table, csv or json
     std::string output;     // -o: the file to write the output to ("" for standard output)
+    bool sensitivity = false;       // --sensitivity: weight sweeps after the solution
+    std::string sensitivityParent;  // --sensitivity POS|NAME: one parent ("" for every one)
 };
 
 // The output formats --format accepts.

@@ -10,6 +10,7 @@
 #include "analyses/group.h"
 #include "analyses/restriction.h"
 #include "driver/ErrorLine.h"
+#include "analyses/sensitivity.h"
 #include "driver/Options.h"
 #include "driver/Output.h"
 #include "hierarchy/Hierarchy.h"
@@ -108,11 +109,23 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     } else if (options.dual) {
         h.htype_ = "dual";
     }
+    if (options.sensitivity) {
+        try {
+            checkSensitivityTarget(h, options.sensitivityParent);
+        } catch (Failure& failure) {
+            failure.ofOption();
+            throw;
+        }
+    }
     result.name = h.name_;
     result.htype = h.htype_;
     result.started = true;
     if (options.format != "text") result.levelNames = namesByLevel(h);
     solveModel(h, options, result);
+    if (options.sensitivity) {
+        const std::string root = result.model == Model::restriction ? result.topDown.root : "";
+        analyseSensitivity(h, result.model, root, options.sensitivityParent, kReportedSwaps, result.sensitivity);
+    }
     result.aggregation = h.aggmethod_;
     result.base = h.base_;
     result.finished = true;
@@ -125,6 +138,7 @@ void runGroup(const Options& options, RunResult& result) {
     GroupInfo info(options.file);
     loadGroup(info, result);
     solveGroup(info, options.method, result.group);
+    if (options.sensitivity) analyseGroupSensitivity(info, options.method, result.group, kReportedSwaps, result.sensitivity);
     result.aggregation = sjoin(result.group.memberMethods, ',');
     if (result.aggregation.empty()) result.aggregation = options.method.empty() ? "undef" : options.method;
     result.finished = true;

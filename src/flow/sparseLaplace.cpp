@@ -327,3 +327,39 @@ Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>
     Plan plan{method, method == LaplaceMethod::Direct ? eliminationOrder(L) : Ordering()};
     return centred(solveGrounded(L, arcs.size(), plan, b));
 }
+
+namespace {
+
+template <typename Preconditioner>
+bool conjugateGradientColumns(const Sparse& L, const Eigen::MatrixXd& B, int maxIterations, Eigen::MatrixXd& X) {
+    Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
+    cg.setTolerance(1e-14);
+    cg.setMaxIterations(maxIterations);
+    cg.compute(L);
+    for (Eigen::Index j = 0; j < B.cols(); ++j) {
+        X.col(j) = cg.solve(B.col(j));
+        if (cg.info() != Eigen::Success) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& B) {
+    Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
+    if (static_cast<int>(arcs.size()) == n - 1) {
+        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
+    } else {
+        const int m = n - 1;
+        const Sparse L = groundedLaplacian(m, arcs);
+        Eigen::MatrixXd x(m, B.cols());
+        const Eigen::MatrixXd grounded = B.topRows(m);
+        const bool wellConnected = arcs.size() >= 2 * static_cast<std::size_t>(n);
+        if (!wellConnected || !conjugateGradientColumns<Eigen::DiagonalPreconditioner<double>>(L, grounded, 500, x)) {
+            conjugateGradientColumns<Eigen::IncompleteCholesky<double>>(L, grounded, std::max(1000, 10 * n), x);
+        }
+        X.topRows(m) = x;
+    }
+    X.rowwise() -= X.colwise().mean();
+    return X;
+}

@@ -40,3 +40,6 @@ Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>
 // (n - 1 arcs); Direct and Iterative for any connected component.
 Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
                                    LaplaceMethod method);
+// The same for several right-hand sides, the columns of B (each summing to 0): the matrix
+// is built and its preconditioner computed once for all of them.
+Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& B);

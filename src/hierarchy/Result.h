@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow/FlowResult.h"
+#include "hierarchy/SensitivityResult.h"
 
 // One level of a top-down solution.
 struct LevelResult {
@@ -76,6 +77,7 @@ struct RunResult {
     CriteriaResult criteria;
     DualResult dual;
     GroupResult group;
+    SensitivityResult sensitivity;                  // --sensitivity
     // The closing summary.
     std::string aggregation;                        // method(s) as reported
     double base = 0;

@@ -118,6 +118,72 @@ void renderGroup(std::ostream& out, const RunResult& run) {
     out << "\n  Aggregation method(group): " << r.groupMethod;
 }
 
+// ---------------------------------------------------------------- --sensitivity
+
+const char* methodName(SensitivityMethod method) { return method == SensitivityMethod::exact ? "exact" : "sweep"; }
+
+// An alternative as "3.1 (A)", or its name alone where it has no other name.
+std::string alternative(const SensitivityResult& r, const std::string& vertex) {
+    auto found = r.alternatives.find(vertex);
+    return found == r.alternatives.end() || found->second.empty() ? vertex : vertex + " (" + found->second + ")";
+}
+
+std::string named(const std::string& position, const std::string& name) {
+    return name.empty() || name == position ? position : position + " (" + name + ")";
+}
+
+void renderInterval(std::ostream& out, const char* what, const StableInterval& i) {
+    out << "      " << what << " [" << i.lower << ", " << i.upper << "]";
+    if (!i.lowerSwap && !i.upperSwap) out << " (no swap)";
+    out << "\n";
+}
+
+void renderChild(std::ostream& out, const SensitivityResult& r, const ChildSensitivity& c) {
+    out << "    " << named(c.position, c.name) << ": weight " << c.weight << " (" << methodName(c.method) << ")\n";
+    renderInterval(out, "ranking stays in", c.ranking);
+    renderInterval(out, "top stays in    ", c.top);
+    out << "      swaps: " << c.swapCount;
+    if (c.swaps.size() < c.swapCount) out << " (the " << c.swaps.size() << " nearest shown)";
+    out << "\n";
+    for (const RankSwap& s : c.swaps) {
+        out << "        at " << s.weight << ": " << alternative(r, s.rising) << " passes " << alternative(r, s.falling)
+            << "\n";
+    }
+}
+
+void renderCriticalChange(std::ostream& out, const char* what, const std::optional<CriticalChange>& c) {
+    out << "      " << what << ": ";
+    if (!c) {
+        out << "none\n";
+        return;
+    }
+    if (!c->parent.empty()) out << "child of " << c->parent << ", ";
+    out << named(c->child, c->name) << " " << c->from << " -> " << c->to << " (by " << c->absolute << ", relative "
+        << c->relative << ", " << methodName(c->method) << ")\n";
+}
+
+void renderCritical(std::ostream& out, const std::string& title, const CriticalChanges& c) {
+    out << "    " << title << "\n";
+    renderCriticalChange(out, "top, smallest change     ", c.topAbsolute);
+    renderCriticalChange(out, "top, smallest relative   ", c.topRelative);
+    renderCriticalChange(out, "a rank, smallest change  ", c.rankAbsolute);
+    renderCriticalChange(out, "a rank, smallest relative", c.rankRelative);
+}
+
+void renderSensitivity(std::ostream& out, const SensitivityResult& r) {
+    out << "\n\n  Sensitivity (one weight swept over [0, 1], its siblings rescaled in proportion)\n";
+    if (r.parents.empty()) out << "    no parent with two or more children above the last level\n";
+    for (const ParentSensitivity& p : r.parents) {
+        out << "\n  Parent " << named(p.position.empty() ? p.name : p.position, p.name) << "\n";
+        for (const ChildSensitivity& c : p.children) renderChild(out, r, c);
+        renderCritical(out, "most critical:", p.critical);
+    }
+    if (r.parents.size() > 1) {
+        out << "\n";
+        renderCritical(out, "most critical over every parent:", r.critical);
+    }
+}
+
 void renderSummary(std::ostream& out, const RunResult& run) {
     out << "\n  Aggregation method(s): " << run.aggregation << "\n  base: " << run.base << "\n  call: ";
     for (const std::string& word : run.call) out << word << " ";
@@ -151,6 +217,7 @@ void renderText(std::ostream& out, const RunResult& run) {
         if (run.model == Model::criteria) renderCriteria(out, run);
         if (run.model == Model::dual) renderDual(out, run);
     }
+    if (run.sensitivity.requested) renderSensitivity(out, run.sensitivity);
     if (run.finished) renderSummary(out, run);
 }
 

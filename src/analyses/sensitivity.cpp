@@ -1,0 +1,198 @@
+#include "analyses/sensitivity.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "analyses/group.h"
+#include "analyses/restriction.h"
+#include "analyses/sensitivityModel.h"
+#include "text/Failure.h"
+#include "text/Position.h"
+
+namespace {
+
+std::vector<int> childrenOf(const Hierarchy& h, int parent) {
+    std::vector<int> children;
+    auto range = h.children_.equal_range(parent);
+    for (auto it = range.first; it != range.second; ++it) children.push_back(it->second);
+    std::sort(children.begin(), children.end());
+    children.erase(std::unique(children.begin(), children.end()), children.end());
+    return children;
+}
+
+// Two or more children, on a level above the last.
+bool sweepable(const Hierarchy& h, int parent) {
+    const std::vector<int> children = childrenOf(h, parent);
+    return children.size() >= 2 && h.idx2lev_.at(children.front()) != h.lastLevel_;
+}
+
+// The node a target names: a position, or else a node's unique name; -1 for none.
+int targetNode(const Hierarchy& h, const std::string& target) {
+    if (parsePosition(target)) return h.positionIndex(target);
+    int found = -1;
+    for (std::size_t node = 0; node < h.idx2name_.size(); ++node) {
+        if (h.idx2name_[node] != target) continue;
+        if (found >= 0) return -1;
+        found = static_cast<int>(node);
+    }
+    return found;
+}
+
+int resolveTarget(const Hierarchy& h, const std::string& target) {
+    const int node = targetNode(h, target);
+    if (node < 0 || !sweepable(h, node)) {
+        throw Failure("\n  Input error! --sensitivity '" + target +
+                          "': no parent of that position or unique name with two or more children above the "
+                          "last level.\n",
+                      Channel::err, target);
+    }
+    return node;
+}
+
+std::vector<int> sweptParents(const Hierarchy& h, const std::string& target) {
+    if (!target.empty()) return {resolveTarget(h, target)};
+    std::vector<int> parents;
+    for (int node = 0; node < h.nodesNumber_; ++node) {
+        if (h.children_.count(node) && sweepable(h, node)) parents.push_back(node);
+    }
+    return parents;
+}
+
+ParentSensitivity parentSweeps(const Hierarchy& h, const HierarchyModel& model, int parent, std::size_t limit) {
+    ParentSensitivity result{h.idx2pos_[parent], h.idx2name_[parent], {}, {}};
+    const std::vector<int> children = childrenOf(h, parent);
+    const ParentSweep sweep = prepareSweep(model, children);
+    double total = 0;
+    for (double w : sweep.current) total += w;
+    if (!(total > 0)) return result;
+    const LevelModel& last = model.levels.back();
+    const bool exact = static_cast<std::size_t>(sweep.childLevel) + 2 == model.levels.size();
+    for (std::size_t k = 0; k < children.size(); ++k) {
+        ChildSensitivity child;
+        child.position = h.idx2pos_[children[k]];
+        child.name = h.idx2name_[children[k]];
+        const SweepFrame frame{&last.basis.components, &last.names, sweep.current[k] / total, limit};
+        if (exact) {
+            const Eigen::MatrixXd x = potentialsAt(sweep, k, {0.0, 1.0});
+            exactFigures(x.col(0), x.col(1) - x.col(0), frame, child);
+        } else {
+            sweptFigures([&](const std::vector<double>& s) { return potentialsAt(sweep, k, s); }, frame, child);
+        }
+        updateCritical(child, result.position, result.critical);
+        result.children.push_back(std::move(child));
+    }
+    return result;
+}
+
+void addParent(ParentSensitivity parent, SensitivityResult& result) {
+    mergeCritical(parent.critical, result.critical);
+    result.parents.push_back(std::move(parent));
+}
+
+void hierarchySweeps(const Hierarchy& h, const std::string& target, std::size_t limit, SensitivityResult& result) {
+    const std::vector<int> parents = sweptParents(h, target);
+    if (parents.empty()) return;
+    const HierarchyModel model = buildModel(h);
+    for (const std::string& position : model.levels.back().names) result.alternatives[position] = h.positionName(position);
+    for (int parent : parents) addParent(parentSweeps(h, model, parent, limit), result);
+}
+
+// Sources of one level taken as a parent's children: each source at weight `weights[k]`.
+ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::vector<ArcSource>& sources,
+                             const std::vector<double>& weights, const std::vector<std::string>& labels,
+                             const std::string& aggmethod, std::size_t limit) {
+    ParentSensitivity result;
+    const LevelBasis basis = levelBasis(static_cast<int>(names.size()), sources, aggmethod);
+    double total = 0;
+    for (double w : weights) total += w;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        const std::vector<double> low = sweptWeights(weights, k, 0);
+        const std::vector<double> high = sweptWeights(weights, k, 1);
+        const Eigen::VectorXd a = basis.potentials * Eigen::Map<const Eigen::VectorXd>(low.data(), static_cast<Eigen::Index>(low.size()));
+        const Eigen::VectorXd b = basis.potentials * Eigen::Map<const Eigen::VectorXd>(high.data(), static_cast<Eigen::Index>(high.size()));
+        ChildSensitivity child;
+        child.position = labels[k];
+        exactFigures(a, b - a, SweepFrame{&basis.components, &names, weights[k] / total, limit}, child);
+        updateCritical(child, "", result.critical);
+        result.children.push_back(std::move(child));
+    }
+    return result;
+}
+
+ArcSource flowArcs(const Flow& flow) { return ArcSource{flow.idxin_, flow.idxout_, flow.df_}; }
+
+void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& result) {
+    std::vector<ArcSource> sources;
+    std::vector<double> weights;
+    std::vector<std::string> labels;
+    for (const auto& [criterion, weight] : h.firstlevelWeightsPos_) {
+        if (!(weight > 0)) continue;
+        std::shared_ptr<Hierarchy> restricted = restrictHierarchy(h, criterion);
+        restricted->normalizeInitialWeights();
+        std::vector<LevelResult> levels;
+        restricted->solveLevels(levels);
+        sources.push_back(flowArcs(*restricted->lastLevelFlow_));
+        weights.push_back(weight);
+        labels.push_back(criterion);
+    }
+    const std::vector<std::string> names = h.getLevelNodesPosition(h.lastLevel_);
+    for (const std::string& position : names) result.alternatives[position] = h.positionName(position);
+    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, h.aggmethod_, limit);
+    parent.name = "criteria";
+    for (ChildSensitivity& child : parent.children) child.name = h.positionName(child.position);
+    addParent(std::move(parent), result);
+}
+
+}  // namespace
+
+void checkSensitivityTarget(const Hierarchy& h, const std::string& target) {
+    if (!target.empty()) resolveTarget(h, target);
+}
+
+void analyseSensitivity(const Hierarchy& h, Model model, const std::string& root, const std::string& target,
+                        std::size_t limit, SensitivityResult& result) {
+    result.requested = true;
+    result.target = target;
+    result.swapLimit = limit;
+    if (model == Model::topDown) {
+        hierarchySweeps(h, target, limit, result);
+    } else if (model == Model::restriction) {
+        hierarchySweeps(*restrictHierarchy(h, root), target, limit, result);
+    } else if (model == Model::criteria) {
+        criteriaSweeps(h, limit, result);
+    } else {
+        throw Failure("\n  Input error! --sensitivity is not available for the dual model.\n", Channel::err);
+    }
+}
+
+void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, const GroupResult& group,
+                             std::size_t limit, SensitivityResult& result) {
+    result.requested = true;
+    result.swapLimit = limit;
+    const std::string method = override.empty() || override == "undef" ? info.aggmethod : override;
+    std::vector<ArcSource> sources;
+    std::vector<double> weights;
+    std::vector<std::string> labels;
+    std::vector<std::string> names;
+    const std::map<std::string, double>& current = group.memberWeights.back();
+    for (const auto& path : info.files(".txt")) {
+        Hierarchy m(path.string());
+        m.load();
+        auto weight = current.find(m.name_);
+        if (std::find(info.members.begin(), info.members.end(), m.name_) == info.members.end()) continue;
+        if (weight == current.end() || !(weight->second > 0)) continue;
+        if (!override.empty() && override != "undef") m.setAggmethod(override);
+        if (info.gtype == "dual") dropSelfJudgements(m);
+        m.normalizeInitialWeights();
+        std::vector<LevelResult> levels;
+        m.solveLevels(levels);
+        if (names.empty()) names = m.levelNodeNames(m.lastLevel_);
+        sources.push_back(flowArcs(*m.lastLevelFlow_));
+        weights.push_back(weight->second);
+        labels.push_back(m.name_);
+    }
+    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, method, limit);
+    parent.name = "members";
+    for (ChildSensitivity& child : parent.children) child.name = child.position;
+    addParent(std::move(parent), result);
+}

@@ -1,0 +1,29 @@
+// Sensitivity analysis (--sensitivity): how far one weight can move before the ranking of the
+// last level changes. For a parent's children (a group's members, the criteria of an
+// aggregation by criteria) each weight is swept over [0, 1], its siblings rescaled in
+// proportion; the result holds the swaps, the stable intervals and the critical changes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "hierarchy/Hierarchy.h"
+#include "hierarchy/Result.h"
+#include "input/GroupInfo.h"
+
+// Swaps kept per child and side in the report.
+constexpr std::size_t kReportedSwaps = 10;
+
+// Fails unless `target` ("" for every parent) names a parent of `h` by position or unique
+// node name that has two or more children on a level above the last.
+void checkSensitivityTarget(const Hierarchy& h, const std::string& target);
+
+// The sweeps of a solved hierarchy (first level normalised) into `result`: of its parents
+// (`model` topDown), of the restriction at `root` (restriction), or of the criteria's
+// weights (criteria). `limit` swaps are kept per child and side (0: all).
+void analyseSensitivity(const Hierarchy& h, Model model, const std::string& root, const std::string& target,
+                        std::size_t limit, SensitivityResult& result);
+
+// The sweeps of the members' weights of a group (the last aggregation's weights).
+void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, const GroupResult& group,
+                             std::size_t limit, SensitivityResult& result);

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analyses/sensitivity.h"
+#include "analyses/sensitivityModel.h"
+#include "flow/Flow.h"
+#include "hierarchy/Hierarchy.h"
+#include "test_support.h"
+
+namespace {
+
+// A hierarchy file written to a temporary folder and loaded, first level normalised.
+Hierarchy loaded(const std::string& name, const std::string& text) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("korvan_sensitivity_" + name + ".txt");
+    std::ofstream(file) << text;
+    Hierarchy h(file.string());
+    h.load();
+    h.normalizeInitialWeights();
+    return h;
+}
+
+std::string pos(int level, int place) { return std::to_string(level) + "." + std::to_string(place); }
+
+// A random hierarchy: one goal, `widths` nodes per further level, every node a parent of every
+// node of the next level, each parent with a connected set of random judgements.
+std::string randomHierarchy(std::mt19937& rng, const std::vector<int>& widths, const std::string& method) {
+    std::uniform_real_distribution<double> value(-3, 3);
+    std::ostringstream out;
+    out << "name: {R};\nbase: {2};\nlevels: {";
+    for (std::size_t l = 0; l < widths.size(); ++l) out << (l ? "," : "") << "L" << l + 1;
+    out << "};\nstructure: {";
+    for (std::size_t l = 0; l < widths.size(); ++l) {
+        out << (l ? "," : "") << "L" << l + 1 << ":{";
+        for (int k = 1; k <= widths[l]; ++k) out << (k > 1 ? "," : "") << "n" << l + 1 << "_" << k;
+        out << "}";
+    }
+    std::ostringstream children, preferences;
+    for (std::size_t l = 0; l + 1 < widths.size(); ++l) {
+        const int level = static_cast<int>(l) + 1;
+        for (int p = 1; p <= widths[l]; ++p) {
+            children << (children.tellp() > 0 ? "," : "") << pos(level, p) << ":{";
+            preferences << (preferences.tellp() > 0 ? "," : "") << pos(level, p) << ":{";
+            const int n = widths[l + 1];
+            for (int c = 1; c <= n; ++c) children << (c > 1 ? "," : "") << pos(level + 1, c);
+            for (int c = 2; c <= n; ++c) {
+                preferences << (c > 2 ? "," : "") << "(" << pos(level + 1, c - 1) << "," << pos(level + 1, c) << "):" << value(rng);
+                if (c > 2 && rng() % 2) preferences << ",(" << pos(level + 1, c) << "," << pos(level + 1, 1) << "):" << value(rng);
+            }
+            children << "}";
+            preferences << "}";
+        }
+    }
+    out << "};\nchildren: {" << children.str() << "};\nweight: {1.1:1};\npreferences: {" << preferences.str()
+        << "};\naggregation: {" << method << "};\nhtype: {top-down};\n";
+    return out.str();
+}
+
+// The last level's potentials by the program's own level flows (Flow), with the weights of the
+// levels above `fromLevel` as given and every level from it on solved in order.
+std::vector<double> independentPotentials(const Hierarchy& h, std::map<int, double> weights, int fromLevel) {
+    std::vector<double> x;
+    for (int level : h.levelsIdx_) {
+        if (level < fromLevel) continue;
+        Flow flow("check");
+        flow.setAggmethod(h.aggmethod_);
+        std::vector<int> heads, tails;
+        std::vector<double> values;
+        for (int parent : h.levelParents_.at(level)) {
+            const Edgelist& list = h.preferences_.at(parent);
+            auto norm = h.fnorm_.find(parent);
+            std::vector<double> scaled = norm != h.fnorm_.end() ? list.normalizedValues(norm->second) : list.df_;
+            for (double& f : scaled) f *= weights[parent];
+            heads.insert(heads.end(), list.idxin_.begin(), list.idxin_.end());
+            tails.insert(tails.end(), list.idxout_.begin(), list.idxout_.end());
+            values.insert(values.end(), scaled.begin(), scaled.end());
+        }
+        flow.loadEdges(h.getLevelNodesPosition(level), heads, tails, values);
+        flow.makeFlow();
+        flow.base_ = h.base_;
+        flow.solve();
+        for (const auto& [name, w] : flow.weight_) weights[h.positionIndex(name)] = w;
+        x = flow.potential_;
+    }
+    return x;
+}
+
+std::map<std::string, int> vertexIndex(const std::vector<std::string>& names) {
+    std::map<std::string, int> index;
+    for (std::size_t v = 0; v < names.size(); ++v) index[names[v]] = static_cast<int>(v);
+    return index;
+}
+
+// Every swap a sweep at 10^5 + 1 points sees is one the analysis reports in the same sample
+// interval, the same pair the same way; every reported swap lies where the pair's order changes.
+void expectAgreesWithBruteForce(const ParentSweep& sweep, std::size_t k, const ChildSensitivity& child) {
+    const LevelModel& last = sweep.model->levels.back();
+    const int points = 100000;
+    std::vector<double> shares;
+    for (int i = 0; i <= points; ++i) shares.push_back(static_cast<double>(i) / points);
+    const Eigen::MatrixXd x = potentialsAt(sweep, k, shares);
+    const std::map<std::string, int> index = vertexIndex(last.names);
+    std::size_t seen = 0;
+    for (const auto& vertices : last.basis.components) {
+        for (std::size_t a = 0; a < vertices.size(); ++a) {
+            for (std::size_t b = a + 1; b < vertices.size(); ++b) {
+                const int i = vertices[a], j = vertices[b];
+                for (int s = 0; s < points; ++s) {
+                    const bool before = x(i, s) > x(j, s), after = x(i, s + 1) > x(j, s + 1);
+                    if (before == after) continue;
+                    ++seen;
+                    const int rising = after ? i : j, falling = after ? j : i;
+                    bool reported = false;
+                    for (const RankSwap& swap : child.swaps) {
+                        reported |= index.at(swap.rising) == rising && index.at(swap.falling) == falling &&
+                                    swap.weight >= shares[s] - 1e-9 && swap.weight <= shares[s + 1] + 1e-9;
+                    }
+                    EXPECT_TRUE(reported) << child.position << ": swap of " << last.names[rising] << " over "
+                                          << last.names[falling] << " near " << shares[s] << " missed";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(child.swapCount, seen) << child.position;
+    EXPECT_EQ(child.swaps.size(), child.swapCount) << child.position;
+    for (const RankSwap& swap : child.swaps) {
+        const int r = index.at(swap.rising), f = index.at(swap.falling);
+        const int below = static_cast<int>(std::floor(swap.weight * points)), above = below + 1;
+        if (below < 0 || above > points) continue;
+        EXPECT_LT(x(r, below), x(f, below) + 1e-9) << swap.weight;
+        EXPECT_GT(x(r, above), x(f, above) - 1e-9) << swap.weight;
+        if (child.method == SensitivityMethod::exact) {
+            const Eigen::MatrixXd at = potentialsAt(sweep, k, {swap.weight});
+            EXPECT_NEAR(at(r, 0), at(f, 0), 1e-12 * std::max(1.0, x.cwiseAbs().maxCoeff()));
+        }
+    }
+}
+
+}  // namespace
+
+// Random hierarchies of 3, 4 and 5 levels: the exact roots (children just above the
+// alternatives) and the sweep with bisection (deeper) against a brute-force sweep, and the
+// model's potentials against the program's own level flows at a changed weight.
+TEST(Sensitivity, ThresholdsAgreeWithBruteForceSweep) {
+    std::mt19937 rng(18);
+    const std::vector<std::vector<int>> shapes = {{1, 3, 5}, {1, 3, 3, 8}, {1, 2, 3, 3, 8}};
+    const std::vector<std::string> methods = {"sum", "average", "undef"};
+    std::map<SensitivityMethod, std::size_t> swapsFound;  // the fixtures exercise both methods
+    for (std::size_t t = 0; t < shapes.size(); ++t) {
+        const Hierarchy h = loaded("random" + std::to_string(t), randomHierarchy(rng, shapes[t], methods[t]));
+        const HierarchyModel model = buildModel(h);
+        for (int parent = 0; parent < h.nodesNumber_; ++parent) {
+            if (h.idx2lev_[parent] + 1 >= h.lastLevel_) continue;
+            SensitivityResult result;
+            analyseSensitivity(h, Model::topDown, "", h.idx2pos_[parent], 0, result);
+            ASSERT_EQ(result.parents.size(), 1u);
+            std::vector<int> children;
+            for (const auto& c : result.parents[0].children) children.push_back(h.positionIndex(c.position));
+            const ParentSweep sweep = prepareSweep(model, children);
+            for (std::size_t k = 0; k < children.size(); ++k) {
+                expectAgreesWithBruteForce(sweep, k, result.parents[0].children[k]);
+                swapsFound[result.parents[0].children[k].method] += result.parents[0].children[k].swapCount;
+                std::map<int, double> weights(h.firstlevelWeights_.begin(), h.firstlevelWeights_.end());
+                for (int node = 0; node < h.nodesNumber_; ++node) {
+                    if (h.idx2lev_[node] < h.idx2lev_[children[0]]) weights[node] = model.weight[node];
+                }
+                const std::vector<double> changed = sweptWeights(sweep.current, k, 0.37);
+                for (std::size_t q = 0; q < children.size(); ++q) weights[children[q]] = changed[q];
+                const std::vector<double> expected = independentPotentials(h, weights, h.idx2lev_[children[0]] + 1);
+                const Eigen::MatrixXd x = potentialsAt(sweep, k, {0.37});
+                for (std::size_t v = 0; v < expected.size(); ++v) EXPECT_NEAR(x(static_cast<Eigen::Index>(v), 0), expected[v], 1e-9);
+            }
+        }
+    }
+    EXPECT_GT(swapsFound[SensitivityMethod::exact], 5u);
+    EXPECT_GT(swapsFound[SensitivityMethod::sweep], 5u);
+}
+
+// The car example (examples/car.txt) by hand. Price's arcs are normalised to the flow norm 2
+// (largest 4): A>B 0.5, B>C 1.5, A>C 2; Comfort's: B>A 2, C>B 0.5. With Price at p and
+// Comfort at 1 - p the summed arcs are A>B 0.5p - 2(1-p), B>C 1.5p - 0.5(1-p), A>C 2p, and the
+// complete level's potentials are the inflows over 3: x_A = (4.5p - 2)/3, x_B = (1.5 - 0.5p)/3,
+// x_C = (0.5 - 4p)/3. A meets B at 5p = 3.5, p = 0.7; A meets C at 8.5p = 2.5, p = 5/17; B and
+// C meet at p = -2/7, outside the range. At p = 0.8 the order is A, B, C: the ranking and the
+// top stay for p in [0.7, 1]; for Comfort (share c = 1 - p) the swaps are at 0.3 and 12/17.
+TEST(Sensitivity, CarThresholdsByHand) {
+    Hierarchy h(std::string(KORVAN_SOURCE_DIR) + "/examples/car.txt");
+    h.load();
+    h.normalizeInitialWeights();
+    SensitivityResult r;
+    analyseSensitivity(h, Model::topDown, "", "", 0, r);
+    ASSERT_EQ(r.parents.size(), 1u);
+    const std::vector<ChildSensitivity>& c = r.parents[0].children;
+    ASSERT_EQ(c.size(), 2u);
+    struct Expected { double weight; std::string rising, falling; };
+    const std::vector<std::vector<Expected>> swaps = {{{5.0 / 17, "3.1", "3.3"}, {0.7, "3.1", "3.2"}},
+                                                      {{0.3, "3.2", "3.1"}, {12.0 / 17, "3.3", "3.1"}}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(c[k].method, SensitivityMethod::exact);
+        EXPECT_NEAR(c[k].weight, k == 0 ? 0.8 : 0.2, 1e-15);
+        ASSERT_EQ(c[k].swaps.size(), 2u);
+        EXPECT_EQ(c[k].swapCount, 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(c[k].swaps[i].weight, swaps[k][i].weight, 1e-12);
+            EXPECT_EQ(c[k].swaps[i].rising, swaps[k][i].rising);
+            EXPECT_EQ(c[k].swaps[i].falling, swaps[k][i].falling);
+        }
+    }
+    EXPECT_NEAR(c[0].ranking.lower, 0.7, 1e-12);
+    EXPECT_FALSE(c[0].ranking.upperSwap);
+    EXPECT_NEAR(c[1].top.upper, 0.3, 1e-12);
+    ASSERT_TRUE(r.critical.topAbsolute);
+    EXPECT_EQ(r.critical.topAbsolute->child, "2.1");
+    EXPECT_NEAR(r.critical.topAbsolute->absolute, 0.1, 1e-12);
+    EXPECT_NEAR(r.critical.topRelative->relative, 0.125, 1e-12);
+}
+
+TEST(Sensitivity, TargetMustBeAParentAboveTheLastLevel) {
+    Hierarchy h(std::string(KORVAN_SOURCE_DIR) + "/examples/car.txt");
+    h.load();
+    for (const std::string target : {"G", "1.1"}) EXPECT_FALSE(failureOf([&] { checkSensitivityTarget(h, target); }));
+    for (const std::string target : {"2.1", "Price", "9.9", "Nobody"}) {
+        EXPECT_TRUE(failureOf([&] { checkSensitivityTarget(h, target); })) << target;
+    }
+}
