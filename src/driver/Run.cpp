@@ -7,6 +7,8 @@
 #include "analyses/dual.h"
 #include "analyses/group.h"
 #include "analyses/restriction.h"
+#include "analyses/warnings.h"
+#include "driver/OptionConflicts.h"
 #include "driver/Options.h"
 #include "hierarchy/Hierarchy.h"
 #include "report/TextReport.h"
@@ -45,6 +47,9 @@ bool runHierarchy(const Options& options, RunResult& result) {
         renderHierarchy(std::cout, h);
         return true;
     }
+    if (auto conflict = rootConflict(options, h.htype_)) throw Failure(*conflict);
+    Edgelist::checkAggmethod(h.aggmethod_);
+    result.warnings = nonChildArcWarnings(h);
     if (options.abc) {
         h.htype_ = "abc";
     } else if (options.dual) {
@@ -57,6 +62,8 @@ bool runHierarchy(const Options& options, RunResult& result) {
     result.aggregation = h.aggmethod_;
     result.base = h.base_;
     result.finished = true;
+    const auto leftOut = leftOutWarnings(result, &h);
+    result.warnings.insert(result.warnings.end(), leftOut.begin(), leftOut.end());
     return false;
 }
 
@@ -65,10 +72,19 @@ void runGroup(const Options& options, RunResult& result) {
     result.model = Model::group;
     GroupInfo info(options.file);
     loadGroup(info, result);
+    Edgelist::checkAggmethod(options.method.empty() || options.method == "undef" ? info.aggmethod : options.method);
     solveGroup(info, options.method, result.group);
+    result.base = result.group.base;
+    result.warnings = leftOutWarnings(result, nullptr);
     result.aggregation = sjoin(result.group.memberMethods, ',');
     if (result.aggregation.empty()) result.aggregation = options.method.empty() ? "undef" : options.method;
     result.finished = true;
+}
+
+// The warnings of the run, on standard error.
+void printWarnings(const RunResult& result) {
+    for (const auto& warning : result.group.warnings) std::cerr << warning;
+    for (const auto& warning : result.warnings) std::cerr << warning;
 }
 
 void printFailure(const Failure& failure) {
@@ -84,6 +100,11 @@ int run(int argc, char** argv) {
         std::cout.flush();
         return *status;
     }
+    if (auto conflict = optionConflict(options)) {
+        std::cout << *conflict;
+        std::cout.flush();
+        return 1;
+    }
     RunResult result;
     result.file = options.file;
     result.call.assign(argv, argv + argc);
@@ -95,9 +116,11 @@ int run(int argc, char** argv) {
             std::cout.flush();
             return 0;
         }
+        printWarnings(result);
         renderText(std::cout, result);
         if (result.model == Model::none) status = 1;
     } catch (const Failure& failure) {
+        printWarnings(result);
         renderText(std::cout, result);
         std::cout.flush();
         printFailure(failure);

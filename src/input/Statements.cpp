@@ -90,6 +90,8 @@ std::vector<Statement> readStatements(const std::string& path) {
     if (!in) throw Failure("Problem opening file: " + path + "\n\n");
     // Line by line (a line ends at a newline), the kept text compacted in place.
     std::string text = readAll(in, path);
+    // A UTF-8 byte-order mark opens the file, not its first key.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.replace(0, 3, "   ");
     LineStarts starts;
     std::size_t kept = 0;
     std::size_t line = 1;
