@@ -21,6 +21,8 @@ void declareOptions(cxxopts::Options& options) {
          cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("d, dual", "Dual type hierarchy", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
     options.add_options("Output")
+        ("check", "Report every problem of the input and exit",
+         cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("print", "Print hierarchy and exit", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
 }
@@ -39,6 +41,7 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.abc = result["abc"].as<bool>();
     options.members = result["members"].as<bool>();
     options.dual = result["dual"].as<bool>();
+    options.check = result["check"].as<bool>();
 }
 
 }  // namespace

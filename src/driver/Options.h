@@ -13,6 +13,7 @@ struct Options {
     bool abc = false;       // --abc: aggregation by criteria
     bool members = false;   // -m: group aggregation
     bool dual = false;      // -d: dual hierarchy
+    bool check = false;     // --check: report every problem of the input, solve nothing
 };
 
 // Reads the command line into `options`. Answers the requests that end the run here (the

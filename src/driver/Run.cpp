@@ -3,6 +3,7 @@
 #include <iostream>
 #include <new>
 
+#include "analyses/check.h"
 #include "analyses/criteria.h"
 #include "analyses/dual.h"
 #include "analyses/group.h"
@@ -11,6 +12,7 @@
 #include "driver/OptionConflicts.h"
 #include "driver/Options.h"
 #include "hierarchy/Hierarchy.h"
+#include "report/DiagnosticsReport.h"
 #include "report/TextReport.h"
 #include "text/Failure.h"
 #include "text/strings.h"
@@ -87,6 +89,15 @@ void printWarnings(const RunResult& result) {
     for (const auto& warning : result.warnings) std::cerr << warning;
 }
 
+// --check: every problem of the input, solved nothing; status 1 when one is an error.
+int runCheck(const Options& options) {
+    const std::vector<Diagnostic> diagnostics = options.members ? checkGroupFolder(options.file, options.method)
+                                                                : checkHierarchyFile(options.file, options.method);
+    renderDiagnostics(std::cout, diagnostics);
+    std::cout.flush();
+    return hasErrors(diagnostics) ? 1 : 0;
+}
+
 void printFailure(const Failure& failure) {
     std::ostream& out = failure.channel() == Channel::err ? std::cerr : std::cout;
     out << failure.message();
@@ -105,6 +116,7 @@ int run(int argc, char** argv) {
         std::cout.flush();
         return 1;
     }
+    if (options.check) return runCheck(options);
     RunResult result;
     result.file = options.file;
     result.call.assign(argv, argv + argc);
