@@ -7,13 +7,21 @@
 #include <set>
 
 #include "analyses/fixedPoint.h"
+#include "analyses/warnings.h"
 #include "hierarchy/Hierarchy.h"
 #include "text/Failure.h"
 #include "text/Position.h"
 #include "text/maps.h"
+#include "text/numbers.h"
 #include "text/strings.h"
 
 namespace {
+
+std::string formatDouble(double value) {
+    std::string text;
+    appendNumber(text, value);
+    return text;
+}
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -87,6 +95,9 @@ private:
     std::vector<std::string> activeFiles(const GroupInfo& group, const std::map<std::string, double>& weights);
     std::shared_ptr<Flow> memberFlow(const std::string& file, const std::map<std::string, double>& weights,
                                      const GroupInfo& group);
+    // The active members' methods checked and their common base (see groupBase).
+    double checkActiveMembers(const std::vector<std::string>& files);
+    void warnOnce(const std::string& warning);
 
     std::string override_;
     GroupResult& result_;
@@ -101,6 +112,7 @@ const Hierarchy& GroupSolver::member(const std::string& file) {
         auto loaded = std::make_shared<Hierarchy>(file);
         loaded->load();
         cached = cache_.emplace(file, loaded).first;
+        for (const auto& warning : nonChildArcWarnings(*loaded)) warnOnce(warning);
     }
     const auto& messages = cached->second->loadMessages();
     result_.messages.insert(result_.messages.end(), messages.begin(), messages.end());
@@ -159,6 +171,29 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     return flow;
 }
 
+void GroupSolver::warnOnce(const std::string& warning) {
+    if (!contains(result_.warnings, warning)) result_.warnings.push_back(warning);
+}
+
+// Every active member's final aggregation method must be known before anything is solved.
+// The group is solved with the first active member's base; members with another base are
+// named in a warning.
+double GroupSolver::checkActiveMembers(const std::vector<std::string>& files) {
+    std::vector<const Hierarchy*> active;
+    for (const auto& file : files) active.push_back(cache_.at(file).get());
+    for (const Hierarchy* m : active) Edgelist::checkAggmethod(override_ != "undef" ? override_ : m->aggmethod_);
+    const double base = active.front()->base_;
+    std::vector<std::string> others;
+    for (const Hierarchy* m : active) {
+        if (m->base_ != base) others.push_back(m->name_ + " (" + formatDouble(m->base_) + ")");
+    }
+    if (!others.empty()) {
+        warnOnce("Warning: the members " + sjoin(others, ',') + " have another base than " + active.front()->name_ +
+                 ": the group is solved with " + active.front()->name_ + "'s base " + formatDouble(base) + ".\n");
+    }
+    return base;
+}
+
 std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
     const std::map<std::string, double> weights = normalizedMemberWeights(group);
     result_.memberWeights.push_back(weights);
@@ -167,7 +202,9 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
     const std::string method = override_ != "undef" ? override_ : group.aggmethod;
     flow->setAggmethod(method);
     std::string joinedNames;
-    for (const auto& file : activeFiles(group, weights)) {
+    const std::vector<std::string> files = activeFiles(group, weights);
+    result_.base = checkActiveMembers(files);
+    for (const auto& file : files) {
         std::shared_ptr<Flow> m = memberFlow(file, weights, group);
         flow->joinEdges(m);
         joinedNames += "+" + m->getName();
@@ -176,6 +213,7 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
     flow->fname_ = joinedNames;
     flow->setName(joinedNames);
     flow->setAggmethod(method);
+    flow->base_ = result_.base;
     flow->makeFlow();
     flow->solve();
     result_.groupMethod = method;

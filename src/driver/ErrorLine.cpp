@@ -30,7 +30,7 @@ std::string firstLineOf(const std::string& message) {
     }
     if (lines.empty()) return "the run failed";
     std::string reason = lines[0];
-    for (const char* prefix : {"Input error!", "Input Error!", "Error!"}) {
+    for (const char* prefix : {"Input error!", "Input Error!", "Option error!", "Error!"}) {
         const std::string p(prefix);
         if (reason.compare(0, p.size(), p) == 0) reason = trimmed(reason.substr(p.size()));
     }

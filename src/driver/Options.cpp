@@ -28,6 +28,8 @@ void declareOptions(cxxopts::Options& options) {
          cxxopts::value<std::string>()->default_value("text"), "FORMAT")
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
+        ("check", "Report every problem of the input and exit",
+         cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("print", "Print hierarchy and exit", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("sensitivity", "Weight sweeps of every parent's children, or of one parent's",
@@ -65,6 +67,7 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     if (result.count("output") > 0) options.output = result["output"].as<std::string>();
     options.sensitivity = result.count("sensitivity") > 0;
     if (options.sensitivity) options.sensitivityParent = result["sensitivity"].as<std::string>();
+    options.check = result["check"].as<bool>();
 }
 
 const char* const kUsage =

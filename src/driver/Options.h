@@ -18,6 +18,7 @@ struct Options {
     std::string output;     // -o: the file to write the output to ("" for standard output)
     bool sensitivity = false;       // --sensitivity: weight sweeps after the solution
     std::string sensitivityParent;  // --sensitivity POS|NAME: one parent ("" for every one)
+    bool check = false;     // --check: report every problem of the input, solve nothing
 };
 
 // The output formats --format accepts.

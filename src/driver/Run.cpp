@@ -5,18 +5,22 @@
 #include <new>
 #include <system_error>
 
+#include "analyses/check.h"
 #include "analyses/criteria.h"
 #include "analyses/dual.h"
 #include "analyses/group.h"
 #include "analyses/restriction.h"
 #include "driver/ErrorLine.h"
+#include "driver/OptionConflicts.h"
 #include "analyses/sensitivity.h"
+#include "analyses/warnings.h"
 #include "driver/Options.h"
 #include "driver/Output.h"
 #include "hierarchy/Hierarchy.h"
 #include "input/Statements.h"
 #include "input/TxtHier.h"
 #include "report/CsvReport.h"
+#include "report/DiagnosticsReport.h"
 #include "report/JsonReport.h"
 #include "report/TableReport.h"
 #include "report/TextReport.h"
@@ -104,6 +108,9 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
         }
         return true;
     }
+    if (auto conflict = rootConflict(options, h.htype_)) throw Failure(*conflict).ofOption();
+    Edgelist::checkAggmethod(h.aggmethod_);
+    result.warnings = nonChildArcWarnings(h);
     if (options.abc) {
         h.htype_ = "abc";
     } else if (options.dual) {
@@ -129,6 +136,8 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     result.aggregation = h.aggmethod_;
     result.base = h.base_;
     result.finished = true;
+    const auto leftOut = leftOutWarnings(result, &h);
+    result.warnings.insert(result.warnings.end(), leftOut.begin(), leftOut.end());
     return false;
 }
 
@@ -137,11 +146,29 @@ void runGroup(const Options& options, RunResult& result) {
     result.model = Model::group;
     GroupInfo info(options.file);
     loadGroup(info, result);
+    Edgelist::checkAggmethod(options.method.empty() || options.method == "undef" ? info.aggmethod : options.method);
     solveGroup(info, options.method, result.group);
+    result.base = result.group.base;
+    result.warnings = leftOutWarnings(result, nullptr);
     if (options.sensitivity) analyseGroupSensitivity(info, options.method, result.group, kReportedSwaps, result.sensitivity);
     result.aggregation = sjoin(result.group.memberMethods, ',');
     if (result.aggregation.empty()) result.aggregation = options.method.empty() ? "undef" : options.method;
     result.finished = true;
+}
+
+// The warnings of the run, on standard error.
+void printWarnings(const RunResult& result) {
+    for (const auto& warning : result.group.warnings) std::cerr << warning;
+    for (const auto& warning : result.warnings) std::cerr << warning;
+}
+
+// --check: every problem of the input, solved nothing; status 1 when one is an error.
+int runCheck(const Options& options) {
+    const std::vector<Diagnostic> diagnostics = options.members ? checkGroupFolder(options.file, options.method)
+                                                                : checkHierarchyFile(options.file, options.method);
+    renderDiagnostics(std::cout, diagnostics);
+    std::cout.flush();
+    return hasErrors(diagnostics) ? 1 : 0;
 }
 
 bool samePlace(const std::string& a, const std::string& b) {
@@ -194,6 +221,7 @@ int execute(const Options& options, RunResult& result, Output& output) {
         output.commit();
         return 0;
     }
+    printWarnings(result);
     if (options.format != "text") {
         for (const std::string& message : result.loadMessages) std::cerr << message;
         for (const std::string& message : result.group.messages) std::cerr << message;
@@ -218,6 +246,13 @@ int run(int argc, char** argv) {
         std::cout.flush();
         return *status;
     }
+    if (auto conflict = optionConflict(options)) {
+        std::cout << *conflict;
+        std::cout.flush();
+        std::cerr << "korvan: error: " << firstLineOf(*conflict) << "\n";
+        return 1;
+    }
+    if (options.check) return runCheck(options);
     RunResult result;
     result.file = options.file;
     result.call.assign(argv, argv + argc);
@@ -228,6 +263,7 @@ int run(int argc, char** argv) {
         try {
             status = execute(options, result, output);
         } catch (const Failure& failure) {
+            printWarnings(result);
             if (options.format == "text" && options.output.empty()) renderText(std::cout, result);
             std::cout.flush();
             reportFailure(failure, options);

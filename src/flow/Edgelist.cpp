@@ -249,13 +249,18 @@ std::vector<PairArc> arcsInPairOrder(const std::vector<int>& heads, const std::v
 
 // Merges the arcs of every unordered vertex pair into one arc from the larger index
 // to the smaller one, by sum or average. "undef" keeps the arcs as they are.
+void Edgelist::checkAggmethod(const std::string& method) {
+    static const std::vector<std::string> accepted{"sum", "average", "undef"};
+    if (std::find(accepted.begin(), accepted.end(), method) != accepted.end()) return;
+    std::ostringstream message;
+    message << "\n  Input error (Edgelist::aggmethod_) = '" << method << "'\n"
+            << "  Aggregation method should be: " << accepted << "\n\n";
+    throw Failure(message.str(), Channel::out, method)
+        .because("unknown aggregation method '" + method + "': use sum, average or undef");
+}
+
 void Edgelist::aggregate() {
-    if (std::find(aggmethods_.begin(), aggmethods_.end(), aggmethod_) == aggmethods_.end()) {
-        std::ostringstream message;
-        message << "\n  Input error (Edgelist::aggmethod_) = '" << aggmethod_ << "'\n"
-                << "  Aggregation method should be: " << aggmethods_ << "\n\n";
-        throw Failure(message.str());
-    }
+    checkAggmethod(aggmethod_);
     if (aggmethod_ == "undef") return;
     const std::size_t arcs = std::min({idxin_.size(), idxout_.size(), df_.size()});
     const std::vector<PairArc> ordered = arcsInPairOrder(idxin_, idxout_, df_, arcs);

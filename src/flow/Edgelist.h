@@ -84,6 +84,8 @@ public:
     void setAggmethod(const std::string& method);
     void addToInfo(const std::string& key, const std::string& text);
     void aggregate();
+    // Fails with the message about an aggregation method other than sum, average and undef.
+    static void checkAggmethod(const std::string& method);
 
     // Checks: each fails with its message
     void checkName();

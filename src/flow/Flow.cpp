@@ -1,6 +1,7 @@
 // Flow construction: loading and joining arcs, attributes, and makeFlow.
 #include "flow/Flow.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "text/Failure.h"
@@ -31,18 +32,43 @@ void Flow::joinEdges(const std::shared_ptr<Flow>& g) {
     if (!status_["edges"]) {
         loadEdges(g->vnames_, g->idxin_, g->idxout_, g->df_);
     } else {
-        if (vnames_ != g->vnames_) {
-            throw Failure(" Vertex names error!\n \n" + getName() + ": " + sjoin(vnames_, ',') + "\n" + g->getName() +
-                          ": " + sjoin(g->vnames_, ',') + "\n\n");
+        const std::vector<int> at = namesAt(g->vnames_, g->getName());
+        std::vector<int> heads = g->idxin_;
+        std::vector<int> tails = g->idxout_;
+        if (!at.empty()) {
+            for (int& v : heads) v = at.at(static_cast<std::size_t>(v));
+            for (int& v : tails) v = at.at(static_cast<std::size_t>(v));
         }
-        idxin(g->idxin_);
-        idxout(g->idxout_);
+        idxin(heads);
+        idxout(tails);
         df(g->df_);
         status_["join"] = true;
         n = n + "+" + g->getName();
     }
     fname_ = n;
     name_ = n;
+}
+
+// Vertices are joined by name: the vertex of this flow for each of `names` (none when the
+// lists are equal), which must be this flow's names in some order.
+std::vector<int> Flow::namesAt(const std::vector<std::string>& names, const std::string& other) const {
+    if (names == vnames_) return {};
+    std::map<std::string, int> index;
+    for (std::size_t v = 0; v < vnames_.size(); ++v) index.emplace(vnames_[v], static_cast<int>(v));
+    std::vector<int> at;
+    for (const std::string& name : names) {
+        auto found = index.find(name);
+        if (found != index.end()) at.push_back(found->second);
+    }
+    std::vector<int> sorted = at;
+    std::sort(sorted.begin(), sorted.end());
+    const bool permutation = names.size() == vnames_.size() && index.size() == vnames_.size() &&
+                             at.size() == names.size() && std::unique(sorted.begin(), sorted.end()) == sorted.end();
+    if (!permutation) {
+        throw Failure(" Vertex names error!\n \n" + getName() + ": " + sjoin(vnames_, ',') + "\n" + other +
+                      ": " + sjoin(names, ',') + "\n\n");
+    }
+    return at;
 }
 
 void Flow::testInput() {

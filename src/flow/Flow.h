@@ -59,7 +59,10 @@ public:
     virtual void loadEdges(const std::shared_ptr<Edgelist>& e);
     virtual void loadEdges(std::vector<std::string> names, const std::vector<int>& heads,
                            const std::vector<int>& tails, const std::vector<double>& values);
+    // Adds g's arcs; g's vertices are matched to this flow's by name (any order), and
+    // different sets of names fail with "Vertex names error!".
     void joinEdges(const std::shared_ptr<Flow>& g);
+    std::vector<int> namesAt(const std::vector<std::string>& names, const std::string& other) const;
     void testInput();
     void makeFlow();
 

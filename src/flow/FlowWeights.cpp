@@ -106,6 +106,11 @@ double Flow::setInconsistencyIndex(int c, const Eigen::VectorXd& X) {
     componentFlowValues(c, ax, f);
     const Eigen::Map<const Eigen::VectorXd> F(f.data(), static_cast<Eigen::Index>(f.size()));
     const Eigen::Map<const Eigen::VectorXd> AX(ax.data(), static_cast<Eigen::Index>(ax.size()));
+    // Equal potentials: judgements that are all 0 are consistent with them, any other
+    // judgements (a pure cycle) are orthogonal to them.
+    if (AX.size() == 0 || AX.cwiseAbs().maxCoeff() == 0) {
+        return F.size() == 0 || F.cwiseAbs().maxCoeff() == 0 ? 0 : 90;
+    }
     double cosine = AX.dot(F) / (AX.norm() * F.norm());
     if (std::isnan(cosine) && AX.cwiseAbs().maxCoeff() > 0 && F.cwiseAbs().maxCoeff() > 0) {
         // Huge values overflow the products; the angle does not depend on the scale.

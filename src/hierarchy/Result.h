@@ -61,6 +61,8 @@ struct GroupResult {
     int fixedPointStep = -1;                        // iterate: the step that settled
     double fixedPointDistance = 0;
     std::string groupMethod;                        // aggregation of the members' flows
+    double base = 0;                                // base the group flow is solved with
+    std::vector<std::string> warnings;              // for standard error, in order
     std::vector<std::string> memberMethods;         // "member:method", in order
 };
 
@@ -72,6 +74,7 @@ struct RunResult {
     std::string file;                               // the input file or folder
     std::string htype;                              // the model as the file gives it
     std::vector<std::string> loadMessages;          // loading warnings, in order
+    std::vector<std::string> warnings;              // for standard error, in order (group: also group.warnings)
     bool started = false;                           // the hierarchy's report frame was reached
     TopDownResult topDown;                          // plain and restricted runs
     CriteriaResult criteria;

@@ -91,6 +91,8 @@ std::string keptText(const std::string& path, LineStarts& starts) {
     if (!in) throw Failure("Problem opening file: " + path + "\n\n").because("cannot open the file");
     // Line by line (a line ends at a newline), the kept text compacted in place.
     std::string text = readAll(in, path);
+    // A UTF-8 byte-order mark opens the file, not its first key.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.replace(0, 3, "   ");
     std::size_t kept = 0;
     std::size_t line = 1;
     for (std::size_t begin = 0; begin < text.size(); ++line) {

@@ -70,12 +70,22 @@ TEST(Flow, SecondMakeFlowRebuildsTheSameTopology) {
     EXPECT_EQ(flow->spanningTrees_[1]->treeArcs_.size(), 3u);
 }
 
+// The same judgement written on another order of the names joins onto the same vertices.
+TEST(Flow, JoinMatchesVerticesByName) {
+    auto a = loadedFlow({"x", "y", "z"}, {{0, 1, 1}});
+    auto b = loadedFlow({"z", "x", "y"}, {{1, 2, 2}, {0, 1, 3}});
+    a->joinEdges(b);
+    EXPECT_EQ(a->idxin_, (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(a->idxout_, (std::vector<int>{0, 0, 2}));
+    EXPECT_EQ(a->df_, (std::vector<double>{1, 2, 3}));
+}
+
 TEST(FlowErrors, LoadingAndMakingFailWithTheirMessages) {
     auto a = loadedFlow({"x", "y"}, {{0, 1, 1}});
-    auto b = loadedFlow({"y", "x"}, {{0, 1, 1}});
+    auto b = loadedFlow({"x", "z"}, {{0, 1, 1}});
     b->fname_ = "B";
     a->fname_ = "A";
-    EXPECT_FAILS_WITH(a->joinEdges(b), " Vertex names error!\n \nA: x,y\nB: y,x\n\n");
+    EXPECT_FAILS_WITH(a->joinEdges(b), " Vertex names error!\n \nA: x,y\nB: x,z\n\n");
     auto noArcs = loadedFlow({"x", "y"}, {});
     EXPECT_FAILS_WITH(noArcs->makeFlow(), "  Load error ");
     auto unnamed = loadedFlow({"x", "y"}, {{0, 1, 1}});

@@ -203,11 +203,9 @@ TEST(Weights, BaseToThePotentialNormalizedPerComponent) {
 TEST(Inconsistency, IndexOfConsistentAndDegenerateFlows) {
     EXPECT_EQ(solvedFlow(indexNames(3), kConsistentTriangle, "undef")->incIdx_[1], 0);
     EXPECT_EQ(solvedFlow(indexNames(2), {{1, 0, 5}}, "undef")->incIdx_[1], 0);
-    auto zero = solvedFlow(indexNames(3), {{1, 0, 0}, {2, 1, 0}}, "undef");
-    EXPECT_TRUE(std::isnan(zero->incIdx_[1]));
-    std::string out = rendered(*zero, "");
-    EXPECT_NE(out.find("\n    inc = "), std::string::npos) << out;
-    EXPECT_NE(out.find("nan"), std::string::npos) << out;
+    // Equal potentials: all-zero judgements agree with them, a pure cycle is orthogonal.
+    EXPECT_EQ(solvedFlow(indexNames(3), {{1, 0, 0}, {2, 1, 0}}, "undef")->incIdx_[1], 0);
+    EXPECT_EQ(solvedFlow(indexNames(3), {{1, 0, 1}, {2, 1, 1}, {0, 2, 1}}, "undef")->incIdx_[1], 90);
 }
 
 TEST(Inconsistency, ReferenceLinesFromFourVertices) {

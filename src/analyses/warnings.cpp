@@ -1,0 +1,83 @@
+#include "analyses/warnings.h"
+
+#include <set>
+
+#include "hierarchy/Hierarchy.h"
+
+namespace {
+
+std::string described(const Hierarchy& h, const std::string& position) {
+    return position + " (" + h.positionName(position) + ")";
+}
+
+// The nodes below `root`, the root included.
+std::set<int> subtree(const Hierarchy& h, int root) {
+    std::set<int> nodes{root};
+    std::vector<int> todo{root};
+    while (!todo.empty()) {
+        const int node = todo.back();
+        todo.pop_back();
+        auto range = h.children_.equal_range(node);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (nodes.insert(it->second).second) todo.push_back(it->second);
+        }
+    }
+    return nodes;
+}
+
+std::string leftOutLine(const std::string& what) {
+    return "Warning: " + what + " is reached by no arc: it is left out of the weights.\n";
+}
+
+void warnFlow(const FlowResult& flow, const Hierarchy& h, const std::set<int>* kept, std::vector<std::string>& out) {
+    for (const std::string& position : flow.leftOut) {
+        const int node = h.positionIndex(position);
+        if (node < 0 || (kept && kept->count(node) == 0)) continue;
+        out.push_back(leftOutLine("node " + described(h, position) + " of level " + h.getLevelName(h.idx2lev_[node])));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> nonChildArcWarnings(const Hierarchy& h) {
+    std::vector<std::string> warnings;
+    for (const auto& [parent, arcs] : h.preferences_) {
+        std::set<int> children;
+        auto range = h.children_.equal_range(parent);
+        for (auto it = range.first; it != range.second; ++it) children.insert(it->second);
+        std::set<int> reported;
+        const std::size_t n = std::min(arcs.idxin_.size(), arcs.idxout_.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            for (int end : {arcs.idxin_[i], arcs.idxout_[i]}) {
+                if (end < 0 || static_cast<std::size_t>(end) >= arcs.vnames_.size()) continue;
+                const int node = h.positionIndex(arcs.vnames_[end]);
+                if (node < 0 || children.count(node) || !reported.insert(node).second) continue;
+                const std::string arc = "(" + arcs.vnames_[arcs.idxin_[i]] + "," + arcs.vnames_[arcs.idxout_[i]] + ")";
+                warnings.push_back("Warning: parent " + described(h, h.idx2pos_[parent]) + " has the arc " + arc +
+                                   " on " + described(h, arcs.vnames_[end]) +
+                                   ", which is not its child: the arc is used.\n");
+            }
+        }
+    }
+    return warnings;
+}
+
+std::vector<std::string> leftOutWarnings(const RunResult& run, const Hierarchy* h) {
+    std::vector<std::string> warnings;
+    if (run.model == Model::group) {
+        if (run.group.joined) {
+            for (const auto& name : run.group.joined->leftOut) warnings.push_back(leftOutLine("alternative '" + name + "'"));
+        }
+        return warnings;
+    }
+    if (!h) return warnings;
+    if (run.model == Model::criteria && run.criteria.joined) warnFlow(*run.criteria.joined, *h, nullptr, warnings);
+    if (run.model != Model::topDown && run.model != Model::restriction) return warnings;
+    std::set<int> kept;
+    const int root = run.topDown.root.empty() ? -1 : h->positionIndex(run.topDown.root);
+    if (root >= 0) kept = subtree(*h, root);
+    for (const LevelResult& level : run.topDown.levels) {
+        if (level.flow) warnFlow(*level.flow, *h, root >= 0 ? &kept : nullptr, warnings);
+    }
+    return warnings;
+}

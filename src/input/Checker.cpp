@@ -1,0 +1,232 @@
+#include "input/Checker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "input/Statements.h"
+#include "input/TxtHier.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); }
+
+// Whether `item` is written at (line, column) as a whole token (not inside a longer name),
+// blanks of the file skipped.
+bool matchesAt(const std::vector<std::string>& lines, std::size_t line, std::size_t column, const std::string& item) {
+    if (column > 0 && isNameChar(lines[line][column - 1]) && isNameChar(item[0])) return false;
+    std::size_t k = 0;
+    for (std::size_t l = line; l < lines.size(); ++l, column = 0) {
+        const std::string& text = lines[l];
+        for (std::size_t c = column; c < text.size(); ++c) {
+            if (k == item.size()) return !(isNameChar(text[c]) && isNameChar(item.back()));
+            if (text[c] == item[k]) {
+                ++k;
+            } else if (!isBlank(text[c]) || k == 0) {
+                return false;
+            }
+        }
+        if (k == item.size()) return true;
+    }
+    return k == item.size();
+}
+
+// A section loader of the hierarchy file by key (the keys of group.info load nothing).
+void loadSection(TxtHier& text, const std::string& key, std::string value) {
+    if (key == "name") text.loadName(std::move(value));
+    else if (key == "base") text.loadBase(std::move(value));
+    else if (key == "levels") text.loadLevels(std::move(value));
+    else if (key == "structure") text.loadStructure(std::move(value));
+    else if (key == "weight") text.loadWeights(std::move(value));
+    else if (key == "children") text.loadChildren(std::move(value));
+    else if (key == "flownorm") text.loadFlowNorm(std::move(value));
+    else if (key == "preferences") text.loadPreferences(std::move(value));
+    else if (key == "aggregation") text.loadAggregationMethod(std::move(value));
+    else if (key == "htype") text.htype_ = std::move(value);
+}
+
+// The parents of a "children" value ("1.1:{..},2.1:{..}"), as written.
+std::vector<std::string> childrenParents(const std::string& value) {
+    std::vector<std::string> parents;
+    std::size_t start = 0;
+    while (start < value.size()) {
+        const std::size_t open = value.find(":{", start);
+        if (open == std::string::npos) break;
+        parents.push_back(value.substr(start, open - start));
+        const std::size_t close = value.find('}', open);
+        if (close == std::string::npos) break;
+        start = close + 2;
+    }
+    return parents;
+}
+
+struct Reading {
+    const SourceText& source;
+    const std::string& path;
+    std::vector<Diagnostic>& out;
+    std::map<std::string, int> parentsSeen;  // parent -> times given in "children"
+};
+
+void warnRepeatedParents(Reading& r, const std::string& value, std::size_t line) {
+    for (const std::string& parent : childrenParents(value)) {
+        if (++r.parentsSeen[parent] != 2) continue;
+        const auto [l, c] = r.source.locate(line, parent + ":");
+        r.out.push_back({r.path, l, c, Severity::warning,
+                         "parent " + parent + " is given twice in 'children': its children are joined"});
+    }
+}
+
+// One statement read; a failure becomes a diagnostic.
+void readStatement(Reading& r, TxtHier& text, Statement statement, std::size_t number) {
+    const std::size_t line = statement.line;
+    try {
+        checkKeys({statement}, TxtHier::reservedWords(), r.path, r.path);
+        checkBraces(statement.text, number);
+        auto [key, value] = splitStatement(std::move(statement.text));
+        if (key == "children") warnRepeatedParents(r, value, line);
+        loadSection(text, key, std::move(value));
+    } catch (const Failure& failure) {
+        r.out.push_back(diagnosticOf(failure, r.source, r.path, line));
+    }
+}
+
+}  // namespace
+
+SourceText::SourceText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    readable_ = true;
+    std::string line;
+    while (std::getline(in, line)) lines_.push_back(line);
+    if (!lines_.empty() && lines_[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines_[0].replace(0, 3, "   ");
+}
+
+std::pair<std::size_t, std::size_t> SourceText::locate(std::size_t line, const std::string& item) const {
+    const std::size_t from = line == 0 ? 0 : line - 1;
+    if (!item.empty()) {
+        for (std::size_t l = from; l < lines_.size(); ++l) {
+            for (std::size_t c = 0; c < lines_[l].size(); ++c) {
+                if (lines_[l][c] == item[0] && matchesAt(lines_, l, c, item)) return {l + 1, c + 1};
+            }
+        }
+    }
+    if (from >= lines_.size()) return {std::max<std::size_t>(line, 1), 1};
+    const std::size_t first = lines_[from].find_first_not_of(" \t");
+    return {from + 1, first == std::string::npos ? 1 : first + 1};
+}
+
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        const bool blank = c == '\n' || c == '\r' || c == ' ' || c == '\t';
+        if (blank && (line.empty() || line.back() == ' ')) continue;
+        line += blank ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+Diagnostic diagnosticOf(const Failure& failure, const SourceText& source, const std::string& path, std::size_t line,
+                        Severity severity) {
+    const ErrorSource& where = failure.source();
+    const std::size_t at = where.line > 0 ? where.line : line;
+    const auto [l, c] = source.locate(at, where.item);
+    return {path, l, c, severity, oneLine(failure.message())};
+}
+
+namespace {
+
+// A control character at c of the line (other than tab and carriage return), as "U+00XX",
+// with its length in bytes; "" when there is none.
+std::pair<std::string, std::size_t> controlAt(const std::string& line, std::size_t c) {
+    const auto byte = static_cast<unsigned char>(line[c]);
+    char code[8] = {};
+    if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) {
+        std::snprintf(code, sizeof code, "U+%04X", byte);
+        return {code, 1};
+    }
+    const auto next = c + 1 < line.size() ? static_cast<unsigned char>(line[c + 1]) : 0;
+    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+        std::snprintf(code, sizeof code, "U+%04X", next);
+        return {code, 2};
+    }
+    return {"", 1};
+}
+
+// Pieces of the line between separators that hold a blank between other characters.
+void warnBlankNames(const std::string& line, std::size_t number, const std::string& path, std::vector<Diagnostic>& out) {
+    const std::string text = line.substr(0, line.find('#'));
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("{}:;,()", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string piece = text.substr(start, end - start);
+        const std::size_t first = piece.find_first_not_of(" \t\r");
+        const std::size_t last = piece.find_last_not_of(" \t\r");
+        if (first != std::string::npos && piece.find_first_of(" \t", first) < last) {
+            const std::string written = piece.substr(first, last - first + 1);
+            std::string read = written;
+            read.erase(std::remove_if(read.begin(), read.end(), [](char c) { return c == ' ' || c == '\t'; }), read.end());
+            out.push_back({path, number, start + first + 1, Severity::warning,
+                           "'" + written + "' is read as '" + read + "': blanks are removed from names"});
+        }
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+void checkRawText(const SourceText& source, const std::string& path, std::vector<Diagnostic>& out) {
+    const std::vector<std::string>& lines = source.lines();
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        for (std::size_t c = 0; c < lines[l].size();) {
+            const auto [code, length] = controlAt(lines[l], c);
+            if (!code.empty()) out.push_back({path, l + 1, c + 1, Severity::warning, "control character " + code});
+            c += length;
+        }
+        warnBlankNames(lines[l], l + 1, path, out);
+    }
+}
+
+std::vector<Diagnostic> checkHierarchyText(const std::string& path, TxtHier& text) {
+    std::vector<Diagnostic> out;
+    const SourceText source(path);
+    std::vector<Statement> statements;
+    try {
+        statements = readStatements(path);
+        checkKeys(statements, TxtHier::reservedWords(), path, path);
+    } catch (const Failure& failure) {
+        if (statements.empty()) {
+            out.push_back(diagnosticOf(failure, source, path, 1));
+            return out;
+        }
+    }
+    checkRawText(source, path, out);
+    Reading reading{source, path, out, {}};
+    bool preferences = false;
+    bool aggregation = false;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const std::string key = statements[i].text.substr(0, statements[i].text.find(':'));
+        preferences = preferences || key == "preferences";
+        aggregation = aggregation || key == "aggregation";
+        text.sectionLines_.emplace(key, statements[i].line);
+        readStatement(reading, text, std::move(statements[i]), i + 1);
+    }
+    // A parent that a later "children" statement adds (a failed statement would add false ones).
+    const bool clean = std::none_of(out.begin(), out.end(), [](const Diagnostic& d) { return d.severity == Severity::error; });
+    try {
+        if (preferences && clean) text.checkParentsHavePreferences();
+    } catch (const Failure& failure) {
+        out.push_back(diagnosticOf(failure, source, path, text.sectionLine("children")));
+    }
+    if (!aggregation) {
+        out.push_back({path, 1, 1, Severity::error, "Aggregation method is not loaded. Should be: [average|summ|undef]} "
+                                                    "Example: aggregation: {sum} ;"});
+    }
+    return out;
+}

@@ -1,0 +1,55 @@
+// Checker: reads a hierarchy file or group.info the way the readers do, but collects every
+// problem as a Diagnostic (file, line, column, severity, message) instead of stopping at the
+// first; a statement that fails is reported and the next one is read. The diagnostics are
+// data, for `--check` and its renderers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/Failure.h"
+
+class TxtHier;
+
+enum class Severity { error, warning };
+
+struct Diagnostic {
+    std::string file;
+    std::size_t line = 0;    // from 1
+    std::size_t column = 0;  // from 1, in bytes of the line
+    Severity severity = Severity::error;
+    std::string message;     // one line
+};
+
+// The original text of an input file, to find where an item stands in it.
+class SourceText {
+public:
+    explicit SourceText(const std::string& path);
+    bool readable() const { return readable_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+    // (line, column) of the first place at or after `line` where `item` is written (blanks
+    // and tabs of the file skipped while matching); the line's first character when it is
+    // not found or `item` is empty.
+    std::pair<std::size_t, std::size_t> locate(std::size_t line, const std::string& item) const;
+
+private:
+    std::vector<std::string> lines_;
+    bool readable_ = false;
+};
+
+// The problems a reader would fail with, one per statement at most, and the warnings about
+// the raw text (control characters, blanks inside names). `text` receives what was read;
+// the result holds no error when it is complete.
+std::vector<Diagnostic> checkHierarchyText(const std::string& path, TxtHier& text);
+
+// The same for the raw text of any input file (used for group.info too).
+void checkRawText(const SourceText& source, const std::string& path, std::vector<Diagnostic>& out);
+
+// A failure as a diagnostic: its message on one line, at its item (or `line`).
+Diagnostic diagnosticOf(const Failure& failure, const SourceText& source, const std::string& path,
+                        std::size_t line, Severity severity = Severity::error);
+
+// Text on one line: line breaks and runs of blanks become one blank, ends trimmed.
+std::string oneLine(const std::string& text);
