@@ -104,3 +104,9 @@ echo "scaling of flat (M = 250k, 500k, 1M; target: each doubling at most 2.3 tim
 awk -v a="$a" -v b="$b" -v c="$c" -v n=$((runs + 2)) 'BEGIN {
   printf "  medians of %d interleaved rounds: %.4f, %.4f, %.4f s\n", n, a, b, c
   printf "  250k -> 500k: %.2f\n  500k -> 1M:   %.2f\n", b / a, c / b }'
+
+# The HTML report of a 2,000-alternative level in headless chromium: the report's load and
+# layout in browser time, against a target of 3 s.
+echo
+echo "HTML report, 2,000 alternatives"
+/usr/bin/python3 tests/report/html_browser.py large "$korvan" . "$build/html-bench" --time-limit 3

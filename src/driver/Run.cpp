@@ -16,6 +16,7 @@
 #include "input/Statements.h"
 #include "input/TxtHier.h"
 #include "report/CsvReport.h"
+#include "report/HtmlReport.h"
 #include "report/JsonReport.h"
 #include "report/TableReport.h"
 #include "report/TextReport.h"
@@ -81,6 +82,7 @@ void renderResult(std::ostream& out, const RunResult& result, const std::string&
     if (format == "csv") renderCsv(out, result);
     if (format == "json") renderJson(out, result);
     if (format == "text") renderText(out, result);
+    if (format == "html") renderHtml(out, result);
 }
 
 // A hierarchy file: loaded, then printed (--print, true) or solved into `result`.
@@ -106,6 +108,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     result.htype = h.htype_;
     result.started = true;
     if (options.format != "text") result.levelNames = namesByLevel(h);
+    if (options.format == "html") result.tree = nodeTree(h);
     solveModel(h, options, result);
     result.aggregation = h.aggmethod_;
     result.base = h.base_;

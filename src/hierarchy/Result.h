@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow/FlowResult.h"
+#include "hierarchy/NodeTree.h"
 
 // One level of a top-down solution.
 struct LevelResult {
@@ -84,4 +85,7 @@ struct RunResult {
     // The names of the hierarchy's nodes by level and place ([L][k - 1] for "L.k"), for the
     // formats that label nodes by name; empty where no format asked for them.
     std::vector<std::vector<std::string>> levelNames;
+    // The hierarchy's levels and child links, for the formats that draw the tree; empty
+    // where no format asked for it (and for a group).
+    std::vector<TreeLevel> tree;
 };
