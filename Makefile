@@ -1,6 +1,7 @@
 # korvan: the two everyday commands.
 #   make run   installs what is missing, builds, runs korvan on the shipped example
 #   make test  installs what is missing, builds, runs every test through ctest
+#   make report the HTML report of every example, in build/reports/
 #   make bench times the Release build on generated large inputs (bench/run.sh)
 #   make memcheck, make fuzz: the robustness checks (Valgrind, libFuzzer)
 #   make install, make uninstall: under PREFIX (default /usr/local), staged in DESTDIR
@@ -10,7 +11,7 @@ JOBS ?= 2
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all setup build run test bench memcheck fuzz clean install uninstall deb
+.PHONY: all setup build run test report bench memcheck fuzz clean install uninstall deb
 
 all: build
 
@@ -23,6 +24,17 @@ build: setup
 
 run: build
 	./$(BUILD_DIR)/korvan -f examples/car.txt
+
+# The HTML report of every example (each file, each group folder) in $(BUILD_DIR)/reports/.
+report: build
+	mkdir -p $(BUILD_DIR)/reports
+	for file in examples/*.txt; do \
+	  ./$(BUILD_DIR)/korvan -f $$file --format html -o $(BUILD_DIR)/reports/$$(basename $$file .txt).html || exit 1; \
+	done
+	for folder in examples/*/; do \
+	  ./$(BUILD_DIR)/korvan -m -f $$folder --format html -o $(BUILD_DIR)/reports/$$(basename $$folder).html || exit 1; \
+	done
+	ls -l $(BUILD_DIR)/reports
 
 # The suite runs twice: on the Release build, then on a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the test that triggered it.

@@ -127,3 +127,9 @@ for entry in "${sensitivity_cases[@]}"; do
   awk -v n="$name" -v p="$p" -v s="$s" -v g="$target" 'BEGIN {
     printf "%-14s %12.4f %12.4f %8.2f %8s %8s\n", n, p, s, s / p, g, (s / p <= g) ? "ok" : "SLOW" }'
 done
+
+# The HTML report of a 2,000-alternative level in headless chromium: the report's load and
+# layout in browser time, against a target of 3 s.
+echo
+echo "HTML report, 2,000 alternatives"
+/usr/bin/python3 tests/report/html_browser.py large "$korvan" . "$build/html-bench" --time-limit 3

@@ -6,6 +6,8 @@ set -eu
 packages=(cmake g++ make libeigen3-dev libcxxopts-dev libgtest-dev nlohmann-json3-dev)
 # The JSON output checked against its schema, and the CSV read back (end-to-end format tests).
 packages+=(python3 python3-jsonschema)
+# The HTML report checked in a real browser (headless), its screenshots read back.
+packages+=(chromium python3-pil)
 # Packaging and the installed files' checks (make deb, the install test).
 packages+=(dpkg-dev file lintian groff man-db bash-completion zsh)
 for extra in "$@"; do

@@ -24,7 +24,7 @@ void declareOptions(cxxopts::Options& options) {
          cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("d, dual", "Dual type hierarchy", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
     options.add_options("Output")
-        ("format", "Output format: text (the report), table, csv or json",
+        ("format", "Output format: text (the report), table, csv, json or html",
          cxxopts::value<std::string>()->default_value("text"), "FORMAT")
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
@@ -78,7 +78,7 @@ const char* const kUsage =
 }  // namespace
 
 const std::vector<std::string>& outputFormats() {
-    static const std::vector<std::string> formats{"text", "table", "csv", "json"};
+    static const std::vector<std::string> formats{"text", "table", "csv", "json", "html"};
     return formats;
 }
 
@@ -111,7 +111,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         readValues(result, options);
         const auto& formats = outputFormats();
         if (std::find(formats.begin(), formats.end(), options.format) == formats.end()) {
-            out << "error parsing options: --format '" << options.format << "': should be one of text, table, csv, json\n";
+            out << "error parsing options: --format '" << options.format << "': should be one of text, table, csv, json, html\n";
             err << "korvan: error: unknown format '" << options.format << "'\n";
             return 1;
         }

@@ -21,6 +21,7 @@
 #include "input/TxtHier.h"
 #include "report/CsvReport.h"
 #include "report/DiagnosticsReport.h"
+#include "report/HtmlReport.h"
 #include "report/JsonReport.h"
 #include "report/TableReport.h"
 #include "report/TextReport.h"
@@ -92,6 +93,7 @@ void renderResult(std::ostream& out, const RunResult& result, const std::string&
     if (format == "csv") renderCsv(out, result);
     if (format == "json") renderJson(out, result);
     if (format == "text") renderText(out, result);
+    if (format == "html") renderHtml(out, result);
 }
 
 // A hierarchy file: loaded, then printed (--print, true) or solved into `result`.
@@ -128,6 +130,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     result.htype = h.htype_;
     result.started = true;
     if (options.format != "text") result.levelNames = namesByLevel(h);
+    if (options.format == "html") result.tree = nodeTree(h);
     solveModel(h, options, result);
     if (options.sensitivity) {
         const std::string root = result.model == Model::restriction ? result.topDown.root : "";

@@ -10,6 +10,7 @@
 
 #include "flow/FlowResult.h"
 #include "hierarchy/SensitivityResult.h"
+#include "hierarchy/NodeTree.h"
 
 // One level of a top-down solution.
 struct LevelResult {
@@ -89,4 +90,7 @@ struct RunResult {
     // The names of the hierarchy's nodes by level and place ([L][k - 1] for "L.k"), for the
     // formats that label nodes by name; empty where no format asked for them.
     std::vector<std::vector<std::string>> levelNames;
+    // The hierarchy's levels and child links, for the formats that draw the tree; empty
+    // where no format asked for it (and for a group).
+    std::vector<TreeLevel> tree;
 };

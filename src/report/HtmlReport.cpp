@@ -1,0 +1,504 @@
+#include "report/HtmlReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "report/Rows.h"
+
+// The page is built from sections, each a function of the result that writes nothing when
+// the run holds no data for it: the summary, the hierarchy's tree, the analysis' own inputs
+// (criteria weights, dual steps, group members), and the weights of every solved flow.
+// Further analyses add a section function and one call in renderHtml.
+
+namespace {
+
+const char* const styleSheet = R"css(
+:root{color-scheme:light dark;--fg:#1c2128;--bg:#fff;--muted:#59636e;--bar:#2f6db5;--track:#e4e9ef;
+--line:#b8c1cc;--node:#f2f5f9;--ok:#3c9a5f;--warn:#d6a01e;--bad:#c8463b;--mark:#1c2128}
+@media (prefers-color-scheme:dark){:root{--fg:#e3e7ec;--bg:#15181c;--muted:#9ba5b0;--bar:#6ea8ea;
+--track:#2a3139;--line:#4b545e;--node:#20262d;--ok:#4fb377;--warn:#e0b23a;--bad:#e06a5f;--mark:#f2f4f6}}
+*{box-sizing:border-box}
+html{-webkit-text-size-adjust:100%}
+body{margin:0 auto;max-width:72rem;padding:1rem;font:15px/1.45 system-ui,-apple-system,"Segoe UI",sans-serif;
+color:var(--fg);background:var(--bg);overflow-wrap:anywhere}
+h1{font-size:1.6rem;margin:.2rem 0 .6rem}h2{font-size:1.25rem;margin:1.6rem 0 .6rem;border-bottom:1px solid var(--line)}
+h3{font-size:1.05rem;margin:1.2rem 0 .4rem}
+.facts{display:grid;grid-template-columns:max-content minmax(0,1fr);gap:.1rem .8rem;margin:0}
+.facts dt{color:var(--muted)}.facts dd{margin:0}
+.muted,.note{color:var(--muted)}.note{font-size:.9rem}
+svg{max-width:100%}
+.tree svg{display:block;width:100%;height:auto;margin:0 auto}
+.tree .edge{stroke:var(--line);stroke-width:1.2}
+.tree .node rect,.tree .more rect{fill:var(--node);stroke:var(--line)}.tree .off rect,.tree .more rect{stroke-dasharray:3 3}
+.tree text{fill:var(--fg);font-size:13px;text-anchor:middle}.tree .wt{fill:var(--muted);font-size:12px}
+.tree .lvl{text-anchor:start;fill:var(--muted);font-size:12px}
+figure{margin:.6rem 0 1.2rem;padding:.6rem .8rem;border:1px solid var(--line);border-radius:6px}
+figcaption{font-weight:600;margin-bottom:.4rem}
+.bars{display:grid;gap:.15rem}
+.row{display:grid;grid-template-columns:2.2rem minmax(0,12rem) minmax(3rem,1fr) 5rem;gap:.6rem;align-items:center}
+.rank{color:var(--muted);text-align:right}.value{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
+.bar{display:block;width:100%;height:.9rem}.bar .track{fill:var(--track)}.bar .fill{fill:var(--bar)}
+.gauge{display:block;width:20rem;height:auto}.gauge text{fill:var(--muted);font-size:11px}
+.gauge .from{text-anchor:end}.gauge .to{text-anchor:start}
+.gauge .ok{fill:var(--ok)}.gauge .warn{fill:var(--warn)}.gauge .bad{fill:var(--bad)}.gauge .plain{fill:var(--track)}
+.gauge .marker{fill:var(--mark);stroke:var(--mark)}
+table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
+th,td{padding:.15rem .4rem;border-bottom:1px solid var(--line);text-align:left;vertical-align:top}
+td.num,th.num{text-align:right}
+.messages{color:var(--muted);font-size:.9rem}
+@media (max-width:32rem){body{padding:.6rem;font-size:14px}
+.row{grid-template-columns:1.6rem minmax(0,6rem) minmax(2rem,1fr) 4.6rem;gap:.4rem}.value{font-size:.9em}}
+@media print{@page{size:A4;margin:14mm}body{max-width:none;padding:0;font-size:10pt;color:#000;background:#fff}
+:root{--fg:#000;--bg:#fff;--muted:#444;--line:#999;--node:#fff;--track:#e6e6e6;--bar:#2f6db5;--mark:#000}
+figure,.tree,tr{break-inside:avoid}h2,h3{break-after:avoid}*{print-color-adjust:exact;-webkit-print-color-adjust:exact}}
+)css";
+
+std::string number(double value) {
+    if (!std::isfinite(value)) return "\xE2\x80\x93";  // an en dash: no value
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4g", value);
+    return buffer;
+}
+
+// The exact value for a data attribute (read back by tools); empty where there is none.
+std::string exact(double value) { return std::isfinite(value) ? exactNumber(value) : ""; }
+
+// At most `limit` characters (UTF-8 code points), cut with an ellipsis.
+std::string shortened(const std::string& text, std::size_t limit) {
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++points > limit) return text.substr(0, i) + "\xE2\x80\xA6";
+    }
+    return text;
+}
+
+// ---- bar charts ---------------------------------------------------------------------------
+
+// One ranked bar row: rank, name, the bar scaled to the largest weight, the value.
+void renderBarRow(std::ostream& out, int rank, const NodeRow& row, double largest) {
+    const double fraction = largest > 0 && std::isfinite(row.weight) ? std::max(0.0, row.weight / largest) : 0.0;
+    char width[32];
+    std::snprintf(width, sizeof width, "%.2f", 1000 * fraction);
+    const std::string name = htmlEscape(row.name);
+    out << "<div class=\"row\" data-weight=\"" << exact(row.weight) << "\" data-position=\"" << htmlEscape(row.position)
+        << "\"><span class=\"rank\">" << rank << "</span><span class=\"bar-name\">" << name
+        << "</span><svg class=\"bar\" viewBox=\"0 0 1000 10\" preserveAspectRatio=\"none\"><title>" << name << ": "
+        << number(row.weight) << "</title><rect class=\"track\" width=\"1000\" height=\"10\"/><rect class=\"fill\" width=\""
+        << width << "\" height=\"10\"/></svg><span class=\"value\">" << number(row.weight) << "</span></div>\n";
+}
+
+// The rows past the chart, as a table.
+void renderRestTable(std::ostream& out, const std::vector<NodeRow>& rows, const std::vector<int>& rank) {
+    out << "<table class=\"rest\"><thead><tr><th class=\"num\">rank</th><th>name</th><th>position</th>"
+           "<th class=\"num\">weight</th></tr></thead><tbody>\n";
+    for (std::size_t i = htmlChartBars; i < rows.size(); ++i) {
+        out << "<tr data-weight=\"" << exact(rows[i].weight) << "\"><td class=\"num\">" << rank[i]
+            << "</td><td class=\"name\">" << htmlEscape(rows[i].name) << "</td><td>" << htmlEscape(rows[i].position)
+            << "</td><td class=\"num\">" << number(rows[i].weight) << "</td></tr>\n";
+    }
+    out << "</tbody></table>\n";
+}
+
+// Rows ranked largest first as a bar chart of at most htmlChartBars bars, the rest in a table.
+void renderBars(std::ostream& out, const std::vector<NodeRow>& rows) {
+    const std::vector<int> rank = ranks(rows);
+    const double largest = rows.empty() ? 0.0 : rows.front().weight;
+    const std::size_t drawn = std::min(rows.size(), htmlChartBars);
+    out << "<div class=\"bars\">\n";
+    for (std::size_t i = 0; i < drawn; ++i) renderBarRow(out, rank[i], rows[i], largest);
+    out << "</div>\n";
+    if (drawn == rows.size()) return;
+    out << "<p class=\"note\">The " << drawn << " largest of " << rows.size() << " weights are drawn; the other "
+        << rows.size() - drawn << " are listed below.</p>\n";
+    renderRestTable(out, rows, rank);
+}
+
+// ---- the inconsistency gauge --------------------------------------------------------------
+
+void renderBand(std::ostream& out, const char* kind, double from, double to, double top) {
+    const double x0 = 10 + 280 * from / top;
+    const double x1 = 10 + 280 * std::min(to, top) / top;
+    char rect[160];
+    std::snprintf(rect, sizeof rect, "<rect class=\"%s\" x=\"%.1f\" y=\"8\" width=\"%.1f\" height=\"10\"/>", kind, x0,
+                  std::max(0.0, x1 - x0));
+    out << rect;
+}
+
+// A label under the scale, ending (`ending`) or starting at the value, so that two close
+// reference values do not overprint.
+void renderTick(std::ostream& out, double at, double top, const std::string& label, bool ending) {
+    char text[160];
+    std::snprintf(text, sizeof text, "<text class=\"%s\" x=\"%.1f\" y=\"36\">", ending ? "from" : "to",
+                  10 + 280 * at / top);
+    out << text << htmlEscape(label) << "</text>";
+}
+
+// The index as a marker on a scale coloured by its reference values (when it has them).
+void renderGauge(std::ostream& out, const ComponentResult& c) {
+    const std::string reading = incReading(c);
+    if (!std::isfinite(c.inc)) {
+        out << "<p class=\"inc\">Inconsistency index: " << htmlEscape(reading) << "</p>\n";
+        return;
+    }
+    const bool referenced = c.size >= 4 && c.ref05 > 0;
+    // The scale ends at twice the 10 % reference; an index beyond sits at its end.
+    const double top = referenced ? c.ref10 * 2 : std::max(c.inc * 1.5, 1.0);
+    out << "<svg class=\"gauge\" viewBox=\"0 0 300 42\" role=\"img\" aria-label=\"Inconsistency index "
+        << htmlEscape(reading) << "\"><title>Inconsistency index " << htmlEscape(reading) << "</title>";
+    if (referenced) {
+        renderBand(out, "ok", 0, c.ref05, top);
+        renderBand(out, "warn", c.ref05, c.ref10, top);
+        renderBand(out, "bad", c.ref10, top, top);
+        renderTick(out, c.ref05, top, "5 % " + number(c.ref05) + "\xC2\xB0", true);
+        renderTick(out, c.ref10, top, "10 % " + number(c.ref10) + "\xC2\xB0", false);
+    } else {
+        renderBand(out, "plain", 0, top, top);
+        renderTick(out, 0, top, "0\xC2\xB0", false);
+    }
+    char marker[200];
+    const double x = 10 + 280 * std::min(c.inc, top) / top;
+    std::snprintf(marker, sizeof marker, "<path class=\"marker\" d=\"M%.1f 4 l-5 -4 h10 z M%.1f 4 v17\"/>", x, x);
+    out << marker << "</svg>\n<p class=\"inc\">Inconsistency index " << htmlEscape(reading) << "</p>\n";
+}
+
+// ---- flows --------------------------------------------------------------------------------
+
+void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& c, const std::string& label) {
+    const std::string caption = label + ", component " + std::to_string(c.number) + " (" + std::to_string(c.size) +
+                                (c.size == 1 ? " item)" : " items)");
+    out << "<figure class=\"chart component\" aria-label=\"Weights ranked: " << htmlEscape(caption) << "\"><figcaption>"
+        << htmlEscape(caption) << "</figcaption>\n";
+    renderGauge(out, c);
+    renderBars(out, componentRows(run, c));
+    out << "</figure>\n";
+}
+
+void renderFlow(std::ostream& out, const RunResult& run, const FlowResult& flow, const std::string& label) {
+    for (const ComponentResult& c : flow.components) renderComponent(out, run, c, label);
+    const std::vector<NodeRow> left = leftOutRows(run, flow);
+    if (!left.empty()) {
+        out << "<p class=\"note\">Not compared (on no judgement): ";
+        for (std::size_t i = 0; i < left.size(); ++i) out << (i ? ", " : "") << htmlEscape(left[i].name);
+        out << "</p>\n";
+    }
+    if (flow.messages.empty()) return;
+    out << "<ul class=\"messages\">";
+    for (const std::string& message : flow.messages) out << "<li>" << htmlEscape(message) << "</li>";
+    out << "</ul>\n";
+}
+
+std::string viewLabel(const FlowView& view) {
+    if (view.analysis == "member") return "Member " + view.step;
+    if (view.analysis == "group") return "Group";
+    if (view.analysis == "criteria") return "Joined by criteria";
+    std::string label = "Level " + std::to_string(view.level) + " " + view.levelName;
+    if (view.analysis == "dual") label += " (step " + view.step + ")";
+    return label;
+}
+
+void renderWeights(std::ostream& out, const RunResult& run) {
+    const std::vector<FlowView> views = flowViews(run);
+    if (views.empty()) return;
+    out << "<section id=\"weights\"><h2>Weights</h2>\n";
+    for (const FlowView& view : views) {
+        if (view.analysis == "member") continue;  // in the members' section
+        out << "<h3>" << htmlEscape(viewLabel(view)) << "</h3>\n";
+        renderFlow(out, run, *view.flow, viewLabel(view));
+    }
+    out << "</section>\n";
+}
+
+// ---- the hierarchy's tree -----------------------------------------------------------------
+
+// Every node's weight by position, where the run solved it.
+std::map<std::string, double> nodeWeights(const RunResult& run) {
+    std::map<std::string, double> weights;
+    if (run.topDown.initialWeights) weights = *run.topDown.initialWeights;
+    if (run.model == Model::dual && !run.dual.steps.empty() && !run.tree.empty()) {
+        // The fixed point's weights (by name) are the first level's weights.
+        const std::map<std::string, double>& fed = run.dual.steps.back().weights;
+        for (const TreeNode& node : run.tree.front().nodes) {
+            auto found = fed.find(node.name);
+            if (found != fed.end()) weights[node.position] = found->second;
+        }
+    }
+    for (const auto& [position, weight] : run.criteria.criteriaWeights) weights[position] = weight;
+    for (const FlowView& view : flowViews(run)) {
+        for (const ComponentResult& c : view.flow->components) {
+            for (const auto& [vertex, weight] : c.weights) weights[vertex] = weight;
+        }
+    }
+    return weights;
+}
+
+// The nodes the tree draws on one level: all, or the htmlTreeNodes heaviest in place order.
+std::vector<const TreeNode*> drawnNodes(const TreeLevel& level, const std::map<std::string, double>& weights) {
+    std::vector<const TreeNode*> nodes;
+    for (const TreeNode& node : level.nodes) nodes.push_back(&node);
+    if (nodes.size() <= htmlTreeNodes) return nodes;
+    auto weightOf = [&](const TreeNode* node) {
+        auto found = weights.find(node->position);
+        return found == weights.end() || !std::isfinite(found->second) ? -1.0 : found->second;
+    };
+    std::stable_sort(nodes.begin(), nodes.end(), [&](auto a, auto b) { return weightOf(a) > weightOf(b); });
+    nodes.resize(htmlTreeNodes);
+    std::sort(nodes.begin(), nodes.end());  // back to place order (nodes are stored in it)
+    return nodes;
+}
+
+struct TreeLayout {
+    std::vector<std::vector<const TreeNode*>> drawn;   // per level
+    std::map<std::string, std::pair<double, double>> at;  // position -> centre of its box top
+    std::vector<double> moreX;                          // per level: x of the "more" node, or -1
+    double width = 0;
+};
+
+constexpr double treeColumn = 136, treeRow = 86, boxWidth = 124, boxHeight = 42;
+
+TreeLayout layoutTree(const RunResult& run, const std::map<std::string, double>& weights) {
+    TreeLayout layout;
+    std::size_t widest = 1;
+    for (const TreeLevel& level : run.tree) {
+        layout.drawn.push_back(drawnNodes(level, weights));
+        widest = std::max(widest, layout.drawn.back().size() + (level.nodes.size() > htmlTreeNodes ? 1 : 0));
+    }
+    layout.width = static_cast<double>(widest) * treeColumn;
+    for (std::size_t l = 0; l < run.tree.size(); ++l) {
+        const bool more = run.tree[l].nodes.size() > layout.drawn[l].size();
+        const std::size_t count = layout.drawn[l].size() + (more ? 1 : 0);
+        const double left = (layout.width - static_cast<double>(count) * treeColumn) / 2 + treeColumn / 2;
+        const double y = static_cast<double>(l) * treeRow + 22;
+        for (std::size_t k = 0; k < layout.drawn[l].size(); ++k) {
+            layout.at[layout.drawn[l][k]->position] = {left + static_cast<double>(k) * treeColumn, y};
+        }
+        layout.moreX.push_back(more ? left + static_cast<double>(count - 1) * treeColumn : -1);
+    }
+    return layout;
+}
+
+void renderEdges(std::ostream& out, const RunResult& run, const TreeLayout& layout) {
+    std::map<std::string, std::size_t> levelOf;
+    for (std::size_t l = 0; l < run.tree.size(); ++l) {
+        for (const TreeNode& node : run.tree[l].nodes) levelOf[node.position] = l;
+    }
+    char line[160];
+    for (const auto& level : layout.drawn) {
+        for (const TreeNode* node : level) {
+            const auto [x0, y0] = layout.at.at(node->position);
+            std::set<std::pair<double, double>> ends;  // the "more" node is reached once
+            for (const std::string& child : node->children) {
+                auto found = layout.at.find(child);
+                if (found != layout.at.end()) {
+                    ends.insert(found->second);
+                } else if (levelOf.count(child) && layout.moreX[levelOf[child]] >= 0) {
+                    ends.insert({layout.moreX[levelOf[child]], static_cast<double>(levelOf[child]) * treeRow + 22});
+                }
+            }
+            for (const auto& [x1, y1] : ends) {
+                std::snprintf(line, sizeof line, "<line class=\"edge\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>",
+                              x0, y0 + boxHeight, x1, y1);
+                out << line;
+            }
+        }
+    }
+    out << "\n";
+}
+
+void renderBox(std::ostream& out, double x, double y, const std::string& cls, const std::string& title,
+               const std::string& text, const std::string& sub) {
+    char geometry[200];
+    std::snprintf(geometry, sizeof geometry, "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.0f\" height=\"%.0f\" rx=\"5\"/>",
+                  x - boxWidth / 2, y, boxWidth, boxHeight);
+    char place[120];
+    std::snprintf(place, sizeof place, "<text x=\"%.1f\" y=\"%.1f\">", x, y + 17);
+    char below[120];
+    std::snprintf(below, sizeof below, "<text class=\"wt\" x=\"%.1f\" y=\"%.1f\">", x, y + 34);
+    out << "<g class=\"" << cls << "\"><title>" << title << "</title>" << geometry << place << text << "</text>" << below
+        << sub << "</text></g>\n";
+}
+
+void renderNodes(std::ostream& out, const RunResult& run, const TreeLayout& layout,
+                 const std::map<std::string, double>& weights) {
+    for (std::size_t l = 0; l < run.tree.size(); ++l) {
+        const double y = static_cast<double>(l) * treeRow + 22;
+        out << "<text class=\"lvl\" x=\"4\" y=\"" << y - 6 << "\">" << run.tree[l].level << " "
+            << htmlEscape(run.tree[l].name) << "</text>\n";
+        for (const TreeNode* node : layout.drawn[l]) {
+            auto weight = weights.find(node->position);
+            const bool solved = weight != weights.end();
+            const auto [x, top] = layout.at.at(node->position);
+            renderBox(out, x, top, solved ? "node" : "node off", htmlEscape(node->name),
+                      htmlEscape(shortened(node->name, 16)), solved ? number(weight->second) : "not solved");
+        }
+        if (layout.moreX[l] >= 0) {
+            const std::string more = std::to_string(run.tree[l].nodes.size() - layout.drawn[l].size()) + " more";
+            renderBox(out, layout.moreX[l], y, "more", more, "\xE2\x80\xA6", more);
+        }
+    }
+}
+
+void renderTree(std::ostream& out, const RunResult& run) {
+    if (run.tree.empty()) return;
+    const std::map<std::string, double> weights = nodeWeights(run);
+    const TreeLayout layout = layoutTree(run, weights);
+    const double height = static_cast<double>(run.tree.size()) * treeRow;
+    out << "<section id=\"hierarchy\" class=\"tree\"><h2>Hierarchy</h2>\n<svg viewBox=\"0 0 " << layout.width << " "
+        << height << "\" style=\"max-width:" << layout.width << "px\" role=\"img\" aria-label=\"The hierarchy "
+        << htmlEscape(run.name) << ": " << run.tree.size()
+        << " levels, top to bottom, each node with its weight\"><title>The hierarchy " << htmlEscape(run.name)
+        << ", levels top to bottom, each node with its weight</title>\n";
+    renderEdges(out, run, layout);
+    renderNodes(out, run, layout, weights);
+    out << "</svg>\n";
+    for (std::size_t l = 0; l < run.tree.size(); ++l) {
+        if (run.tree[l].nodes.size() <= htmlTreeNodes) continue;
+        out << "<p class=\"note\">Level " << run.tree[l].level << " has " << run.tree[l].nodes.size()
+            << " nodes: the tree draws the " << htmlTreeNodes << " heaviest; the weights below list every one.</p>\n";
+    }
+    out << "</section>\n";
+}
+
+// ---- the analyses' own inputs -------------------------------------------------------------
+
+// Weights by key (a position or a name), ranked, as rows with names.
+std::vector<NodeRow> rankedRows(const RunResult& run, const std::map<std::string, double>& weights) {
+    std::vector<NodeRow> rows;
+    for (const auto& [key, weight] : weights) {
+        NodeRow row = labelled(run, key);
+        row.weight = weight;
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const NodeRow& a, const NodeRow& b) { return a.weight > b.weight; });
+    return rows;
+}
+
+void renderWeightFigure(std::ostream& out, const std::vector<NodeRow>& rows, const std::string& caption) {
+    out << "<figure class=\"chart\" aria-label=\"" << htmlEscape(caption) << "\"><figcaption>" << htmlEscape(caption)
+        << "</figcaption>\n";
+    renderBars(out, rows);
+    out << "</figure>\n";
+}
+
+void renderCriteria(std::ostream& out, const RunResult& run) {
+    if (run.model != Model::criteria || run.criteria.criteriaWeights.empty()) return;
+    out << "<section id=\"criteria\"><h2>Criteria</h2>\n";
+    renderWeightFigure(out, rankedRows(run, run.criteria.criteriaWeights), "Criteria weights, ranked");
+    out << "</section>\n";
+}
+
+void renderDual(std::ostream& out, const RunResult& run) {
+    if (run.model != Model::dual || run.dual.steps.empty()) return;
+    out << "<section id=\"dual\"><h2>Fixed point</h2>\n<p>" << run.dual.steps.size() << " solutions; "
+        << (run.dual.converged ? "the last reproduces its weights." : "the weights did not settle.") << "</p>\n";
+    out << "<table><thead><tr><th class=\"num\">step</th><th class=\"num\">distance</th></tr></thead><tbody>";
+    for (std::size_t k = 0; k < run.dual.steps.size(); ++k) {
+        out << "<tr><td class=\"num\">" << k + 1 << "</td><td class=\"num\">" << number(run.dual.steps[k].distance)
+            << "</td></tr>";
+    }
+    out << "</tbody></table>\n</section>\n";
+}
+
+void renderMemberWeights(std::ostream& out, const RunResult& run) {
+    const GroupResult& g = run.group;
+    const bool iterated = !g.memberWeights.empty();
+    const std::map<std::string, double>& last = iterated ? g.memberWeights.back() : g.initialWeights;
+    renderWeightFigure(out, rankedRows(run, last), iterated ? "Member weights, ranked" : "Member weights as read");
+    if (g.memberWeights.size() < 2) return;
+    out << "<table><thead><tr><th class=\"num\">update</th>";
+    for (const auto& entry : last) out << "<th class=\"num\">" << htmlEscape(entry.first) << "</th>";
+    out << "</tr></thead><tbody>";
+    for (std::size_t k = 0; k < g.memberWeights.size(); ++k) {
+        out << "<tr><td class=\"num\">" << k << "</td>";
+        for (const auto& entry : last) {
+            auto found = g.memberWeights[k].find(entry.first);
+            out << "<td class=\"num\">" << (found == g.memberWeights[k].end() ? "" : number(found->second)) << "</td>";
+        }
+        out << "</tr>";
+    }
+    out << "</tbody></table>\n";
+}
+
+void renderGroup(std::ostream& out, const RunResult& run) {
+    if (run.model != Model::group || !run.group.loaded) return;
+    const GroupResult& g = run.group;
+    out << "<section id=\"members\"><h2>Members</h2>\n<p>Method " << htmlEscape(g.method.empty() ? "onestep" : g.method)
+        << (g.gtype.empty() ? "" : ", group type " + htmlEscape(g.gtype)) << "; group aggregation "
+        << htmlEscape(g.groupMethod) << ".</p>\n";
+    renderMemberWeights(out, run);
+    for (const auto& [member, flow] : g.members) {
+        out << "<h3>Member " << htmlEscape(member) << "</h3>\n";
+        renderFlow(out, run, flow, "Member " + member);
+    }
+    out << "</section>\n";
+}
+
+// ---- the frame ----------------------------------------------------------------------------
+
+std::string modelName(const RunResult& run) {
+    switch (run.model) {
+        case Model::topDown: return "top-down";
+        case Model::restriction: return "restriction below " + run.topDown.root;
+        case Model::criteria: return "aggregation by criteria";
+        case Model::dual: return "dual hierarchy";
+        case Model::group: return "group of decision makers";
+        case Model::none: break;
+    }
+    return run.htype;
+}
+
+void renderSummary(std::ostream& out, const RunResult& run) {
+    out << "<header><h1>" << htmlEscape(run.name.empty() ? "korvan report" : run.name) << "</h1>\n<dl class=\"facts\">"
+        << "<dt>Model</dt><dd>" << htmlEscape(modelName(run)) << "</dd><dt>Input</dt><dd>" << htmlEscape(run.file)
+        << "</dd>";
+    if (run.base > 0) out << "<dt>Base</dt><dd>" << number(run.base) << "</dd>";
+    out << "<dt>Aggregation</dt><dd>" << htmlEscape(run.aggregation) << "</dd></dl>\n";
+    std::vector<std::string> messages = run.loadMessages;
+    messages.insert(messages.end(), run.group.messages.begin(), run.group.messages.end());
+    if (!messages.empty()) {
+        out << "<ul class=\"messages\">";
+        for (const std::string& message : messages) out << "<li>" << htmlEscape(message) << "</li>";
+        out << "</ul>";
+    }
+    if (!run.finished) out << "<p class=\"note\">The run stopped early: this report shows what was reached.</p>";
+    out << "</header>\n";
+}
+
+}  // namespace
+
+std::string htmlEscape(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            case '\'': escaped += "&#39;"; break;
+            default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+void renderHtml(std::ostream& out, const RunResult& run) {
+    out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<meta name=\"color-scheme\" content=\"light dark\">\n<title>"
+        << htmlEscape((run.name.empty() ? std::string("korvan") : run.name) + " \xE2\x80\x94 korvan report")
+        << "</title>\n<style>" << styleSheet << "</style></head>\n<body>\n";
+    renderSummary(out, run);
+    renderTree(out, run);
+    renderCriteria(out, run);
+    renderDual(out, run);
+    renderGroup(out, run);
+    renderWeights(out, run);
+    out << "<footer class=\"note\"><p>korvan";
+    for (std::size_t i = 1; i < run.call.size(); ++i) out << " " << htmlEscape(run.call[i]);
+    out << "</p></footer>\n</body></html>\n";
+}

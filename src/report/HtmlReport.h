@@ -1,0 +1,19 @@
+// The HTML format: one self-contained HTML5 page per run (inline CSS and inline SVG, no script,
+// nothing fetched) for people who will not read a terminal: the hierarchy as a tree, every
+// component's weights as a ranked bar chart with its inconsistency gauge, and a group's members.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "hierarchy/Result.h"
+
+// The most bars one chart draws; a larger component lists the rest in a table below it.
+constexpr std::size_t htmlChartBars = 50;
+// The most nodes the tree draws on one level; the rest are counted in one "more" node.
+constexpr std::size_t htmlTreeNodes = 8;
+
+void renderHtml(std::ostream& out, const RunResult& run);
+
+// Text made safe for HTML content and attribute values (& < > " ' escaped).
+std::string htmlEscape(const std::string& text);

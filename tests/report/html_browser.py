@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""The HTML report checked in a real browser (Debian's headless chromium).
+
+Usage: html_browser.py GROUP KORVAN SOURCE_DIR WORK_DIR [--time-limit SECONDS]
+  examples  every example's report: laid out at 375 and 1440 px, one screenshot of all
+  hostile   names that are markup show as text and run nothing
+  large     a 2,000-alternative level: chart of 50, the rest in a table, the size; its
+            browser time is printed, and judged against --time-limit (make bench)
+
+Each group starts chromium once or twice. The reports are loaded into iframes (srcdoc) of a
+harness page, so that one start lays out many reports at exact widths; the harness' script
+measures the frames' layout and writes it into its own DOM, which --dump-dom returns. The
+reports themselves hold no script.
+"""
+import html
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from html.parser import HTMLParser
+
+FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--disable-extensions", "--disable-default-apps",
+         "--no-default-browser-check", "--mute-audio", "--hide-scrollbars"]
+
+MEASURE = r"""
+function measure(frame) {
+  const d = frame.contentDocument, w = frame.contentWindow, vw = d.documentElement.clientWidth;
+  // The report's own time: from its navigation to its load event, then one full layout.
+  const started = w.performance.now();
+  d.body.getBoundingClientRect();
+  const laidOut = w.performance.getEntriesByType('navigation')[0].loadEventEnd + w.performance.now() - started;
+  const wide = [];
+  for (const el of d.body.querySelectorAll('*')) {
+    const r = el.getBoundingClientRect();
+    if (r.width > 0 && (r.right > vw + 0.5 || r.left < -0.5))
+      wide.push(el.tagName + '.' + (el.getAttribute('class') || '') + ' ' + Math.round(r.left) + '..' + Math.round(r.right));
+  }
+  const width = el => el.getBoundingClientRect().width;
+  const charts = [...d.querySelectorAll('figure.chart')].map(f => ({
+    label: f.getAttribute('aria-label'), component: f.classList.contains('component'),
+    rows: [...f.querySelectorAll('.row')].map(r => ({name: r.querySelector('.bar-name').textContent,
+      weight: r.dataset.weight, track: width(r.querySelector('svg.bar')), fill: width(r.querySelector('rect.fill'))})),
+    rest: [...f.querySelectorAll('table.rest tbody tr')].map(tr => ({name: tr.querySelector('td.name').textContent,
+      weight: tr.dataset.weight})),
+    note: (f.querySelector('.note') || {}).textContent || ''}));
+  const unlabelled = [...d.querySelectorAll('svg')].filter(s => !s.querySelector(':scope > title') &&
+      !s.getAttribute('aria-label')).length;
+  return {vw, scrollWidth: d.documentElement.scrollWidth, wide: wide.slice(0, 10), charts, laidOut,
+    tree: [...d.querySelectorAll('.tree g.node > title')].map(t => t.textContent),
+    more: [...d.querySelectorAll('.tree g.more > title')].map(t => t.textContent),
+    text: d.body.innerText, unlabelled, active: d.querySelectorAll('img,script,iframe,object,embed,[onload],[onerror]').length,
+    pwned: d.documentElement.dataset.pwned || null};
+}
+window.addEventListener('load', () => {
+  const results = {};
+  for (const frame of document.querySelectorAll('iframe')) results[frame.id] = measure(frame);
+  results.loaded = performance.now();
+  const out = document.createElement('pre');
+  out.id = 'results';
+  out.textContent = JSON.stringify(results);
+  document.body.appendChild(out);
+});
+"""
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def check(self, ok, message):
+        if not ok:
+            self.failures.append(message)
+        return ok
+
+
+def korvan(binary, args, cwd):
+    done = subprocess.run([binary] + args, cwd=cwd, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise SystemExit(f"korvan {' '.join(args)} failed ({done.returncode}): {done.stderr}")
+    return done.stdout
+
+
+def chromium(work, url, *args):
+    """One headless chromium start; returns standard output and the browser's wall time."""
+    profile = tempfile.mkdtemp(prefix="profile-", dir=work)
+    command = ["chromium", *FLAGS, f"--user-data-dir={profile}", *args, url]
+    if os.geteuid() == 0:
+        command.insert(1, "--no-sandbox")
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="disabled:")
+    started = time.monotonic()
+    done = subprocess.run(command, capture_output=True, text=True, timeout=120, env=env)
+    seconds = time.monotonic() - started
+    shutil.rmtree(profile, ignore_errors=True)
+    if done.returncode != 0:
+        raise SystemExit(f"chromium failed ({done.returncode}): {done.stderr[-2000:]}")
+    return done.stdout, seconds
+
+
+def harness(work, name, frames, script=True):
+    """A page of iframes [(id, report html, width, height)], side by side at known places."""
+    parts = ["<!DOCTYPE html><html><head><meta charset='utf-8'><style>body{margin:0;display:flex;"
+             "align-items:flex-start}iframe{border:0;flex:none;display:block}</style></head><body>"]
+    for frame_id, report, width, height in frames:
+        parts.append(f"<iframe id='{frame_id}' style='width:{width}px;height:{height}px' "
+                     f"srcdoc=\"{html.escape(report, quote=True)}\"></iframe>")
+    if script:
+        parts.append(f"<script>{MEASURE}</script>")
+    parts.append("</body></html>")
+    path = os.path.join(work, name)
+    with open(path, "w", encoding="utf-8") as page:
+        page.write("".join(parts))
+    return "file://" + path
+
+
+def measured(dom):
+    found = re.search(r'<pre id="results">(.*?)</pre>', dom, re.S)
+    if not found:
+        raise SystemExit("the harness wrote no results: " + dom[-500:])
+    return json.loads(html.unescape(found.group(1)))
+
+
+# ---- what each report should show ------------------------------------------------------------
+
+def structure_names(path):
+    """Every node name of a hierarchy file, from its structure section."""
+    text = re.sub(r"#[^\n]*", "", open(path, encoding="utf-8").read())
+    body = re.search(r"structure:\s*\{(.*?)\}\s*;", text, re.S).group(1)
+    return [name.strip() for level in re.findall(r"\{([^{}]*)\}", body) for name in level.split(",")]
+
+
+def expected_components(document):
+    """The node names of every solved component, in the report's order."""
+    analysis = document["analyses"][0]
+    flows = []
+    if analysis["analysis"] == "group":
+        flows += [member["result"] for member in analysis["members"]]
+    flows += [level for level in analysis.get("levels", []) if "components" in level]
+    if "result" in analysis:
+        flows.append(analysis["result"])
+    return [[node["name"] for node in c["nodes"]] for flow in flows for c in flow["components"]]
+
+
+class Tags(HTMLParser):
+    """The start tags and attributes of a page, and its style text."""
+    def __init__(self):
+        super().__init__()
+        self.tags, self.attributes, self.style, self.in_style = set(), set(), "", False
+
+    def handle_starttag(self, tag, attrs):
+        self.tags.add(tag)
+        self.attributes.update(name for name, _ in attrs)
+        self.in_style = tag == "style"
+
+    def handle_data(self, data):
+        if self.in_style:
+            self.style += data
+
+
+def check_static(checks, name, report):
+    """Self-contained and script-free, whatever the names: no tag or attribute a name could make."""
+    tags = Tags()
+    tags.feed(report)
+    active = tags.tags & {"script", "img", "iframe", "object", "embed", "link", "a", "image", "use"}
+    handlers = {a for a in tags.attributes if a.startswith("on")} | (tags.attributes & {"src", "href", "xlink:href"})
+    checks.check(not active and not handlers, f"{name}: active markup in the page: {active} {handlers}")
+    checks.check(not re.search(r"url\(|@import", tags.style), f"{name}: the style sheet refers outside")
+
+
+def check_layout(checks, name, result, narrow):
+    vw = result["vw"]
+    if narrow:
+        checks.check(result["scrollWidth"] <= vw and not result["wide"],
+                     f"{name}: wider than {vw} px: {result['scrollWidth']} {result['wide']}")
+    checks.check(not re.search(r"\b(nan|inf|infinity)\b", result["text"], re.I), f"{name}: nan or inf in the text")
+    checks.check(result["unlabelled"] == 0, f"{name}: {result['unlabelled']} svg without title or aria-label")
+    checks.check(result["active"] == 0 and result["pwned"] is None, f"{name}: active elements in the DOM")
+    for chart in result["charts"]:
+        weights = [float(row["weight"]) for row in chart["rows"] + chart["rest"]]
+        checks.check(weights == sorted(weights, reverse=True), f"{name}: {chart['label']}: not ranked")
+        largest = max(weights, default=0)
+        for row in chart["rows"]:
+            expected = row["track"] * float(row["weight"]) / largest if largest > 0 else 0
+            checks.check(abs(row["fill"] - expected) <= 1,
+                         f"{name}: {chart['label']}: bar of {row['name']} {row['fill']:.2f} px, expected {expected:.2f}")
+
+
+def check_names(checks, name, result, components, tree):
+    drawn = [[row["name"] for row in c["rows"] + c["rest"]] for c in result["charts"] if c["component"]]
+    checks.check(drawn == components, f"{name}: chart names {drawn} differ from the result's {components}")
+    if tree is not None:
+        checks.check(sorted(result["tree"]) == sorted(tree), f"{name}: tree names {result['tree']} != {tree}")
+
+
+# ---- screenshots -------------------------------------------------------------------------------
+
+def not_blank(image, box):
+    """At least 2 % of the region's pixels differ from its most common colour, in 3+ colours."""
+    region = image.crop(box).convert("RGB")
+    colours = region.getcolors(maxcolors=1 << 20) or []
+    if len(colours) < 3:
+        return False
+    background = max(colours)[0]
+    return (region.width * region.height - background) / (region.width * region.height) >= 0.02
+
+
+# ---- the groups --------------------------------------------------------------------------------
+
+EXAMPLES = [
+    ("car", ["-f", "examples/car.txt"], "examples/car.txt"),
+    ("car-restricted", ["-f", "examples/car.txt", "-r", "2.1"], "examples/car.txt"),
+    ("criteria", ["-f", "examples/criteria.txt"], "examples/criteria.txt"),
+    ("mutual", ["-f", "examples/mutual.txt"], "examples/mutual.txt"),
+    ("team", ["-m", "-f", "examples/team/"], None),
+    ("peers", ["-m", "-f", "examples/peers/"], None),
+]
+
+
+def group_examples(binary, source, work, checks):
+    reports, frames = {}, []
+    for name, args, hierarchy in EXAMPLES:
+        reports[name] = korvan(binary, args + ["--format", "html"], source)
+        check_static(checks, name, reports[name])
+        frames += [(f"{name}-375", reports[name], 375, 900), (f"{name}-1440", reports[name], 1440, 900)]
+    dom, seconds = chromium(work, harness(work, "examples.html", frames), "--window-size=1600,1000", "--dump-dom")
+    results = measured(dom)
+    print(f"examples: layout of {len(frames)} frames, {seconds:.2f} s with chromium start-up")
+    for name, args, hierarchy in EXAMPLES:
+        document = json.loads(korvan(binary, args + ["--format", "json"], source))
+        tree = structure_names(os.path.join(source, hierarchy)) if hierarchy else None
+        for width in (375, 1440):
+            result = results[f"{name}-{width}"]
+            check_layout(checks, f"{name} at {width} px", result, width == 375)
+            check_names(checks, f"{name} at {width} px", result, expected_components(document), tree)
+    screenshots(work, reports, checks)
+
+
+def screenshots(work, reports, checks):
+    """All reports at 375 px side by side, and the car's at 860 px (the README's picture)."""
+    from PIL import Image
+    frames = [(name, report, 375, 900) for name, report in reports.items()]
+    frames.append(("car-wide", reports["car"], 860, 900))
+    width = 375 * len(reports) + 860
+    shot = os.path.join(work, "examples.png")
+    _, seconds = chromium(work, harness(work, "screens.html", frames, script=False), f"--window-size={width},900",
+                          f"--screenshot={shot}")
+    print(f"examples: screenshot of {len(frames)} frames, {seconds:.2f} s with chromium start-up")
+    image = Image.open(shot)
+    for k, name in enumerate(reports):
+        checks.check(not_blank(image, (375 * k, 0, 375 * (k + 1), 900)), f"{name}: the screenshot is blank")
+    car = image.crop((375 * len(reports), 0, width, 900))
+    checks.check(not_blank(car, (0, 0, 860, 900)), "car: the wide screenshot is blank")
+    car.convert("P", palette=Image.ADAPTIVE, colors=64).save(os.path.join(work, "car-report.png"), optimize=True)
+
+
+HOSTILE_NAMES = ["<img/src=x/onerror=document.documentElement.dataset.pwned=1>", "<script>alert(1)</script>",
+                 "<svg/onload=document.documentElement.dataset.pwned=1>", "Fish&Chips", "&copy", "\"quoted'", "<b>Goal</b>"]
+
+
+def group_hostile(binary, source, work, checks):
+    fixture = os.path.join(source, "tests", "report", "fixtures", "hostile.txt")
+    report = korvan(binary, ["-f", fixture, "--format", "html"], source)
+    check_static(checks, "hostile", report)
+    dom, _ = chromium(work, harness(work, "hostile.html", [("hostile", report, 375, 900)]), "--window-size=800,900",
+                      "--dump-dom")
+    result = measured(dom)["hostile"]
+    check_layout(checks, "hostile", result, True)
+    document = json.loads(korvan(binary, ["-f", fixture, "--format", "json"], source))
+    check_names(checks, "hostile", result, expected_components(document), structure_names(fixture))
+    for name in HOSTILE_NAMES:
+        checks.check(name in result["text"], f"hostile: {name} does not show as text")
+
+
+def large_file(path, count):
+    """One goal over `count` alternatives judged along a chain and a few chords."""
+    places = ", ".join(f"A{k}" for k in range(1, count + 1))
+    arcs = [f"(2.{k},2.{k + 1}):{1 + k % 3}" for k in range(1, count)]
+    arcs += [f"(2.{k},2.{k + 7}):{-1 + k % 2 * 2}" for k in range(1, count - 7, 5)]
+    children = ", ".join(f"2.{k}" for k in range(1, count + 1))
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(f"name: {{Large}};\nbase: {{2}};\nlevels: {{Goal, Alternatives}};\n"
+                  f"structure: {{Goal:{{G}}, Alternatives:{{{places}}}}};\nchildren: {{1.1:{{{children}}}}};\n"
+                  f"weight: {{1.1:1}};\npreferences: {{1.1:{{{', '.join(arcs)}}}}};\naggregation: {{sum}};\n"
+                  f"htype: {{top-down}};\n")
+
+
+def group_large(binary, source, work, checks, limit=None):
+    count = 2000
+    path = os.path.join(work, "large.txt")
+    large_file(path, count)
+    report = korvan(binary, ["-f", path, "--format", "html"], work)
+    size = len(report.encode("utf-8"))
+    checks.check(size < 2_000_000, f"large: the report has {size} bytes")
+    dom, seconds = chromium(work, harness(work, "large.html", [("large", report, 375, 900)]),
+                            "--window-size=800,900", "--dump-dom")
+    results = measured(dom)
+    result = results["large"]
+    print(f"large: {size} bytes; loaded and laid out in {result['laidOut'] / 1000:.2f} s of browser time, "
+          f"{seconds:.2f} s with chromium start-up")
+    if limit is not None:  # a speed target: checked by make bench only
+        print("large: " + ("ok" if result["laidOut"] < limit * 1000 else f"SLOW (target {limit} s)"))
+    check_layout(checks, "large", result, True)
+    chart = [c for c in result["charts"] if c["component"]]
+    checks.check(len(chart) == 1 and len(chart[0]["rows"]) == 50 and len(chart[0]["rest"]) == count - 50,
+                 "large: not a chart of 50 and a table of the rest")
+    checks.check(chart and "50 largest of 2000" in chart[0]["note"], "large: no note on the chart")
+    checks.check(len(result["tree"]) == 1 + 8 and result["more"] == [f"{count - 8} more"], "large: tree not cut")
+    document = json.loads(korvan(binary, ["-f", path, "--format", "json"], work))
+    check_names(checks, "large", result, expected_components(document), None)
+
+
+def main():
+    group, binary = sys.argv[1], os.path.abspath(sys.argv[2])
+    source, work = os.path.abspath(sys.argv[3]), os.path.abspath(sys.argv[4])
+    os.makedirs(work, exist_ok=True)
+    checks = Checks()
+    groups = {"examples": group_examples, "hostile": group_hostile, "large": group_large}
+    if len(sys.argv) > 6 and sys.argv[5] == "--time-limit":
+        group_large(binary, source, work, checks, float(sys.argv[6]))
+    else:
+        groups[group](binary, source, work, checks)
+    for failure in checks.failures[:40]:
+        print("FAIL", failure)
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
