@@ -27,7 +27,9 @@ void declareOptions(cxxopts::Options& options) {
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
         ("print", "Print hierarchy and exit", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-        ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
+        ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+        ("diagnose", "Why the judgements disagree: residuals, the K worst judgements (default 5), reversals, cycles",
+         cxxopts::value<int>()->implicit_value("5"), "K");
 }
 
 void printVersion(std::ostream& out) {
@@ -46,6 +48,8 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.dual = result["dual"].as<bool>();
     options.format = result["format"].as<std::string>();
     if (result.count("output") > 0) options.output = result["output"].as<std::string>();
+    options.diagnose.enabled = result.count("diagnose") > 0;
+    if (options.diagnose.enabled) options.diagnose.worst = result["diagnose"].as<int>();
 }
 
 const char* const kUsage =
@@ -88,6 +92,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         if (std::find(formats.begin(), formats.end(), options.format) == formats.end()) {
             out << "error parsing options: --format '" << options.format << "': should be one of text, table, csv, json\n";
             err << "korvan: error: unknown format '" << options.format << "'\n";
+            return 1;
+        }
+        if (options.diagnose.worst < 0) {
+            out << "error parsing options: --diagnose=" << options.diagnose.worst << ": K should be 0 or more\n";
+            err << "korvan: error: --diagnose: K should be 0 or more\n";
             return 1;
         }
     } catch (const cxxopts::exceptions::exception& e) {

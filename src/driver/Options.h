@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "flow/FlowDiagnose.h"
+
 struct Options {
     std::string file;       // -f: the hierarchy file, or with -m the group folder
     std::string method;     // -a: aggregation method overriding the file's ("" for none)
@@ -16,6 +18,7 @@ struct Options {
     bool dual = false;      // -d: dual hierarchy
     std::string format = "text";  // --format: text, table, csv or json
     std::string output;     // -o: the file to write the output to ("" for standard output)
+    DiagnoseOptions diagnose;  // --diagnose[=K]: why the judgements disagree, K worst per component
 };
 
 // The output formats --format accepts.

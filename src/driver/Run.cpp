@@ -89,6 +89,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     h.load();
     result.loadMessages = h.loadMessages();
     h.setAggmethod(options.method);
+    h.diagnose_ = options.diagnose;
     if (options.print) {
         if (options.format == "table") {
             renderHierarchyTree(output.stream(), h);
@@ -118,7 +119,7 @@ void runGroup(const Options& options, RunResult& result) {
     result.model = Model::group;
     GroupInfo info(options.file);
     loadGroup(info, result);
-    solveGroup(info, options.method, result.group);
+    solveGroup(info, options.method, result.group, options.diagnose);
     result.aggregation = sjoin(result.group.memberMethods, ',');
     if (result.aggregation.empty()) result.aggregation = options.method.empty() ? "undef" : options.method;
     result.finished = true;
