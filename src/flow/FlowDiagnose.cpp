@@ -126,12 +126,52 @@ struct PairKey {
     bool operator==(const PairKey& o) const { return lo == o.lo && hi == o.hi; }
 };
 
+// The indexes 0 .. count-1 ordered by key, equal keys in index order.
 template <class Key>
 std::vector<std::size_t> orderBy(std::size_t count, Key key) {
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&key](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    auto before = [&key](std::size_t a, std::size_t b) {
+        const PairKey x = key(a);
+        const PairKey y = key(b);
+        return x < y || (x == y && a < b);
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
     return order;
+}
+
+// The judgements ordered by their pair (lo, hi), equal pairs in load order: two counting
+// passes, by hi then by lo, O(judgements + vertices).
+std::vector<std::size_t> pairOrder(const std::vector<ArcSource>& sources) {
+    int largest = 0;
+    for (const ArcSource& s : sources) largest = std::max({largest, s.tail, s.head});
+    const auto keys = static_cast<std::size_t>(largest) + 1;
+    auto pass = [&](const std::vector<std::size_t>& in, bool byLow) {
+        auto key = [&](std::size_t i) {
+            const ArcSource& s = sources[i];
+            return static_cast<std::size_t>(byLow ? std::min(s.tail, s.head) : std::max(s.tail, s.head));
+        };
+        std::vector<std::size_t> start(keys + 1, 0);
+        for (std::size_t i : in) ++start[key(i) + 1];
+        for (std::size_t v = 0; v < keys; ++v) start[v + 1] += start[v];
+        std::vector<std::size_t> out(in.size());
+        for (std::size_t i : in) out[start[key(i)]++] = i;
+        return out;
+    };
+    std::vector<std::size_t> order(sources.size());
+    std::iota(order.begin(), order.end(), 0);
+    return pass(pass(order, false), true);
+}
+
+// The (arc, source) pairs ordered by arc, sources in order within an arc: a counting sort.
+std::vector<std::pair<std::size_t, std::size_t>> byArc(std::vector<std::pair<std::size_t, std::size_t>> matches,
+                                                        std::size_t arcCount) {
+    std::vector<std::size_t> start(arcCount + 1, 0);
+    for (const auto& m : matches) ++start[m.first + 1];
+    for (std::size_t e = 0; e < arcCount; ++e) start[e + 1] += start[e];
+    std::vector<std::pair<std::size_t, std::size_t>> ordered(matches.size());
+    for (const auto& m : matches) ordered[start[m.first]++] = m;
+    return ordered;
 }
 
 // (flow arc, source) for every judgement: with "sum" or "average" every judgement on a pair
@@ -143,10 +183,21 @@ std::vector<std::pair<std::size_t, std::size_t>> matchSources(const Flow& flow, 
     auto sourceKey = [&sources](std::size_t s) {
         return PairKey{std::min(sources[s].tail, sources[s].head), std::max(sources[s].tail, sources[s].head)};
     };
-    const std::vector<std::size_t> arcs = orderBy(flow.Enum_, arcKey);
-    const std::vector<std::size_t> judged = orderBy(sources.size(), sourceKey);
     const bool merged = flow.aggmethod_ == "sum" || flow.aggmethod_ == "average";
+    const std::vector<std::size_t> arcs = orderBy(flow.Enum_, arcKey);
     std::vector<std::pair<std::size_t, std::size_t>> matches;
+    matches.reserve(sources.size());
+    if (merged) {  // one arc per pair: the judgements in pair order, walked beside the arcs
+        const std::vector<std::size_t> judged = pairOrder(sources);
+        std::size_t a = 0;
+        for (std::size_t s : judged) {
+            const PairKey key = sourceKey(s);
+            while (a < arcs.size() && arcKey(arcs[a]) < key) ++a;
+            if (a < arcs.size() && arcKey(arcs[a]) == key) matches.emplace_back(arcs[a], s);
+        }
+        return byArc(std::move(matches), flow.Enum_);
+    }
+    const std::vector<std::size_t> judged = orderBy(sources.size(), sourceKey);
     std::size_t s = 0;
     for (std::size_t a = 0; a < arcs.size();) {
         const PairKey key = arcKey(arcs[a]);
@@ -155,22 +206,20 @@ std::vector<std::pair<std::size_t, std::size_t>> matchSources(const Flow& flow, 
         while (s < judged.size() && sourceKey(judged[s]) < key) ++s;
         std::size_t sEnd = s;
         while (sEnd < judged.size() && sourceKey(judged[sEnd]) == key) ++sEnd;
-        for (std::size_t i = s; i < sEnd; ++i) {
-            const std::size_t arc = merged ? arcs[a] : arcs[std::min(a + (i - s), aEnd - 1)];
-            matches.emplace_back(arc, judged[i]);
-        }
+        for (std::size_t i = s; i < sEnd; ++i) matches.emplace_back(arcs[std::min(a + (i - s), aEnd - 1)], judged[i]);
         a = aEnd;
         s = sEnd;
     }
-    std::stable_sort(matches.begin(), matches.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    return matches;
+    return byArc(std::move(matches), flow.Enum_);
 }
 
 void attachSources(const Flow& flow, const std::vector<ArcSource>& sources, const ArcPlaces& places,
                    FlowResult& result) {
     const bool average = flow.aggmethod_ == "average";
     const auto matches = matchSources(flow, sources);
+    for (ComponentResult& c : result.components) {
+        if (c.diagnostics) c.diagnostics->sources.reserve(c.diagnostics->arcs.size());
+    }
     for (std::size_t m = 0; m < matches.size();) {
         const std::size_t e = matches[m].first;
         std::size_t end = m;

@@ -9,6 +9,12 @@ std::vector<ArcSource> Hierarchy::levelSources(int level) const {
     std::vector<ArcSource> sources;
     auto parents = levelParents_.find(level);
     if (parents == levelParents_.end()) return sources;
+    std::size_t count = 0;
+    for (int parent : parents->second) {
+        auto arcs = preferences_.find(parent);
+        if (arcs != preferences_.end()) count += arcs->second.df_.size();
+    }
+    sources.reserve(count);
     for (int parent : parents->second) {
         auto arcs = preferences_.find(parent);
         if (arcs == preferences_.end()) continue;

@@ -17,6 +17,10 @@ std::string num(double value) {
     return buffer;
 }
 
+// The text and table list every arc and reversal of a component up to this many; beyond, the
+// first ones and a count (the CSV and JSON hold them all).
+constexpr std::size_t kListedLimit = 200;
+
 // An angle in degrees; rounding residue below 1e-9 degrees shows as 0.
 std::string angle(double degrees) { return num(std::abs(degrees) < 1e-9 ? 0.0 : degrees) + kDegree; }
 
@@ -27,7 +31,12 @@ std::string pairText(const ComponentDiagnostics& d, int head, int tail) {
 
 void renderArcs(std::ostream& out, const ComponentDiagnostics& d, const std::string& indent) {
     out << indent << "  Arcs (a over b: value, fitted, residual; the judgements as written):\n";
-    for (const ArcDiagnostic& arc : d.arcs) {
+    for (std::size_t e = 0; e < d.arcs.size(); ++e) {
+        if (e == kListedLimit) {
+            out << indent << "    ... and " << d.arcs.size() - e << " more (all in --format csv or json)\n";
+            break;
+        }
+        const ArcDiagnostic& arc = d.arcs[e];
         out << indent << "    " << pairText(d, arc.head, arc.tail) << ": " << num(arc.value) << ", " << num(arc.fitted)
             << ", " << num(arc.residual);
         if (arc.sourceCount > 0) out << "   [" << arcJudgements(d, arc) << "]";
@@ -60,8 +69,12 @@ void renderWorst(std::ostream& out, const ComponentDiagnostics& d, const std::st
 
 void renderReversals(std::ostream& out, const ComponentDiagnostics& d, const std::string& indent) {
     out << indent << "  Reversals:" << (d.reversals.empty() ? " none\n" : "\n");
-    for (std::size_t e : d.reversals) {
-        const ArcDiagnostic& arc = d.arcs[e];
+    for (std::size_t k = 0; k < d.reversals.size(); ++k) {
+        if (k == kListedLimit) {
+            out << indent << "    ... and " << d.reversals.size() - k << " more (all in --format csv or json)\n";
+            break;
+        }
+        const ArcDiagnostic& arc = d.arcs[d.reversals[k]];
         const bool headOver = arc.value > 0;
         const int said = headOver ? arc.head : arc.tail;
         const int other = headOver ? arc.tail : arc.head;
