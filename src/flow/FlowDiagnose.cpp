@@ -49,7 +49,9 @@ LaplaceSolve componentSolver(const ComponentArcs& component) {
     std::vector<std::pair<int, int>> arcs(component.tails.size());
     for (std::size_t e = 0; e < arcs.size(); ++e) arcs[e] = {component.tails[e], component.heads[e]};
     const int n = component.n;
-    return [n, arcs](const Eigen::VectorXd& b) { return solveSparseLaplace(n, arcs, b); };
+    // The method is chosen once for all the solves of the component.
+    const LaplaceMethod method = laplaceMethodFor(n, arcs);
+    return [n, arcs, method](const Eigen::VectorXd& b) { return solveSparseLaplace(n, arcs, b, method); };
 }
 
 // The component's vertices, labels and potentials in local order, and its arcs.
