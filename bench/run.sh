@@ -133,3 +133,27 @@ done
 echo
 echo "HTML report, 2,000 alternatives"
 /usr/bin/python3 tests/report/html_browser.py large "$korvan" . "$build/html-bench" --time-limit 3
+
+# --diagnose (residuals, worst judgements with exact leave-one-out values, reversals and
+# cycles of every component) against the plain run, timed in interleaved rounds; target:
+# on flat-xl at most twice the plain run. The report goes to /dev/null as in the cases.
+echo
+echo "diagnose (--diagnose against the plain run; target on flat-xl: at most 2x)"
+printf '%-14s %12s %14s %8s %8s\n' case "plain (s)" "diagnose (s)" ratio verdict
+for entry in "small|-f examples/car.txt|" "flat-large|-f $data/flat-large.txt|" "flat-xl|-f $data/flat-xl.txt|2"; do
+  IFS='|' read -r name args limit <<< "$entry"
+  plain="" diagnosed=""
+  for _ in $(seq "$runs"); do
+    # shellcheck disable=SC2086
+    hyperfine -N --style none --runs 1 --export-csv "$data/diag.csv" "$korvan $args" > /dev/null 2>&1
+    plain+="$(median "$data/diag.csv") "
+    # shellcheck disable=SC2086
+    hyperfine -N --style none --runs 1 --export-csv "$data/diag.csv" "$korvan $args --diagnose" > /dev/null 2>&1
+    diagnosed+="$(median "$data/diag.csv") "
+  done
+  p=$(list_median "$plain")
+  d=$(list_median "$diagnosed")
+  awk -v n="$name" -v p="$p" -v d="$d" -v g="$limit" 'BEGIN {
+    r = d / p; v = g == "" ? "" : (r <= g ? "ok" : "SLOW")
+    printf "%-14s %12.4f %14.4f %8.2f %8s\n", n, p, d, r, v }'
+done

@@ -8,7 +8,7 @@ namespace {
 
 // The criterion's restricted hierarchy solved; its last-level flow is the criterion's
 // judgement of the alternatives.
-std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& criterion) {
+std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& criterion, CriteriaResult& result) {
     std::shared_ptr<Hierarchy> restricted = restrictHierarchy(h, criterion);
     if (restricted->lastLevel_ != h.lastLevel_) {
         // Its flow would lie on another level than the alternatives, or be missing.
@@ -18,6 +18,7 @@ std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& crite
     restricted->normalizeInitialWeights();
     std::vector<LevelResult> levels;
     restricted->solveLevels(levels);
+    if (h.diagnose_.enabled) result.criterionLevels[criterion] = std::move(levels);
     return restricted->lastLevelFlow_;
 }
 
@@ -34,7 +35,7 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     normalizeWeights(weights);
     for (const auto& [criterion, weight] : weights) {
         if (!(weight > 0)) continue;
-        std::shared_ptr<Flow> judged = criterionFlow(h, criterion);
+        std::shared_ptr<Flow> judged = criterionFlow(h, criterion, result);
         if (weight != 1) judged->multiply(weight);
         judged->setVnames(alternatives);
         joined->join(judged);
@@ -46,4 +47,5 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     result.criteriaWeights = weights;
     result.flowNorms = h.fnormPos_;
     result.joined = takeResult(*flow);
+    if (h.diagnose_.enabled) diagnoseFlow(*flow, *result.joined, h.diagnose_.worst, {}, h.levelNodeNames(h.lastLevel_));
 }

@@ -1,6 +1,7 @@
 #include "analyses/group.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -86,9 +87,12 @@ std::map<std::string, double> normalizedMemberWeights(const GroupInfo& group) {
 // members solved and their flows joined.
 class GroupSolver {
 public:
-    GroupSolver(const std::string& override, GroupResult& result) : override_(override), result_(result) {}
+    GroupSolver(const std::string& override, GroupResult& result, const DiagnoseOptions& diagnose)
+        : override_(override), result_(result), diagnose_(diagnose) {}
 
     std::shared_ptr<Flow> aggregate(const GroupInfo& group);
+    // The group's flow diagnosed and the members' agreement with it (with --diagnose).
+    void diagnoseGroup(const Flow& flow) const;
 
 private:
     const Hierarchy& member(const std::string& file);
@@ -101,7 +105,9 @@ private:
 
     std::string override_;
     GroupResult& result_;
+    DiagnoseOptions diagnose_;
     std::map<std::string, std::shared_ptr<const Hierarchy>> cache_;
+    std::vector<std::pair<std::string, std::shared_ptr<Flow>>> memberFlows_;  // of the latest aggregation
 };
 
 // A member's hierarchy loaded from `file` the first time, then from the cache; a load's
@@ -158,6 +164,7 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     if (override_ != "undef") m.setAggmethod(override_);
     result_.memberMethods.push_back(m.name_ + ":" + m.aggmethod_);
     if (group.gtype == "dual") dropSelfJudgements(m);
+    m.diagnose_ = diagnose_;
     m.normalizeInitialWeights();
     std::vector<LevelResult> levels;
     m.solveLevels(levels);
@@ -168,6 +175,7 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     flow->setName(m.name_);
     flow->setVnames(m.levelNodeNames(m.lastLevel_));
     if (weight != 1) flow->multiply(weight);
+    if (diagnose_.enabled) memberFlows_.emplace_back(m.name_, flow);
     return flow;
 }
 
@@ -198,6 +206,7 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
     const std::map<std::string, double> weights = normalizedMemberWeights(group);
     result_.memberWeights.push_back(weights);
     result_.memberMethods.clear();
+    memberFlows_.clear();
     auto flow = std::make_shared<Flow>("Group");
     const std::string method = override_ != "undef" ? override_ : group.aggmethod;
     flow->setAggmethod(method);
@@ -218,6 +227,25 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
     flow->solve();
     result_.groupMethod = method;
     return flow;
+}
+
+void GroupSolver::diagnoseGroup(const Flow& flow) const {
+    if (!diagnose_.enabled || !result_.joined) return;
+    diagnoseFlow(flow, *result_.joined, diagnose_.worst);
+    std::map<std::string, double> potentials;
+    for (const ComponentResult& c : result_.joined->components) potentials.insert(c.potentials.begin(), c.potentials.end());
+    result_.agreement.clear();
+    for (const auto& [name, memberFlow] : memberFlows_) {
+        MemberAgreement agreement{name, flowAgreement(*memberFlow, potentials), std::nan("")};
+        auto member = result_.members.find(name);
+        if (member != result_.members.end() && !member->second.components.empty()) {
+            const ComponentResult& first = member->second.components.front();
+            agreement.index = first.diagnostics ? first.diagnostics->index : first.inc;
+        }
+        result_.agreement.push_back(agreement);
+    }
+    std::stable_sort(result_.agreement.begin(), result_.agreement.end(),
+                     [](const MemberAgreement& a, const MemberAgreement& b) { return a.angle > b.angle; });
 }
 
 }  // namespace
@@ -251,10 +279,13 @@ void loadGroup(GroupInfo& info, RunResult& run) {
     run.group.initialWeights = info.weights;
 }
 
-void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result) {
-    GroupSolver solver(override.empty() ? "undef" : override, result);
+void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result,
+                const DiagnoseOptions& diagnose) {
+    GroupSolver solver(override.empty() ? "undef" : override, result, diagnose);
     if (info.method != "iterate") {
-        result.joined = takeResult(*solver.aggregate(info));
+        std::shared_ptr<Flow> flow = solver.aggregate(info);
+        result.joined = takeResult(*flow);
+        solver.diagnoseGroup(*flow);
         return;
     }
     GroupInfo group = info;
@@ -273,4 +304,5 @@ void solveGroup(const GroupInfo& info, const std::string& override, GroupResult&
     result.fixedPointStep = settled - 1;
     result.fixedPointDistance = distance;
     result.joined = takeResult(*flow);
+    solver.diagnoseGroup(*flow);
 }

@@ -4,6 +4,7 @@
 // weights until they settle.
 #pragma once
 
+#include "flow/FlowDiagnose.h"
 #include <string>
 
 #include "hierarchy/Result.h"
@@ -20,4 +21,7 @@ void loadGroup(GroupInfo& info, RunResult& run);
 
 // Solves the group into `result`. `override` is the aggregation method given on the command
 // line ("" or "undef": each member's own, and the group's from group.info).
-void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result);
+// With `diagnose` enabled, every member's levels and the group's flow are diagnosed, and each
+// member's agreement with the group is entered, farthest first.
+void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result,
+                const DiagnoseOptions& diagnose = {});

@@ -89,6 +89,7 @@ std::shared_ptr<Hierarchy> restrictHierarchy(const Hierarchy& h, const std::stri
     const int rootNode = h.nodeIndex(root);
     auto r = std::make_shared<Hierarchy>(root);
     r->root_ = root;
+    r->diagnose_ = h.diagnose_;
     r->name_ = h.name_ + "/[" + root + "]";
     if (!h.aggmethod_.empty()) r->aggmethod_ = h.aggmethod_;
     if (h.base_ > 0) r->base_ = h.base_;

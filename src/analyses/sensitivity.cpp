@@ -98,7 +98,7 @@ void hierarchySweeps(const Hierarchy& h, const std::string& target, std::size_t 
 }
 
 // Sources of one level taken as a parent's children: each source at weight `weights[k]`.
-ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::vector<ArcSource>& sources,
+ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::vector<SweepArcs>& sources,
                              const std::vector<double>& weights, const std::vector<std::string>& labels,
                              const std::string& aggmethod, std::size_t limit) {
     ParentSensitivity result;
@@ -119,10 +119,10 @@ ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::v
     return result;
 }
 
-ArcSource flowArcs(const Flow& flow) { return ArcSource{flow.idxin_, flow.idxout_, flow.df_}; }
+SweepArcs flowArcs(const Flow& flow) { return SweepArcs{flow.idxin_, flow.idxout_, flow.df_}; }
 
 void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& result) {
-    std::vector<ArcSource> sources;
+    std::vector<SweepArcs> sources;
     std::vector<double> weights;
     std::vector<std::string> labels;
     for (const auto& [criterion, weight] : h.firstlevelWeightsPos_) {
@@ -170,7 +170,7 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
     result.requested = true;
     result.swapLimit = limit;
     const std::string method = override.empty() || override == "undef" ? info.aggmethod : override;
-    std::vector<ArcSource> sources;
+    std::vector<SweepArcs> sources;
     std::vector<double> weights;
     std::vector<std::string> labels;
     std::vector<std::string> names;

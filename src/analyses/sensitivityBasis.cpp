@@ -19,9 +19,9 @@ int findRoot(std::vector<int>& parent, int v) {
 // ("undef" keeps every arc), and how many arcs each pair gathers, in pair order.
 using PairCounts = std::vector<std::pair<std::pair<int, int>, int>>;
 
-PairCounts pairCounts(const std::vector<ArcSource>& sources) {
+PairCounts pairCounts(const std::vector<SweepArcs>& sources) {
     std::vector<std::pair<int, int>> pairs;
-    for (const ArcSource& s : sources) {
+    for (const SweepArcs& s : sources) {
         for (std::size_t i = 0; i < s.heads.size(); ++i) {
             pairs.emplace_back(std::min(s.heads[i], s.tails[i]), std::max(s.heads[i], s.tails[i]));
         }
@@ -62,11 +62,11 @@ void setComponents(int n, const PairCounts& counts, LevelBasis& basis) {
 }
 
 // Inflow minus outflow of every source's arcs (averaged arcs divided by their pair's count).
-Eigen::MatrixXd sourceInflows(int n, const std::vector<ArcSource>& sources,
+Eigen::MatrixXd sourceInflows(int n, const std::vector<SweepArcs>& sources,
                               const PairCounts& counts, bool average) {
     Eigen::MatrixXd b = Eigen::MatrixXd::Zero(n, static_cast<Eigen::Index>(sources.size()));
     for (std::size_t k = 0; k < sources.size(); ++k) {
-        const ArcSource& s = sources[k];
+        const SweepArcs& s = sources[k];
         for (std::size_t i = 0; i < s.heads.size(); ++i) {
             double f = s.values[i];
             if (average) f /= countOf(counts, s.heads[i], s.tails[i]);
@@ -96,7 +96,7 @@ Eigen::MatrixXd solveComponent(const std::vector<int>& vertices, const std::vect
 
 }  // namespace
 
-LevelBasis levelBasis(int n, const std::vector<ArcSource>& sources, const std::string& aggmethod) {
+LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::string& aggmethod) {
     LevelBasis basis;
     const PairCounts counts = pairCounts(sources);
     setComponents(n, counts, basis);

@@ -15,7 +15,7 @@
 
 // The arcs one source adds to a level (a parent's judgements, a member's or a criterion's
 // flow), on the level's vertex indexes, at weight 1.
-struct ArcSource {
+struct SweepArcs {
     std::vector<int> heads;
     std::vector<int> tails;
     std::vector<double> values;
@@ -31,7 +31,7 @@ struct LevelBasis {
 };
 
 // The basis of a level of n vertices. Arcs of value 0 stay arcs.
-LevelBasis levelBasis(int n, const std::vector<ArcSource>& sources, const std::string& aggmethod);
+LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::string& aggmethod);
 
 // base^x normalised within each component of the basis; 0 on vertices on no arc.
 Eigen::VectorXd componentWeights(const LevelBasis& basis, const Eigen::VectorXd& x, double base);

@@ -5,11 +5,11 @@
 
 namespace {
 
-ArcSource parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
+SweepArcs parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
     auto norm = h.fnorm_.find(parent);
     std::vector<double> values =
         norm != h.fnorm_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
-    return ArcSource{list.idxin_, list.idxout_, std::move(values)};
+    return SweepArcs{list.idxin_, list.idxout_, std::move(values)};
 }
 
 // A level's vertices (those of its parents' edge lists, as the level flow has them), its
@@ -17,7 +17,7 @@ ArcSource parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
 LevelModel levelModel(const Hierarchy& h, int level) {
     LevelModel m;
     m.level = level;
-    std::vector<ArcSource> sources;
+    std::vector<SweepArcs> sources;
     auto parents = h.levelParents_.find(level);
     if (parents != h.levelParents_.end()) {
         for (int parent : parents->second) {

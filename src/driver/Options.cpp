@@ -33,7 +33,9 @@ void declareOptions(cxxopts::Options& options) {
         ("print", "Print hierarchy and exit", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("s, sort", "Sort result by value", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("sensitivity", "Weight sweeps of every parent's children, or of one parent's",
-         cxxopts::value<std::string>()->implicit_value(""), "POS|NAME");
+         cxxopts::value<std::string>()->implicit_value(""), "POS|NAME")
+        ("diagnose", "Why the judgements disagree: residuals, the K worst judgements (default 5), reversals, cycles",
+         cxxopts::value<int>()->implicit_value("5"), "K");
 }
 
 // "--sensitivity VALUE" as "--sensitivity=VALUE": the option's value is optional, and the
@@ -68,6 +70,8 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.sensitivity = result.count("sensitivity") > 0;
     if (options.sensitivity) options.sensitivityParent = result["sensitivity"].as<std::string>();
     options.check = result["check"].as<bool>();
+    options.diagnose.enabled = result.count("diagnose") > 0;
+    if (options.diagnose.enabled) options.diagnose.worst = result["diagnose"].as<int>();
 }
 
 const char* const kUsage =
@@ -113,6 +117,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         if (std::find(formats.begin(), formats.end(), options.format) == formats.end()) {
             out << "error parsing options: --format '" << options.format << "': should be one of text, table, csv, json, html\n";
             err << "korvan: error: unknown format '" << options.format << "'\n";
+            return 1;
+        }
+        if (options.diagnose.worst < 0) {
+            out << "error parsing options: --diagnose=" << options.diagnose.worst << ": K should be 0 or more\n";
+            err << "korvan: error: --diagnose: K should be 0 or more\n";
             return 1;
         }
     } catch (const cxxopts::exceptions::exception& e) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "flow/FlowDiagnose.h"
+
 struct Options {
     std::string file;       // -f: the hierarchy file, or with -m the group folder
     std::string method;     // -a: aggregation method overriding the file's ("" for none)
@@ -19,6 +21,7 @@ struct Options {
     bool sensitivity = false;       // --sensitivity: weight sweeps after the solution
     std::string sensitivityParent;  // --sensitivity POS|NAME: one parent ("" for every one)
     bool check = false;     // --check: report every problem of the input, solve nothing
+    DiagnoseOptions diagnose;  // --diagnose[=K]: why the judgements disagree, K worst per component
 };
 
 // The output formats --format accepts.

@@ -20,7 +20,7 @@
 #include "input/Statements.h"
 #include "input/TxtHier.h"
 #include "report/CsvReport.h"
-#include "report/DiagnosticsReport.h"
+#include "report/CheckReport.h"
 #include "report/HtmlReport.h"
 #include "report/JsonReport.h"
 #include "report/TableReport.h"
@@ -102,6 +102,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     h.load();
     result.loadMessages = h.loadMessages();
     h.setAggmethod(options.method);
+    h.diagnose_ = options.diagnose;
     if (options.print) {
         if (options.format == "table") {
             renderHierarchyTree(output.stream(), h);
@@ -150,7 +151,7 @@ void runGroup(const Options& options, RunResult& result) {
     GroupInfo info(options.file);
     loadGroup(info, result);
     Edgelist::checkAggmethod(options.method.empty() || options.method == "undef" ? info.aggmethod : options.method);
-    solveGroup(info, options.method, result.group);
+    solveGroup(info, options.method, result.group, options.diagnose);
     result.base = result.group.base;
     result.warnings = leftOutWarnings(result, nullptr);
     if (options.sensitivity) analyseGroupSensitivity(info, options.method, result.group, kReportedSwaps, result.sensitivity);

@@ -1,14 +1,76 @@
 // FlowResult: what a solved flow yields, as data: per solved component its weights and
 // potentials by vertex name, its inconsistency index and reference values, the vertices left
-// out (on no arc) and the solve's messages. Renderers read it; the flow itself is not needed.
+// out (on no arc) and the solve's messages, and with --diagnose why its judgements disagree.
+// Renderers read it; the flow itself is not needed.
 #pragma once
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 class Flow;
+
+// One judgement as the user wrote it, behind an arc of a solved flow: `share` is how much the
+// arc's value moves per unit of `written` (the parent's weight and flow norm, the direction,
+// and 1 / count for "average"), so that the arc's value is the sum of share * written.
+struct JudgementSource {
+    std::string parent;            // position of the parent that judged ("" for none)
+    int tail = 0;                  // the pair as written (indexes into the component's vertices)
+    int head = 0;
+    double written = 0;            // the intensity as written
+    double share = 1;
+    // With a flow norm, the largest |value| of the parent's judgements (0: no flow norm): a
+    // judgement rewritten beyond it, or the largest itself, would rescale all the others.
+    double normLimit = 0;
+};
+
+// One arc of a component: its value, the difference its potentials imply, and the
+// judgements it comes from (sources[firstSource .. firstSource + sourceCount)).
+struct ArcDiagnostic {
+    int tail = 0;                  // index into ComponentDiagnostics::vertices
+    int head = 0;
+    double value = 0;              // the arc's value (head over tail)
+    double fitted = 0;             // potential[head] - potential[tail]
+    double residual = 0;           // value - fitted
+    std::size_t firstSource = 0;
+    std::size_t sourceCount = 0;
+};
+
+// An arc with one of the largest residuals. `implied` is the difference the other arcs alone
+// imply on it (exact leave-one-out least squares) and `revisedIndex` the component's index
+// once the arc's value is revised to it; both absent for a bridge. `writtenImplied[i]` is the
+// value the arc's i-th judgement would have to be written as, the others unchanged (NaN where
+// no such value exists: the judgement sets its parent's flow norm, or would have to exceed it).
+struct WorstJudgement {
+    std::size_t arc = 0;           // index into ComponentDiagnostics::arcs
+    double resistance = 1;         // effective resistance of the arc, in (0, 1]
+    bool bridge = false;
+    std::optional<double> implied;
+    std::optional<double> revisedIndex;
+    std::vector<double> writtenImplied;
+};
+
+// An intransitive chain vertices[0] over vertices[1] over ... over vertices[0] (indexes into
+// ComponentDiagnostics::vertices) along arcs, with its gain (>= 0).
+struct CycleDiagnostic {
+    std::vector<int> vertices;
+    std::vector<std::size_t> arcs;
+    double gain = 0;
+};
+
+struct ComponentDiagnostics {
+    std::vector<std::string> vertices;         // the component's vertex names, local order
+    std::vector<std::string> labels;           // their display names (empty: the names themselves)
+    double index = 0;                          // the inconsistency index, unrounded
+    std::vector<ArcDiagnostic> arcs;           // in the flow's arc order
+    std::vector<JudgementSource> sources;      // empty where the judgements are not known
+    std::vector<WorstJudgement> worst;         // largest |residual| first
+    std::vector<std::size_t> reversals;        // arcs whose fitted difference has the other sign
+    std::vector<CycleDiagnostic> cycles;       // largest gain first
+    std::string error;                         // why the diagnosis failed ("" when it did not)
+};
 
 struct ComponentResult {
     int number = 0;                            // component number, from 1
@@ -18,6 +80,7 @@ struct ComponentResult {
     std::size_t size = 0;                      // vertices of the component
     double ref05 = 0;                          // 5 % quantile reference of the index (0: none)
     double ref10 = 0;                          // 10 % quantile reference of the index (0: none)
+    std::optional<ComponentDiagnostics> diagnostics;  // with --diagnose only
 };
 
 struct FlowResult {

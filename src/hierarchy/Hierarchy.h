@@ -12,6 +12,7 @@
 
 #include "flow/Edgelist.h"
 #include "flow/Flow.h"
+#include "flow/FlowDiagnose.h"
 #include "hierarchy/Result.h"
 
 class TxtHier;
@@ -58,6 +59,7 @@ public:
     // would cost several tables of a million entries.
     bool lastLevelTables_ = true;
     std::string root_;                                // root position of a restriction
+    DiagnoseOptions diagnose_;                        // solveLevels diagnoses each level flow
 
     explicit Hierarchy(std::string fileName);
 
@@ -131,6 +133,9 @@ private:
     // Loads into `flow` the preferences of the level's parents, each scaled by the parent's
     // weight (after its flow norm), on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
+    // The level's judgements as loaded into its flow, and the level flow's diagnosis.
+    std::vector<ArcSource> levelSources(int level) const;
+    void diagnoseLevel(int level, const Flow& flow, FlowResult& result) const;
 };
 
 // The plain top-down solution of `h`: its first level's weights normalised, then every level

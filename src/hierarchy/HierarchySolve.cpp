@@ -106,6 +106,7 @@ void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
             lastLevelFlow_ = flow;
         }
         levels.back().flow = takeResult(*flow);
+        if (diagnose_.enabled) diagnoseLevel(level, *flow, *levels.back().flow);
     }
 }
 

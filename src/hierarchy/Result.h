@@ -35,6 +35,8 @@ struct CriteriaResult {
     std::map<std::string, double> flowNorms;        // parent position -> flow norm
     std::optional<FlowResult> joined;               // the joined flow, solved
     std::map<std::string, std::string> names;       // alternative position -> name
+    // With --diagnose: each criterion's restricted solve, level by level.
+    std::map<std::string, std::vector<LevelResult>> criterionLevels;
 };
 
 // One solution of a dual hierarchy.
@@ -47,6 +49,13 @@ struct DualResult {
     std::vector<DualStep> steps;
     bool converged = false;                         // the last step is the fixed point
     std::vector<LevelResult> levels;                // every level of the last step
+};
+
+// How far one member's judgements on the alternatives are from the group's result.
+struct MemberAgreement {
+    std::string member;
+    double angle = 0;                               // degrees, member values vs group differences
+    double index = 0;                               // the member's own index (last level, component 1)
 };
 
 // A group of decision makers.
@@ -65,6 +74,7 @@ struct GroupResult {
     double base = 0;                                // base the group flow is solved with
     std::vector<std::string> warnings;              // for standard error, in order
     std::vector<std::string> memberMethods;         // "member:method", in order
+    std::vector<MemberAgreement> agreement;         // with --diagnose: farthest from the group first
 };
 
 enum class Model { none, topDown, restriction, criteria, dual, group };

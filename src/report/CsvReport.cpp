@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "report/DiagnosticsReport.h"
 #include "report/Rows.h"
 
 namespace {
@@ -38,4 +39,5 @@ void renderCsv(std::ostream& out, const RunResult& run) {
         }
         for (const NodeRow& row : leftOutRows(run, *view.flow)) writeRow(out, view, 0, "", row);
     }
+    renderDiagnosticsCsv(out, run);
 }

@@ -1,13 +1,40 @@
-// The text form of --check: one diagnostic a line, "FILE:LINE:COLUMN: error|warning:
-// MESSAGE", in the order given, then a count line ("2 errors, 1 warning").
+// The diagnostics of a run (--diagnose) as text: the "Diagnostics" block the text report
+// prints after each flow, the tables of the table format and the second section of the CSV.
+// The JSON renderer reads the same data (flow/FlowResult.h) directly.
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <vector>
 
-#include "input/Checker.h"
+#include "report/Rows.h"
 
-void renderDiagnostics(std::ostream& out, const std::vector<Diagnostic>& diagnostics);
+// The flows of a run whose diagnostics are reported: flowViews, then with aggregation by
+// criteria each criterion's restricted levels (analysis "criterion", step the criterion).
+std::vector<FlowView> diagnosticViews(const RunResult& run);
 
-// Whether any diagnostic is an error (the exit status of --check).
-bool hasErrors(const std::vector<Diagnostic>& diagnostics);
+// A vertex of a component as shown: "name (position)" where the vertex is a position with a
+// known name, its own name otherwise.
+std::string vertexText(const ComponentDiagnostics& d, int vertex);
+
+// A judgement as written, "parent: (a,b):x" (a preferred to b by x).
+std::string judgementText(const ComponentDiagnostics& d, const JudgementSource& source);
+
+// The judgements behind an arc, separated by "; ".
+std::string arcJudgements(const ComponentDiagnostics& d, const ArcDiagnostic& arc);
+
+// "A > B > C > A".
+std::string cycleText(const ComponentDiagnostics& d, const CycleDiagnostic& cycle);
+
+// The Diagnostics block of every diagnosed component of `flow`, each line opened by `indent`.
+void renderDiagnosticsText(std::ostream& out, const FlowResult& flow, const std::string& indent);
+
+// The members' agreement with the group, farthest first.
+void renderAgreementText(std::ostream& out, const std::vector<MemberAgreement>& agreement);
+
+// The diagnostics tables of the table format (nothing without --diagnose).
+void renderDiagnosticsTable(std::ostream& out, const RunResult& run);
+
+// The diagnostics section of the CSV (nothing without --diagnose): a blank line, a header,
+// then one row per arc, worst judgement, reversal, cycle and member agreement.
+void renderDiagnosticsCsv(std::ostream& out, const RunResult& run);

@@ -23,13 +23,56 @@ json nodeJson(const NodeRow& row) {
     return node;
 }
 
+json optionalNumber(const std::optional<double>& value) { return value ? number(*value) : json(nullptr); }
+
+// An arc as "a over b" (a the head, preferred by `value`), with the judgements behind it.
+json arcJson(const ComponentDiagnostics& d, const ArcDiagnostic& arc) {
+    json judgements = json::array();
+    for (std::size_t i = 0; i < arc.sourceCount; ++i) {
+        const JudgementSource& s = d.sources[arc.firstSource + i];
+        judgements.push_back({{"parent", s.parent}, {"a", d.vertices[static_cast<std::size_t>(s.head)]},
+                              {"b", d.vertices[static_cast<std::size_t>(s.tail)]}, {"written", number(s.written)},
+                              {"share", number(s.share)}});
+    }
+    return {{"a", d.vertices[static_cast<std::size_t>(arc.head)]}, {"b", d.vertices[static_cast<std::size_t>(arc.tail)]},
+            {"value", number(arc.value)}, {"fitted", number(arc.fitted)}, {"residual", number(arc.residual)},
+            {"judgements", judgements}};
+}
+
+json diagnosticsJson(const ComponentDiagnostics& d) {
+    json arcs = json::array();
+    for (const ArcDiagnostic& arc : d.arcs) arcs.push_back(arcJson(d, arc));
+    json worst = json::array();
+    for (const WorstJudgement& w : d.worst) {
+        json written = json::array();
+        for (double x : w.writtenImplied) written.push_back(number(x));
+        worst.push_back({{"arc", w.arc}, {"resistance", number(w.resistance)}, {"bridge", w.bridge},
+                         {"implied", optionalNumber(w.implied)}, {"revised_inc", optionalNumber(w.revisedIndex)},
+                         {"written_implied", written}});
+    }
+    json cycles = json::array();
+    for (const CycleDiagnostic& c : d.cycles) {
+        json chain = json::array();
+        for (int v : c.vertices) chain.push_back(d.vertices[static_cast<std::size_t>(v)]);
+        cycles.push_back({{"vertices", chain}, {"arcs", c.arcs}, {"gain", number(c.gain)}});
+    }
+    json names = json::object();
+    for (std::size_t v = 0; v < d.labels.size(); ++v) names[d.vertices[v]] = d.labels[v];
+    json out = {{"inc", number(d.index)}, {"names", names}, {"arcs", arcs}, {"worst", worst},
+                {"reversals", d.reversals}, {"cycles", cycles}};
+    if (!d.error.empty()) out["error"] = d.error;
+    return out;
+}
+
 json componentJson(const RunResult& run, const ComponentResult& c) {
     json nodes = json::array();
     for (const NodeRow& row : componentRows(run, c)) nodes.push_back(nodeJson(row));
     json reference = nullptr;
     if (c.size >= 4 && c.ref05 > 0) reference = {{"quantile_05", c.ref05}, {"quantile_10", c.ref10}};
-    return {{"component", c.number}, {"size", c.size}, {"inc", number(c.inc)}, {"reference", reference},
-            {"reading", incReading(c)}, {"nodes", nodes}};
+    json out = {{"component", c.number}, {"size", c.size}, {"inc", number(c.inc)}, {"reference", reference},
+                {"reading", incReading(c)}, {"nodes", nodes}};
+    if (c.diagnostics) out["diagnostics"] = diagnosticsJson(*c.diagnostics);
+    return out;
 }
 
 json flowJson(const RunResult& run, const FlowResult& flow) {
@@ -58,6 +101,13 @@ json groupJson(const RunResult& run) {
                      {"initial_weights", g.initialWeights}, {"iterations", g.memberWeights}, {"members", members},
                      {"group_aggregation", g.groupMethod}, {"member_aggregation", g.memberMethods}};
     if (g.joined) analysis["result"] = flowJson(run, *g.joined);
+    if (!g.agreement.empty()) {
+        json agreement = json::array();
+        for (const MemberAgreement& a : g.agreement) {
+            agreement.push_back({{"member", a.member}, {"angle", number(a.angle)}, {"inc", number(a.index)}});
+        }
+        analysis["agreement"] = agreement;
+    }
     if (g.fixedPointStep >= 0) analysis["fixed_point"] = {{"updates", g.fixedPointStep}, {"distance", g.fixedPointDistance}};
     return analysis;
 }
@@ -77,6 +127,9 @@ json analysisJson(const RunResult& run) {
             json a = {{"analysis", "criteria"}, {"criteria_weights", run.criteria.criteriaWeights},
                       {"flow_norms", run.criteria.flowNorms}};
             if (run.criteria.joined) a["result"] = flowJson(run, *run.criteria.joined);
+            for (const auto& [criterion, levels] : run.criteria.criterionLevels) {
+                a["criterion_levels"][criterion] = levelsJson(run, levels);
+            }
             return a;
         }
         case Model::dual: {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "hierarchy/Hierarchy.h"
+#include "report/DiagnosticsReport.h"
 #include "report/Rows.h"
 #include "text/Width.h"
 
@@ -102,6 +103,7 @@ void renderTable(std::ostream& out, const RunResult& run) {
         out << "\nmember weights settled after " << run.group.fixedPointStep << " updates, distance "
             << number(run.group.fixedPointDistance) << "\n";
     }
+    renderDiagnosticsTable(out, run);
 }
 
 void renderHierarchyTree(std::ostream& out, const Hierarchy& h) {

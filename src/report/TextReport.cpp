@@ -2,8 +2,10 @@
 
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 
 #include "hierarchy/Hierarchy.h"
+#include "report/DiagnosticsReport.h"
 #include "text/Position.h"
 #include "text/maps.h"
 #include "text/strings.h"
@@ -59,6 +61,7 @@ void renderLevels(std::ostream& out, const std::vector<LevelResult>& levels) {
         if (!level.flow) continue;
         renderMessages(out, level.flow->messages);
         renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
+        renderDiagnosticsText(out, *level.flow, "    ");
     }
 }
 
@@ -91,6 +94,11 @@ void renderCriteria(std::ostream& out, const RunResult& run) {
     showMap(out, r.flowNorms, "  flow.norm", 8, 8);
     out << "\n";
     renderFlowWeights(out, *r.joined, "  Aggregation by criteria: " + r.joined->name, 22, 12);
+    renderDiagnosticsText(out, *r.joined, "  ");
+    for (const auto& [criterion, levels] : r.criterionLevels) {
+        out << "  Criterion " << criterion << ":\n";
+        renderLevels(out, levels);
+    }
 }
 
 void renderDual(std::ostream& out, const RunResult& run) {
@@ -99,6 +107,12 @@ void renderDual(std::ostream& out, const RunResult& run) {
     if (!r.converged) return;
     showSortedMap(out, r.steps.back().weights, "Fixed point", 14, 8);
     out << "\n   laststep = " << r.steps.size() << "\n   error = " << r.steps.back().distance << "\n";
+    for (const LevelResult& level : r.levels) {
+        if (!level.flow) continue;
+        std::ostringstream block;
+        renderDiagnosticsText(block, *level.flow, "    ");
+        if (!block.str().empty()) out << "\n  Level " << level.level << ". " << level.name << "\n" << block.str();
+    }
 }
 
 void renderGroup(std::ostream& out, const RunResult& run) {
@@ -115,6 +129,13 @@ void renderGroup(std::ostream& out, const RunResult& run) {
     showMap(out, r.initialWeights, "Initial member weights", 24, 7);
     out << "\n";
     renderFlowWeights(out, *r.joined, "  Weight (" + r.joined->name + ")", 20, 7);
+    renderDiagnosticsText(out, *r.joined, "  ");
+    for (const auto& [member, flow] : r.members) {
+        std::ostringstream block;
+        renderDiagnosticsText(block, flow, "    ");
+        if (!block.str().empty()) out << "  Member " << member << ":\n" << block.str();
+    }
+    renderAgreementText(out, r.agreement);
     out << "\n  Aggregation method(group): " << r.groupMethod;
 }
 

@@ -1,0 +1,45 @@
+// The diagnosis of a solved level flow, with every arc traced back to the parents'
+// judgements it was made of (as written, before the flow norm and the parent's weight).
+#include <algorithm>
+#include <cmath>
+
+#include "hierarchy/Hierarchy.h"
+
+std::vector<ArcSource> Hierarchy::levelSources(int level) const {
+    std::vector<ArcSource> sources;
+    auto parents = levelParents_.find(level);
+    if (parents == levelParents_.end()) return sources;
+    std::size_t count = 0;
+    for (int parent : parents->second) {
+        auto arcs = preferences_.find(parent);
+        if (arcs != preferences_.end()) count += arcs->second.df_.size();
+    }
+    sources.reserve(count);
+    for (int parent : parents->second) {
+        auto arcs = preferences_.find(parent);
+        if (arcs == preferences_.end()) continue;
+        auto found = nodeWeights_.find(parent);
+        const double weight = found == nodeWeights_.end() ? 0 : found->second;
+        const Edgelist& list = arcs->second;
+        // normalizedValues scales by norm / max|value| when both are positive.
+        double factor = 1;
+        double largest = 0;
+        auto norm = fnorm_.find(parent);
+        if (norm != fnorm_.end() && norm->second > 0) {
+            for (double f : list.df_) largest = std::max(largest, std::abs(f));
+            if (largest > 0) factor = norm->second / largest;
+        }
+        const std::string& position = idx2pos_.at(static_cast<std::size_t>(parent));
+        for (std::size_t i = 0; i < list.df_.size(); ++i) {
+            sources.push_back({list.idxout_[i], list.idxin_[i], position, list.df_[i], factor * weight, largest});
+        }
+    }
+    return sources;
+}
+
+void Hierarchy::diagnoseLevel(int level, const Flow& flow, FlowResult& result) const {
+    std::vector<std::string> labels;
+    labels.reserve(flow.vnames_.size());
+    for (const std::string& position : flow.vnames_) labels.push_back(positionName(position));
+    diagnoseFlow(flow, result, diagnose_.worst, levelSources(level), labels);
+}
