@@ -24,7 +24,7 @@ void solveModel(Hierarchy& h, const Options& options, RunResult& result) {
         if (options.root.empty()) {
             solveTopDown(h, result.topDown);
         } else {
-            solveRestriction(h, options.root, result.topDown);
+            solveRestriction(h, options.root, result.topDown, &result.warnings);
         }
     } else if (model == "abc") {
         result.model = Model::criteria;
@@ -40,6 +40,7 @@ bool runHierarchy(const Options& options, RunResult& result) {
     Hierarchy h(options.file);
     h.load();
     result.loadMessages = h.loadMessages();
+    result.warnings = h.loadWarnings();
     h.setAggmethod(options.method);
     if (options.print) {
         renderHierarchy(std::cout, h);
@@ -71,6 +72,12 @@ void runGroup(const Options& options, RunResult& result) {
     result.finished = true;
 }
 
+// The warnings of the run (and of a group's members), on standard error.
+void printWarnings(const RunResult& result) {
+    for (const std::string& warning : result.warnings) std::cerr << warning;
+    for (const std::string& warning : result.group.warnings) std::cerr << warning;
+}
+
 void printFailure(const Failure& failure) {
     std::ostream& out = failure.channel() == Channel::err ? std::cerr : std::cout;
     out << failure.message();
@@ -93,13 +100,16 @@ int run(int argc, char** argv) {
             runGroup(options, result);
         } else if (runHierarchy(options, result)) {
             std::cout.flush();
+            printWarnings(result);
             return 0;
         }
         renderText(std::cout, result);
+        printWarnings(result);
         if (result.model == Model::none) status = 1;
     } catch (const Failure& failure) {
         renderText(std::cout, result);
         std::cout.flush();
+        printWarnings(result);
         printFailure(failure);
         status = 1;
     } catch (const std::bad_alloc&) {

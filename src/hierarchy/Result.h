@@ -54,6 +54,7 @@ struct GroupResult {
     std::string gtype;
     std::string method;
     std::vector<std::string> messages;              // warnings while aggregating, in order
+    std::vector<std::string> warnings;              // members' warnings for standard error
     std::vector<std::map<std::string, double>> memberWeights;  // normalised, per aggregation
     std::map<std::string, double> initialWeights;   // member weights as read
     std::map<std::string, FlowResult> members;      // member -> its own last-level result
@@ -72,6 +73,7 @@ struct RunResult {
     std::string file;                               // the input file or folder
     std::string htype;                              // the model as the file gives it
     std::vector<std::string> loadMessages;          // loading warnings, in order
+    std::vector<std::string> warnings;              // warnings for standard error, in order
     bool started = false;                           // the hierarchy's report frame was reached
     TopDownResult topDown;                          // plain and restricted runs
     CriteriaResult criteria;

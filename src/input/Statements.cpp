@@ -1,7 +1,12 @@
 #include "input/Statements.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <fstream>
 #include <string_view>
 
@@ -14,27 +19,52 @@ void inputError(const std::string& what, const std::string& item) {
 
 namespace {
 
-// Reads the whole file.
-std::string readAll(std::ifstream& in, const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
+// Why the file at `path` cannot be read as text: "" for a regular file (after symbolic links)
+// that memory can hold, else the reason. Nothing is opened, so a FIFO cannot block the run.
+std::string unreadableReason(const std::string& path, std::size_t& size) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "cannot be opened";
+    if (S_ISDIR(info.st_mode)) return "is a directory, not a regular file";
+    if (S_ISFIFO(info.st_mode)) return "is a FIFO, not a regular file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a regular file";
+    if (!S_ISREG(info.st_mode)) return "is not a regular file";
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const auto bytes = static_cast<unsigned long long>(info.st_size);
+    if (pages > 0 && pageSize > 0 && bytes / static_cast<unsigned long long>(pageSize) >= static_cast<unsigned long long>(pages)) {
+        return "has " + std::to_string(bytes) + " bytes, more than the memory of this machine";
+    }
+    size = static_cast<std::size_t>(bytes);
+    return "";
+}
+
+// Reads the whole file; a regular file only, and one that fits in memory.
+std::string readAll(const std::string& path) {
+    std::size_t size = 0;
+    const std::string reason = unreadableReason(path, size);
+    if (reason == "cannot be opened") throw Failure("Problem opening file: " + path + "\n\n");
+    if (!reason.empty()) throw Failure("Problem reading file: " + path + "\n  The file " + reason + ".\n\n", Channel::out, path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure("Problem opening file: " + path + "\n\n");
     std::string text;
-    if (!error) text.reserve(static_cast<std::size_t>(size));
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    try {
+        text.reserve(size);
+        char chunk[1 << 16];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    } catch (const std::bad_alloc&) {
+        throw Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path);
+    } catch (const std::length_error&) {
+        throw Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path);
     }
     return text;
 }
 
-// Moves the characters of text[from, to) other than blanks, tabs and (when `dropReturns`)
-// carriage returns to text[out...] and returns the new end of the kept text. Safe in
-// place since out <= from.
-std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, bool dropReturns,
-                        std::size_t out) {
+// Moves the characters of text[from, to) other than blanks and tabs to text[out...] and
+// returns the new end of the kept text. Safe in place since out <= from.
+std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, std::size_t out) {
     for (std::size_t i = from; i < to; ++i) {
         const char c = text[i];
-        if (c != ' ' && c != '\t' && !(dropReturns && c == '\r')) text[out++] = c;
+        if (c != ' ' && c != '\t') text[out++] = c;
     }
     return out;
 }
@@ -42,7 +72,7 @@ std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, boo
 // Keeps the line text[begin, end) at text[out...] (out <= begin) with blanks and tabs
 // deleted, and returns the new end of the kept text. A line that then begins with "#!"
 // is kept after those two characters as it is; one that begins with "#" is a comment;
-// any other line loses its carriage returns and everything from its first "#".
+// any other line loses everything from its first "#".
 std::size_t keepLine(std::string& text, std::size_t begin, std::size_t end, std::size_t out) {
     const std::string_view line = std::string_view(text).substr(begin, end - begin);
     const std::size_t first = line.find_first_not_of(" \t");
@@ -50,35 +80,72 @@ std::size_t keepLine(std::string& text, std::size_t begin, std::size_t end, std:
     if (line[first] == '#') {
         const std::size_t second = line.find_first_not_of(" \t", first + 1);
         if (second == std::string_view::npos || line[second] != '!') return out;
-        return keepWithout(text, begin + second + 1, end, false, out);
+        return keepWithout(text, begin + second + 1, end, out);
     }
-    return keepWithout(text, begin, begin + std::min(line.find('#'), line.size()), true, out);
+    return keepWithout(text, begin, begin + std::min(line.find('#'), line.size()), out);
 }
 
-// Where each line's kept text starts in the compacted text: (offset, line), ascending.
-using LineStarts = std::vector<std::pair<std::size_t, std::size_t>>;
-
-// The line of the kept character at `offset`.
-std::size_t lineAt(const LineStarts& starts, std::size_t offset) {
-    auto after = std::upper_bound(starts.begin(), starts.end(), std::make_pair(offset, std::size_t(-1)));
-    return after == starts.begin() ? 1 : std::prev(after)->second;
+// The line starting at `begin`: where it ends and where the next one begins. A line ends
+// at a newline, a carriage return, or a carriage return followed by a newline.
+std::pair<std::size_t, std::size_t> lineBounds(const std::string& text, std::size_t begin) {
+    const std::size_t newline = std::min(text.find('\n', begin), text.size());
+    const void* cr = std::memchr(text.data() + begin, '\r', newline - begin);
+    if (cr == nullptr) return {newline, newline + 1};
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+    return {at, at + 1 == newline ? newline + 1 : at + 1};
 }
 
-// Cuts the kept text at ";" (a final ";" gives no empty statement), each piece with its line.
-std::vector<Statement> cutStatements(std::string& text, const LineStarts& starts) {
-    std::vector<Statement> statements;
-    statements.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')) + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t at = text.find(';', start);
-        const std::size_t line = lineAt(starts, start);
-        if (at == std::string::npos) {
-            // The last piece takes the text's storage when it is the whole text.
-            statements.push_back({start == 0 ? std::move(text) : text.substr(start), line});
-            break;
+// Whether the statement text[from, to) has no key: no ":" before its first "{", or
+// nothing before the ":". The key check refuses such a statement whatever the keys.
+bool lacksKey(const std::string& text, std::size_t from, std::size_t to) {
+    const std::string_view statement = std::string_view(text).substr(from, to - from);
+    const std::size_t colon = statement.substr(0, statement.find('{')).find(':');
+    return colon == std::string_view::npos || colon == 0;
+}
+
+// The statements of the compacted text as they are found, line by line: where each starts
+// (offset, line). Cutting stops after a statement without a key (the key check refuses it
+// and nothing after it is read), so that the tables stay within the size of the text.
+class StatementStarts {
+public:
+    std::vector<std::pair<std::size_t, std::size_t>> starts;
+    bool closed = false;  // the text ended with a ";"
+    bool stopped = false;
+
+    // Records the statements of the kept line text[from, kept) of line `line`; returns the
+    // end of the text to keep (before the first statement without a key, once stopped).
+    std::size_t add(const std::string& text, std::size_t from, std::size_t kept, std::size_t line) {
+        if (from == kept) return kept;
+        if (closed || starts.empty()) starts.emplace_back(from, line);
+        closed = false;
+        for (std::size_t at = text.find(';', from); at < kept; at = text.find(';', at + 1)) {
+            if (lacksKey(text, starts.back().first, at)) {
+                stopped = true;
+                return at;
+            }
+            if (at + 1 < kept) starts.emplace_back(at + 1, line);
+            else closed = true;
         }
-        statements.push_back({text.substr(start, at - start), line});
-        start = at + 1;
+        return kept;
+    }
+};
+
+// Cuts the kept text into its statements (a final ";" gives no empty statement).
+std::vector<Statement> cutStatements(std::string& text, const StatementStarts& found) {
+    const auto& starts = found.starts;
+    std::vector<Statement> statements;
+    statements.reserve(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t from = starts[i].first;
+        const std::size_t to = i + 1 < starts.size() ? starts[i + 1].first - 1
+                               : found.closed        ? text.size() - 1
+                                                     : text.size();
+        // A single statement takes the text's storage.
+        if (starts.size() == 1 && from == 0 && to == text.size()) {
+            statements.push_back({std::move(text), starts[i].second});
+        } else {
+            statements.push_back({text.substr(from, to - from), starts[i].second});
+        }
     }
     return statements;
 }
@@ -86,22 +153,19 @@ std::vector<Statement> cutStatements(std::string& text, const LineStarts& starts
 }  // namespace
 
 std::vector<Statement> readStatements(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure("Problem opening file: " + path + "\n\n");
-    // Line by line (a line ends at a newline), the kept text compacted in place.
-    std::string text = readAll(in, path);
-    LineStarts starts;
+    std::string text = readAll(path);
+    // Line by line, the kept text compacted in place.
+    StatementStarts found;
     std::size_t kept = 0;
     std::size_t line = 1;
-    for (std::size_t begin = 0; begin < text.size(); ++line) {
-        const std::size_t end = std::min(text.find('\n', begin), text.size());
+    for (std::size_t begin = 0; begin < text.size() && !found.stopped; ++line) {
+        const auto [end, next] = lineBounds(text, begin);
         const std::size_t before = kept;
-        kept = keepLine(text, begin, end, kept);
-        if (kept > before) starts.emplace_back(before, line);
-        begin = end + 1;
+        kept = found.add(text, before, keepLine(text, begin, end, kept), line);
+        begin = next;
     }
     text.resize(kept);
-    return cutStatements(text, starts);
+    return cutStatements(text, found);
 }
 
 void checkKeys(const std::vector<Statement>& statements, const std::vector<std::string>& keys,

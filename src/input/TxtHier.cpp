@@ -57,6 +57,7 @@ void checkArcTexts(const std::vector<std::string_view>& arcTexts) {
         if (colon == std::string_view::npos || arc.find(',') > colon) {
             inputError("Preference arc has no ':' or no ',' in its pair", std::string(arc));
         }
+        if (arc.find(',', arc.find(',') + 1) < colon) inputError("Preference arc has more than two ends", std::string(arc));
     }
     for (std::string_view arc : arcTexts) {
         if (!isWholeDouble(arc.substr(arc.find(':') + 1))) inputError("Flow intensity is not a number", std::string(arc));
@@ -200,6 +201,10 @@ std::pair<std::string, std::string> TxtHier::preferenceGroup(std::string group,
     // The parent stands before the first ":{", the arc list up to the next ":{"; the list
     // is cut out of the group in place.
     const std::size_t open = group.find(":{");
+    const std::size_t close = group.find('}', open == std::string::npos ? group.size() : open);
+    if (close != std::string::npos && close + 1 < group.size()) {
+        inputError("Preference group has text after its braced list", group);
+    }
     std::string parent = group.substr(0, open);
     std::string& arcs = group;
     if (open == std::string::npos) {
