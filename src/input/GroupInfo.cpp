@@ -15,7 +15,7 @@ GroupInfo::GroupInfo(std::string folderText) : folder(std::move(folderText)) {}
 
 void GroupInfo::load() {
     const std::string path = folder + "group.info";
-    std::vector<Statement> statements = readStatements(path);
+    std::vector<Statement> statements = readStatements(path, TxtHier::reservedWords());
     checkKeys(statements, TxtHier::reservedWords(), folder);
     loadStatements(std::move(statements), path,
                    [this](const std::string& key, std::string value) { loadKey(key, std::move(value)); });

@@ -95,77 +95,91 @@ std::pair<std::size_t, std::size_t> lineBounds(const std::string& text, std::siz
     return {at, at + 1 == newline ? newline + 1 : at + 1};
 }
 
-// Whether the statement text[from, to) has no key: no ":" before its first "{", or
-// nothing before the ":". The key check refuses such a statement whatever the keys.
-bool lacksKey(const std::string& text, std::size_t from, std::size_t to) {
+// Whether the statement text[from, to) is one the key check refuses: no ":" before its first
+// "{", nothing before the ":", or (when `keys` are given) a key not among them.
+bool refusedKey(const std::string& text, std::size_t from, std::size_t to, const std::vector<std::string>& keys) {
     const std::string_view statement = std::string_view(text).substr(from, to - from);
     const std::size_t colon = statement.substr(0, statement.find('{')).find(':');
-    return colon == std::string_view::npos || colon == 0;
+    if (colon == std::string_view::npos || colon == 0) return true;
+    const std::string_view key = statement.substr(0, colon);
+    return !keys.empty() && std::find(keys.begin(), keys.end(), key) == keys.end();
 }
 
-// The statements of the compacted text as they are found, line by line: where each starts
-// (offset, line). Cutting stops after a statement without a key (the key check refuses it
-// and nothing after it is read), so that the tables stay within the size of the text.
-class StatementStarts {
+// Cuts the compacted text into statements as its lines are kept. Cutting stops after a
+// statement the key check refuses (nothing after it is read), so that the statements stay
+// within a small multiple of the text's size whatever the text.
+class StatementCutter {
 public:
-    std::vector<std::pair<std::size_t, std::size_t>> starts;
-    bool closed = false;  // the text ended with a ";"
-    bool stopped = false;
+    explicit StatementCutter(const std::vector<std::string>& keys) : keys_(keys) {}
 
-    // Records the statements of the kept line text[from, kept) of line `line`; returns the
-    // end of the text to keep (before the first statement without a key, once stopped).
+    bool stopped() const { return stopped_; }
+    void reserve(std::size_t count) { statements_.reserve(count); }
+
+    // Takes the kept line text[from, kept) of line `line`; returns the end of the text to
+    // keep (the end of a refused statement, once stopped).
     std::size_t add(const std::string& text, std::size_t from, std::size_t kept, std::size_t line) {
         if (from == kept) return kept;
-        if (closed || starts.empty()) starts.emplace_back(from, line);
-        closed = false;
-        for (std::size_t at = text.find(';', from); at < kept; at = text.find(';', at + 1)) {
-            if (lacksKey(text, starts.back().first, at)) {
-                stopped = true;
+        if (!open_) {
+            start_ = {from, line};
+            open_ = true;
+        }
+        for (std::size_t at = find(text, from, kept); at < kept; at = find(text, at + 1, kept)) {
+            if (refusedKey(text, start_.first, at, keys_)) {
+                stopped_ = true;
                 return at;
             }
-            if (at + 1 < kept) starts.emplace_back(at + 1, line);
-            else closed = true;
+            statements_.push_back({text.substr(start_.first, at - start_.first), start_.second});
+            start_ = {at + 1, line};
+            open_ = at + 1 < kept;
         }
         return kept;
     }
-};
 
-// Cuts the kept text into its statements (a final ";" gives no empty statement).
-std::vector<Statement> cutStatements(std::string& text, const StatementStarts& found) {
-    const auto& starts = found.starts;
-    std::vector<Statement> statements;
-    statements.reserve(starts.size());
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const std::size_t from = starts[i].first;
-        const std::size_t to = i + 1 < starts.size() ? starts[i + 1].first - 1
-                               : found.closed        ? text.size() - 1
-                                                     : text.size();
-        // A single statement takes the text's storage.
-        if (starts.size() == 1 && from == 0 && to == text.size()) {
-            statements.push_back({std::move(text), starts[i].second});
+    // The statements, the last one taken from text[..., end) when open.
+    std::vector<Statement> finish(std::string& text, std::size_t end) {
+        if (!open_ && !stopped_) return std::move(statements_);
+        if (statements_.empty() && start_.first == 0) {
+            text.resize(end);
+            statements_.push_back({std::move(text), start_.second});  // the text's storage
         } else {
-            statements.push_back({text.substr(from, to - from), starts[i].second});
+            statements_.push_back({text.substr(start_.first, end - start_.first), start_.second});
         }
+        return std::move(statements_);
     }
-    return statements;
-}
+
+private:
+    // The first ";" in text[from, to), or `to`.
+    static std::size_t find(const std::string& text, std::size_t from, std::size_t to) {
+        const void* at = std::memchr(text.data() + from, ';', to - from);
+        return at == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+    }
+
+    const std::vector<std::string>& keys_;
+    std::vector<Statement> statements_;
+    std::pair<std::size_t, std::size_t> start_{0, 1};  // the open statement: offset, line
+    bool open_ = false;
+    bool stopped_ = false;
+};
 
 }  // namespace
 
-std::vector<Statement> readStatements(const std::string& path) {
+std::vector<Statement> readStatements(const std::string& path, const std::vector<std::string>& keys) {
     std::string text = readAll(path);
     // Line by line, the kept text compacted in place.
-    StatementStarts found;
+    StatementCutter cutter(keys);
+    // Room for every statement at once, unless the separators are so dense that most
+    // statements must be refused (a reserve would then dwarf the text).
+    const auto separators = static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
+    if (separators <= text.size() / 8) cutter.reserve(separators + 1);
     std::size_t kept = 0;
     std::size_t line = 1;
-    for (std::size_t begin = 0; begin < text.size() && !found.stopped; ++line) {
+    for (std::size_t begin = 0; begin < text.size() && !cutter.stopped(); ++line) {
         const auto [end, next] = lineBounds(text, begin);
         const std::size_t before = kept;
-        kept = found.add(text, before, keepLine(text, begin, end, kept), line);
+        kept = cutter.add(text, before, keepLine(text, begin, end, kept), line);
         begin = next;
     }
-    text.resize(kept);
-    return cutStatements(text, found);
+    return cutter.finish(text, kept);
 }
 
 void checkKeys(const std::vector<Statement>& statements, const std::vector<std::string>& keys,

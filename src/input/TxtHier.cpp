@@ -32,6 +32,15 @@ bool hasBracedList(const std::string& group) {
     return group.find_first_of("{}", colon + 2) == group.size() - 1;
 }
 
+// A list with an empty item (",," or a "," at either end) is refused before it is split:
+// a list of commas would otherwise become millions of empty names.
+void checkNoEmptyItem(const std::string& list, const std::string& what) {
+    if (list.empty()) return;
+    if (list.front() == ',' || list.back() == ',' || list.find(",,") != std::string::npos) {
+        inputError(what + " has an empty name", list.substr(0, std::min<std::size_t>(list.size(), 80)));
+    }
+}
+
 // A ")" followed by ":" and then "," or "(": an arc written without its intensity.
 bool lacksIntensity(const std::string& group) {
     for (std::size_t at = group.find("):"); at != std::string::npos; at = group.find("):", at + 1)) {
@@ -88,7 +97,7 @@ std::size_t TxtHier::sectionLine(const std::string& section) const {
 // ---------------------------------------------------------------- load sequence
 
 void TxtHier::load() {
-    std::vector<Statement> statements = readStatements(fileName_);
+    std::vector<Statement> statements = readStatements(fileName_, reservedWords());
     checkKeys(statements, reservedWords(), fileName_);
     for (const Statement& statement : statements) {
         const std::string key = statement.text.substr(0, statement.text.find(':'));
@@ -133,6 +142,7 @@ void TxtHier::loadBase(std::string value) {
 
 void TxtHier::loadLevels(std::string value) {
     if (!isLoaded("name")) throw Failure("name should be loaded before levels. Quiting!\n");
+    checkNoEmptyItem(value, "Levels");
     for (std::string& level : texS(std::move(value)).split(',')) levels_.push_back(std::move(level));
     loadFlags_["levels"] = true;
 }
@@ -143,6 +153,7 @@ std::vector<std::string> TxtHier::loadGroups(std::string value, const std::strin
     for (std::string& group : splitGroups(std::move(value))) {
         if (!hasBracedList(group)) inputError(section + " group has no braced list", group);
         auto [name, list] = splitStatement(std::move(group));
+        checkNoEmptyItem(list, section + " list");
         // Before the upper bound of the name: after the entries already stored under it.
         const auto hint = groups.upper_bound(name);
         for (std::string& member : texS(std::move(list)).split(',')) {
