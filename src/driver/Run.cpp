@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <new>
+#include <stdexcept>
 
 #include "analyses/criteria.h"
 #include "analyses/dual.h"
@@ -113,6 +114,10 @@ int run(int argc, char** argv) {
         printFailure(failure);
         status = 1;
     } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::cerr << "korvan: out of memory: the input is too large for this machine\n";
+        status = 1;
+    } catch (const std::length_error&) {  // a table asked for more than any memory holds
         std::cout.flush();
         std::cerr << "korvan: out of memory: the input is too large for this machine\n";
         status = 1;
