@@ -38,7 +38,7 @@ _korvan() {
 
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
         -l --logflow --abc -m --members -d --dual --check --print -s --sort --format
-        -o --output'
+        -o --output --diagnose --sensitivity'
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&
     complete -F _korvan korvan

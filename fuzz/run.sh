@@ -8,7 +8,8 @@ build=$(cd "$1" && pwd)
 seconds=${2:-300}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
-for target in hierarchy group pairs cli; do
+for target in hierarchy group pairs cli structure; do
+  mkdir -p "$root/fuzz/seeds/$target"
   corpus=$build/corpus/$target
   mkdir -p "$corpus"
   echo "== fuzz_$target for ${seconds}s"

@@ -56,14 +56,15 @@ void checkParentArcs(Context& c, int parent, const Edgelist& arcs) {
     for (auto it = range.first; it != range.second; ++it) children.insert(it->second);
     std::map<std::pair<int, int>, std::vector<double>> pairs;  // (low, high) -> values from low to high
     const std::string& pos = c.h.idx2pos_[parent];
+    const std::vector<std::string>& names = c.h.arcNames(parent);
     const std::size_t n = std::min({arcs.idxin_.size(), arcs.idxout_.size(), arcs.df_.size()});
     for (std::size_t i = 0; i < n; ++i) {
         const int a = arcs.idxin_[i];
         const int b = arcs.idxout_[i];
-        const std::string arc = "(" + arcs.vnames_[a] + "," + arcs.vnames_[b] + ")";
+        const std::string arc = "(" + names[a] + "," + names[b] + ")";
         if (a == b) c.add(Severity::error, "preferences", arc, "Loops are not allowed: parent " + pos + " has the arc " + arc);
         for (int end : {a, b}) {
-            const int node = c.h.positionIndex(arcs.vnames_[end]);
+            const int node = c.h.positionIndex(names[end]);
             if (node >= 0 && !children.count(node)) {
                 c.add(Severity::warning, "preferences", arc, "parent " + c.node(parent) + " has the arc " + arc + " on " +
                                                                  c.node(node) + ", which is not its child: the arc is used");
@@ -72,8 +73,8 @@ void checkParentArcs(Context& c, int parent, const Edgelist& arcs) {
         pairs[{std::min(a, b), std::max(a, b)}].push_back(a < b ? arcs.df_[i] : -arcs.df_[i]);
     }
     for (const auto& [pair, values] : pairs) {
-        const std::string arc = "(" + arcs.vnames_[pair.first] + "," + arcs.vnames_[pair.second] + ")";
-        const std::string other = "(" + arcs.vnames_[pair.second] + "," + arcs.vnames_[pair.first] + ")";
+        const std::string arc = "(" + names[pair.first] + "," + names[pair.second] + ")";
+        const std::string other = "(" + names[pair.second] + "," + names[pair.first] + ")";
         if (values.size() < 2) continue;
         const bool up = std::any_of(values.begin(), values.end(), [](double v) { return v > 0; });
         const bool down = std::any_of(values.begin(), values.end(), [](double v) { return v < 0; });

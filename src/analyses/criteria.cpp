@@ -6,6 +6,12 @@
 
 namespace {
 
+// A criterion whose restriction has no level below it gives no flow on the alternatives.
+std::string noFlowMessage(const Hierarchy& h, const std::string& criterion) {
+    return "\n  Input error! Criterion " + criterion + " (" + h.positionName(criterion) +
+           ") has no level below it: aggregation by criteria needs at least two levels.\n";
+}
+
 // The criterion's restricted hierarchy solved; its last-level flow is the criterion's
 // judgement of the alternatives.
 std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& criterion, CriteriaResult& result) {
@@ -18,6 +24,7 @@ std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& crite
     restricted->normalizeInitialWeights();
     std::vector<LevelResult> levels;
     restricted->solveLevels(levels);
+    if (!restricted->lastLevelFlow_) throw Failure(noFlowMessage(h, criterion));
     if (h.diagnose_.enabled) result.criterionLevels[criterion] = std::move(levels);
     return restricted->lastLevelFlow_;
 }

@@ -39,6 +39,9 @@ std::map<int, double> remapWeights(const Hierarchy& h, const std::map<int, doubl
 }  // namespace
 
 void solveDual(Hierarchy& h, DualResult& result) {
+    if (h.levelsIdx_.size() < 2) {
+        throw Failure("\n  Input error! A dual hierarchy needs at least two levels: '" + h.name_ + "' has one.\n");
+    }
     checkLevelsInDuality(h);
     h.normalizeInitialWeights();
     const int settled = iterateToFixedPoint(maxFixedPointSteps, [&](int) {

@@ -117,6 +117,8 @@ const Hierarchy& GroupSolver::member(const std::string& file) {
     if (cached == cache_.end()) {
         auto loaded = std::make_shared<Hierarchy>(file);
         loaded->load();
+        const auto& warnings = loaded->loadWarnings();
+        result_.warnings.insert(result_.warnings.end(), warnings.begin(), warnings.end());
         cached = cache_.emplace(file, loaded).first;
         for (const auto& warning : nonChildArcWarnings(*loaded)) warnOnce(warning);
     }
@@ -129,10 +131,17 @@ std::vector<std::string> GroupSolver::activeFiles(const GroupInfo& group, const 
     std::vector<std::string> found;
     std::vector<std::string> files;
     std::vector<std::string> active;
+    std::map<std::string, std::string> declaredBy;  // member -> its file
     for (const auto& path : group.files(".txt")) {
         const Hierarchy& m = member(path.string());
         found.push_back(m.name_);
         if (!contains(group.members, m.name_)) continue;
+        const auto [first, fresh] = declaredBy.emplace(m.name_, path.string());
+        if (!fresh) {
+            throw Failure("\n  Input error! The member '" + m.name_ + "' is declared by two files: " + first->second +
+                              " and " + path.string() + ".\n",
+                          Channel::out, m.name_);
+        }
         if (weightOf(weights, m.name_) > 0) {
             checkMemberLevels(m, path.string());
             files.push_back(path.string());
@@ -168,9 +177,11 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     m.normalizeInitialWeights();
     std::vector<LevelResult> levels;
     m.solveLevels(levels);
-    result_.members[m.name_] = byName(std::move(*levels.back().flow), m);
     std::shared_ptr<Flow> flow = m.lastLevelFlow_;
-    if (!flow) throw Failure("\n  Input error! The hierarchy of member '" + m.name_ + "' gives no flow on alternatives.\n");
+    if (!flow || levels.empty() || !levels.back().flow) {
+        throw Failure("\n  Input error! The hierarchy of member '" + m.name_ + "' gives no flow on alternatives.\n");
+    }
+    result_.members[m.name_] = byName(std::move(*levels.back().flow), m);
     flow->fname_ = m.name_;
     flow->setName(m.name_);
     flow->setVnames(m.levelNodeNames(m.lastLevel_));
@@ -267,7 +278,11 @@ void dropSelfJudgements(Hierarchy& member) {
         }
         it = member.parents_.erase(it);
     }
-    for (auto& entry : member.preferences_) entry.second.dropArcsAt(position);
+    for (auto& [parent, arcs] : member.preferences_) {
+        const std::vector<std::string>& names = member.arcNames(parent);
+        auto at = std::find(names.begin(), names.end(), position);
+        if (at != names.end()) arcs.dropArcsAtVertex(static_cast<int>(at - names.begin()));
+    }
 }
 
 void loadGroup(GroupInfo& info, RunResult& run) {

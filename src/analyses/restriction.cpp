@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/Failure.h"
+
 namespace {
 
 // Positions, names and flow norms of the kept nodes, by node index.
@@ -48,8 +50,12 @@ void copyLinks(const Hierarchy& h, const std::vector<int>& nodes, Hierarchy& r) 
         }
         auto weight = h.nodeWeights_.find(node);
         if (weight != h.nodeWeights_.end()) r.nodeWeights_[node] = weight->second;
-        auto arcs = h.preferences_.find(node);
-        if (arcs != h.preferences_.end()) r.preferences_.emplace(node, arcs->second);
+        auto childLevel = h.leaveslevel_.find(node);
+        if (childLevel != h.leaveslevel_.end()) {
+            r.leaveslevel_.emplace(*childLevel);
+            auto positions = h.levelPositions_.find(childLevel->second);
+            if (positions != h.levelPositions_.end()) r.levelPositions_.emplace(*positions);
+        }
     }
     for (int level : r.levelsIdx_) {
         std::set<int> parents;
@@ -58,6 +64,39 @@ void copyLinks(const Hierarchy& h, const std::vector<int>& nodes, Hierarchy& r) 
             for (auto it = range.first; it != range.second; ++it) parents.insert(it->second);
         }
         if (!parents.empty()) r.levelParents_[level] = parents;
+    }
+}
+
+// The parents' preferences on the kept nodes. With `leftOut` given, an arc with an end
+// outside the restriction is left out and a warning naming the parent, the arc and the node
+// is appended there; without, every arc is kept.
+void copyPreferences(const Hierarchy& h, const std::vector<bool>& kept, Hierarchy& r,
+                     std::vector<std::string>* leftOut) {
+    for (const auto& [parent, childLevel] : r.leaveslevel_) {
+        auto found = h.preferences_.find(parent);
+        if (found == h.preferences_.end()) continue;
+        Edgelist arcs = found->second;
+        const std::vector<std::string>& names = h.arcNames(parent);
+        const int first = h.levelStart_.at(childLevel);
+        std::vector<int> heads, tails;
+        std::vector<double> values;
+        for (std::size_t i = 0; i < arcs.idxin_.size(); ++i) {
+            const int head = arcs.idxin_[i];
+            const int tail = arcs.idxout_[i];
+            const int outside = !kept[first + head] ? head : !kept[first + tail] ? tail : -1;
+            if (outside < 0 || !leftOut) {
+                heads.push_back(head);
+                tails.push_back(tail);
+                values.push_back(arcs.df_[i]);
+            } else {
+                leftOut->push_back("Warning! restriction " + r.root_ + ": parent " + h.idx2pos_.at(parent) + " (" +
+                                    h.idx2name_.at(parent) + ") compares (" + names.at(head) + "," + names.at(tail) +
+                                    "), and " + names.at(outside) + " (" + h.idx2name_.at(first + outside) +
+                                    ") is outside the restriction: the arc is left out.\n");
+            }
+        }
+        arcs.replaceArcs(std::move(heads), std::move(tails), std::move(values));
+        r.preferences_.emplace(parent, std::move(arcs));
     }
 }
 
@@ -85,7 +124,8 @@ std::vector<int> restrictedNodes(const Hierarchy& h, int root) {
     return nodes;
 }
 
-std::shared_ptr<Hierarchy> restrictHierarchy(const Hierarchy& h, const std::string& root) {
+std::shared_ptr<Hierarchy> restrictHierarchy(const Hierarchy& h, const std::string& root,
+                                             std::vector<std::string>* leftOut) {
     const int rootNode = h.nodeIndex(root);
     auto r = std::make_shared<Hierarchy>(root);
     r->root_ = root;
@@ -97,6 +137,9 @@ std::shared_ptr<Hierarchy> restrictHierarchy(const Hierarchy& h, const std::stri
     copyNodeTables(h, nodes, *r);
     copyLevels(h, nodes, *r);
     copyLinks(h, nodes, *r);
+    std::vector<bool> kept(h.nodesNumber_, false);
+    for (int node : nodes) kept[node] = true;
+    copyPreferences(h, kept, *r, leftOut);
     // The root is the only node of the restricted first level: it carries weight 1 wherever
     // it stands, as a loaded hierarchy's single top node does.
     r->nodeWeights_[rootNode] = 1;
@@ -104,8 +147,17 @@ std::shared_ptr<Hierarchy> restrictHierarchy(const Hierarchy& h, const std::stri
     return r;
 }
 
-void solveRestriction(const Hierarchy& h, const std::string& root, TopDownResult& result) {
+void solveRestriction(const Hierarchy& h, const std::string& root, TopDownResult& result,
+                      std::vector<std::string>* warnings) {
     result.root = root;
-    std::shared_ptr<Hierarchy> restricted = restrictHierarchy(h, root);
+    const int node = h.nodeIndex(root);
+    if (h.nodeSuccessors(node).empty()) {
+        throw Failure("\n  Input error! Node " + root + " (" + h.idx2name_.at(node) +
+                          ") has no children: a restriction to it has nothing to solve.\n",
+                      Channel::out, root);
+    }
+    std::vector<std::string> leftOut;
+    std::shared_ptr<Hierarchy> restricted = restrictHierarchy(h, root, &leftOut);
+    if (warnings) warnings->insert(warnings->end(), leftOut.begin(), leftOut.end());
     solveTopDown(*restricted, result);
 }

@@ -15,8 +15,14 @@
 std::vector<int> restrictedNodes(const Hierarchy& h, int root);
 
 // The sub-hierarchy below the node at position `root` (fails for a position that names no
-// node), its first level weighted 1.
-std::shared_ptr<Hierarchy> restrictHierarchy(const Hierarchy& h, const std::string& root);
+// node), its first level weighted 1. With `leftOut` given, a parent's arc with an end
+// outside the restriction is left out, and a warning naming it is appended there; without
+// (aggregation by criteria, which reads only the last level), every arc is kept.
+std::shared_ptr<Hierarchy> restrictHierarchy(const Hierarchy& h, const std::string& root,
+                                             std::vector<std::string>* leftOut = nullptr);
 
-// The restriction's top-down solution, entered into `result` as it goes.
-void solveRestriction(const Hierarchy& h, const std::string& root, TopDownResult& result);
+// The restriction's top-down solution (arcs outside it left out, with warnings appended to
+// `warnings` when given), entered into `result` as it goes; fails for a root without
+// children.
+void solveRestriction(const Hierarchy& h, const std::string& root, TopDownResult& result,
+                      std::vector<std::string>* warnings = nullptr);

@@ -46,15 +46,16 @@ std::vector<std::string> nonChildArcWarnings(const Hierarchy& h) {
         auto range = h.children_.equal_range(parent);
         for (auto it = range.first; it != range.second; ++it) children.insert(it->second);
         std::set<int> reported;
+        const std::vector<std::string>& names = h.arcNames(parent);
         const std::size_t n = std::min(arcs.idxin_.size(), arcs.idxout_.size());
         for (std::size_t i = 0; i < n; ++i) {
             for (int end : {arcs.idxin_[i], arcs.idxout_[i]}) {
-                if (end < 0 || static_cast<std::size_t>(end) >= arcs.vnames_.size()) continue;
-                const int node = h.positionIndex(arcs.vnames_[end]);
+                if (end < 0 || static_cast<std::size_t>(end) >= names.size()) continue;
+                const int node = h.positionIndex(names[end]);
                 if (node < 0 || children.count(node) || !reported.insert(node).second) continue;
-                const std::string arc = "(" + arcs.vnames_[arcs.idxin_[i]] + "," + arcs.vnames_[arcs.idxout_[i]] + ")";
+                const std::string arc = "(" + names[arcs.idxin_[i]] + "," + names[arcs.idxout_[i]] + ")";
                 warnings.push_back("Warning: parent " + described(h, h.idx2pos_[parent]) + " has the arc " + arc +
-                                   " on " + described(h, arcs.vnames_[end]) +
+                                   " on " + described(h, names[end]) +
                                    ", which is not its child: the arc is used.\n");
             }
         }

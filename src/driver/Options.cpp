@@ -107,6 +107,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             printVersion(out);
             return 0;
         }
+        if (!result.unmatched().empty()) {
+            out << "error parsing options: unexpected argument '" << result.unmatched().front() << "'\n";
+            return 1;
+        }
         if (result.count("file") == 0) {
             out << "Command line option '-f' or '--file' is missing.\n";
             err << "korvan: error: no input: give a hierarchy file (or with -m a group folder) with -f\n";

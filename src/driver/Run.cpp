@@ -4,6 +4,7 @@
 #include <iostream>
 #include <new>
 #include <system_error>
+#include <stdexcept>
 
 #include "analyses/check.h"
 #include "analyses/criteria.h"
@@ -71,7 +72,7 @@ void solveModel(Hierarchy& h, const Options& options, RunResult& result) {
             failure.because("-r " + options.root + ": " + firstLineOf(failure.message())).ofOption();
             throw;
         }
-        solveRestriction(h, root, result.topDown);
+        solveRestriction(h, root, result.topDown, &result.warnings);
     } else if (model == "abc") {
         result.model = Model::criteria;
         solveByCriteria(h, result.criteria);
@@ -101,6 +102,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     Hierarchy h(options.file);
     h.load();
     result.loadMessages = h.loadMessages();
+    result.warnings = h.loadWarnings();
     h.setAggmethod(options.method);
     h.diagnose_ = options.diagnose;
     if (options.print) {
@@ -113,7 +115,11 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     }
     if (auto conflict = rootConflict(options, h.htype_)) throw Failure(*conflict).ofOption();
     Edgelist::checkAggmethod(h.aggmethod_);
-    result.warnings = nonChildArcWarnings(h);
+    // A restriction leaves such arcs out, with a warning of its own.
+    if (options.root.empty()) {
+        const std::vector<std::string> nonChild = nonChildArcWarnings(h);
+        result.warnings.insert(result.warnings.end(), nonChild.begin(), nonChild.end());
+    }
     if (options.abc) {
         h.htype_ = "abc";
     } else if (options.dual) {
@@ -222,6 +228,7 @@ int execute(const Options& options, RunResult& result, Output& output) {
     if (options.members) {
         runGroup(options, result);
     } else if (runHierarchy(options, result, output)) {
+        printWarnings(result);
         output.commit();
         return 0;
     }
@@ -275,6 +282,10 @@ int run(int argc, char** argv) {
     } catch (const Failure& failure) {
         reportFailure(failure, options);
     } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::cerr << "korvan: out of memory: the input is too large for this machine\n";
+        status = 1;
+    } catch (const std::length_error&) {  // a table asked for more than any memory holds
         std::cout.flush();
         std::cerr << "korvan: out of memory: the input is too large for this machine\n";
     }

@@ -115,8 +115,10 @@ void Edgelist::replaceArcs(std::vector<int> heads, std::vector<int> tails, std::
 
 void Edgelist::dropArcsAt(const std::string& vertexName) {
     auto at = std::find(vnames_.begin(), vnames_.end(), vertexName);
-    if (at == vnames_.end()) return;
-    const int vertex = static_cast<int>(at - vnames_.begin());
+    if (at != vnames_.end()) dropArcsAtVertex(static_cast<int>(at - vnames_.begin()));
+}
+
+void Edgelist::dropArcsAtVertex(int vertex) {
     std::vector<int> heads;
     std::vector<int> tails;
     std::vector<double> values;

@@ -73,6 +73,8 @@ public:
     void replaceArcs(std::vector<int> heads, std::vector<int> tails, std::vector<double> values);
     // Removes every arc with an end at the vertex of that name (none when no vertex has it).
     void dropArcsAt(const std::string& vertexName);
+    // Removes every arc with an end at the vertex of that index.
+    void dropArcsAtVertex(int vertex);
     void join(const std::shared_ptr<Edgelist>& other);
     void join(const std::unique_ptr<Edgelist>& other);
     void multiply(double c);

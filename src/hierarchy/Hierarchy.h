@@ -44,7 +44,10 @@ public:
     std::map<int, double> nodeWeights_;               // initial, then normalised and solved weights
     std::map<int, double> fnorm_;                     // parent -> flow norm (> 0 only)
     std::map<std::string, double> fnormPos_;
-    std::map<int, Edgelist> preferences_;             // parent -> its preference arcs
+    // parent -> its preference arcs; the vertex names (the positions of the children's
+    // level) are not in the lists but shared by the level's parents in levelPositions_.
+    std::map<int, Edgelist> preferences_;
+    std::map<int, std::shared_ptr<const std::vector<std::string>>> levelPositions_;  // child level -> positions
     std::vector<std::string> idx2pos_;                // node index -> position ("" for none)
     std::vector<std::string> idx2name_;               // node index -> name ("" for none)
     // The node at place 1 of level L at [L], the number of nodes at [levelsNumber_ + 1]:
@@ -68,6 +71,11 @@ public:
     void load();
     // The messages of loading (an htype that is not valid), in order.
     const std::vector<std::string>& loadMessages() const { return loadMessages_; }
+    // The warnings of loading, for standard error (the structure's loose ends, initial
+    // weights below the first level), in order.
+    const std::vector<std::string>& loadWarnings() const { return loadWarnings_; }
+    // The vertex names of a parent's preference list: the positions of its children's level.
+    const std::vector<std::string>& arcNames(int parent) const;
 
     // Accessors.
     void setAggmethod(const std::string& method);     // an empty method keeps the current one
@@ -115,6 +123,11 @@ public:
 
 private:
     std::vector<std::string> loadMessages_;
+    std::vector<std::string> loadWarnings_;
+
+    // Warns of a node below the first level without a parent and of one above the last
+    // level without children.
+    void checkLooseEnds();
 
     // Reads the file's sections into the tables (load() locates the failures).
     void loadSections(const TxtHier& text);

@@ -40,6 +40,7 @@ void Hierarchy::loadSections(const TxtHier& text) {
         setLevelParents();
         section = "preferences";
         setPreferences(text.preferences_, text.children_);
+        checkLooseEnds();
     } catch (Failure& failure) {
         failure.locate(fileName_, text.sectionLine(section), section);
         locateItem(failure, fileName_);
@@ -84,7 +85,7 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
             std::vector<double> scaled =
                 norm != fnorm_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
             for (double& f : scaled) f *= weight;
-            if (names.empty()) names = list.vnames_;
+            if (names.empty()) names = arcNames(parent);
             heads.insert(heads.end(), list.idxin_.begin(), list.idxin_.end());
             tails.insert(tails.end(), list.idxout_.begin(), list.idxout_.end());
             values.insert(values.end(), scaled.begin(), scaled.end());

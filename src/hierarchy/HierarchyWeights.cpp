@@ -8,6 +8,7 @@
 #include "text/Failure.h"
 #include "text/Position.h"
 #include "text/maps.h"
+#include "text/numbers.h"
 #include "text/strings.h"
 #include "text/texS.h"
 
@@ -44,16 +45,16 @@ int Hierarchy::arcVertex(const std::string& end, int childLevel) const {
 
 void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences,
                                const std::multimap<std::string, std::string>& children) {
-    // Child level -> its positions, as held by the first edge list on that level.
-    std::map<int, const std::vector<std::string>*> levelPositions;
     for (auto it = preferences.begin(); it != preferences.end();) {
         const std::string& parentPos = it->first;
         auto end = preferences.upper_bound(parentPos);
         int parent = nodeIndex(parentPos);
         int childLevel = leaveslevel_.count(parent) ? leaveslevel_[parent] : 0;
         Edgelist arcs(parentPos);
-        auto cached = levelPositions.find(childLevel);
-        arcs.addNodes(cached == levelPositions.end() ? getLevelNodesPosition(childLevel) : *cached->second);
+        // The level's positions once for all its parents.
+        auto& positions = levelPositions_[childLevel];
+        if (!positions) positions = std::make_shared<const std::vector<std::string>>(getLevelNodesPosition(childLevel));
+        arcs.Nnum_ = positions->size();
         // The parent's arc texts, from all its arc lists in order.
         std::vector<std::string_view> arcTexts;
         for (; it != end; ++it) {
@@ -73,14 +74,53 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
             arcs.idxout(tail);
             arcs.df(arc.second);
         }
-        // Map entries stay in place, so the stored list's positions can be copied later.
-        const Edgelist& stored = preferences_.emplace(parent, std::move(arcs)).first->second;
-        levelPositions.emplace(childLevel, &stored.vnames_);
+        preferences_.emplace(parent, std::move(arcs));
     }
 }
 
+const std::vector<std::string>& Hierarchy::arcNames(int parent) const {
+    static const std::vector<std::string> none;
+    auto level = leaveslevel_.find(parent);
+    if (level == leaveslevel_.end()) return none;
+    auto positions = levelPositions_.find(level->second);
+    return positions == levelPositions_.end() || !positions->second ? none : *positions->second;
+}
+
+// Initial weights are those of the first level: a negative one is refused, one given to a
+// node of another level is left out with a warning (it would scale its children's arcs).
 void Hierarchy::loadInitialWeights(const std::map<std::string, double>& weights) {
-    for (const auto& kv : weights) nodeWeights_[nodeIndex(kv.first)] = kv.second;
+    for (const auto& [pos, weight] : weights) {
+        const int node = nodeIndex(pos);
+        if (weight < 0) {
+            std::string message = "\n  Input error! The initial weight of " + pos + " is negative: ";
+            appendNumber(message, weight);
+            throw Failure(message + ".\n", Channel::out, pos);
+        }
+        if (idx2lev_.at(node) != firstLevel_) {
+            loadWarnings_.push_back("Warning! " + fileName_ + ": the initial weight of " + pos + " (" + idx2name_.at(node) +
+                                    ") is ignored: only the first level '" + getLevelName(firstLevel_) +
+                                    "' takes initial weights.\n");
+            continue;
+        }
+        nodeWeights_[node] = weight;
+    }
+}
+
+void Hierarchy::checkLooseEnds() {
+    for (int level : levelsIdx_) {
+        for (int node : getLevelNodes(level)) {
+            const std::string where = " " + idx2pos_.at(node) + " (" + idx2name_.at(node) + ") of level '" +
+                                      getLevelName(level) + "'";
+            if (level != firstLevel_ && parents_.count(node) == 0) {
+                loadWarnings_.push_back("Warning! " + fileName_ + ": node" + where +
+                                        " has no parent: no judgement reaches it.\n");
+            }
+            if (level != lastLevel_ && children_.count(node) == 0) {
+                loadWarnings_.push_back("Warning! " + fileName_ + ": node" + where +
+                                        " has no children: its weight reaches no level below.\n");
+            }
+        }
+    }
 }
 
 void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms) {

@@ -224,7 +224,8 @@ std::vector<Diagnostic> checkHierarchyText(const std::string& path, TxtHier& tex
     } catch (const Failure& failure) {
         out.push_back(diagnosticOf(failure, source, path, text.sectionLine("children")));
     }
-    if (!aggregation) {
+    // The reader stops after a statement with a refused key: the sections after it are unread.
+    if (!aggregation && clean) {
         out.push_back({path, 1, 1, Severity::error, "Aggregation method is not loaded. Should be: [average|summ|undef]} "
                                                     "Example: aggregation: {sum} ;"});
     }

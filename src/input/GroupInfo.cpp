@@ -15,7 +15,7 @@ GroupInfo::GroupInfo(std::string folderText) : folder(std::move(folderText)) {}
 
 void GroupInfo::load() {
     const std::string path = folder + "group.info";
-    std::vector<Statement> statements = readStatements(path);
+    std::vector<Statement> statements = readStatements(path, TxtHier::reservedWords());
     checkKeys(statements, TxtHier::reservedWords(), folder, path);
     loadStatements(std::move(statements), path,
                    [this](const std::string& key, std::string value) { loadKey(key, std::move(value)); });
@@ -42,6 +42,7 @@ void GroupInfo::loadWeights(const std::string& value) {
         if (colon == std::string::npos) inputError("Member weight item has no ':'", item);
         double weight = 0;
         if (!wholeDouble(item.substr(colon + 1), weight)) inputError("Member weight is not a number", item);
+        if (weight < 0) inputError("Member weight is negative", item);
         const std::string member = item.substr(0, colon);
         const bool listed = std::find(members.begin(), members.end(), member) != members.end();
         weights[member] = listed ? weight : 0;

@@ -1,10 +1,15 @@
 #include "input/Statements.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <cctype>
 #include <optional>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <fstream>
 #include <string_view>
 
 #include "text/Failure.h"
@@ -16,27 +21,57 @@ void inputError(const std::string& what, const std::string& item) {
 
 namespace {
 
-// Reads the whole file.
-std::string readAll(std::ifstream& in, const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    std::string text;
-    if (!error) text.reserve(static_cast<std::size_t>(size));
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+// Why the file at `path` cannot be read as text: "" for a regular file (after symbolic links)
+// that memory can hold, else the reason. Nothing is opened, so a FIFO cannot block the run.
+std::string unreadableReason(const std::string& path, std::size_t& size) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return "cannot be opened";
+    if (S_ISDIR(info.st_mode)) return "is a directory, not a regular file";
+    if (S_ISFIFO(info.st_mode)) return "is a FIFO, not a regular file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a regular file";
+    if (!S_ISREG(info.st_mode)) return "is not a regular file";
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const auto bytes = static_cast<unsigned long long>(info.st_size);
+    if (pages > 0 && pageSize > 0 && bytes / static_cast<unsigned long long>(pageSize) >= static_cast<unsigned long long>(pages)) {
+        return "has " + std::to_string(bytes) + " bytes, more than the memory of this machine";
     }
+    size = static_cast<std::size_t>(bytes);
+    return "";
+}
+
+// Reads the whole file; a regular file only, and one that fits in memory.
+std::string readAll(const std::string& path) {
+    std::size_t size = 0;
+    const std::string reason = unreadableReason(path, size);
+    if (reason == "cannot be opened") throw Failure("Problem opening file: " + path + "\n\n").because("cannot open the file");
+    if (!reason.empty()) {
+        throw Failure("Problem reading file: " + path + "\n  The file " + reason + ".\n\n", Channel::out, path)
+            .because("the file " + reason);
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure("Problem opening file: " + path + "\n\n").because("cannot open the file");
+    std::string text;
+    try {
+        text.reserve(size);
+        char chunk[1 << 16];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    } catch (const std::bad_alloc&) {
+        throw Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path);
+    } catch (const std::length_error&) {
+        throw Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path);
+    }
+    // A UTF-8 byte-order mark opens the file, not its first key.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.replace(0, 3, "   ");
     return text;
 }
 
-// Moves the characters of text[from, to) other than blanks, tabs and (when `dropReturns`)
-// carriage returns to text[out...] and returns the new end of the kept text. Safe in
-// place since out <= from.
-std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, bool dropReturns,
-                        std::size_t out) {
+// Moves the characters of text[from, to) other than blanks and tabs to text[out...] and
+// returns the new end of the kept text. Safe in place since out <= from.
+std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, std::size_t out) {
     for (std::size_t i = from; i < to; ++i) {
         const char c = text[i];
-        if (c != ' ' && c != '\t' && !(dropReturns && c == '\r')) text[out++] = c;
+        if (c != ' ' && c != '\t') text[out++] = c;
     }
     return out;
 }
@@ -44,7 +79,7 @@ std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, boo
 // Keeps the line text[begin, end) at text[out...] (out <= begin) with blanks and tabs
 // deleted, and returns the new end of the kept text. A line that then begins with "#!"
 // is kept after those two characters as it is; one that begins with "#" is a comment;
-// any other line loses its carriage returns and everything from its first "#".
+// any other line loses everything from its first "#".
 std::size_t keepLine(std::string& text, std::size_t begin, std::size_t end, std::size_t out) {
     const std::string_view line = std::string_view(text).substr(begin, end - begin);
     const std::size_t first = line.find_first_not_of(" \t");
@@ -52,10 +87,86 @@ std::size_t keepLine(std::string& text, std::size_t begin, std::size_t end, std:
     if (line[first] == '#') {
         const std::size_t second = line.find_first_not_of(" \t", first + 1);
         if (second == std::string_view::npos || line[second] != '!') return out;
-        return keepWithout(text, begin + second + 1, end, false, out);
+        return keepWithout(text, begin + second + 1, end, out);
     }
-    return keepWithout(text, begin, begin + std::min(line.find('#'), line.size()), true, out);
+    return keepWithout(text, begin, begin + std::min(line.find('#'), line.size()), out);
 }
+
+// The line starting at `begin`: where it ends and where the next one begins. A line ends
+// at a newline, a carriage return, or a carriage return followed by a newline.
+std::pair<std::size_t, std::size_t> lineBounds(const std::string& text, std::size_t begin) {
+    const std::size_t newline = std::min(text.find('\n', begin), text.size());
+    const void* cr = std::memchr(text.data() + begin, '\r', newline - begin);
+    if (cr == nullptr) return {newline, newline + 1};
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+    return {at, at + 1 == newline ? newline + 1 : at + 1};
+}
+
+// Whether the statement text[from, to) is one the key check refuses: no ":" before its first
+// "{", nothing before the ":", or (when `keys` are given) a key not among them.
+bool refusedKey(const std::string& text, std::size_t from, std::size_t to, const std::vector<std::string>& keys) {
+    const std::string_view statement = std::string_view(text).substr(from, to - from);
+    const std::size_t colon = statement.substr(0, statement.find('{')).find(':');
+    if (colon == std::string_view::npos || colon == 0) return true;
+    const std::string_view key = statement.substr(0, colon);
+    return !keys.empty() && std::find(keys.begin(), keys.end(), key) == keys.end();
+}
+
+// Cuts the compacted text into statements as its lines are kept. Cutting stops after a
+// statement the key check refuses (nothing after it is read), so that the statements stay
+// within a small multiple of the text's size whatever the text.
+class StatementCutter {
+public:
+    explicit StatementCutter(const std::vector<std::string>& keys) : keys_(keys) {}
+
+    bool stopped() const { return stopped_; }
+    void reserve(std::size_t count) { statements_.reserve(count); }
+
+    // Takes the kept line text[from, kept) of line `line`; returns the end of the text to
+    // keep (the end of a refused statement, once stopped).
+    std::size_t add(const std::string& text, std::size_t from, std::size_t kept, std::size_t line) {
+        if (from == kept) return kept;
+        if (!open_) {
+            start_ = {from, line};
+            open_ = true;
+        }
+        for (std::size_t at = find(text, from, kept); at < kept; at = find(text, at + 1, kept)) {
+            if (refusedKey(text, start_.first, at, keys_)) {
+                stopped_ = true;
+                return at;
+            }
+            statements_.push_back({text.substr(start_.first, at - start_.first), start_.second});
+            start_ = {at + 1, line};
+            open_ = at + 1 < kept;
+        }
+        return kept;
+    }
+
+    // The statements, the last one taken from text[..., end) when open.
+    std::vector<Statement> finish(std::string& text, std::size_t end) {
+        if (!open_ && !stopped_) return std::move(statements_);
+        if (statements_.empty() && start_.first == 0) {
+            text.resize(end);
+            statements_.push_back({std::move(text), start_.second});  // the text's storage
+        } else {
+            statements_.push_back({text.substr(start_.first, end - start_.first), start_.second});
+        }
+        return std::move(statements_);
+    }
+
+private:
+    // The first ";" in text[from, to), or `to`.
+    static std::size_t find(const std::string& text, std::size_t from, std::size_t to) {
+        const void* at = std::memchr(text.data() + from, ';', to - from);
+        return at == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+    }
+
+    const std::vector<std::string>& keys_;
+    std::vector<Statement> statements_;
+    std::pair<std::size_t, std::size_t> start_{0, 1};  // the open statement: offset, line
+    bool open_ = false;
+    bool stopped_ = false;
+};
 
 // Where each line's kept text starts in the compacted text: (offset, line), ascending.
 using LineStarts = std::vector<std::pair<std::size_t, std::size_t>>;
@@ -66,41 +177,18 @@ std::size_t lineAt(const LineStarts& starts, std::size_t offset) {
     return after == starts.begin() ? 1 : std::prev(after)->second;
 }
 
-// Cuts the kept text at ";" (a final ";" gives no empty statement), each piece with its line.
-std::vector<Statement> cutStatements(std::string& text, const LineStarts& starts) {
-    std::vector<Statement> statements;
-    statements.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')) + 1);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t at = text.find(';', start);
-        const std::size_t line = lineAt(starts, start);
-        if (at == std::string::npos) {
-            // The last piece takes the text's storage when it is the whole text.
-            statements.push_back({start == 0 ? std::move(text) : text.substr(start), line});
-            break;
-        }
-        statements.push_back({text.substr(start, at - start), line});
-        start = at + 1;
-    }
-    return statements;
-}
-
-// The file's text with blanks and comments dropped, and where each line's kept text starts.
+// The file's text with blanks and comments dropped, and where each line's kept text starts:
+// what the error line's searches read again once a load failed.
 std::string keptText(const std::string& path, LineStarts& starts) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure("Problem opening file: " + path + "\n\n").because("cannot open the file");
-    // Line by line (a line ends at a newline), the kept text compacted in place.
-    std::string text = readAll(in, path);
-    // A UTF-8 byte-order mark opens the file, not its first key.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.replace(0, 3, "   ");
+    std::string text = readAll(path);
     std::size_t kept = 0;
     std::size_t line = 1;
     for (std::size_t begin = 0; begin < text.size(); ++line) {
-        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        const auto [end, next] = lineBounds(text, begin);
         const std::size_t before = kept;
         kept = keepLine(text, begin, end, kept);
         if (kept > before) starts.emplace_back(before, line);
-        begin = end + 1;
+        begin = next;
     }
     text.resize(kept);
     return text;
@@ -123,7 +211,8 @@ std::optional<std::pair<std::size_t, std::string>> missingSeparator(const std::s
             }
             return std::nullopt;
         }
-        const bool groupAfterGroup = c == '}' && depth >= 1 && i + 1 < to && text[i + 1] != ',' && text[i + 1] != '}';
+        const bool groupAfterGroup = c == '}' && depth >= 1 && i + 1 < to && text[i + 1] != ',' && text[i + 1] != '}' &&
+                                    text[i + 1] != ':';
         const bool arcAfterArc = c == '(' && i > from && std::isdigit(static_cast<unsigned char>(text[i - 1]));
         if (groupAfterGroup || arcAfterArc) {
             const std::size_t at = groupAfterGroup ? i + 1 : i;
@@ -135,6 +224,25 @@ std::optional<std::pair<std::size_t, std::string>> missingSeparator(const std::s
 }
 
 }  // namespace
+
+std::vector<Statement> readStatements(const std::string& path, const std::vector<std::string>& keys) {
+    std::string text = readAll(path);
+    // Line by line, the kept text compacted in place.
+    StatementCutter cutter(keys);
+    // Room for every statement at once, unless the separators are so dense that most
+    // statements must be refused (a reserve would then dwarf the text).
+    const auto separators = static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
+    if (separators <= text.size() / 8) cutter.reserve(separators + 1);
+    std::size_t kept = 0;
+    std::size_t line = 1;
+    for (std::size_t begin = 0; begin < text.size() && !cutter.stopped(); ++line) {
+        const auto [end, next] = lineBounds(text, begin);
+        const std::size_t before = kept;
+        kept = cutter.add(text, before, keepLine(text, begin, end, kept), line);
+        begin = next;
+    }
+    return cutter.finish(text, kept);
+}
 
 std::optional<std::pair<std::size_t, std::string>> findMissingSeparator(const std::string& path,
                                                                         const std::vector<std::string>& keys) {
@@ -163,12 +271,6 @@ std::size_t lineOfItem(const std::string& path, std::size_t fromLine, const std:
     }
     const std::size_t at = text.find(item, from);
     return at == std::string::npos ? fromLine : lineAt(starts, at);
-}
-
-std::vector<Statement> readStatements(const std::string& path) {
-    LineStarts starts;
-    std::string text = keptText(path, starts);
-    return cutStatements(text, starts);
 }
 
 void checkKeys(const std::vector<Statement>& statements, const std::vector<std::string>& keys,

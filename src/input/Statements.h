@@ -15,9 +15,13 @@ struct Statement {
     std::size_t line = 0;  // line of the file where the statement starts (from 1)
 };
 
-// The statements of the file at `path`; a file that cannot be opened fails with
-// "Problem opening file: <path>".
-std::vector<Statement> readStatements(const std::string& path);
+// The statements of the file at `path`, up to and including the first one that checkKeys
+// would refuse with `keys` (any key when empty): the rest of the file is not read. A line
+// ends at a newline, a carriage return, or both. A file that cannot be opened fails with
+// "Problem opening file: <path>"; one that is not a regular file (after symbolic links:
+// a directory, a FIFO, a device) or larger than memory fails with "Problem reading file:
+// <path>" and the reason, without being opened.
+std::vector<Statement> readStatements(const std::string& path, const std::vector<std::string>& keys = {});
 
 // The first place in the file at `path` where a ";" between statements or a "," between
 // items seems to be missing (`keys`: the statement keys), as (line, reason). For the error

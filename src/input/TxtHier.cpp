@@ -32,6 +32,15 @@ bool hasBracedList(const std::string& group) {
     return group.find_first_of("{}", colon + 2) == group.size() - 1;
 }
 
+// A list with an empty item (",," or a "," at either end) is refused before it is split:
+// a list of commas would otherwise become millions of empty names.
+void checkNoEmptyItem(const std::string& list, const std::string& what) {
+    if (list.empty()) return;
+    if (list.front() == ',' || list.back() == ',' || list.find(",,") != std::string::npos) {
+        inputError(what + " has an empty name", list.substr(0, std::min<std::size_t>(list.size(), 80)));
+    }
+}
+
 // A ")" followed by ":" and then "," or "(": an arc written without its intensity.
 bool lacksIntensity(const std::string& group) {
     for (std::size_t at = group.find("):"); at != std::string::npos; at = group.find("):", at + 1)) {
@@ -57,6 +66,7 @@ void checkArcTexts(const std::vector<std::string_view>& arcTexts) {
         if (colon == std::string_view::npos || arc.find(',') > colon) {
             inputError("Preference arc has no ':' or no ',' in its pair", std::string(arc));
         }
+        if (arc.find(',', arc.find(',') + 1) < colon) inputError("Preference arc has more than two ends", std::string(arc));
     }
     for (std::string_view arc : arcTexts) {
         if (!isWholeDouble(arc.substr(arc.find(':') + 1))) inputError("Flow intensity is not a number", std::string(arc));
@@ -96,7 +106,7 @@ void TxtHier::load() {
 }
 
 void TxtHier::loadFile() {
-    std::vector<Statement> statements = readStatements(fileName_);
+    std::vector<Statement> statements = readStatements(fileName_, reservedWords());
     checkKeys(statements, reservedWords(), fileName_, fileName_);
     for (const Statement& statement : statements) {
         const std::string key = statement.text.substr(0, statement.text.find(':'));
@@ -141,6 +151,7 @@ void TxtHier::loadBase(std::string value) {
 
 void TxtHier::loadLevels(std::string value) {
     if (!isLoaded("name")) throw Failure("name should be loaded before levels. Quiting!\n");
+    checkNoEmptyItem(value, "Levels");
     for (std::string& level : texS(std::move(value)).split(',')) levels_.push_back(std::move(level));
     loadFlags_["levels"] = true;
 }
@@ -151,6 +162,7 @@ std::vector<std::string> TxtHier::loadGroups(std::string value, const std::strin
     for (std::string& group : splitGroups(std::move(value))) {
         if (!hasBracedList(group)) inputError(section + " group has no braced list", group);
         auto [name, list] = splitStatement(std::move(group));
+        checkNoEmptyItem(list, section + " list");
         // Before the upper bound of the name: after the entries already stored under it.
         const auto hint = groups.upper_bound(name);
         for (std::string& member : texS(std::move(list)).split(',')) {
@@ -209,6 +221,10 @@ std::pair<std::string, std::string> TxtHier::preferenceGroup(std::string group,
     // The parent stands before the first ":{", the arc list up to the next ":{"; the list
     // is cut out of the group in place.
     const std::size_t open = group.find(":{");
+    const std::size_t close = group.find('}', open == std::string::npos ? group.size() : open);
+    if (close != std::string::npos && close + 1 < group.size()) {
+        inputError("Preference group has text after its braced list", group);
+    }
     std::string parent = group.substr(0, open);
     std::string& arcs = group;
     if (open == std::string::npos) {

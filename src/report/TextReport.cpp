@@ -256,7 +256,8 @@ void renderHierarchy(std::ostream& out, const Hierarchy& h) {
     out << "\n  preferences: \n";
     for (const auto& [parent, arcs] : h.preferences_) {
         out << "    parent: " << parent << "\n";
-        Edgelist shown = arcs;  // shown with every arc made positive
+        Edgelist shown = arcs;  // shown with every arc made positive, on its level's names
+        shown.vnames_ = h.arcNames(parent);
         shown.showEdgelist(out, false, 10);
     }
     out << "   weights (hierarchy):\n";

@@ -90,7 +90,7 @@ TEST(GroupSelfPriorities, RemovesEveryArcAtTheMembersOwnAlternative) {
     EXPECT_EQ(arcs.idxin_, (std::vector<int>{1}));
     EXPECT_EQ(arcs.idxout_, (std::vector<int>{2}));
     EXPECT_EQ(arcs.df_, (std::vector<double>{2}));
-    EXPECT_EQ(arcs.vnames_.size(), 3u);
+    EXPECT_EQ(h.arcNames(0).size(), 3u);
     EXPECT_EQ(h.parents_.count(1), 0u);
     EXPECT_EQ(h.children_.count(0), 2u);
 }

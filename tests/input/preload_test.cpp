@@ -25,13 +25,18 @@ TEST(PreloadText, CutsTheFileIntoStatements) {
         // A statement runs over lines; line breaks separate nothing.
         {"levels:{A,\n  B};name:\n{C}", {"levels:{A,B}", "name:{C}"}},
         {"name:{A}\nlevels:{B}", {"name:{A}levels:{B}"}},
-        // "#!" lines are kept whole: no comment cut, carriage returns stay.
+        // "#!" lines are kept whole: no comment cut; the line end is not part of the line.
         {"#!name:{X#1};\n", {"name:{X#1}"}},
         {" # ! name:{X};\n", {"name:{X}"}},
-        {"#!name:{X}\r\n", {"name:{X}\r"}},
-        // Carriage returns of other lines go, blank CRLF lines too.
+        {"#!name:{X}\r\n", {"name:{X}"}},
+        // A carriage return ends a line, alone or before a newline.
         {"name:{A};\r\n\r\nlevels:{B};\r\n", {"name:{A}", "levels:{B}"}},
         {"name:{A}\r#c\r\n", {"name:{A}"}},
+        {"# c\rname:{A};# d\rlevels:{B};", {"name:{A}", "levels:{B}"}},
+        // Cutting stops after the first statement without a key: nothing after it is read.
+        {"name:{A};;levels:{B};", {"name:{A}", ""}},
+        {"name:{A};x;levels:{B};", {"name:{A}", "x"}},
+        {";;;;;;", {""}},
         {"members:{a,b};name:{X};", {"members:{a,b}", "name:{X}"}},
     };
     for (const auto& c : cases) {
@@ -47,6 +52,24 @@ TEST(PreloadText, EachStatementKnowsTheLineItStartsOn) {
     std::vector<std::size_t> lines;
     for (const Statement& statement : readStatements(file.path())) lines.push_back(statement.line);
     EXPECT_EQ(lines, (std::vector<std::size_t>{3, 3, 7, 9}));
+    TempFile returns("# heading\r\rname:{A};\r\nlevels:{B,\rC};base:{2};");
+    lines.clear();
+    for (const Statement& statement : readStatements(returns.path())) lines.push_back(statement.line);
+    EXPECT_EQ(lines, (std::vector<std::size_t>{3, 4, 5}));
+}
+
+// With the keys given, cutting stops after the first statement whose key is not one of
+// them; special files are refused by name without being opened.
+TEST(PreloadText, StopsAtAnUnknownKeyAndReadsRegularFilesOnly) {
+    TempFile file("name:{A};nope:{B};levels:{C};");
+    std::vector<std::string> texts;
+    for (const Statement& statement : readStatements(file.path(), TxtHier::reservedWords())) texts.push_back(statement.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"name:{A}", "nope:{B}"}));
+    EXPECT_EQ(failureText([] { readStatements("/dev/null"); }),
+              "Problem reading file: /dev/null\n  The file is a device, not a regular file.\n\n");
+    EXPECT_EQ(failureText([] { readStatements("/"); }),
+              "Problem reading file: /\n  The file is a directory, not a regular file.\n\n");
+    EXPECT_EQ(failureText([] { readStatements("/no/such/file"); }), "Problem opening file: /no/such/file\n\n");
 }
 
 TEST(TxtHier, ReservedWordsAreExactAndCaseSensitive) {

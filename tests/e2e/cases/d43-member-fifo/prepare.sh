@@ -1,0 +1,1 @@
+mkfifo team/zz.txt
