@@ -16,6 +16,9 @@ struct Options {
     bool dual = false;      // -d: dual hierarchy
     std::string format = "text";  // --format: text, table, csv or json
     std::string output;     // -o: the file to write the output to ("" for standard output)
+    std::string pairs;      // --pairs: a CSV table of comparisons (then `file` names it too)
+    std::string toHierarchy;      // --to-hierarchy: write the table's hierarchy file and stop
+    std::string criteriaWeights;  // --criteria-weights: "name:w,..." as given
 };
 
 // The output formats --format accepts.

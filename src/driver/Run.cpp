@@ -12,6 +12,7 @@
 #include "driver/ErrorLine.h"
 #include "driver/Options.h"
 #include "driver/Output.h"
+#include "driver/PairsRun.h"
 #include "hierarchy/Hierarchy.h"
 #include "input/Statements.h"
 #include "input/TxtHier.h"
@@ -165,6 +166,8 @@ void reportFailure(Failure failure, const Options& options) {
 int execute(const Options& options, RunResult& result, Output& output) {
     if (options.members) {
         runGroup(options, result);
+    } else if (!options.pairs.empty()) {
+        if (!runPairs(options, result)) return 0;  // --to-hierarchy: the file is written
     } else if (runHierarchy(options, result, output)) {
         output.commit();
         return 0;

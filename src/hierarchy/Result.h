@@ -84,4 +84,7 @@ struct RunResult {
     // The names of the hierarchy's nodes by level and place ([L][k - 1] for "L.k"), for the
     // formats that label nodes by name; empty where no format asked for them.
     std::vector<std::vector<std::string>> levelNames;
+    // The text report labels the level flows' vertices by these names instead of "L.k(k-1)"
+    // (a run from a table of comparisons, whose positions the user never wrote).
+    bool labelByName = false;
 };

@@ -655,6 +655,10 @@ void writeWithCriteria(std::ostream& out, const PairsTable& table, const Hierarc
 
 }  // namespace
 
+std::optional<std::string> checkHierarchyOptions(const PairsTable& table, const HierarchyOptions& options) {
+    return checkOptions(table, options);
+}
+
 std::optional<std::string> writeHierarchy(std::ostream& out, const PairsTable& table,
                                           const HierarchyOptions& options) {
     if (auto error = checkOptions(table, options)) return error;

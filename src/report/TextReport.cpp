@@ -1,10 +1,12 @@
 #include "report/TextReport.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <ostream>
 
 #include "hierarchy/Hierarchy.h"
 #include "text/Position.h"
+#include "text/Width.h"
 #include "text/maps.h"
 #include "text/strings.h"
 
@@ -53,12 +55,41 @@ void renderFrame(std::ostream& out, const RunResult& run) {
     out << "\n --------------------------- \n  HIERARCHY  (" << run.name << ")\n";
 }
 
-void renderLevels(std::ostream& out, const std::vector<LevelResult>& levels) {
-    for (const LevelResult& level : levels) {
+// The name of the node at a vertex's position "L.k"; any other vertex labels itself.
+std::string nodeName(const std::vector<std::vector<std::string>>& names, const std::string& vertex) {
+    const std::optional<Position> position = parsePosition(vertex);
+    if (!position || static_cast<std::size_t>(position->level) >= names.size()) return vertex;
+    const std::vector<std::string>& level = names[static_cast<std::size_t>(position->level)];
+    const auto place = static_cast<std::size_t>(position->place);
+    return place >= 1 && place <= level.size() ? level[place - 1] : vertex;
+}
+
+// The weights of every component labelled by node name, right-aligned in the columns of
+// the widest name (at least the 12 of the positions' labels); equal weights in the order of
+// the positions.
+void renderNamedWeights(std::ostream& out, const FlowResult& flow, const std::vector<std::vector<std::string>>& names) {
+    out << "    Weights:\n";
+    for (const ComponentResult& c : flow.components) {
+        std::size_t width = 12;
+        for (const auto& entry : c.weights) width = std::max(width, displayWidth(nodeName(names, entry.first)));
+        const std::string label = "Comp_" + std::to_string(c.number) + " (node -> W)";
+        showSortedMapAs(out, c.weights, label, 22, 0,
+                        [&names, width](const std::string& v) { return padded(nodeName(names, v), width, false); });
+        renderInconsistency(out, c, static_cast<int>(width) - 2);
+    }
+    out << "\n";
+}
+
+void renderLevels(std::ostream& out, const RunResult& run) {
+    for (const LevelResult& level : run.topDown.levels) {
         out << "\n  Level " << level.level << ". " << level.name << "\n";
         if (!level.flow) continue;
         renderMessages(out, level.flow->messages);
-        renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
+        if (run.labelByName) {
+            renderNamedWeights(out, *level.flow, run.levelNames);
+        } else {
+            renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
+        }
     }
 }
 
@@ -79,7 +110,7 @@ void renderTopDown(std::ostream& out, const RunResult& run) {
             << "\n";
     }
     if (!r.flowNorms.empty()) showMap(out, r.flowNorms, "flow.norm", 11, 7);
-    renderLevels(out, r.levels);
+    renderLevels(out, run);
 }
 
 void renderCriteria(std::ostream& out, const RunResult& run) {
