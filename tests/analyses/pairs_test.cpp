@@ -110,7 +110,7 @@ TEST(PairsRun, ReadsCriteriaWeights) {
     const std::map<std::string, double> weights = readCriteriaWeights(" speed : 2,a:b:0.5,comfort:1e-1");
     EXPECT_EQ(weights, (std::map<std::string, double>{{"speed", 2}, {"a:b", 0.5}, {"comfort", 0.1}}));
     EXPECT_TRUE(readCriteriaWeights("").empty());
-    for (const std::string& bad : {"speed", "speed:", ":2", "speed:2,speed:3", "speed:two", "speed:inf", "a:1,"}) {
+    for (const char* bad : {"speed", "speed:", ":2", "speed:2,speed:3", "speed:two", "speed:inf", "a:1,"}) {
         EXPECT_TRUE(failureOf([&] { readCriteriaWeights(bad); })) << bad;
     }
 }
