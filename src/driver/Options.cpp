@@ -99,6 +99,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             return 1;
         }
         readValues(result, options);
+        if (options.pairs.empty() && (result.count("to-hierarchy") > 0 || result.count("criteria-weights") > 0)) {
+            out << "error parsing options: --to-hierarchy and --criteria-weights go with --pairs\n";
+            err << "korvan: error: --to-hierarchy and --criteria-weights need a table of comparisons (--pairs)\n";
+            return 1;
+        }
         const auto& formats = outputFormats();
         if (std::find(formats.begin(), formats.end(), options.format) == formats.end()) {
             out << "error parsing options: --format '" << options.format << "': should be one of text, table, csv, json\n";
