@@ -8,6 +8,7 @@
 //   korvan_generate complete OUT N [SEED]     one goal over N alternatives, an arc for every pair
 //   korvan_generate crit OUT N [SEED]         N criteria judged along a chain, each judging its two
 //                                             children among N alternatives (criterion i: i and i + 1)
+//   korvan_generate pairs OUT N M [SEED]      a CSV table of M comparisons among N items (as flat)
 //   korvan_generate deep OUT LEVELS WIDTH ARCS [SEED]
 //   korvan_generate group OUT MEMBERS N ARCS [SEED]         a folder, method onestep
 //   korvan_generate group-dual OUT MEMBERS ARCS [SEED]      a dual folder, method iterate
@@ -211,6 +212,32 @@ void crit(const std::string& file, int n, Rng& rng) {
     out << "};\naggregation: {sum};\nhtype: {top-down};\n";
 }
 
+// The table of comparisons of `flat`: a random spanning tree, then random pairs, valued by
+// hidden scores with noise; after one row in twenty the same pair follows the other way.
+void pairs(const std::string& file, int n, long m, Rng& rng) {
+    std::ofstream out(file);
+    out << "first,second,intensity\n";
+    const std::vector<double> s = scores(rng, n);
+    std::normal_distribution<double> noise(0.0, 0.4);
+    std::uniform_real_distribution<double> coin(0.0, 1.0);
+    std::uniform_int_distribution<int> pick(1, n);
+    long written = 0;
+    const auto row = [&](int a, int b) {
+        const double x = s[a - 1] - s[b - 1] + noise(rng);
+        out << "item " << a << ",item " << b << ',' << intensity(x) << '\n';
+        if (++written < m && coin(rng) < 0.05) {
+            out << "item " << b << ",item " << a << ',' << intensity(-x + noise(rng)) << '\n';
+            ++written;
+        }
+    };
+    for (int i = 2; i <= n && written < m; ++i) row(std::uniform_int_distribution<int>(1, i - 1)(rng), i);
+    while (written < m) {
+        const int a = pick(rng);
+        const int b = pick(rng);
+        if (a != b) row(a, b);
+    }
+}
+
 void deep(const std::string& file, int levels, int width, long arcs, Rng& rng) {
     std::ofstream out(file);
     std::vector<std::string> names;
@@ -311,7 +338,7 @@ void criteria(const std::string& file, int count, int n, long arcs, Rng& rng) {
 }
 
 [[noreturn]] void usage() {
-    std::cerr << "usage: korvan_generate flat|path|ladder|grid|star|complete|crit|deep|group|group-dual OUT ...\n";
+    std::cerr << "usage: korvan_generate flat|pairs|path|ladder|grid|star|complete|crit|deep|group|group-dual OUT ...\n";
     std::exit(2);
 }
 
@@ -330,6 +357,9 @@ int main(int argc, char** argv) {
     if (kind == "flat") {
         Rng rng(arg(argc, argv, 5, 1));
         flat(out, arg(argc, argv, 3), arg(argc, argv, 4), rng);
+    } else if (kind == "pairs") {
+        Rng rng(arg(argc, argv, 5, 1));
+        pairs(out, arg(argc, argv, 3), arg(argc, argv, 4), rng);
     } else if (kind == "path") {
         path(out, arg(argc, argv, 3));
     } else if (kind == "ladder") {

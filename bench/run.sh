@@ -29,6 +29,7 @@ make_input grid-500.txt grid "$data/grid-500.txt" 500
 make_input star-100k.txt star "$data/star-100k.txt" 100000
 make_input complete-2k.txt complete "$data/complete-2k.txt" 2000
 make_input crit-10k.txt crit "$data/crit-10k.txt" 10000
+make_input pairs-xl.csv pairs "$data/pairs-xl.csv" 100000 1000000
 make_input group group "$data/group" 50 500 3000
 make_input group-iterate group-dual "$data/group-iterate" 50 600
 
@@ -47,6 +48,9 @@ cases=(
   "crit-10k|-f $data/crit-10k.txt|"
   "group|-m -f $data/group/|0.3"
   "group-iterate|-m -f $data/group-iterate/|0.2"
+
+  # A table of comparisons: at most 1.2 times flat-xl (checked below), within its memory.
+  "pairs-xl|--pairs $data/pairs-xl.csv|"
 )
 
 median() {  # median wall time in seconds of `runs` runs, from hyperfine's CSV export
@@ -58,6 +62,7 @@ peak_mb() {  # peak resident memory of one run, in MB
   /usr/bin/time -f '%M' "$korvan" "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.0f", $1 / 1024 }'
 }
 
+declare -A times peaks
 printf '%-14s %12s %10s %10s %8s\n' case "median (s)" "target" "peak MB" verdict
 for entry in "${cases[@]}"; do
   IFS='|' read -r name args target <<< "$entry"
@@ -73,7 +78,15 @@ for entry in "${cases[@]}"; do
     verdict=$(awk -v t="$t" -v g="$target" 'BEGIN { print (t < g) ? "ok" : "SLOW" }')
   fi
   printf '%-14s %12.4f %10s %10s %8s\n' "$name" "$t" "${target:--}" "$mb" "$verdict"
+  times[$name]=$t
+  peaks[$name]=$mb
 done
+
+# The table of comparisons against the same problem as a hierarchy file.
+echo
+awk -v t="${times[pairs-xl]}" -v f="${times[flat-xl]}" -v m="${peaks[pairs-xl]}" -v g="${peaks[flat-xl]}" 'BEGIN {
+  printf "pairs-xl / flat-xl: time %.2f (target <= 1.2: %s), peak memory %d / %d MB (%s)\n",
+         t / f, (t <= 1.2 * f) ? "ok" : "SLOW", m, g, (m <= g) ? "ok" : "OVER" }'
 
 # How the Laplace solver treats the components of the graph-shape cases.
 echo

@@ -17,6 +17,14 @@ _korvan() {
             fi
             return
             ;;
+        --pairs | --to-hierarchy)
+            _filedir
+            return
+            ;;
+        --criteria-weights)
+            # name:weight,...: nothing to offer.
+            return
+            ;;
         -o | --output)
             _filedir
             return
@@ -38,7 +46,7 @@ _korvan() {
 
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
         -l --logflow --abc -m --members -d --dual --check --print -s --sort --format
-        -o --output --diagnose --sensitivity'
+        -o --output --diagnose --sensitivity --pairs --to-hierarchy --criteria-weights'
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&
     complete -F _korvan korvan

@@ -14,7 +14,13 @@ void declareOptions(cxxopts::Options& options) {
         ("h, help", "Print help", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("v, version", "version: beta (2019)",
          cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-        ("f, file", "File", cxxopts::value<std::string>(), "FILE");
+        ("f, file", "File", cxxopts::value<std::string>(), "FILE")
+        ("pairs", "A CSV table of comparisons (first, second, intensity) instead of -f", cxxopts::value<std::string>(),
+         "FILE")
+        ("to-hierarchy", "With --pairs: write the equivalent hierarchy file and stop", cxxopts::value<std::string>(),
+         "FILE")
+        ("criteria-weights", "With --pairs: the criteria's weights, \"name:w,...\"", cxxopts::value<std::string>(),
+         "LIST");
     options.add_options("Hier")
         ("a, aggregation-method", "[sum|average|undef]", cxxopts::value<std::string>()->default_value(""))
         ("r, root", "Root selection of a restriction", cxxopts::value<std::string>()->default_value(""))
@@ -58,7 +64,10 @@ void printVersion(std::ostream& out) {
 }
 
 void readValues(const cxxopts::ParseResult& result, Options& options) {
-    options.file = result["file"].as<std::string>();
+    if (result.count("pairs") > 0) options.file = options.pairs = result["pairs"].as<std::string>();
+    if (result.count("to-hierarchy") > 0) options.toHierarchy = result["to-hierarchy"].as<std::string>();
+    if (result.count("criteria-weights") > 0) options.criteriaWeights = result["criteria-weights"].as<std::string>();
+    if (result.count("file") > 0) options.file = result["file"].as<std::string>();
     options.method = result["aggregation-method"].as<std::string>();
     options.root = result["root"].as<std::string>();
     options.print = result["print"].as<bool>();
@@ -77,6 +86,7 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
 const char* const kUsage =
     "\nUsage: korvan -f FILE [options]        e.g.  korvan -f examples/car.txt --format table\n"
     "       korvan -m -f FOLDER/ [options]   a group of decision makers\n"
+    "       korvan --pairs TABLE.csv [options]  ratings from a table of comparisons\n"
     "The file format, the group folder and every output format: the README and korvan(1).\n";
 
 }  // namespace
@@ -111,12 +121,22 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             out << "error parsing options: unexpected argument '" << result.unmatched().front() << "'\n";
             return 1;
         }
-        if (result.count("file") == 0) {
+        if (result.count("file") > 0 && result.count("pairs") > 0) {
+            out << "Command line options '-f' and '--pairs' exclude each other.\n";
+            err << "korvan: error: give either a hierarchy file with -f or a table of comparisons with --pairs\n";
+            return 1;
+        }
+        if (result.count("file") == 0 && result.count("pairs") == 0) {
             out << "Command line option '-f' or '--file' is missing.\n";
             err << "korvan: error: no input: give a hierarchy file (or with -m a group folder) with -f\n";
             return 1;
         }
         readValues(result, options);
+        if (options.pairs.empty() && (result.count("to-hierarchy") > 0 || result.count("criteria-weights") > 0)) {
+            out << "error parsing options: --to-hierarchy and --criteria-weights go with --pairs\n";
+            err << "korvan: error: --to-hierarchy and --criteria-weights need a table of comparisons (--pairs)\n";
+            return 1;
+        }
         const auto& formats = outputFormats();
         if (std::find(formats.begin(), formats.end(), options.format) == formats.end()) {
             out << "error parsing options: --format '" << options.format << "': should be one of text, table, csv, json, html\n";

@@ -22,6 +22,9 @@ struct Options {
     std::string sensitivityParent;  // --sensitivity POS|NAME: one parent ("" for every one)
     bool check = false;     // --check: report every problem of the input, solve nothing
     DiagnoseOptions diagnose;  // --diagnose[=K]: why the judgements disagree, K worst per component
+    std::string pairs;      // --pairs: a CSV table of comparisons (then `file` names it too)
+    std::string toHierarchy;      // --to-hierarchy: write the table's hierarchy file and stop
+    std::string criteriaWeights;  // --criteria-weights: "name:w,..." as given
 };
 
 // The output formats --format accepts.

@@ -17,6 +17,7 @@
 #include "analyses/warnings.h"
 #include "driver/Options.h"
 #include "driver/Output.h"
+#include "driver/PairsRun.h"
 #include "hierarchy/Hierarchy.h"
 #include "input/Statements.h"
 #include "input/TxtHier.h"
@@ -227,6 +228,8 @@ void reportFailure(Failure failure, const Options& options) {
 int execute(const Options& options, RunResult& result, Output& output) {
     if (options.members) {
         runGroup(options, result);
+    } else if (!options.pairs.empty()) {
+        if (!runPairs(options, result)) return 0;  // --to-hierarchy: the file is written
     } else if (runHierarchy(options, result, output)) {
         printWarnings(result);
         output.commit();

@@ -103,4 +103,7 @@ struct RunResult {
     // The hierarchy's levels and child links, for the formats that draw the tree; empty
     // where no format asked for it (and for a group).
     std::vector<TreeLevel> tree;
+    // The text report labels the level flows' vertices by these names instead of "L.k(k-1)"
+    // (a run from a table of comparisons, whose positions the user never wrote).
+    bool labelByName = false;
 };

@@ -256,10 +256,18 @@ std::optional<PairsError> readHeader(const Record& header, Columns& columns) {
 // once and a probe reads a name only when its hash matches.
 class NameIndex {
 public:
-    // The index of `name`, added when new; nothing when the index is full.
-    std::optional<std::int32_t> find(std::string_view name) {
+    static std::uint32_t hashOf(std::string_view name) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+    }
+    // Starts loading the slot where a name of that hash is looked for first: the two names
+    // of a row are then fetched from memory together (in a large table each probe is a
+    // cache miss).
+    void prefetch(std::uint32_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+    // The index of `name` (whose hash is `hash`), added when new; nothing when the index is full.
+    std::optional<std::int32_t> find(std::string_view name, std::uint32_t hash) {
         if (slots_.empty()) slots_.assign(16, Slot{});
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
         const std::size_t mask = slots_.size() - 1;
         std::size_t at = hash & mask;
         for (; slots_[at].index >= 0; at = (at + 1) & mask) {
@@ -310,7 +318,8 @@ private:
         const auto field = static_cast<std::size_t>(columns_.at[role]);
         return PairsError{row.lines[field], field + 1, std::move(message)};
     }
-    std::optional<PairsError> name(const Record& row, int role, NameIndex& index, std::int32_t& value);
+    std::optional<PairsError> name(const Record& row, int role, NameIndex& index, std::uint32_t hash,
+                                   std::int32_t& value);
     std::optional<PairsError> number(const Record& row, int role, double& value) const;
     std::optional<PairsError> value(const Record& row, double& value) const;
 
@@ -327,21 +336,29 @@ std::optional<PairsError> TableBuilder::add(const Record& row) {
                               std::to_string(columns_.count)};
     }
     PairsTable::Row stored{0, 0, 0, 0};
-    if (auto error = name(row, kFirst, items_, stored.first)) return error;
-    if (auto error = name(row, kSecond, items_, stored.second)) return error;
+    const std::uint32_t firstHash = NameIndex::hashOf(row.field(columns_.at[kFirst]));
+    const std::uint32_t secondHash = NameIndex::hashOf(row.field(columns_.at[kSecond]));
+    items_.prefetch(firstHash);
+    items_.prefetch(secondHash);
+    if (auto error = name(row, kFirst, items_, firstHash, stored.first)) return error;
+    if (auto error = name(row, kSecond, items_, secondHash, stored.second)) return error;
     if (stored.first == stored.second) return at(row, kSecond, "the row compares an item with itself");
     if (auto error = value(row, stored.intensity)) return error;
     if (columns_.at[kCriterion] >= 0) {
-        if (auto error = name(row, kCriterion, criteria_, stored.criterion)) return error;
+        const std::string_view criterion = row.field(columns_.at[kCriterion]);
+        if (auto error = name(row, kCriterion, criteria_, NameIndex::hashOf(criterion), stored.criterion)) {
+            return error;
+        }
     }
     rows_.push_back(stored);
     return std::nullopt;
 }
 
-std::optional<PairsError> TableBuilder::name(const Record& row, int role, NameIndex& index, std::int32_t& value) {
+std::optional<PairsError> TableBuilder::name(const Record& row, int role, NameIndex& index, std::uint32_t hash,
+                                             std::int32_t& value) {
     const std::string_view text = row.field(columns_.at[role]);
     if (text.empty()) return at(row, role, std::string("empty ") + kRoleNames[role] + " name");
-    const std::optional<std::int32_t> found = index.find(text);
+    const std::optional<std::int32_t> found = index.find(text, hash);
     if (!found) return at(row, role, "too many distinct names");
     value = *found;
     return std::nullopt;
@@ -654,6 +671,10 @@ void writeWithCriteria(std::ostream& out, const PairsTable& table, const Hierarc
 }
 
 }  // namespace
+
+std::optional<std::string> checkHierarchyOptions(const PairsTable& table, const HierarchyOptions& options) {
+    return checkOptions(table, options);
+}
 
 std::optional<std::string> writeHierarchy(std::ostream& out, const PairsTable& table,
                                           const HierarchyOptions& options) {

@@ -80,6 +80,11 @@ struct HierarchyOptions {
     std::map<std::string, double> criterionWeights;
 };
 
+// Why `table` with `options` makes no hierarchy (the table is empty or holds a row outside
+// its items or criteria, an option is out of range, the criterion weights do not match the
+// criteria), or nothing: what writeHierarchy checks before it writes.
+std::optional<std::string> checkHierarchyOptions(const PairsTable& table, const HierarchyOptions& options);
+
 // Writes the hierarchy file text equivalent to `table` (as readPairs returns it; a table
 // built by hand with a row outside its items or criteria, or an item against itself, is
 // refused) to `out`, or returns why not (and then writes nothing). Without criteria: levels Goal and Items, the goal node `Goal` has

@@ -1,5 +1,6 @@
 #include "report/TextReport.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include "hierarchy/Hierarchy.h"
 #include "report/DiagnosticsReport.h"
 #include "text/Position.h"
+#include "text/Width.h"
 #include "text/maps.h"
 #include "text/strings.h"
 
@@ -55,12 +57,41 @@ void renderFrame(std::ostream& out, const RunResult& run) {
     out << "\n --------------------------- \n  HIERARCHY  (" << run.name << ")\n";
 }
 
-void renderLevels(std::ostream& out, const std::vector<LevelResult>& levels) {
+// The name of the node at a vertex's position "L.k"; any other vertex labels itself.
+std::string nodeName(const std::vector<std::vector<std::string>>& names, const std::string& vertex) {
+    const std::optional<Position> position = parsePosition(vertex);
+    if (!position || static_cast<std::size_t>(position->level) >= names.size()) return vertex;
+    const std::vector<std::string>& level = names[static_cast<std::size_t>(position->level)];
+    const auto place = static_cast<std::size_t>(position->place);
+    return place >= 1 && place <= level.size() ? level[place - 1] : vertex;
+}
+
+// The weights of every component labelled by node name, right-aligned in the columns of
+// the widest name (at least the 12 of the positions' labels); equal weights in the order of
+// the positions.
+void renderNamedWeights(std::ostream& out, const FlowResult& flow, const std::vector<std::vector<std::string>>& names) {
+    out << "    Weights:\n";
+    for (const ComponentResult& c : flow.components) {
+        std::size_t width = 12;
+        for (const auto& entry : c.weights) width = std::max(width, displayWidth(nodeName(names, entry.first)));
+        const std::string label = "Comp_" + std::to_string(c.number) + " (node -> W)";
+        showSortedMapAs(out, c.weights, label, 22, 0,
+                        [&names, width](const std::string& v) { return padded(nodeName(names, v), width, false); });
+        renderInconsistency(out, c, static_cast<int>(width) - 2);
+    }
+    out << "\n";
+}
+
+void renderLevels(std::ostream& out, const RunResult& run, const std::vector<LevelResult>& levels) {
     for (const LevelResult& level : levels) {
         out << "\n  Level " << level.level << ". " << level.name << "\n";
         if (!level.flow) continue;
         renderMessages(out, level.flow->messages);
-        renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
+        if (run.labelByName) {
+            renderNamedWeights(out, *level.flow, run.levelNames);
+        } else {
+            renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
+        }
         renderDiagnosticsText(out, *level.flow, "    ");
     }
 }
@@ -82,7 +113,7 @@ void renderTopDown(std::ostream& out, const RunResult& run) {
             << "\n";
     }
     if (!r.flowNorms.empty()) showMap(out, r.flowNorms, "flow.norm", 11, 7);
-    renderLevels(out, r.levels);
+    renderLevels(out, run, run.topDown.levels);
 }
 
 void renderCriteria(std::ostream& out, const RunResult& run) {
@@ -97,7 +128,7 @@ void renderCriteria(std::ostream& out, const RunResult& run) {
     renderDiagnosticsText(out, *r.joined, "  ");
     for (const auto& [criterion, levels] : r.criterionLevels) {
         out << "  Criterion " << criterion << ":\n";
-        renderLevels(out, levels);
+        renderLevels(out, run, levels);
     }
 }
 

@@ -1,0 +1,21 @@
+// A hierarchy built straight from a table of pairwise comparisons (input/PairsCsv), node
+// for node and arc for arc the one that writeHierarchy writes as text, so that a table run
+// with --pairs and its hierarchy file run with -f solve alike. The arcs are entered by
+// vertex index; no hierarchy text is written or read.
+#pragma once
+
+#include "hierarchy/Hierarchy.h"
+#include "hierarchy/Result.h"
+#include "input/PairsCsv.h"
+
+// Loads the table into `h` (a Hierarchy that has loaded nothing): without criteria, or with
+// one, the levels Goal and Items, the goal judging every item by the rows; with two or more
+// criteria, the levels Goal, Criteria and Items, the goal judging the criteria along a chain
+// valued by options.criterionWeights (equal without them) and each criterion its rows' items.
+// Fails (Failure, on standard error) with checkHierarchyOptions' reason.
+void loadPairsHierarchy(Hierarchy& h, const PairsTable& table, const HierarchyOptions& options);
+
+// The top-down solution of the table's hierarchy entered into `result` (model, name, levels,
+// the node names by level with labelByName set, the closing summary). The table's rows are
+// released once the arcs are built, before the solve.
+void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result);

@@ -1,0 +1,107 @@
+#include "driver/PairsRun.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "analyses/pairs.h"
+#include "driver/Output.h"
+#include "input/PairsCsv.h"
+#include "text/Failure.h"
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+[[noreturn]] void badWeights(const std::string& reason) {
+    throw Failure("korvan: error: --criteria-weights: " + reason + "\n", Channel::err).because(reason).ofOption();
+}
+
+void addWeight(std::map<std::string, double>& weights, const std::string& entry) {
+    const std::size_t colon = entry.rfind(':');
+    if (colon == std::string::npos) badWeights("'" + entry + "' is not name:weight");
+    const std::string name = trimmed(entry.substr(0, colon));
+    const std::string number = trimmed(entry.substr(colon + 1));
+    if (name.empty()) badWeights("'" + entry + "' has no criterion name");
+    double weight = 0;
+    const char* end = number.data() + number.size();
+    const auto read = std::from_chars(number.data(), end, weight);
+    if (number.empty() || read.ec != std::errc() || read.ptr != end || !std::isfinite(weight)) {
+        badWeights("the weight '" + number + "' of '" + name + "' is not a number");
+    }
+    if (!weights.emplace(name, weight).second) badWeights("criterion '" + name + "' is given twice");
+}
+
+// The hierarchy's name: the table file's stem where it makes a valid name, else "pairs".
+std::string hierarchyName(const std::string& file) {
+    const std::string stem = std::filesystem::path(file).stem().string();
+    const bool valid = !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+    });
+    return valid ? stem : "pairs";
+}
+
+PairsTable readTable(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        const std::string reason = std::string("cannot open the file: ") + std::strerror(errno);
+        throw Failure("korvan: " + file + ": error: " + reason + "\n", Channel::err).because(reason);
+    }
+    PairsResult read = readPairs(in);
+    if (read.error) {
+        const PairsError& e = *read.error;
+        std::string place = file + ":" + std::to_string(e.line);
+        if (e.column > 0) place += ":" + std::to_string(e.column);
+        throw Failure("korvan: " + place + ": error: " + e.message + "\n", Channel::err).because(e.message);
+    }
+    return std::move(read.table);
+}
+
+void writeHierarchyFile(const PairsTable& table, const HierarchyOptions& hierarchy, const Options& options) {
+    std::error_code same;
+    if (std::filesystem::equivalent(options.toHierarchy, options.pairs, same)) {
+        throw Failure("korvan: error: --to-hierarchy '" + options.toHierarchy + "' would overwrite the input\n",
+                      Channel::err);
+    }
+    Output output(options.toHierarchy);
+    if (auto error = writeHierarchy(output.stream(), table, hierarchy)) {
+        throw Failure("korvan: error: " + *error + "\n", Channel::err).because(*error);
+    }
+    output.commit();
+}
+
+}  // namespace
+
+std::map<std::string, double> readCriteriaWeights(const std::string& list) {
+    std::map<std::string, double> weights;
+    std::size_t start = 0;
+    while (start <= list.size() && !trimmed(list).empty()) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        addWeight(weights, list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return weights;
+}
+
+bool runPairs(const Options& options, RunResult& result) {
+    HierarchyOptions hierarchy;
+    hierarchy.name = hierarchyName(options.pairs);
+    if (!options.method.empty()) hierarchy.aggregation = options.method;
+    hierarchy.criterionWeights = readCriteriaWeights(options.criteriaWeights);
+    PairsTable table = readTable(options.pairs);
+    if (!options.toHierarchy.empty()) {
+        writeHierarchyFile(table, hierarchy, options);
+        return false;
+    }
+    solvePairs(std::move(table), hierarchy, result);
+    return true;
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A table of comparisons run with --pairs and its hierarchy file (--to-hierarchy) run with -f
+# give the same weights, potentials and indices, node for node: on examples/league.csv and on
+# generated tables (with and without criteria, criterion weights, repeated pairs, the weight
+# column, names that a hierarchy file cannot hold, each aggregation method).
+#   tests/pairs/equivalent_hierarchy.sh KORVAN SOURCE_DIR
+set -eu
+korvan=$1
+source_dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The generated tables: ITEMS items, ROWS rows, seeded; with CRITERIA > 0 a criterion column.
+generate() {  # generate OUT ITEMS ROWS CRITERIA SEED
+  python3 - "$@" <<'PY'
+import csv, random, sys
+out, items, rows, criteria, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+rng = random.Random(seed)
+names = ["team %d" % i if i % 3 else 'équipe "%d", nord' % i for i in range(items)]
+score = [rng.uniform(0, 4) for _ in names]
+with open(out, "w", newline="") as f:
+    w = csv.writer(f, lineterminator="\r\n")
+    w.writerow(["first", "second", "intensity", "weight"] + (["criterion"] if criteria else []))
+    for r in range(rows):
+        a, b = rng.sample(range(items), 2)
+        if r < items - 1:  # a spanning chain first, so that most of the table is connected
+            a, b = r, r + 1
+        x = round(score[a] - score[b] + rng.gauss(0, 0.5), 3)
+        weight = rng.choice(["", "1", "2", "0.5"])
+        row = [names[a], names[b], x, weight]
+        if criteria:
+            row.append("c %d" % rng.randrange(criteria))
+        w.writerow(row)
+        if rng.random() < 0.1:  # the same pair again, either way round
+            w.writerow([names[b], names[a], -x, ""] + ([row[4]] if criteria else []))
+PY
+}
+
+# The solved nodes of a run's CSV output: level, position, weight, potential, component, index.
+nodes() {
+  python3 -c '
+import csv, sys
+for r in csv.DictReader(sys.stdin):
+    print(r["level"], r["position"], r["weight"], r["potential"], r["component"], r["inc"], r["compared"])
+'
+}
+
+fail=0
+check() {  # check NAME TABLE [OPTIONS...]
+  local name=$1 table=$2
+  shift 2
+  "$korvan" --pairs "$table" --to-hierarchy "$work/$name.txt" "$@"
+  "$korvan" --pairs "$table" --format csv "$@" | nodes > "$work/$name.pairs"
+  "$korvan" -f "$work/$name.txt" --format csv | nodes > "$work/$name.file"
+  if [ ! -s "$work/$name.pairs" ] || ! cmp -s "$work/$name.pairs" "$work/$name.file"; then
+    echo "$name: --pairs and its hierarchy file differ"
+    diff "$work/$name.pairs" "$work/$name.file" | head -n 20
+    fail=1
+  fi
+}
+
+generate "$work/flat.csv" 300 3000 0 1
+generate "$work/criteria.csv" 200 2500 3 2
+check league "$source_dir/examples/league.csv"
+check flat "$work/flat.csv"
+check flat-average "$work/flat.csv" -a average
+check criteria "$work/criteria.csv"
+check criteria-weighted "$work/criteria.csv" --criteria-weights "c 0:3, c 1:1,c 2:0.25"
+exit $fail
