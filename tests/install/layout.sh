@@ -98,7 +98,7 @@ bash_reply korvan - | tr ' ' '\n' | sed '/^$/d' | sort >"$work/bash.options"
 missing=$(comm -23 "$work/options" "$work/bash.options")
 [ -z "$missing" ] || fail "bash: options not completed:" "${missing//$'\n'/ }"
 
-# --- zsh completion: registered by compinit; the _arguments spec, read through a stub
+# --- zsh completion: registered by compinit; the _arguments list, read through a stub
 zfile=$usr/share/zsh/vendor-completions/_korvan
 got=$(zsh -f -c 'fpath=("${0:h}" $fpath); autoload -U compinit; compinit -u -D; print -r -- $_comps[korvan]' "$zfile")
 [ "$got" = _korvan ] || fail "zsh: compinit maps korvan to '$got'"
@@ -107,7 +107,7 @@ zsh_spec() {
 }
 zsh_spec korvan "" | sed -E 's/^\([^)]*\)//; s/[+=]?\[.*//' | grep -- '^-' | sort -u >"$work/zsh.options"
 missing=$(comm -23 "$work/options" "$work/zsh.options")
-[ -z "$missing" ] || fail "zsh: options not in the spec:" "${missing//$'\n'/ }"
+[ -z "$missing" ] || fail "zsh: options not in the _arguments list:" "${missing//$'\n'/ }"
 zsh_spec korvan "" | grep -qx -- '--format=\[.*\]:format:(text table csv json html)' || fail "zsh: --format values"
 zsh_spec korvan "" | grep -qx -- '(-a --aggregation-method)-a+\[.*\]:method:(sum average undef)' || fail "zsh: -a values"
 zsh_spec korvan "" | grep -qx -- '(-f --file)-f+\[.*\]:file:_files' || fail "zsh: -f completes files"
