@@ -257,14 +257,20 @@ Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen:
     return order.inverse() * y;
 }
 
-template <typename Preconditioner>
-bool conjugateGradient(const Sparse& L, const Eigen::VectorXd& b, int maxIterations, Eigen::VectorXd& x) {
+// Conjugate gradients for every column of B (a vector or a matrix): the preconditioner is
+// computed once. False when a column does not converge within maxIterations.
+template <typename Preconditioner, typename Dense>
+bool conjugateGradient(const Sparse& L, const Dense& B, int maxIterations, Dense& X) {
     Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
     cg.setTolerance(1e-14);
     cg.setMaxIterations(maxIterations);
     cg.compute(L);
-    x = cg.solve(b);
-    return cg.info() == Eigen::Success;
+    X.resize(B.rows(), B.cols());
+    for (Eigen::Index j = 0; j < B.cols(); ++j) {
+        X.col(j) = cg.solve(B.col(j));
+        if (cg.info() != Eigen::Success) return false;
+    }
+    return true;
 }
 
 // Well-connected components (many arcs per vertex, as in dense comparison sets) converge
@@ -328,23 +334,6 @@ Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>
     return centred(solveGrounded(L, arcs.size(), plan, b));
 }
 
-namespace {
-
-template <typename Preconditioner>
-bool conjugateGradientColumns(const Sparse& L, const Eigen::MatrixXd& B, int maxIterations, Eigen::MatrixXd& X) {
-    Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
-    cg.setTolerance(1e-14);
-    cg.setMaxIterations(maxIterations);
-    cg.compute(L);
-    for (Eigen::Index j = 0; j < B.cols(); ++j) {
-        X.col(j) = cg.solve(B.col(j));
-        if (cg.info() != Eigen::Success) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& B) {
     Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
     if (static_cast<int>(arcs.size()) == n - 1) {
@@ -355,8 +344,8 @@ Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>
         Eigen::MatrixXd x(m, B.cols());
         const Eigen::MatrixXd grounded = B.topRows(m);
         const bool wellConnected = arcs.size() >= 2 * static_cast<std::size_t>(n);
-        if (!wellConnected || !conjugateGradientColumns<Eigen::DiagonalPreconditioner<double>>(L, grounded, 500, x)) {
-            conjugateGradientColumns<Eigen::IncompleteCholesky<double>>(L, grounded, std::max(1000, 10 * n), x);
+        if (!wellConnected || !conjugateGradient<Eigen::DiagonalPreconditioner<double>>(L, grounded, 500, x)) {
+            conjugateGradient<Eigen::IncompleteCholesky<double>>(L, grounded, std::max(1000, 10 * n), x);
         }
         X.topRows(m) = x;
     }
