@@ -1,5 +1,6 @@
 #include "analyses/warnings.h"
 
+#include <algorithm>
 #include <set>
 
 #include "hierarchy/Hierarchy.h"
@@ -39,20 +40,48 @@ void warnFlow(const FlowResult& flow, const Hierarchy& h, const std::set<int>* k
 
 }  // namespace
 
+// Which vertices of a parent's arc list are its children: vertex v of the list is the node
+// at place v + 1 of the children's level. A table over the level for a parent of many
+// children; a sorted list (searched) for one of a few, so that many small parents on a large
+// level cost no table each.
+class ChildVertices {
+public:
+    ChildVertices(const Hierarchy& h, int parent, std::size_t levelSize) {
+        auto range = h.children_.equal_range(parent);
+        for (auto it = range.first; it != range.second; ++it) {
+            const int child = it->second;
+            sorted_.push_back(child - h.levelStart_[static_cast<std::size_t>(h.idx2lev_[child])]);
+        }
+        std::sort(sorted_.begin(), sorted_.end());
+        if (sorted_.size() * 64 < levelSize) return;
+        table_.assign(levelSize, false);
+        for (int v : sorted_) {
+            if (v >= 0 && static_cast<std::size_t>(v) < levelSize) table_[static_cast<std::size_t>(v)] = true;
+        }
+    }
+    bool contains(int v) const {
+        if (!table_.empty()) return table_[static_cast<std::size_t>(v)];
+        return std::binary_search(sorted_.begin(), sorted_.end(), v);
+    }
+
+private:
+    std::vector<int> sorted_;
+    std::vector<bool> table_;
+};
+
 std::vector<std::string> nonChildArcWarnings(const Hierarchy& h) {
     std::vector<std::string> warnings;
     for (const auto& [parent, arcs] : h.preferences_) {
-        std::set<int> children;
-        auto range = h.children_.equal_range(parent);
-        for (auto it = range.first; it != range.second; ++it) children.insert(it->second);
         std::set<int> reported;
         const std::vector<std::string>& names = h.arcNames(parent);
+        const ChildVertices children(h, parent, names.size());
         const std::size_t n = std::min(arcs.idxin_.size(), arcs.idxout_.size());
         for (std::size_t i = 0; i < n; ++i) {
             for (int end : {arcs.idxin_[i], arcs.idxout_[i]}) {
                 if (end < 0 || static_cast<std::size_t>(end) >= names.size()) continue;
+                if (children.contains(end)) continue;
                 const int node = h.positionIndex(names[end]);
-                if (node < 0 || children.count(node) || !reported.insert(node).second) continue;
+                if (node < 0 || !reported.insert(node).second) continue;
                 const std::string arc = "(" + names[arcs.idxin_[i]] + "," + names[arcs.idxout_[i]] + ")";
                 warnings.push_back("Warning: parent " + described(h, h.idx2pos_[parent]) + " has the arc " + arc +
                                    " on " + described(h, names[end]) +
