@@ -107,16 +107,22 @@ void Hierarchy::loadInitialWeights(const std::map<std::string, double>& weights)
 }
 
 void Hierarchy::checkLooseEnds() {
+    // Whether each node has a parent, from one walk over the links.
+    std::vector<char> hasParent(static_cast<std::size_t>(nodesNumber_), 0);
+    for (const auto& link : parents_) {
+        if (link.first >= 0 && link.first < nodesNumber_) hasParent[static_cast<std::size_t>(link.first)] = 1;
+    }
+    auto where = [this](int node, int level) {
+        return " " + idx2pos_.at(node) + " (" + idx2name_.at(node) + ") of level '" + getLevelName(level) + "'";
+    };
     for (int level : levelsIdx_) {
         for (int node : getLevelNodes(level)) {
-            const std::string where = " " + idx2pos_.at(node) + " (" + idx2name_.at(node) + ") of level '" +
-                                      getLevelName(level) + "'";
-            if (level != firstLevel_ && parents_.count(node) == 0) {
-                loadWarnings_.push_back("Warning! " + fileName_ + ": node" + where +
+            if (level != firstLevel_ && !hasParent[static_cast<std::size_t>(node)]) {
+                loadWarnings_.push_back("Warning! " + fileName_ + ": node" + where(node, level) +
                                         " has no parent: no judgement reaches it.\n");
             }
-            if (level != lastLevel_ && children_.count(node) == 0) {
-                loadWarnings_.push_back("Warning! " + fileName_ + ": node" + where +
+            if (level != lastLevel_ && nodeSuccessors(node).empty()) {
+                loadWarnings_.push_back("Warning! " + fileName_ + ": node" + where(node, level) +
                                         " has no children: its weight reaches no level below.\n");
             }
         }
