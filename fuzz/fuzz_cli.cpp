@@ -32,14 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& w : words) {
         if (w.find('/') != std::string::npos) return 0;
     }
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    // Inside the scratch folder only while korvan runs: libFuzzer reads its corpus by
-    // relative paths between runs.
-    const std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::current_path(scratch());
-    runQuietly([&] { run(static_cast<int>(words.size()), argv.data()); });
-    std::filesystem::current_path(home);
+    runWordsInScratch(std::move(words));
     return 0;
 }

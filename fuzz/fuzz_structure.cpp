@@ -169,12 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     std::vector<std::string> words{"korvan"};
     for (auto& w : in.ConsumeBool() ? group(in) : single(in)) words.push_back(std::move(w));
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::current_path(scratch());
-    runQuietly([&] { run(static_cast<int>(words.size()), argv.data()); });
-    std::filesystem::current_path(home);
+    runWordsInScratch(std::move(words));
     return 0;
 }

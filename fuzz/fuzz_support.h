@@ -11,7 +11,9 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "driver/Run.h"
 #include "text/Failure.h"
 
 // A folder of this process's own, created once.
@@ -29,6 +31,11 @@ inline void writeFile(const std::filesystem::path& path, const uint8_t* data, si
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+// Runs the whole program on the command-line words (the program's name first) inside the
+// scratch folder, its report discarded. Back in the starting folder afterwards: libFuzzer
+// reads its corpus by relative paths between runs.
+inline void runWordsInScratch(std::vector<std::string> words);
+
 // Runs korvan code with its report discarded; an error exit is expected, not a finding.
 inline void runQuietly(const std::function<void()>& run) {
     std::streambuf* out = std::cout.rdbuf(nullptr);
@@ -41,4 +48,14 @@ inline void runQuietly(const std::function<void()>& run) {
     std::cerr.clear();
     std::cout.rdbuf(out);
     std::cerr.rdbuf(err);
+}
+
+inline void runWordsInScratch(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(scratch());
+    runQuietly([&] { run(static_cast<int>(words.size()), argv.data()); });
+    std::filesystem::current_path(home);
 }
