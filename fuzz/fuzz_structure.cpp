@@ -163,12 +163,27 @@ std::vector<std::string> single(FuzzedDataProvider& in) {
     return words;
 }
 
+// The views and checks of the same run: every format, the checker, the diagnostics,
+// the sensitivity sweeps, and a report written to a file.
+std::vector<std::string> views(FuzzedDataProvider& in) {
+    switch (in.ConsumeIntegralInRange(0, 8)) {
+        case 0: return {"--check"};
+        case 1: return {"--diagnose=" + pick(in, {"1", "5", "0"})};
+        case 2: return {"--sensitivity"};
+        case 3: return {"--sensitivity", pick(in, {"1.1", "2.1", "2.2", "9.9", "G", "m0"})};
+        case 4: return {"--format", pick(in, {"table", "csv", "json", "html", "x"})};
+        case 5: return {"--format", "json", "-o", "out.json"};
+        default: return {};
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     std::vector<std::string> words{"korvan"};
     for (auto& w : in.ConsumeBool() ? group(in) : single(in)) words.push_back(std::move(w));
+    for (auto& w : views(in)) words.push_back(std::move(w));
     runWordsInScratch(std::move(words));
     return 0;
 }
