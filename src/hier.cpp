@@ -7,6 +7,6 @@
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    tuneHeap();
-    return run(argc, argv);
+    const HeapReserve reserve = tuneHeap();
+    return run(argc, argv, reserve);
 }

@@ -254,7 +254,7 @@ int execute(const Options& options, RunResult& result, Output& output) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const HeapReserve& reserve) {
     Options options;
     if (auto status = parseOptions(argc, argv, options, std::cout, std::cerr)) {
         std::cout.flush();
@@ -266,6 +266,7 @@ int run(int argc, char** argv) {
         std::cerr << "korvan: error: " << firstLineOf(*conflict) << "\n";
         return 1;
     }
+    const HeapPrefault prefault(reserve, expectedHeapBytes(options.file.c_str()));
     if (options.check) return runCheck(options);
     RunResult result;
     result.file = options.file;

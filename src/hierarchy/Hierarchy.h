@@ -122,6 +122,16 @@ public:
                         const std::multimap<std::string, std::string>& children);
 
 private:
+    // setPreferences' pieces of arc text and the parents they belong to.
+    struct ArcPiece;
+    struct ParentArcs;
+    std::vector<ParentArcs> cutPreferences(const std::multimap<std::string, std::string>& preferences,
+                                           std::vector<ArcPiece>& pieces);
+    void readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
+                       const std::multimap<std::string, std::string>& children) const;
+    void readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel,
+                      const std::multimap<std::string, std::string>& children) const;
+    static void appendArcs(Edgelist& arcs, ArcPiece&& piece);
     std::vector<std::string> loadMessages_;
     std::vector<std::string> loadWarnings_;
 

@@ -1,5 +1,6 @@
 // Preference arcs per parent, initial weights, flow norms and the level weight tables.
 #include <algorithm>
+#include <exception>
 #include <iomanip>
 #include <sstream>
 #include <string_view>
@@ -12,7 +13,19 @@
 #include "text/strings.h"
 #include "text/texS.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace {
+
+std::size_t threadCount() {
+#ifdef _OPENMP
+    return static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+#else
+    return 1;
+#endif
+}
 
 // The message about an arc end that is not a child of the parent, with the children as read.
 [[noreturn]] void notAChild(const std::string& parentPos, const std::string& end,
@@ -43,39 +56,127 @@ int Hierarchy::arcVertex(const std::string& end, int childLevel) const {
     return level == childLevel ? place - 1 : -1;
 }
 
+// A parent's arc lists are read in pieces, on as many threads as there are (OpenMP): a long
+// list is cut at arc boundaries, and the pieces of all parents are read side by side, each
+// into its own vectors, then joined in order. A failure is kept with its piece, and the
+// first one in the order of the file is the one thrown, as a reading in order would.
+struct Hierarchy::ArcPiece {
+    std::string_view text;
+    std::vector<int> heads;
+    std::vector<int> tails;
+    std::vector<double> values;
+    std::exception_ptr failure;  // the first failure of the piece; the arcs before it are read
+};
+
+struct Hierarchy::ParentArcs {
+    const std::string* position;
+    int parent;
+    int childLevel;
+    std::size_t firstPiece;
+    std::size_t pieceEnd;
+    std::exception_ptr failure;  // the parent's position names no node
+};
+
 void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences,
                                const std::multimap<std::string, std::string>& children) {
-    for (auto it = preferences.begin(); it != preferences.end();) {
-        const std::string& parentPos = it->first;
-        auto end = preferences.upper_bound(parentPos);
-        int parent = nodeIndex(parentPos);
-        int childLevel = leaveslevel_.count(parent) ? leaveslevel_[parent] : 0;
-        Edgelist arcs(parentPos);
-        // The level's positions once for all its parents.
-        auto& positions = levelPositions_[childLevel];
-        if (!positions) positions = std::make_shared<const std::vector<std::string>>(getLevelNodesPosition(childLevel));
-        arcs.Nnum_ = positions->size();
-        // The parent's arc texts, from all its arc lists in order.
-        std::vector<std::string_view> arcTexts;
-        for (; it != end; ++it) {
-            const std::vector<std::string_view> list = texS::arcTexts(it->second);
-            arcTexts.insert(arcTexts.end(), list.begin(), list.end());
+    std::vector<ArcPiece> pieces;
+    const std::vector<ParentArcs> parents = cutPreferences(preferences, pieces);
+    readArcPieces(pieces, parents, children);
+    for (const ParentArcs& p : parents) {
+        if (p.failure) std::rethrow_exception(p.failure);
+        Edgelist arcs(*p.position);
+        std::exception_ptr failure;
+        arcs.Nnum_ = levelPositions_[p.childLevel]->size();
+        for (std::size_t k = p.firstPiece; k < p.pieceEnd; ++k) {
+            if (pieces[k].failure) failure = pieces[k].failure;
+            appendArcs(arcs, std::move(pieces[k]));
+            if (failure) std::rethrow_exception(failure);
         }
-        arcs.idxin_.reserve(arcTexts.size());
-        arcs.idxout_.reserve(arcTexts.size());
-        arcs.df_.reserve(arcTexts.size());
-        for (std::string_view text : arcTexts) {
-            auto arc = texS::arcOf(text);
-            int head = arcVertex(arc.first.first, childLevel);
-            int tail = arcVertex(arc.first.second, childLevel);
-            if (head < 0) notAChild(parentPos, arc.first.first, children);
-            if (tail < 0) notAChild(parentPos, arc.first.second, children);
-            arcs.idxin(head);
-            arcs.idxout(tail);
-            arcs.df(arc.second);
-        }
-        preferences_.emplace(parent, std::move(arcs));
+        preferences_.emplace(p.parent, std::move(arcs));
     }
+}
+
+// The parents in order with their pieces; ends at a parent whose position names no node.
+std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap<std::string, std::string>& preferences,
+                                                             std::vector<ArcPiece>& pieces) {
+    constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+    const std::size_t threads = threadCount();
+    std::vector<ParentArcs> parents;
+    for (auto it = preferences.begin(); it != preferences.end();) {
+        auto end = preferences.upper_bound(it->first);
+        ParentArcs p{&it->first, -1, 0, pieces.size(), pieces.size(), nullptr};
+        try {
+            p.parent = nodeIndex(it->first);
+        } catch (...) {
+            p.failure = std::current_exception();
+            parents.push_back(p);
+            break;
+        }
+        p.childLevel = leaveslevel_.count(p.parent) ? leaveslevel_[p.parent] : 0;
+        // The level's positions once for all its parents.
+        auto& positions = levelPositions_[p.childLevel];
+        if (!positions) positions = std::make_shared<const std::vector<std::string>>(getLevelNodesPosition(p.childLevel));
+        for (; it != end; ++it) {
+            const std::size_t count = std::clamp<std::size_t>(it->second.size() / kPieceBytes, 1, threads);
+            for (std::string_view text : texS::arcListPieces(it->second, count)) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr});
+        }
+        p.pieceEnd = pieces.size();
+        parents.push_back(p);
+    }
+    return parents;
+}
+
+void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
+                              const std::multimap<std::string, std::string>& children) const {
+    std::vector<const ParentArcs*> owner(pieces.size());
+    std::size_t bytes = 0;
+    for (const ParentArcs& p : parents) {
+        for (std::size_t k = p.firstPiece; k < p.pieceEnd; ++k) {
+            owner[k] = &p;
+            bytes += pieces[k].text.size();
+        }
+    }
+    const auto count = static_cast<std::ptrdiff_t>(pieces.size());
+    // Threads pay for themselves from about a megabyte of arc text.
+#pragma omp parallel for schedule(dynamic, 1) if (bytes > (std::size_t{1} << 20))
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        try {
+            readArcPiece(pieces[k], *owner[k]->position, owner[k]->childLevel, children);
+        } catch (...) {
+            pieces[k].failure = std::current_exception();
+        }
+    }
+}
+
+// Reads the piece's arcs in order up to the first that fails.
+void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel,
+                             const std::multimap<std::string, std::string>& children) const {
+    const std::vector<std::string_view> texts = texS::arcTexts(piece.text);
+    piece.heads.reserve(texts.size());
+    piece.tails.reserve(texts.size());
+    piece.values.reserve(texts.size());
+    for (std::string_view text : texts) {
+        auto arc = texS::arcOf(text);
+        int head = arcVertex(arc.first.first, childLevel);
+        int tail = arcVertex(arc.first.second, childLevel);
+        if (head < 0) notAChild(parentPos, arc.first.first, children);
+        if (tail < 0) notAChild(parentPos, arc.first.second, children);
+        piece.heads.push_back(head);
+        piece.tails.push_back(tail);
+        piece.values.push_back(arc.second);
+    }
+}
+
+void Hierarchy::appendArcs(Edgelist& arcs, ArcPiece&& piece) {
+    if (arcs.idxin_.empty()) {  // the first piece moves in
+        arcs.idxin_ = std::move(piece.heads);
+        arcs.idxout_ = std::move(piece.tails);
+        arcs.df_ = std::move(piece.values);
+        return;
+    }
+    arcs.idxin_.insert(arcs.idxin_.end(), piece.heads.begin(), piece.heads.end());
+    arcs.idxout_.insert(arcs.idxout_.end(), piece.tails.begin(), piece.tails.end());
+    arcs.df_.insert(arcs.df_.end(), piece.values.begin(), piece.values.end());
 }
 
 const std::vector<std::string>& Hierarchy::arcNames(int parent) const {

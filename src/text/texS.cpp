@@ -68,3 +68,32 @@ std::vector<std::string_view> texS::arcTexts(std::string_view list) {
     if (start < list.size()) arcs.push_back(list.substr(start));
     return arcs;
 }
+
+namespace {
+
+// Whether the comma at `i` separates two arcs by arcTexts' rule: the text since the
+// previous comma holds a ":" followed by a whole number up to this comma.
+bool separatesArcs(std::string_view list, std::size_t i) {
+    const std::size_t previous = i == 0 ? std::string_view::npos : list.rfind(',', i - 1);
+    const std::size_t colon = i == 0 ? std::string_view::npos : list.rfind(':', i - 1);
+    if (colon == std::string_view::npos || (previous != std::string_view::npos && colon < previous)) return false;
+    return isWholeDouble(list.substr(colon + 1, i - colon - 1));
+}
+
+}  // namespace
+
+// Whether a comma separates arcs depends only on the text since the comma before it, so
+// cutting at such a comma leaves every arc text of both sides as the whole list has it.
+std::vector<std::string_view> texS::arcListPieces(std::string_view list, std::size_t count) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t k = 1; k < count && start < list.size(); ++k) {
+        std::size_t cut = list.find(',', std::max(start, list.size() / count * k));
+        while (cut != std::string_view::npos && !separatesArcs(list, cut)) cut = list.find(',', cut + 1);
+        if (cut == std::string_view::npos) break;
+        pieces.push_back(list.substr(start, cut - start));
+        start = cut + 1;
+    }
+    pieces.push_back(list.substr(std::min(start, list.size())));
+    return pieces;
+}

@@ -21,6 +21,9 @@ public:
     // comma separates two arcs when the text between it and the ":" before it (holding no
     // "," or ":") is a whole number; any other comma belongs to an arc text.
     static std::vector<std::string_view> arcTexts(std::string_view list);
+    // The list cut at arc boundaries into at most `count` pieces of about equal length,
+    // so that the arc texts of the pieces, in order, are those of the whole list.
+    static std::vector<std::string_view> arcListPieces(std::string_view list, std::size_t count);
 
 private:
     std::string text_;
