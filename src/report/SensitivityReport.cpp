@@ -78,8 +78,17 @@ void tableSwaps(std::ostream& out, const SensitivityResult& r, const ParentSensi
     }
 }
 
+// The name of the swept parent at `position` ("" for a parent without position).
+std::string parentName(const SensitivityResult& r, const std::string& position) {
+    for (const ParentSensitivity& p : r.parents) {
+        if (p.position == position) return p.name;
+    }
+    return "";
+}
+
 // The four most critical changes; `withParent` adds the column of the child's parent.
-void tableCritical(std::ostream& out, const std::string& title, const CriticalChanges& c, bool withParent) {
+void tableCritical(std::ostream& out, const SensitivityResult& r, const std::string& title, const CriticalChanges& c,
+                   bool withParent) {
     out << "  " << title << "\n";
     Cells cells{{"what", "parent", "child", "from", "to", "change", "relative", "method"}};
     const std::pair<const char*, const std::optional<CriticalChange>*> rows[] = {
@@ -93,8 +102,8 @@ void tableCritical(std::ostream& out, const std::string& title, const CriticalCh
             continue;
         }
         const CriticalChange& x = **change;
-        cells.push_back({what, x.parent, named(x.name, x.child), num(x.from), num(x.to), num(x.absolute),
-                         num(x.relative), sensitivityMethodName(x.method)});
+        cells.push_back({what, named(parentName(r, x.parent), x.parent), named(x.name, x.child), num(x.from),
+                         num(x.to), num(x.absolute), num(x.relative), sensitivityMethodName(x.method)});
     }
     if (!withParent) {
         for (auto& line : cells) line.erase(line.begin() + 1);
@@ -134,14 +143,6 @@ void csvChild(std::ostream& out, const SensitivityResult& r, const ParentSensiti
     }
 }
 
-// The name of the swept parent at `position` ("" for a parent without position).
-std::string parentName(const SensitivityResult& r, const std::string& position) {
-    for (const ParentSensitivity& p : r.parents) {
-        if (p.position == position) return p.name;
-    }
-    return "";
-}
-
 // The critical changes as rows of kind `prefix` + top, top_relative, rank, rank_relative.
 void csvCritical(std::ostream& out, const SensitivityResult& r, const CriticalChanges& c, const std::string& prefix) {
     const std::pair<const char*, const std::optional<CriticalChange>*> rows[] = {
@@ -150,8 +151,8 @@ void csvCritical(std::ostream& out, const SensitivityResult& r, const CriticalCh
     for (const auto& [what, change] : rows) {
         if (!*change) continue;
         const CriticalChange& x = **change;
-        out << csvHead(x.parent, parentName(r, x.parent), x.child, x.name, prefix + what) << exactNumber(x.from) << ",,,,,"
-            << exactNumber(x.to) << ",,," << exactNumber(x.absolute) << "," << exactNumber(x.relative) << ","
+        out << csvHead(x.parent, parentName(r, x.parent), x.child, x.name, prefix + what) << exactNumber(x.from)
+            << ",,,,," << exactNumber(x.to) << ",,," << exactNumber(x.absolute) << "," << exactNumber(x.relative) << ","
             << sensitivityMethodName(x.method) << ",\r\n";
     }
 }
@@ -188,11 +189,11 @@ void renderSensitivityTable(std::ostream& out, const RunResult& run) {
         out << "\nparent " << sensitivityParent(p) << "\n";
         tableChildren(out, p);
         tableSwaps(out, r, p);
-        tableCritical(out, "most critical", p.critical, false);
+        tableCritical(out, r, "most critical", p.critical, false);
     }
     if (r.parents.size() > 1) {
         out << "\n";
-        tableCritical(out, "most critical over every parent", r.critical, true);
+        tableCritical(out, r, "most critical over every parent", r.critical, true);
     }
 }
 

@@ -25,6 +25,8 @@ import jsonschema
 KORVAN, SOURCE = sys.argv[1], sys.argv[2]
 EXAMPLES = [["-f", "examples/car.txt"], ["-f", "examples/criteria.txt"], ["-f", "examples/mutual.txt"],
             ["-f", "examples/car.txt", "-r", "2.1"], ["-m", "-f", "examples/team/"], ["-m", "-f", "examples/peers/"]]
+# Four levels with a quoted name: swept figures (method sweep) and quoting in the CSV.
+DEEP = ["-f", "tests/e2e/cases/sensitivity-csv-deep/deep.txt"]
 SENSITIVITY_HEADER = ["parent", "parent_name", "child", "child_name", "kind", "weight", "lower", "upper", "lower_swap",
                       "upper_swap", "threshold", "rising", "falling", "absolute", "relative", "method", "swaps"]
 HEADER = ["analysis", "step", "level", "level_name", "component", "position", "name", "weight", "potential", "inc",
@@ -176,9 +178,12 @@ def check_sensitivity(args, schema):
     check(len(sections) == 2 and rows[0] == SENSITIVITY_HEADER, f"{name}: no sensitivity section: {rows[:1]}")
     check(all(len(row) == len(SENSITIVITY_HEADER) for row in rows), f"{name}: sensitivity rows of unequal length")
     records = [dict(zip(SENSITIVITY_HEADER, row)) for row in rows[1:]]
-    swaps = [float(r["threshold"]) for r in records if r["kind"] == "swap"]
-    expected = [s["weight"] for p in sensitivity["parents"] for c in p["children"] for s in c["swaps"]]
-    check(swaps == expected, f"{name}: csv thresholds {swaps} differ from the json's {expected}")
+    def label(alternative):
+        return f"{alternative['name']} ({alternative['position']})" if alternative["position"] else alternative["name"]
+    swaps = [(float(r["threshold"]), r["rising"], r["falling"]) for r in records if r["kind"] == "swap"]
+    expected = [(s["weight"], label(s["rising"]), label(s["falling"]))
+                for p in sensitivity["parents"] for c in p["children"] for s in c["swaps"]]
+    check(swaps == expected, f"{name}: csv swaps {swaps} differ from the json's {expected}")
 
 
 def check_dual_refused():
@@ -223,7 +228,7 @@ def main():
     schema = json.load(open(os.path.join(SOURCE, "docs/korvan.schema.json")))
     groups = [(" ".join(args), lambda args=args: check_example(args, schema)) for args in EXAMPLES]
     groups += [(" ".join(args) + " --sensitivity", lambda args=args: check_sensitivity(args, schema))
-               for args in EXAMPLES if args != ["-f", "examples/mutual.txt"]]
+               for args in EXAMPLES + [DEEP] if args != ["-f", "examples/mutual.txt"]]
     groups.append(("dual --sensitivity", check_dual_refused))
     groups.append(("-o", check_output_file))
     failed = 0
