@@ -87,10 +87,10 @@ void renderChange(std::ostream& out, const char* what, const std::optional<Criti
 
 void renderCritical(std::ostream& out, const std::string& title, const CriticalChanges& c) {
     out << "<p class=\"critical-title\">" << htmlEscape(title) << "</p><ul class=\"critical\">";
-    renderChange(out, "The top alternative changes soonest", c.topAbsolute);
-    renderChange(out, "relative to the weight", c.topRelative);
-    renderChange(out, "A rank changes soonest", c.rankAbsolute);
-    renderChange(out, "relative to the weight", c.rankRelative);
+    renderChange(out, "Top alternative, smallest change", c.topAbsolute);
+    renderChange(out, "Top alternative, smallest relative change", c.topRelative);
+    renderChange(out, "Any rank, smallest change", c.rankAbsolute);
+    renderChange(out, "Any rank, smallest relative change", c.rankRelative);
     out << "</ul>\n";
 }
 
