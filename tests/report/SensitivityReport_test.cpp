@@ -61,7 +61,8 @@ TEST(SensitivityReport, NamesAreEscapedInHtmlAndQuotedInCsv) {
     std::ostringstream csv;
     renderCsv(csv, hostileRun());
     EXPECT_NE(csv.str().find("\r\n\r\nparent,parent_name,child,child_name,kind,"), std::string::npos);
-    const std::string swap = "1.1,G,2.1,<b>C</b>,swap,0,,,,,0.25,\"A,\"\"1\"\" (3.1)\",<script>x</script> (3.2),,,exact,";
+    const std::string swap =
+        "1.1,G,2.1,<b>C</b>,swap,0,,,,,0.25,\"A,\"\"1\"\" (3.1)\",<script>x</script> (3.2),,,exact,";
     EXPECT_NE(csv.str().find(swap), std::string::npos);
     EXPECT_NE(csv.str().find(",critical_rank_relative,0,,,,,0.25,,,0.25,inf,exact,"), std::string::npos);
 }
