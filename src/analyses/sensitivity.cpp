@@ -97,10 +97,13 @@ void hierarchySweeps(const Hierarchy& h, const std::string& target, std::size_t 
     for (int parent : parents) addParent(parentSweeps(h, model, parent, limit), result);
 }
 
-// Sources of one level taken as a parent's children: each source at weight `weights[k]`.
+// Sources of one level taken as a parent's children: each source at weight `weights[k]`,
+// labelled `labels[k]` and named `childNames[k]` (named before the critical changes are
+// taken, which copy the name).
 ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::vector<SweepArcs>& sources,
                              const std::vector<double>& weights, const std::vector<std::string>& labels,
-                             const std::string& aggmethod, std::size_t limit) {
+                             const std::vector<std::string>& childNames, const std::string& aggmethod,
+                             std::size_t limit) {
     ParentSensitivity result;
     const LevelBasis basis = levelBasis(static_cast<int>(names.size()), sources, aggmethod);
     double total = 0;
@@ -112,6 +115,7 @@ ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::v
         const Eigen::VectorXd b = basis.potentials * Eigen::Map<const Eigen::VectorXd>(high.data(), static_cast<Eigen::Index>(high.size()));
         ChildSensitivity child;
         child.position = labels[k];
+        child.name = childNames[k];
         exactFigures(a, b - a, SweepFrame{&basis.components, &names, weights[k] / total, limit}, child);
         updateCritical(child, "", result.critical);
         result.children.push_back(std::move(child));
@@ -137,9 +141,10 @@ void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& re
     }
     const std::vector<std::string> names = h.getLevelNodesPosition(h.lastLevel_);
     for (const std::string& position : names) result.alternatives[position] = h.positionName(position);
-    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, h.aggmethod_, limit);
+    std::vector<std::string> childNames;
+    for (const std::string& label : labels) childNames.push_back(h.positionName(label));
+    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, childNames, h.aggmethod_, limit);
     parent.name = "criteria";
-    for (ChildSensitivity& child : parent.children) child.name = h.positionName(child.position);
     addParent(std::move(parent), result);
 }
 
@@ -191,8 +196,7 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
         weights.push_back(weight->second);
         labels.push_back(m.name_);
     }
-    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, method, limit);
+    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, labels, method, limit);
     parent.name = "members";
-    for (ChildSensitivity& child : parent.children) child.name = child.position;
     addParent(std::move(parent), result);
 }

@@ -4,6 +4,7 @@
 
 #include "report/DiagnosticsReport.h"
 #include "report/Rows.h"
+#include "report/SensitivityReport.h"
 
 namespace {
 
@@ -40,4 +41,5 @@ void renderCsv(std::ostream& out, const RunResult& run) {
         for (const NodeRow& row : leftOutRows(run, *view.flow)) writeRow(out, view, 0, "", row);
     }
     renderDiagnosticsCsv(out, run);
+    renderSensitivityCsv(out, run);
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "report/Rows.h"
+#include "report/SensitivityReport.h"
 
 // The page is built from sections, each a function of the result that writes nothing when
 // the run holds no data for it: the summary, the hierarchy's tree, the analysis' own inputs
@@ -50,8 +51,15 @@ table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
 th,td{padding:.15rem .4rem;border-bottom:1px solid var(--line);text-align:left;vertical-align:top}
 td.num,th.num{text-align:right}
 .messages{color:var(--muted);font-size:.9rem}
+.sweeps{display:grid;gap:.2rem;margin-bottom:.5rem}
+.sens-row{display:grid;grid-template-columns:minmax(0,12rem) minmax(3rem,1fr) 5rem;gap:.6rem;align-items:center}
+.sweep{display:block;width:100%;height:1.2rem}.sweep .track{fill:var(--track)}.sweep .top{fill:var(--bar);opacity:.35}
+.sweep .ranking{fill:var(--bar)}.sweep line{vector-effect:non-scaling-stroke}
+.sweep .threshold{stroke:var(--bad);stroke-width:2}.sweep .current{stroke:var(--mark);stroke-width:4}
+.critical-title{font-weight:600;margin:.5rem 0 .2rem}.critical{margin:0;padding-left:1.2rem}
 @media (max-width:32rem){body{padding:.6rem;font-size:14px}
-.row{grid-template-columns:1.6rem minmax(0,6rem) minmax(2rem,1fr) 4.6rem;gap:.4rem}.value{font-size:.9em}}
+.row{grid-template-columns:1.6rem minmax(0,6rem) minmax(2rem,1fr) 4.6rem;gap:.4rem}
+.sens-row{grid-template-columns:minmax(0,6rem) minmax(2rem,1fr) 4.6rem;gap:.4rem}.value{font-size:.9em}}
 @media print{@page{size:A4;margin:14mm}body{max-width:none;padding:0;font-size:10pt;color:#000;background:#fff}
 :root{--fg:#000;--bg:#fff;--muted:#444;--line:#999;--node:#fff;--track:#e6e6e6;--bar:#2f6db5;--mark:#000}
 figure,.tree,tr{break-inside:avoid}h2,h3{break-after:avoid}*{print-color-adjust:exact;-webkit-print-color-adjust:exact}}
@@ -498,6 +506,7 @@ void renderHtml(std::ostream& out, const RunResult& run) {
     renderDual(out, run);
     renderGroup(out, run);
     renderWeights(out, run);
+    renderSensitivityHtml(out, run);
     out << "<footer class=\"note\"><p>korvan";
     for (std::size_t i = 1; i < run.call.size(); ++i) out << " " << htmlEscape(run.call[i]);
     out << "</p></footer>\n</body></html>\n";

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/Rows.h"
+#include "report/SensitivityJson.h"
 
 using nlohmann::json;
 
@@ -149,6 +150,15 @@ json analysisJson(const RunResult& run) {
     return {{"analysis", "none"}};
 }
 
+// The analysis with, after --sensitivity, its "sensitivity" object.
+json analysisWithSensitivity(const RunResult& run) {
+    json analysis = analysisJson(run);
+    if (!run.sensitivity.requested) return analysis;
+    const char* kind = run.model == Model::group ? "members" : run.model == Model::criteria ? "criteria" : "parent";
+    analysis["sensitivity"] = sensitivityJson(run.sensitivity, kind);
+    return analysis;
+}
+
 }  // namespace
 
 void renderJson(std::ostream& out, const RunResult& run) {
@@ -159,6 +169,6 @@ void renderJson(std::ostream& out, const RunResult& run) {
                      {"model", run.model == Model::group ? "group" : run.htype},
                      {"options", {{"call", run.call}}},
                      {"warnings", run.loadMessages},
-                     {"analyses", json::array({analysisJson(run)})}};
+                     {"analyses", json::array({analysisWithSensitivity(run)})}};
     out << document.dump(1) << "\n";
 }

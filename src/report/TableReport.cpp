@@ -7,6 +7,7 @@
 #include "hierarchy/Hierarchy.h"
 #include "report/DiagnosticsReport.h"
 #include "report/Rows.h"
+#include "report/SensitivityReport.h"
 #include "text/Width.h"
 
 namespace {
@@ -104,6 +105,7 @@ void renderTable(std::ostream& out, const RunResult& run) {
             << number(run.group.fixedPointDistance) << "\n";
     }
     renderDiagnosticsTable(out, run);
+    renderSensitivityTable(out, run);
 }
 
 void renderHierarchyTree(std::ostream& out, const Hierarchy& h) {

@@ -6,6 +6,10 @@ usage: formats_test.py KORVAN SOURCE_DIR
 Every example runs in every format: the CSV parses with the csv module, the JSON validates
 against docs/korvan.schema.json, the CSV and the JSON hold the same weights and potentials,
 and every weight of the text report is a CSV weight printed to the report's precision.
+With --sensitivity, every example that allows it again: the JSON validates, its thresholds,
+intervals and critical changes are the text report's to the printed precision, and the CSV's
+sensitivity section parses and holds the JSON's thresholds; the dual model is refused in
+every format with nothing on standard output.
 """
 import csv
 import io
@@ -21,6 +25,10 @@ import jsonschema
 KORVAN, SOURCE = sys.argv[1], sys.argv[2]
 EXAMPLES = [["-f", "examples/car.txt"], ["-f", "examples/criteria.txt"], ["-f", "examples/mutual.txt"],
             ["-f", "examples/car.txt", "-r", "2.1"], ["-m", "-f", "examples/team/"], ["-m", "-f", "examples/peers/"]]
+# Four levels with a quoted name: swept figures (method sweep) and quoting in the CSV.
+DEEP = ["-f", "tests/e2e/cases/sensitivity-csv-deep/deep.txt"]
+SENSITIVITY_HEADER = ["parent", "parent_name", "child", "child_name", "kind", "weight", "lower", "upper", "lower_swap",
+                      "upper_swap", "threshold", "rising", "falling", "absolute", "relative", "method", "swaps"]
 HEADER = ["analysis", "step", "level", "level_name", "component", "position", "name", "weight", "potential", "inc",
           "compared"]
 failures = []
@@ -93,6 +101,100 @@ def check_example(args, schema):
         check(out[fmt].strip() != "" and "HIERARCHY" not in out[fmt], f"{name}: {fmt} output is not the document only")
 
 
+def csv_sections(text):
+    """The CSV's sections: the results, then one per further kind of row, each after a blank line."""
+    sections, rows = [], []
+    for row in csv.reader(io.StringIO(text, newline="")):
+        if row:
+            rows.append(row)
+        else:
+            sections.append(rows)
+            rows = []
+    return sections + [rows]
+
+
+def text_sensitivity(text):
+    """The figures of the text report's Sensitivity block, as printed: per child its intervals
+    and swaps, and the "from -> to" of every critical change, in order."""
+    block = text.split("\n  Sensitivity ", 1)[1].split("\n  Aggregation method", 1)[0]
+    children, critical = [], []
+    for line in block.splitlines():
+        if re.match(r"^    \S.*: weight \S+ \((exact|sweep)\)$", line):
+            children.append({"intervals": [], "swaps": []})
+        elif match := re.match(r"^      (ranking|top) stays in +\[(\S+), (\S+)\]", line):
+            children[-1]["intervals"].append((match.group(2), match.group(3)))
+        elif match := re.match(r"^        at (\S+): ", line):
+            children[-1]["swaps"].append(match.group(1))
+        elif match := re.search(r" (\S+) -> (\S+) \(by (\S+), relative (\S+), (exact|sweep)\)$", line):
+            critical.append(match.groups()[:4])
+    return children, critical
+
+
+def json_sensitivity(sensitivity):
+    """The same figures from the JSON, printed as the text report prints them."""
+    def g(x):
+        return "inf" if x is None else format(x, ".6g")
+    children, critical = [], []
+    for parent in sensitivity["parents"]:
+        for child in parent["children"]:
+            children.append({"intervals": [(g(child[k]["lower"]), g(child[k]["upper"])) for k in ("ranking", "top")],
+                             "swaps": [g(s["weight"]) for s in child["swaps"]]})
+    groups = [parent["critical"] for parent in sensitivity["parents"]]
+    if len(sensitivity["parents"]) > 1:
+        groups.append(sensitivity["critical"])
+    for group in groups:
+        for key in ("top_absolute", "top_relative", "rank_absolute", "rank_relative"):
+            if group[key] is not None:
+                c = group[key]
+                critical.append((g(c["from"]), g(c["to"]), g(c["absolute"]), g(c["relative"])))
+    return children, critical
+
+
+def check_sensitivity(args, schema):
+    name = " ".join(args) + " --sensitivity"
+    args = args + ["--sensitivity"]
+    text = run(args)
+    check(text.returncode == 0, f"{name}: text exit {text.returncode}")
+    result = run(args + ["--format", "json"])
+    check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
+    document = json.loads(result.stdout)
+    try:
+        jsonschema.Draft202012Validator(schema).validate(document)
+    except jsonschema.ValidationError as error:
+        failures.append(f"{name}: json does not validate: {error.message} at {list(error.absolute_path)}")
+    sensitivity = document["analyses"][0]["sensitivity"]
+    check(text_sensitivity(text.stdout) == json_sensitivity(sensitivity),
+          f"{name}: the text report's figures {text_sensitivity(text.stdout)} are not the json's "
+          f"{json_sensitivity(sensitivity)}")
+    result = run(args + ["--format", "csv"])
+    check(result.returncode == 0, f"{name}: csv exit {result.returncode}: {result.stderr}")
+    sections = csv_sections(result.stdout)
+    check(sections[0][0] == HEADER and all(len(row) == len(HEADER) for row in sections[0]),
+          f"{name}: the results section changed")
+    if not sensitivity["parents"]:
+        check(len(sections) == 1, f"{name}: a sensitivity section without a swept parent")
+        return
+    rows = sections[-1]
+    check(len(sections) == 2 and rows[0] == SENSITIVITY_HEADER, f"{name}: no sensitivity section: {rows[:1]}")
+    check(all(len(row) == len(SENSITIVITY_HEADER) for row in rows), f"{name}: sensitivity rows of unequal length")
+    records = [dict(zip(SENSITIVITY_HEADER, row)) for row in rows[1:]]
+    def label(alternative):
+        return f"{alternative['name']} ({alternative['position']})" if alternative["position"] else alternative["name"]
+    swaps = [(float(r["threshold"]), r["rising"], r["falling"]) for r in records if r["kind"] == "swap"]
+    expected = [(s["weight"], label(s["rising"]), label(s["falling"]))
+                for p in sensitivity["parents"] for c in p["children"] for s in c["swaps"]]
+    check(swaps == expected, f"{name}: csv swaps {swaps} differ from the json's {expected}")
+
+
+def check_dual_refused():
+    for fmt in ("text", "table", "csv", "json", "html"):
+        result = run(["-f", "examples/mutual.txt", "--sensitivity", "--format", fmt])
+        check(result.returncode == 1 and "not available for the dual model" in result.stderr,
+              f"dual --sensitivity --format {fmt}: exit {result.returncode}, {result.stderr!r}")
+        if fmt != "text":
+            check(result.stdout == "", f"dual --sensitivity --format {fmt}: output {result.stdout[:200]!r}")
+
+
 def check_output_file():
     with tempfile.TemporaryDirectory() as folder:
         target = os.path.join(folder, "car.json")
@@ -125,6 +227,9 @@ def check_output_file():
 def main():
     schema = json.load(open(os.path.join(SOURCE, "docs/korvan.schema.json")))
     groups = [(" ".join(args), lambda args=args: check_example(args, schema)) for args in EXAMPLES]
+    groups += [(" ".join(args) + " --sensitivity", lambda args=args: check_sensitivity(args, schema))
+               for args in EXAMPLES + [DEEP] if args != ["-f", "examples/mutual.txt"]]
+    groups.append(("dual --sensitivity", check_dual_refused))
     groups.append(("-o", check_output_file))
     failed = 0
     for name, group in groups:

@@ -50,7 +50,16 @@ function measure(frame) {
     note: (f.querySelector('.note') || {}).textContent || ''}));
   const unlabelled = [...d.querySelectorAll('svg')].filter(s => !s.querySelector(':scope > title') &&
       !s.getAttribute('aria-label')).length;
-  return {vw, scrollWidth: d.documentElement.scrollWidth, wide: wide.slice(0, 10), charts, laidOut,
+  const section = d.querySelector('section#sensitivity');
+  const sensitivity = section && {height: section.getBoundingClientRect().height,
+    shown: w.getComputedStyle(section).display !== 'none' && w.getComputedStyle(section).visibility === 'visible',
+    sweeps: [...section.querySelectorAll('svg.sweep')].map(s => {
+      const track = s.querySelector('rect.track').getBoundingClientRect();
+      return {label: s.getAttribute('aria-label'), left: track.left, width: track.width, height: track.height,
+        marks: [...s.querySelectorAll('line[data-at]')].map(l => {
+          const r = l.getBoundingClientRect();
+          return {kind: l.getAttribute('class'), at: parseFloat(l.dataset.at), x: r.left + r.width / 2};})};})};
+  return {sensitivity, vw, scrollWidth: d.documentElement.scrollWidth, wide: wide.slice(0, 10), charts, laidOut,
     tree: [...d.querySelectorAll('.tree g.node > title')].map(t => t.textContent),
     more: [...d.querySelectorAll('.tree g.more > title')].map(t => t.textContent),
     text: d.body.innerText, unlabelled, active: d.querySelectorAll('img,script,iframe,object,embed,[onload],[onerror]').length,
@@ -189,6 +198,32 @@ def check_layout(checks, name, result, narrow):
                          f"{name}: {chart['label']}: bar of {row['name']} {row['fill']:.2f} px, expected {expected:.2f}")
 
 
+def check_sensitivity(checks, name, result, document):
+    """With --sensitivity: the section is laid out and visible, one bar per child of every swept
+    parent, and its current weight and every threshold marked at their fraction of the bar."""
+    expected = document["analyses"][0].get("sensitivity")
+    shown = result["sensitivity"]
+    if expected is None:
+        checks.check(shown is None, f"{name}: a sensitivity section without --sensitivity")
+        return
+    if not checks.check(shown is not None and shown["shown"] and shown["height"] > 0,
+                        f"{name}: the sensitivity section is not shown"):
+        return
+    children = [child for parent in expected["parents"] for child in parent["children"]]
+    checks.check(len(shown["sweeps"]) == len(children),
+                 f"{name}: {len(shown['sweeps'])} sweep bars for {len(children)} children")
+    for sweep, child in zip(shown["sweeps"], children):
+        checks.check(sweep["width"] > 0 and sweep["height"] > 0, f"{name}: {sweep['label']}: the bar is not drawn")
+        ats = [(m["kind"], m["at"]) for m in sweep["marks"]]
+        wanted = [("threshold", s["weight"]) for s in child["swaps"]] + [("current", child["weight"])]
+        checks.check(ats == wanted, f"{name}: {sweep['label']}: marks {ats}, expected {wanted}")
+        for mark in sweep["marks"]:
+            expected_x = sweep["left"] + sweep["width"] * min(1, max(0, mark["at"]))
+            checks.check(abs(mark["x"] - expected_x) <= 1,
+                         f"{name}: {sweep['label']}: {mark['kind']} at {mark['at']} drawn at {mark['x']:.2f} px, "
+                         f"expected {expected_x:.2f}")
+
+
 def check_names(checks, name, result, components, tree):
     drawn = [[row["name"] for row in c["rows"] + c["rest"]] for c in result["charts"] if c["component"]]
     checks.check(drawn == components, f"{name}: chart names {drawn} differ from the result's {components}")
@@ -217,6 +252,9 @@ EXAMPLES = [
     ("mutual", ["-f", "examples/mutual.txt"], "examples/mutual.txt"),
     ("team", ["-m", "-f", "examples/team/"], None),
     ("peers", ["-m", "-f", "examples/peers/"], None),
+    ("car-sensitivity", ["-f", "examples/car.txt", "--sensitivity"], "examples/car.txt"),
+    ("criteria-sensitivity", ["-f", "examples/criteria.txt", "--sensitivity"], "examples/criteria.txt"),
+    ("team-sensitivity", ["-m", "-f", "examples/team/", "--sensitivity"], None),
 ]
 
 
@@ -236,6 +274,7 @@ def group_examples(binary, source, work, checks):
             result = results[f"{name}-{width}"]
             check_layout(checks, f"{name} at {width} px", result, width == 375)
             check_names(checks, f"{name} at {width} px", result, expected_components(document), tree)
+            check_sensitivity(checks, f"{name} at {width} px", result, document)
     screenshots(work, reports, checks)
 
 
