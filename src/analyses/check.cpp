@@ -22,10 +22,12 @@ struct Context {
 
     void add(Severity severity, const std::string& section, const std::string& item, const std::string& message) {
         const auto [line, column] = source.locate(text.sectionLine(section), item);
-        out.push_back({path, line, column, severity, message});
+        out.push_back({path, line, column, severity, message, section, item});
     }
     void fail(const Failure& failure, const std::string& section) {
-        out.push_back(diagnosticOf(failure, source, path, text.sectionLine(section)));
+        Diagnostic d = diagnosticOf(failure, source, path, text.sectionLine(section));
+        if (d.section.empty()) d.section = section;
+        out.push_back(std::move(d));
     }
     std::string node(int n) const { return h.idx2pos_[n] + " (" + h.idx2name_[n] + ")"; }
 };

@@ -1,5 +1,6 @@
 #include "analyses/criteria.h"
 
+#include "analyses/joinedSources.h"
 #include "analyses/restriction.h"
 #include "text/Failure.h"
 #include "text/maps.h"
@@ -13,8 +14,9 @@ std::string noFlowMessage(const Hierarchy& h, const std::string& criterion) {
 }
 
 // The criterion's restricted hierarchy solved; its last-level flow is the criterion's
-// judgement of the alternatives.
-std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& criterion, CriteriaResult& result) {
+// judgement of the alternatives. With --diagnose, `part` receives the judgements behind it.
+std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& criterion, CriteriaResult& result,
+                                    JoinedPart& part) {
     std::shared_ptr<Hierarchy> restricted = restrictHierarchy(h, criterion);
     if (restricted->lastLevel_ != h.lastLevel_) {
         // Its flow would lie on another level than the alternatives, or be missing.
@@ -25,7 +27,11 @@ std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& crite
     std::vector<LevelResult> levels;
     restricted->solveLevels(levels);
     if (!restricted->lastLevelFlow_) throw Failure(noFlowMessage(h, criterion));
-    if (h.diagnose_.enabled) result.criterionLevels[criterion] = std::move(levels);
+    if (h.diagnose_.enabled) {
+        result.criterionLevels[criterion] = std::move(levels);
+        part.sources = restricted->levelSources(restricted->lastLevel_);
+        part.method = restricted->lastLevelFlow_->aggmethod_;
+    }
     return restricted->lastLevelFlow_;
 }
 
@@ -40,9 +46,12 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     joined->setVnames(alternatives);
     std::map<std::string, double> weights = h.firstlevelWeightsPos_;
     normalizeWeights(weights);
+    std::vector<JoinedPart> parts;
     for (const auto& [criterion, weight] : weights) {
         if (!(weight > 0)) continue;
-        std::shared_ptr<Flow> judged = criterionFlow(h, criterion, result);
+        JoinedPart& part = parts.emplace_back(JoinedPart{criterion, {}, {}, weight, ""});
+        if (h.diagnose_.enabled) part.names = alternatives;
+        std::shared_ptr<Flow> judged = criterionFlow(h, criterion, result, part);
         if (weight != 1) judged->multiply(weight);
         judged->setVnames(alternatives);
         joined->join(judged);
@@ -54,5 +63,7 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     result.criteriaWeights = weights;
     result.flowNorms = h.fnormPos_;
     result.joined = takeResult(*flow);
-    if (h.diagnose_.enabled) diagnoseFlow(*flow, *result.joined, h.diagnose_.worst, {}, h.levelNodeNames(h.lastLevel_));
+    if (!h.diagnose_.enabled) return;
+    diagnoseFlow(*flow, *result.joined, h.diagnose_.worst, joinSources(parts, alternatives, flow->aggmethod_),
+                 h.levelNodeNames(h.lastLevel_));
 }

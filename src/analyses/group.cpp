@@ -8,6 +8,7 @@
 #include <set>
 
 #include "analyses/fixedPoint.h"
+#include "analyses/joinedSources.h"
 #include "analyses/warnings.h"
 #include "hierarchy/Hierarchy.h"
 #include "text/Failure.h"
@@ -108,6 +109,7 @@ private:
     DiagnoseOptions diagnose_;
     std::map<std::string, std::shared_ptr<const Hierarchy>> cache_;
     std::vector<std::pair<std::string, std::shared_ptr<Flow>>> memberFlows_;  // of the latest aggregation
+    std::vector<JoinedPart> memberJudgements_;  // of the latest aggregation, with --diagnose
 };
 
 // A member's hierarchy loaded from `file` the first time, then from the cache; a load's
@@ -186,7 +188,10 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     flow->setName(m.name_);
     flow->setVnames(m.levelNodeNames(m.lastLevel_));
     if (weight != 1) flow->multiply(weight);
-    if (diagnose_.enabled) memberFlows_.emplace_back(m.name_, flow);
+    if (diagnose_.enabled) {
+        memberFlows_.emplace_back(m.name_, flow);
+        memberJudgements_.push_back({m.name_, m.levelSources(m.lastLevel_), flow->vnames_, weight, flow->aggmethod_});
+    }
     return flow;
 }
 
@@ -218,6 +223,7 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
     result_.memberWeights.push_back(weights);
     result_.memberMethods.clear();
     memberFlows_.clear();
+    memberJudgements_.clear();
     auto flow = std::make_shared<Flow>("Group");
     const std::string method = override_ != "undef" ? override_ : group.aggmethod;
     flow->setAggmethod(method);
@@ -242,7 +248,8 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
 
 void GroupSolver::diagnoseGroup(const Flow& flow) const {
     if (!diagnose_.enabled || !result_.joined) return;
-    diagnoseFlow(flow, *result_.joined, diagnose_.worst);
+    diagnoseFlow(flow, *result_.joined, diagnose_.worst,
+                 joinSources(memberJudgements_, flow.vnames_, flow.aggmethod_));
     std::map<std::string, double> potentials;
     for (const ComponentResult& c : result_.joined->components) potentials.insert(c.potentials.begin(), c.potentials.end());
     result_.agreement.clear();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "analyses/sensitivity.h"
 #include "text/Failure.h"
 #include "text/Position.h"
 
@@ -101,6 +102,53 @@ void loadArcs(Hierarchy& h, const PairsTable& table, const HierarchyOptions& opt
     for (std::size_t p = 0; p < parents; ++p) h.preferences_.emplace(firstParent + static_cast<int>(p), std::move(lists[p]));
 }
 
+// Diagnostics in the table's words: vertices by their names, judgements by their criterion
+// (the goal, which the user never wrote, by none).
+void nameDiagnostics(const Hierarchy& h, TopDownResult& result) {
+    for (LevelResult& level : result.levels) {
+        if (!level.flow) continue;
+        for (ComponentResult& component : level.flow->components) {
+            if (!component.diagnostics) continue;
+            ComponentDiagnostics& d = *component.diagnostics;
+            if (!d.labels.empty()) d.vertices = std::move(d.labels);
+            d.labels.clear();
+            for (JudgementSource& source : d.sources) {
+                source.parent = source.parent == "1.1" ? std::string() : h.positionName(source.parent);
+            }
+        }
+    }
+}
+
+// The sweeps in the table's words: criteria and items by their names alone (the goal, the
+// one parent a table has, is left unnamed in the critical changes).
+void nameSensitivity(SensitivityResult& result) {
+    auto rename = [](std::optional<CriticalChange>& change) {
+        if (!change) return;
+        change->parent = "";
+        change->child = change->name;
+    };
+    auto renameAll = [&rename](CriticalChanges& changes) {
+        for (auto* change : {&changes.topAbsolute, &changes.topRelative, &changes.rankAbsolute, &changes.rankRelative}) {
+            rename(*change);
+        }
+    };
+    for (ParentSensitivity& parent : result.parents) {
+        parent.position = parent.name;
+        for (ChildSensitivity& child : parent.children) {
+            child.position = child.name;
+            for (RankSwap& swap : child.swaps) {
+                for (std::string* vertex : {&swap.rising, &swap.falling}) {
+                    auto found = result.alternatives.find(*vertex);
+                    if (found != result.alternatives.end()) *vertex = found->second;
+                }
+            }
+        }
+        renameAll(parent.critical);
+    }
+    renameAll(result.critical);
+    result.alternatives.clear();
+}
+
 }  // namespace
 
 void loadPairsHierarchy(Hierarchy& h, const PairsTable& table, const HierarchyOptions& options) {
@@ -117,11 +165,20 @@ void loadPairsHierarchy(Hierarchy& h, const PairsTable& table, const HierarchyOp
     loadArcs(h, table, options);
 }
 
-void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result) {
+void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result, const PairsAnalyses& analyses) {
     Hierarchy h(result.file);
     loadPairsHierarchy(h, table, options);
     table = PairsTable();
     h.lastLevelTables_ = false;
+    h.diagnose_ = analyses.diagnose;
+    if (analyses.sensitivity) {
+        try {
+            checkSensitivityTarget(h, analyses.sensitivityParent);
+        } catch (Failure& failure) {
+            failure.ofOption();
+            throw;
+        }
+    }
     result.model = Model::topDown;
     result.name = h.name_;
     result.htype = h.htype_;
@@ -131,6 +188,11 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     result.labelByName = true;
     result.started = true;
     solveTopDown(h, result.topDown);
+    if (h.diagnose_.enabled) nameDiagnostics(h, result.topDown);
+    if (analyses.sensitivity) {
+        analyseSensitivity(h, Model::topDown, "", analyses.sensitivityParent, kReportedSwaps, result.sensitivity);
+        nameSensitivity(result.sensitivity);
+    }
     result.aggregation = h.aggmethod_;
     result.base = h.base_;
     result.finished = true;

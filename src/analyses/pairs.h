@@ -15,7 +15,19 @@
 // Fails (Failure, on standard error) with checkHierarchyOptions' reason.
 void loadPairsHierarchy(Hierarchy& h, const PairsTable& table, const HierarchyOptions& options);
 
+// The analyses asked for besides the solve.
+struct PairsAnalyses {
+    DiagnoseOptions diagnose;        // --diagnose: each level flow diagnosed
+    bool sensitivity = false;        // --sensitivity: sweeps of the goal's children (the criteria)
+    std::string sensitivityParent;   // "" for every parent that has two or more children
+};
+
 // The top-down solution of the table's hierarchy entered into `result` (model, name, levels,
-// the node names by level with labelByName set, the closing summary). The table's rows are
-// released once the arcs are built, before the solve.
-void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result);
+// the node names by level with labelByName set, the closing summary), with the analyses
+// asked for. The table's rows are released once the arcs are built, before the solve.
+// Diagnostics name the vertices by the names in the table and each judgement by its
+// criterion (none without criteria), the pair as (first,second) and intensity * weight.
+// --sensitivity fails (Failure, an option's) as for a hierarchy file where no parent fits:
+// a table without two or more criteria has none.
+void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result,
+                const PairsAnalyses& analyses = {});

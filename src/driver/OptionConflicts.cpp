@@ -22,6 +22,10 @@ std::optional<std::string> optionConflict(const Options& options) {
         {options.members && options.abc, {"-m", "--abc", "a group has no aggregation by criteria"}},
         {options.members && options.dual, {"-m", "-d", "a group is not a dual hierarchy"}},
         {options.abc && options.dual, {"--abc", "-d", "a run solves one model"}},
+        {options.check && !options.pairs.empty(),
+         {"--check", "--pairs", "a table of comparisons is checked as it is read: a run names its first error"}},
+        {options.check && options.format == "html",
+         {"--check", "--format html", "the problems of --check are text, table, csv or json"}},
     };
     for (const auto& [given, words] : rules) {
         if (given) return conflictMessage(words[0], words[1], words[2]);

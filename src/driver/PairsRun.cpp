@@ -102,6 +102,10 @@ bool runPairs(const Options& options, RunResult& result) {
         writeHierarchyFile(table, hierarchy, options);
         return false;
     }
-    solvePairs(std::move(table), hierarchy, result);
+    PairsAnalyses analyses;
+    analyses.diagnose = options.diagnose;
+    analyses.sensitivity = options.sensitivity;
+    analyses.sensitivityParent = options.sensitivityParent;
+    solvePairs(std::move(table), hierarchy, result, analyses);
     return true;
 }

@@ -173,12 +173,22 @@ void printWarnings(const RunResult& result) {
     for (const auto& warning : result.warnings) std::cerr << warning;
 }
 
-// --check: every problem of the input, solved nothing; status 1 when one is an error.
-int runCheck(const Options& options) {
+// --check: every problem of the input in the chosen format, solved nothing; status 1 when
+// one is an error (the report is written all the same).
+int runCheck(const Options& options, Output& output) {
     const std::vector<Diagnostic> diagnostics = options.members ? checkGroupFolder(options.file, options.method)
                                                                 : checkHierarchyFile(options.file, options.method);
-    renderDiagnostics(std::cout, diagnostics);
-    std::cout.flush();
+    std::ostream& out = output.stream();
+    if (options.format == "json") {
+        renderDiagnosticsJson(out, options.file, diagnostics);
+    } else if (options.format == "csv") {
+        renderDiagnosticsCsv(out, diagnostics);
+    } else if (options.format == "table") {
+        renderDiagnosticsTable(out, diagnostics);
+    } else {
+        renderDiagnostics(out, diagnostics);
+    }
+    output.commit();
     return hasErrors(diagnostics) ? 1 : 0;
 }
 
@@ -267,7 +277,6 @@ int run(int argc, char** argv, const HeapReserve& reserve) {
         return 1;
     }
     const HeapPrefault prefault(reserve, expectedHeapBytes(options.file.c_str()));
-    if (options.check) return runCheck(options);
     RunResult result;
     result.file = options.file;
     result.call.assign(argv, argv + argc);
@@ -275,6 +284,7 @@ int run(int argc, char** argv, const HeapReserve& reserve) {
     try {
         checkOutputPath(options);
         Output output(options.output);
+        if (options.check) return runCheck(options, output);
         try {
             status = execute(options, result, output);
         } catch (const Failure& failure) {

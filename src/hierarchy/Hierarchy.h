@@ -110,6 +110,8 @@ public:
     // the nodes have. `levels` receives each level as it is reached, so that a failure
     // leaves the levels before it in place.
     void solveLevels(std::vector<LevelResult>& levels);
+    // The level's judgements as loaded into its flow, on the flow's vertex indexes.
+    std::vector<ArcSource> levelSources(int level) const;
 
     // Loading steps, in the order load() takes them (public for the tests of each step).
     void setStructure(const std::vector<std::string>& levels, const std::multimap<std::string, std::string>& structure);
@@ -156,8 +158,7 @@ private:
     // Loads into `flow` the preferences of the level's parents, each scaled by the parent's
     // weight (after its flow norm), on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
-    // The level's judgements as loaded into its flow, and the level flow's diagnosis.
-    std::vector<ArcSource> levelSources(int level) const;
+    // The level flow's diagnosis.
     void diagnoseLevel(int level, const Flow& flow, FlowResult& result) const;
 };
 

@@ -84,14 +84,18 @@ void warnRepeatedParents(Reading& r, const std::string& value, std::size_t line)
 // One statement read; a failure becomes a diagnostic.
 void readStatement(Reading& r, TxtHier& text, Statement statement, std::size_t number) {
     const std::size_t line = statement.line;
+    std::string section;
     try {
         checkKeys({statement}, TxtHier::reservedWords(), r.path, r.path);
         checkBraces(statement.text, number);
         auto [key, value] = splitStatement(std::move(statement.text));
+        section = key;
         if (key == "children") warnRepeatedParents(r, value, line);
         loadSection(text, key, std::move(value));
     } catch (const Failure& failure) {
-        r.out.push_back(diagnosticOf(failure, r.source, r.path, line));
+        Diagnostic d = diagnosticOf(failure, r.source, r.path, line);
+        if (d.section.empty()) d.section = section;
+        r.out.push_back(std::move(d));
     }
 }
 
@@ -136,7 +140,7 @@ Diagnostic diagnosticOf(const Failure& failure, const SourceText& source, const 
     const ErrorSource& where = failure.source();
     const std::size_t at = where.line > 0 ? where.line : line;
     const auto [l, c] = source.locate(at, where.item);
-    return {path, l, c, severity, oneLine(failure.message())};
+    return {path, l, c, severity, oneLine(failure.message()), where.section, where.item};
 }
 
 namespace {

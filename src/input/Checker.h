@@ -21,6 +21,8 @@ struct Diagnostic {
     std::size_t column = 0;  // from 1, in bytes of the line
     Severity severity = Severity::error;
     std::string message;     // one line
+    std::string section = {};  // the statement's key where known ("preferences", ...), else ""
+    std::string item = {};     // the offending item as written where known, else ""
 };
 
 // The original text of an input file, to find where an item stands in it.

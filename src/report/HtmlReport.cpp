@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 
+#include "report/HtmlDiagnostics.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
 
@@ -507,6 +508,7 @@ void renderHtml(std::ostream& out, const RunResult& run) {
     renderGroup(out, run);
     renderWeights(out, run);
     renderSensitivityHtml(out, run);
+    renderHtmlDiagnostics(out, run);
     out << "<footer class=\"note\"><p>korvan";
     for (std::size_t i = 1; i < run.call.size(); ++i) out << " " << htmlEscape(run.call[i]);
     out << "</p></footer>\n</body></html>\n";

@@ -10,6 +10,8 @@ With --sensitivity, every example that allows it again: the JSON validates, its 
 intervals and critical changes are the text report's to the printed precision, and the CSV's
 sensitivity section parses and holds the JSON's thresholds; the dual model is refused in
 every format with nothing on standard output.
+--check --format json on every example and on the end-to-end cases of bad input validates
+against docs/korvan-check.schema.json and holds the problems of the text form.
 """
 import csv
 import io
@@ -224,13 +226,54 @@ def check_output_file():
           f"-o into a missing folder: {result.returncode} {result.stderr!r}")
 
 
+def bad_input_cases():
+    """The argument lists of the end-to-end cases on bad input, each with its folder."""
+    cases = os.path.join(SOURCE, "tests/e2e/cases")
+    for name in sorted(os.listdir(cases)):
+        folder = os.path.join(cases, name)
+        if not name.startswith(("err-", "read-", "group-err-")) or os.path.exists(os.path.join(folder, "prepare.sh")):
+            continue
+        args_file = os.path.join(folder, "args")
+        args = open(args_file).read().splitlines() if os.path.exists(args_file) else []
+        yield name, folder, args
+
+
+def check_problems(name, args, folder, schema):
+    """--check --format json validates, and holds the problems of the text form, line for line."""
+    text = subprocess.run([KORVAN] + args + ["--check"], cwd=folder, capture_output=True)
+    result = subprocess.run([KORVAN] + args + ["--check", "--format", "json"], cwd=folder, capture_output=True)
+    check(result.returncode == text.returncode, f"{name}: --check json exit {result.returncode}, text {text.returncode}")
+    try:
+        document = json.loads(result.stdout)
+        jsonschema.Draft202012Validator(schema).validate(document)
+    except (ValueError, jsonschema.ValidationError) as error:
+        failures.append(f"{name}: --check json: {error}")
+        return
+    check(document["ok"] == (result.returncode == 0), f"{name}: --check json ok {document['ok']}, exit {result.returncode}")
+    lines = text.stdout.decode("utf-8", "replace").splitlines()
+    problems = [f"{p['file']}:{p['line']}:{p['column']}: {p['severity']}: {p['message']}" for p in document["problems"]]
+    check(problems == lines[:-1], f"{name}: --check json problems differ from the text lines")
+    errors = sum(p["severity"] == "error" for p in document["problems"])
+    check([document["errors"], document["warnings"]] == [errors, len(problems) - errors], f"{name}: --check json counts")
+
+
+def check_all_problems(schema):
+    for args in EXAMPLES:
+        if "-r" not in args:
+            check_problems(" ".join(args), args, SOURCE, schema)
+    for name, folder, args in bad_input_cases():
+        check_problems(name, args, folder, schema)
+
+
 def main():
     schema = json.load(open(os.path.join(SOURCE, "docs/korvan.schema.json")))
+    check_schema = json.load(open(os.path.join(SOURCE, "docs/korvan-check.schema.json")))
     groups = [(" ".join(args), lambda args=args: check_example(args, schema)) for args in EXAMPLES]
     groups += [(" ".join(args) + " --sensitivity", lambda args=args: check_sensitivity(args, schema))
                for args in EXAMPLES + [DEEP] if args != ["-f", "examples/mutual.txt"]]
     groups.append(("dual --sensitivity", check_dual_refused))
     groups.append(("-o", check_output_file))
+    groups.append(("--check --format json", lambda: check_all_problems(check_schema)))
     failed = 0
     for name, group in groups:
         before = len(failures)

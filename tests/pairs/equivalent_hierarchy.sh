@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A table of comparisons run with --pairs and its hierarchy file (--to-hierarchy) run with -f
-# give the same weights, potentials and indices, node for node: on examples/league.csv and on
-# generated tables (with and without criteria, criterion weights, repeated pairs, the weight
+# give the same weights, potentials and indices, node for node, and the same --diagnose numbers
+# (residuals, leave-one-out values, revised indices, judgements as written): on
+# examples/league.csv and on generated tables (with and without criteria, criterion weights, repeated pairs, the weight
 # column, names that a hierarchy file cannot hold, each aggregation method).
 #   tests/pairs/equivalent_hierarchy.sh KORVAN SOURCE_DIR
 set -eu
@@ -45,6 +46,21 @@ for r in csv.DictReader(sys.stdin):
 '
 }
 
+# The numbers of a run's --diagnose CSV section: per row its flow, component, kind and rank,
+# value, fitted, residual, implied, index, and the values of the judgements behind it (the
+# labels differ: the table names items, the file positions).
+diagnostics() {
+  python3 -c '
+import csv, io, sys
+text = sys.stdin.read()
+section = text.split("\r\n\r\n", 1)[1]
+for r in csv.DictReader(io.StringIO(section, newline="")):
+    written = [repr(float(j.rsplit(":", 1)[1]) + 0.0) for j in r["judgements"].split("; ")] if r["judgements"] else []
+    print(r["level"], r["component"], r["kind"], r["rank"], r["value"], r["fitted"], r["residual"], r["implied"],
+          r["inc"], " ".join(written))
+'
+}
+
 fail=0
 check() {  # check NAME TABLE [OPTIONS...]
   local name=$1 table=$2
@@ -54,6 +70,13 @@ check() {  # check NAME TABLE [OPTIONS...]
   "$korvan" -f "$work/$name.txt" --format csv | nodes > "$work/$name.file"
   if [ ! -s "$work/$name.pairs" ] || ! cmp -s "$work/$name.pairs" "$work/$name.file"; then
     echo "$name: --pairs and its hierarchy file differ"
+    diff "$work/$name.pairs" "$work/$name.file" | head -n 20
+    fail=1
+  fi
+  "$korvan" --pairs "$table" --format csv --diagnose=8 "$@" | diagnostics > "$work/$name.pairs"
+  "$korvan" -f "$work/$name.txt" --format csv --diagnose=8 | diagnostics > "$work/$name.file"
+  if [ ! -s "$work/$name.pairs" ] || ! cmp -s "$work/$name.pairs" "$work/$name.file"; then
+    echo "$name: the diagnostics of --pairs and of its hierarchy file differ"
     diff "$work/$name.pairs" "$work/$name.file" | head -n 20
     fail=1
   fi

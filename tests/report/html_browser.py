@@ -2,7 +2,8 @@
 """The HTML report checked in a real browser (Debian's headless chromium).
 
 Usage: html_browser.py GROUP KORVAN SOURCE_DIR WORK_DIR [--time-limit SECONDS]
-  examples  every example's report: laid out at 375 and 1440 px, one screenshot of all
+  examples  every example's report (two with --diagnose): laid out at 375 and 1440 px, one
+            screenshot of all; the diagnosed ones show a table of worst judgements per component
   hostile   names that are markup show as text and run nothing
   large     a 2,000-alternative level: chart of 50, the rest in a table, the size; its
             browser time is printed, and judged against --time-limit (make bench)
@@ -48,6 +49,9 @@ function measure(frame) {
     rest: [...f.querySelectorAll('table.rest tbody tr')].map(tr => ({name: tr.querySelector('td.name').textContent,
       weight: tr.dataset.weight})),
     note: (f.querySelector('.note') || {}).textContent || ''}));
+  const diagnostics = [...d.querySelectorAll('figure.diagnostics')].map(f => ({
+    label: f.getAttribute('aria-label'), shown: f.getBoundingClientRect().height > 0 && width(f) > 0,
+    rows: f.querySelectorAll('table.worst tbody tr').length}));
   const unlabelled = [...d.querySelectorAll('svg')].filter(s => !s.querySelector(':scope > title') &&
       !s.getAttribute('aria-label')).length;
   const section = d.querySelector('section#sensitivity');
@@ -59,7 +63,7 @@ function measure(frame) {
         marks: [...s.querySelectorAll('line[data-at]')].map(l => {
           const r = l.getBoundingClientRect();
           return {kind: l.getAttribute('class'), at: parseFloat(l.dataset.at), x: r.left + r.width / 2};})};})};
-  return {sensitivity, vw, scrollWidth: d.documentElement.scrollWidth, wide: wide.slice(0, 10), charts, laidOut,
+  return {sensitivity, vw, scrollWidth: d.documentElement.scrollWidth, wide: wide.slice(0, 10), charts, diagnostics, laidOut,
     tree: [...d.querySelectorAll('.tree g.node > title')].map(t => t.textContent),
     more: [...d.querySelectorAll('.tree g.more > title')].map(t => t.textContent),
     text: d.body.innerText, unlabelled, active: d.querySelectorAll('img,script,iframe,object,embed,[onload],[onerror]').length,
@@ -255,7 +259,32 @@ EXAMPLES = [
     ("car-sensitivity", ["-f", "examples/car.txt", "--sensitivity"], "examples/car.txt"),
     ("criteria-sensitivity", ["-f", "examples/criteria.txt", "--sensitivity"], "examples/criteria.txt"),
     ("team-sensitivity", ["-m", "-f", "examples/team/", "--sensitivity"], None),
+    ("car-diagnose", ["-f", "examples/car.txt", "--diagnose"], "examples/car.txt"),
+    ("team-diagnose", ["-m", "-f", "examples/team/", "--diagnose"], None),
 ]
+
+
+def check_diagnostics(checks, name, result, document):
+    """--diagnose: a visible table of worst judgements for every diagnosed component, a row each."""
+    expected = []
+
+    def walk(node):
+        if isinstance(node, dict):
+            if isinstance(node.get("diagnostics"), dict):
+                expected.append(len(node["diagnostics"]["worst"]))
+            for value in node.values():
+                walk(value)
+        elif isinstance(node, list):
+            for value in node:
+                walk(value)
+
+    walk(document)
+    shown = result["diagnostics"]
+    checks.check(sorted(f["rows"] for f in shown) == sorted(expected),
+                 f"{name}: worst judgement rows {[f['rows'] for f in shown]}, the result has {expected}")
+    checks.check(all(f["shown"] for f in shown), f"{name}: a diagnostics table is not visible")
+    if expected:
+        checks.check("Diagnostics" in result["text"], f"{name}: no Diagnostics heading")
 
 
 def group_examples(binary, source, work, checks):
@@ -275,6 +304,7 @@ def group_examples(binary, source, work, checks):
             check_layout(checks, f"{name} at {width} px", result, width == 375)
             check_names(checks, f"{name} at {width} px", result, expected_components(document), tree)
             check_sensitivity(checks, f"{name} at {width} px", result, document)
+            check_diagnostics(checks, f"{name} at {width} px", result, document)
     screenshots(work, reports, checks)
 
 

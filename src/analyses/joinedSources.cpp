@@ -1,0 +1,69 @@
+#include "analyses/joinedSources.h"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+using Pair = std::pair<int, int>;
+
+Pair pairOf(const ArcSource& s) { return {std::min(s.tail, s.head), std::max(s.tail, s.head)}; }
+
+// The part's judgements on the joined vertices (those whose ends the joined flow lacks left out).
+std::vector<ArcSource> mapped(const JoinedPart& part, const std::unordered_map<std::string, int>& index) {
+    std::vector<ArcSource> out;
+    out.reserve(part.sources.size());
+    auto at = [&](int v) {
+        const auto k = static_cast<std::size_t>(v);
+        if (k >= part.names.size()) return -1;
+        auto found = index.find(part.names[k]);
+        return found == index.end() ? -1 : found->second;
+    };
+    for (ArcSource s : part.sources) {
+        s.tail = at(s.tail);
+        s.head = at(s.head);
+        if (s.tail < 0 || s.head < 0) continue;
+        s.parent = s.parent == part.label || s.parent.empty() ? part.label : part.label + "/" + s.parent;
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<ArcSource> joinSources(const std::vector<JoinedPart>& parts, const std::vector<std::string>& names,
+                                   const std::string& method) {
+    std::unordered_map<std::string, int> index;
+    for (std::size_t v = 0; v < names.size(); ++v) index.emplace(names[v], static_cast<int>(v));
+    std::vector<std::vector<ArcSource>> byPart;
+    std::vector<std::map<Pair, int>> countInPart;  // judgements per pair, per part
+    std::map<Pair, int> total;                     // judgements per pair
+    std::map<Pair, int> partsOn;                   // parts judging the pair
+    for (const JoinedPart& part : parts) {
+        byPart.push_back(mapped(part, index));
+        std::map<Pair, int>& counts = countInPart.emplace_back();
+        for (const ArcSource& s : byPart.back()) ++counts[pairOf(s)];
+        for (const auto& [pair, n] : counts) {
+            total[pair] += n;
+            ++partsOn[pair];
+            if (method == "undef" && part.method != "undef" && n > 1) return {};
+        }
+    }
+    const bool averaged = method == "average";
+    std::vector<ArcSource> out;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (ArcSource& s : byPart[p]) {
+            const Pair pair = pairOf(s);
+            double scale = s.scale * parts[p].weight;
+            if (parts[p].method == "average") scale /= countInPart[p].at(pair);
+            // diagnoseFlow shares an averaged arc among all its judgements alike; the joined
+            // arc is the mean of the parts' arcs instead.
+            if (averaged) scale *= static_cast<double>(total.at(pair)) / partsOn.at(pair);
+            s.scale = scale;
+            out.push_back(std::move(s));
+        }
+    }
+    return out;
+}
