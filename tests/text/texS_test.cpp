@@ -43,3 +43,35 @@ TEST(TexS, ArcOfReadsEndsAndIntensity) {
     }
 }
 
+
+// Cutting a list for the threads must not change a single arc text: on random lists whose
+// arc texts hold stray commas, colons and numbers that are not whole (so that a comma
+// near the cut point is often not a separator), every count of pieces gives, piece after
+// piece, exactly the arc texts of the whole list.
+TEST(TexSArcListPieces, PiecesHoldTheWholeListsArcTexts) {
+    const std::vector<std::string> ends = {"2.1", "2.10", "x,y", "a:b", "(2.3", "2.4)", ""};
+    const std::vector<std::string> values = {"1", "0.5", "-2", "1e3", "x", "", "1:2", "3,"};
+    unsigned state = 12345;
+    auto next = [&](std::size_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string list;
+        const std::size_t arcs = next(40);
+        for (std::size_t a = 0; a < arcs; ++a) {
+            if (a > 0) list += ',';
+            list += "(" + ends[next(ends.size())] + "," + ends[next(ends.size())] + "):" + values[next(values.size())];
+        }
+        const std::vector<std::string_view> whole = texS::arcTexts(list);
+        for (std::size_t count : {1, 2, 3, 7, 100}) {
+            const std::vector<std::string_view> pieces = texS::arcListPieces(list, count);
+            ASSERT_LE(pieces.size(), count);
+            std::vector<std::string_view> joined;
+            for (std::string_view piece : pieces) {
+                for (std::string_view arc : texS::arcTexts(piece)) joined.push_back(arc);
+            }
+            ASSERT_EQ(joined, whole) << list << " in " << count << " pieces";
+        }
+    }
+}

@@ -1,0 +1,110 @@
+// The arc lists of a large file are read in pieces on several threads: the edge lists and
+// the failure reported must be those of a reading on one thread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hierarchy/Hierarchy.h"
+#include "text/Failure.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace {
+
+constexpr int kAlternatives = 2000;
+
+// One goal over 2,000 alternatives with about 150,000 arcs (over 2 MB of arc text),
+// where the arcs at the given places are replaced by `bad` ones.
+std::string largeFile(const std::vector<std::pair<std::size_t, std::string>>& bad) {
+    std::string names, arcs;
+    for (int a = 1; a <= kAlternatives; ++a) names += (a > 1 ? "," : "") + std::string("a") + std::to_string(a);
+    std::size_t count = 0;
+    for (int a = 1; a <= kAlternatives; ++a) {
+        for (int step = 1; step <= 75; ++step, ++count) {
+            std::string arc = "(2." + std::to_string(a) + ",2." + std::to_string((a + step * 7) % kAlternatives + 1) +
+                              "):" + std::to_string(step % 9) + "." + std::to_string(a % 97);
+            for (const auto& [place, text] : bad) {
+                if (place == count) arc = text;
+            }
+            arcs += (count > 0 ? "," : "") + arc;
+        }
+    }
+    std::string children;
+    for (int a = 1; a <= kAlternatives; ++a) children += (a > 1 ? ",2." : "2.") + std::to_string(a);
+    return "name:{L};base:{2};levels:{G,A};structure:{G:{g},A:{" + names + "}};children:{1.1:{" + children +
+           "}};weight:{1.1:1};preferences:{1.1:{" + arcs +
+           "}};aggregation:{sum};htype:{top-down};";
+}
+
+std::filesystem::path write(const std::string& text, const std::string& name) {
+    const auto path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+void setThreads(int threads) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#else
+    (void)threads;
+#endif
+}
+
+Edgelist arcsWith(const std::filesystem::path& path, int threads) {
+    setThreads(threads);
+    Hierarchy h(path.string());
+    h.load();
+    return h.preferences_.at(h.nodeIndex("1.1"));
+}
+
+std::string failureWith(const std::filesystem::path& path, int threads) {
+    setThreads(threads);
+    Hierarchy h(path.string());
+    try {
+        h.load();
+    } catch (const Failure& failure) {
+        return failure.source().item + "|" + failure.message();
+    }
+    return "no failure";
+}
+
+}  // namespace
+
+TEST(HierarchyParallelRead, ArcsAsOneThreadReadsThem) {
+    const auto path = write(largeFile({}), "korvan-parallel-read.txt");
+    const Edgelist one = arcsWith(path, 1);
+    for (int threads : {2, 3, 8}) {
+        const Edgelist many = arcsWith(path, threads);
+        EXPECT_EQ(many.idxin_, one.idxin_) << threads;
+        EXPECT_EQ(many.idxout_, one.idxout_) << threads;
+        EXPECT_EQ(many.df_, one.df_) << threads;
+    }
+    EXPECT_EQ(one.idxin_.size(), std::size_t{kAlternatives} * 75);
+    setThreads(2);
+    std::filesystem::remove(path);
+}
+
+// Two faulty arcs in different pieces: the first in the file is reported, on any thread count.
+TEST(HierarchyParallelRead, FirstFailureInTheFileIsReported) {
+    // A position past the level's end, and an arc end on the parent's own level.
+    const std::vector<std::vector<std::pair<std::size_t, std::string>>> cases = {
+        {{60000, "(2.5,2.9999):1"}, {100000, "(2.5,1.1):1"}},
+        {{30000, "(2.5,1.1):1"}, {140000, "(2.5,2.9999):1"}},
+        {{149999, "(2.5,2.9999):1"}},
+    };
+    for (const auto& bad : cases) {
+        const auto path = write(largeFile(bad), "korvan-parallel-fail.txt");
+        const std::string expected = failureWith(path, 1);
+        EXPECT_NE(expected, "no failure");
+        const std::string first = bad.front().second.find("2.9999") != std::string::npos ? "2.9999" : "1.1";
+        EXPECT_EQ(expected.substr(0, first.size() + 1), first + "|") << expected;
+        for (int threads : {2, 5}) EXPECT_EQ(failureWith(path, threads), expected) << threads;
+        std::filesystem::remove(path);
+    }
+    setThreads(2);
+}
