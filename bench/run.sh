@@ -20,6 +20,7 @@ make_input() {
 make_input flat-medium.txt flat "$data/flat-medium.txt" 2000 20000
 make_input flat-large.txt flat "$data/flat-large.txt" 20000 200000
 make_input flat-xl.txt flat "$data/flat-xl.txt" 100000 1000000
+make_input flat-xxl.txt flat "$data/flat-xxl.txt" 1000000 10000000
 make_input flat-250k.txt flat "$data/flat-250k.txt" 25000 250000
 make_input flat-500k.txt flat "$data/flat-500k.txt" 50000 500000
 make_input path-xl.txt path "$data/path-xl.txt" 1000000
@@ -33,24 +34,25 @@ make_input pairs-xl.csv pairs "$data/pairs-xl.csv" 100000 1000000
 make_input group group "$data/group" 50 500 3000
 make_input group-iterate group-dual "$data/group-iterate" 50 600
 
-# name | arguments | target seconds
+# name | arguments | target seconds | target peak MB
 cases=(
-  "small|-f examples/car.txt|0.005"
-  "flat-medium|-f $data/flat-medium.txt|0.05"
-  "flat-large|-f $data/flat-large.txt|0.25"
-  "flat-xl|-f $data/flat-xl.txt|1"
-  "path-xl|-f $data/path-xl.txt|3"
-  "deep|-f $data/deep.txt|0.5"
-  "ladder-40k|-f $data/ladder-40k.txt|0.5"
-  "grid-500|-f $data/grid-500.txt|2"
-  "star-100k|-f $data/star-100k.txt|0.5"
-  "complete-2k|-f $data/complete-2k.txt|2"
-  "crit-10k|-f $data/crit-10k.txt|"
-  "group|-m -f $data/group/|0.3"
-  "group-iterate|-m -f $data/group-iterate/|0.2"
+  "small|-f examples/car.txt|0.003|"
+  "flat-medium|-f $data/flat-medium.txt|0.05|"
+  "flat-large|-f $data/flat-large.txt|0.06|"
+  "flat-xl|-f $data/flat-xl.txt|0.35|160"
+  "path-xl|-f $data/path-xl.txt|0.6|350"
+  "deep|-f $data/deep.txt|0.08|"
+  "flat-xxl|-f $data/flat-xxl.txt|5|1600"
+  "ladder-40k|-f $data/ladder-40k.txt|0.5|"
+  "grid-500|-f $data/grid-500.txt|2|"
+  "star-100k|-f $data/star-100k.txt|0.5|"
+  "complete-2k|-f $data/complete-2k.txt|2|"
+  "crit-10k|-f $data/crit-10k.txt||"
+  "group|-m -f $data/group/|0.3|"
+  "group-iterate|-m -f $data/group-iterate/|0.2|"
 
   # A table of comparisons: at most 1.2 times flat-xl (checked below), within its memory.
-  "pairs-xl|--pairs $data/pairs-xl.csv|"
+  "pairs-xl|--pairs $data/pairs-xl.csv||"
 )
 
 median() {  # median wall time in seconds of `runs` runs, from hyperfine's CSV export
@@ -62,24 +64,55 @@ peak_mb() {  # peak resident memory of one run, in MB
   /usr/bin/time -f '%M' "$korvan" "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.0f", $1 / 1024 }'
 }
 
+# The time to read the input once (cat to /dev/null, from the page cache): the floor that
+# no run of korvan can go below.
+read_floor() {
+  local input=$1
+  local files=("$input")
+  [ -d "$input" ] && files=("$input"/*)
+  hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/cat.csv" "cat ${files[*]}" > /dev/null 2>&1
+  median "$data/cat.csv"
+}
+
 declare -A times peaks
-printf '%-14s %12s %10s %10s %8s\n' case "median (s)" "target" "peak MB" verdict
+printf '%-14s %11s %9s %9s %8s %9s %8s\n' case "median (s)" "spread" "target" "cat (s)" "peak MB" verdict
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name args target <<< "$entry"
+  IFS='|' read -r name args target mb_target <<< "$entry"
   # shellcheck disable=SC2086
   "$korvan" $args > /dev/null || { echo "$name: korvan failed"; exit 1; }
+  n=$runs
+  [ "$name" = flat-xxl ] && n=3
   # shellcheck disable=SC2086
-  hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name.csv" "$korvan $args" > /dev/null 2>&1
+  hyperfine -N --style none --warmup 1 --runs "$n" --export-csv "$data/$name.csv" "$korvan $args" > /dev/null 2>&1
   t=$(median "$data/$name.csv")
+  spread=$(awk -F, 'NR == 2 { printf "%.3f-%.3f", $7, $8 }' "$data/$name.csv")
+  input=${args##* }
+  floor=$(read_floor "$input")
   # shellcheck disable=SC2086
   mb=$(peak_mb $args)
   verdict=""
   if [ -n "$target" ]; then
-    verdict=$(awk -v t="$t" -v g="$target" 'BEGIN { print (t < g) ? "ok" : "SLOW" }')
+    verdict=$(awk -v t="$t" -v g="$target" -v m="$mb" -v h="$mb_target" 'BEGIN {
+      v = (t <= g) ? "ok" : "SLOW"; if (h != "" && m > h) v = v "+OVER"; print v }')
   fi
-  printf '%-14s %12.4f %10s %10s %8s\n' "$name" "$t" "${target:--}" "$mb" "$verdict"
+  target_text=${target:--}
+  [ -n "$mb_target" ] && target_text="$target_text/${mb_target}M"
+  printf '%-14s %11.4f %9s %9s %9.4f %8s %8s\n' "$name" "$t" "$spread" "$target_text" "$floor" "$mb" "$verdict"
   times[$name]=$t
   peaks[$name]=$mb
+done
+
+# The threads share the sparse products and the reading of long arc lists; the printed
+# result must not depend on how many there are.
+echo
+for name in flat-xl path-xl; do
+  OMP_NUM_THREADS=1 "$korvan" -f "$data/$name.txt" | grep -v '^  call:' > "$data/$name.1thread"
+  OMP_NUM_THREADS=2 "$korvan" -f "$data/$name.txt" | grep -v '^  call:' > "$data/$name.2threads"
+  if cmp -s "$data/$name.1thread" "$data/$name.2threads"; then
+    echo "$name: 1 and 2 threads print the same result (ok)"
+  else
+    echo "$name: 1 and 2 threads print different results (DIFFERENT)"
+  fi
 done
 
 # The table of comparisons against the same problem as a hierarchy file.
@@ -113,7 +146,7 @@ b=$(list_median "${series[flat-500k]}")
 c=$(list_median "${series[flat-xl]}")
 
 echo
-echo "scaling of flat (M = 250k, 500k, 1M; target: each doubling at most 2.3 times slower)"
+echo "scaling of flat (M = 250k, 500k, 1M; target: each doubling at most 2.2 times slower)"
 awk -v a="$a" -v b="$b" -v c="$c" -v n=$((runs + 2)) 'BEGIN {
   printf "  medians of %d interleaved rounds: %.4f, %.4f, %.4f s\n", n, a, b, c
   printf "  250k -> 500k: %.2f\n  500k -> 1M:   %.2f\n", b / a, c / b }'
@@ -170,3 +203,18 @@ for entry in "small|-f examples/car.txt|" "flat-large|-f $data/flat-large.txt|" 
     r = d / p; v = g == "" ? "" : (r <= g ? "ok" : "SLOW")
     printf "%-14s %12.4f %14.4f %8.2f %8s\n", n, p, d, r, v }'
 done
+
+# The JSON document written to a file (-o) against the text report on standard output, on
+# flat-xl, timed in interleaved rounds; target: at most 15 % more.
+echo
+echo "--format json -o FILE against the text report on flat-xl (target: at most 1.15x)"
+text="" json=""
+for _ in $(seq "$runs"); do
+  hyperfine -N --style none --runs 1 --export-csv "$data/fmt.csv" "$korvan -f $data/flat-xl.txt" > /dev/null 2>&1
+  text+="$(median "$data/fmt.csv") "
+  hyperfine -N --style none --runs 1 --export-csv "$data/fmt.csv" \
+    "$korvan -f $data/flat-xl.txt --format json -o $data/flat-xl.json" > /dev/null 2>&1
+  json+="$(median "$data/fmt.csv") "
+done
+awk -v t="$(list_median "$text")" -v j="$(list_median "$json")" 'BEGIN {
+  printf "  text %.4f s, json -o %.4f s: %.2fx (%s)\n", t, j, j / t, (j <= 1.15 * t) ? "ok" : "SLOW" }'

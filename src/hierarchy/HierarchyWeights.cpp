@@ -8,24 +8,13 @@
 #include "hierarchy/Hierarchy.h"
 #include "text/Failure.h"
 #include "text/Position.h"
+#include "text/Threads.h"
 #include "text/maps.h"
 #include "text/numbers.h"
 #include "text/strings.h"
 #include "text/texS.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 namespace {
-
-std::size_t threadCount() {
-#ifdef _OPENMP
-    return static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
-#else
-    return 1;
-#endif
-}
 
 // The message about an arc end that is not a child of the parent, with the children as read.
 [[noreturn]] void notAChild(const std::string& parentPos, const std::string& end,

@@ -1,12 +1,15 @@
 #include "input/TxtHier.h"
 
 #include <algorithm>
+#include <exception>
 #include <string_view>
+#include <vector>
 
 #include "input/Statements.h"
 #include "text/Failure.h"
 #include "text/numbers.h"
 #include "text/strings.h"
+#include "text/Threads.h"
 #include "text/texS.h"
 
 namespace {
@@ -59,8 +62,8 @@ std::pair<std::string, double> numberItem(const std::string& item, const std::st
     return {item.substr(0, colon), number};
 }
 
-// Every arc needs a ":" and a "," before it, then a whole number after the ":".
-void checkArcTexts(const std::vector<std::string_view>& arcTexts) {
+// The first arc of the piece without a ":" or a "," before it, or with more than two ends.
+void checkArcEnds(const std::vector<std::string_view>& arcTexts) {
     for (std::string_view arc : arcTexts) {
         const std::size_t colon = arc.find(':');
         if (colon == std::string_view::npos || arc.find(',') > colon) {
@@ -68,9 +71,54 @@ void checkArcTexts(const std::vector<std::string_view>& arcTexts) {
         }
         if (arc.find(',', arc.find(',') + 1) < colon) inputError("Preference arc has more than two ends", std::string(arc));
     }
+}
+
+// The first arc of the piece whose intensity is not a whole number.
+void checkArcNumbers(const std::vector<std::string_view>& arcTexts) {
     for (std::string_view arc : arcTexts) {
         if (!isWholeDouble(arc.substr(arc.find(':') + 1))) inputError("Flow intensity is not a number", std::string(arc));
     }
+}
+
+// One piece of an arc list, checked on its own (possibly on another thread).
+struct CheckedPiece {
+    std::string_view text;
+    bool empty = true;
+    std::exception_ptr endsFailure;     // the first arc with a faulty pair
+    std::exception_ptr numberFailure;   // the first arc with a faulty number
+};
+
+// Every arc needs a ":" and a "," before it, then a whole number after the ":". The pairs of
+// all arcs are checked before their numbers. A long list is checked in pieces side by side;
+// the failure thrown is the one a check in order would meet first. False for a list with no
+// arc at all.
+bool checkArcList(std::string_view list) {
+    const std::size_t pieceCount = std::clamp<std::size_t>(list.size() >> 20, 1, threadCount());
+    std::vector<CheckedPiece> pieces;
+    for (std::string_view text : texS::arcListPieces(list, pieceCount)) pieces.push_back(CheckedPiece{text, true, nullptr, nullptr});
+    const auto count = static_cast<std::ptrdiff_t>(pieces.size());
+#pragma omp parallel for schedule(static, 1) if (count > 1)
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const std::vector<std::string_view> arcs = texS::arcTexts(pieces[k].text);
+        pieces[k].empty = arcs.empty();
+        try {
+            checkArcEnds(arcs);
+        } catch (...) {
+            pieces[k].endsFailure = std::current_exception();
+        }
+        try {
+            checkArcNumbers(arcs);
+        } catch (...) {
+            pieces[k].numberFailure = std::current_exception();
+        }
+    }
+    for (const CheckedPiece& piece : pieces) {
+        if (piece.endsFailure) std::rethrow_exception(piece.endsFailure);
+    }
+    for (const CheckedPiece& piece : pieces) {
+        if (piece.numberFailure) std::rethrow_exception(piece.numberFailure);
+    }
+    return std::any_of(pieces.begin(), pieces.end(), [](const CheckedPiece& piece) { return !piece.empty; });
 }
 
 }  // namespace
@@ -253,9 +301,7 @@ void TxtHier::loadPreferences(std::string value) {
     const std::vector<std::string> parents = getMMapKeys(children_);  // ascending
     for (std::string& group : splitGroups(std::move(value))) {
         auto [parent, arcs] = preferenceGroup(std::move(group), parents);
-        const std::vector<std::string_view> arcTexts = texS::arcTexts(arcs);
-        checkArcTexts(arcTexts);
-        if (arcTexts.empty()) continue;
+        if (!checkArcList(arcs)) continue;
         // One entry per arc list, after the lists stored under the parent already.
         preferences_.emplace_hint(preferences_.upper_bound(parent), parent, std::move(arcs));
     }

@@ -89,20 +89,27 @@ TEST(HierarchyParallelRead, ArcsAsOneThreadReadsThem) {
     std::filesystem::remove(path);
 }
 
-// Two faulty arcs in different pieces: the first in the file is reported, on any thread count.
+// Faulty arcs in different pieces: the failure a reading in order meets first is reported,
+// on any thread count. The reader checks every arc's pair before any arc's number.
 TEST(HierarchyParallelRead, FirstFailureInTheFileIsReported) {
-    // A position past the level's end, and an arc end on the parent's own level.
-    const std::vector<std::vector<std::pair<std::size_t, std::string>>> cases = {
-        {{60000, "(2.5,2.9999):1"}, {100000, "(2.5,1.1):1"}},
-        {{30000, "(2.5,1.1):1"}, {140000, "(2.5,2.9999):1"}},
-        {{149999, "(2.5,2.9999):1"}},
+    struct Case {
+        std::vector<std::pair<std::size_t, std::string>> bad;
+        std::string item;  // the start of the item of the failure reported
     };
-    for (const auto& bad : cases) {
-        const auto path = write(largeFile(bad), "korvan-parallel-fail.txt");
+    const std::vector<Case> cases = {
+        // a position past the level's end, and an arc end on the parent's own level
+        {{{60000, "(2.5,2.9999):1"}, {100000, "(2.5,1.1):1"}}, "2.9999|"},
+        {{{30000, "(2.5,1.1):1"}, {140000, "(2.5,2.9999):1"}}, "1.1|"},
+        {{{149999, "(2.5,2.9999):1"}}, "2.9999|"},
+        // a number that is not one early (no comma ends an arc after it, so the arc runs on
+        // into the next), then a pair of three ends or another such number late
+        {{{20000, "(2.5,2.6):1x"}, {140000, "(2.5,2.6,2.7):1"}}, "(2.5,2.6,2.7):1|"},
+        {{{20000, "(2.5,2.6):1x"}, {140000, "(2.5,2.6):2y"}}, "(2.5,2.6):1x,(2."},
+    };
+    for (const Case& c : cases) {
+        const auto path = write(largeFile(c.bad), "korvan-parallel-fail.txt");
         const std::string expected = failureWith(path, 1);
-        EXPECT_NE(expected, "no failure");
-        const std::string first = bad.front().second.find("2.9999") != std::string::npos ? "2.9999" : "1.1";
-        EXPECT_EQ(expected.substr(0, first.size() + 1), first + "|") << expected;
+        EXPECT_EQ(expected.substr(0, c.item.size()), c.item) << expected;
         for (int threads : {2, 5}) EXPECT_EQ(failureWith(path, threads), expected) << threads;
         std::filesystem::remove(path);
     }
