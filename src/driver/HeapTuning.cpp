@@ -38,6 +38,9 @@ HeapReserve reserveHeap(std::uintptr_t reserve) {
 HeapReserve tuneHeap() {
     if (switchedOff()) return {};
     mallopt(M_MXFAST, 0);
+    // One arena for every thread: the reading threads then allocate from the same reserved
+    // heap as the rest of the run instead of fresh arenas of their own.
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 2047 << 20);
     const long pages = sysconf(_SC_PHYS_PAGES);

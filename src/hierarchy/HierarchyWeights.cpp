@@ -125,16 +125,14 @@ void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<P
             bytes += pieces[k].text.size();
         }
     }
-    const auto count = static_cast<std::ptrdiff_t>(pieces.size());
     // Threads pay for themselves from about a megabyte of arc text.
-#pragma omp parallel for schedule(dynamic, 1) if (bytes > (std::size_t{1} << 20))
-    for (std::ptrdiff_t k = 0; k < count; ++k) {
+    forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), bytes > (std::size_t{1} << 20), [&](std::ptrdiff_t k) {
         try {
             readArcPiece(pieces[k], *owner[k]->position, owner[k]->childLevel, children);
         } catch (...) {
             pieces[k].failure = std::current_exception();
         }
-    }
+    });
 }
 
 // Reads the piece's arcs in order up to the first that fails.

@@ -96,9 +96,7 @@ bool checkArcList(std::string_view list) {
     const std::size_t pieceCount = std::clamp<std::size_t>(list.size() >> 20, 1, threadCount());
     std::vector<CheckedPiece> pieces;
     for (std::string_view text : texS::arcListPieces(list, pieceCount)) pieces.push_back(CheckedPiece{text, true, nullptr, nullptr});
-    const auto count = static_cast<std::ptrdiff_t>(pieces.size());
-#pragma omp parallel for schedule(static, 1) if (count > 1)
-    for (std::ptrdiff_t k = 0; k < count; ++k) {
+    forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), true, [&pieces](std::ptrdiff_t k) {
         const std::vector<std::string_view> arcs = texS::arcTexts(pieces[k].text);
         pieces[k].empty = arcs.empty();
         try {
@@ -111,7 +109,7 @@ bool checkArcList(std::string_view list) {
         } catch (...) {
             pieces[k].numberFailure = std::current_exception();
         }
-    }
+    });
     for (const CheckedPiece& piece : pieces) {
         if (piece.endsFailure) std::rethrow_exception(piece.endsFailure);
     }
