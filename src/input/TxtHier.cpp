@@ -62,6 +62,27 @@ std::pair<std::string, double> numberItem(const std::string& item, const std::st
     return {item.substr(0, colon), number};
 }
 
+// The marks of an arc list that its checks count, found in one pass over a long list.
+struct ArcMarks {
+    std::size_t opens = 0;
+    std::size_t closes = 0;
+    std::size_t colons = 0;
+    bool braces = false;
+};
+
+ArcMarks countArcMarks(const std::string& arcs) {
+    ArcMarks marks;
+    std::size_t braces = 0;
+    for (const char c : arcs) {
+        marks.opens += c == '(';
+        marks.closes += c == ')';
+        marks.colons += c == ':';
+        braces += c == '{' || c == '}';
+    }
+    marks.braces = braces > 0;
+    return marks;
+}
+
 // The first arc of the piece without a ":" or a "," before it, or with more than two ends.
 void checkArcEnds(const std::vector<std::string_view>& arcTexts) {
     for (std::string_view arc : arcTexts) {
@@ -283,12 +304,12 @@ std::pair<std::string, std::string> TxtHier::preferenceGroup(std::string group,
         throw Failure(" '" + parent + "' is not a parent: \n    Parents = {" + sjoin(parents, ',') + "}\n", Channel::out,
                       parent);
     }
-    eraseIf(arcs, [](char c) { return c == '{' || c == '}'; });
-    const auto opens = std::count(arcs.begin(), arcs.end(), '(');
-    if (opens != std::count(arcs.begin(), arcs.end(), ')')) {
+    const ArcMarks marks = countArcMarks(arcs);
+    if (marks.braces) eraseIf(arcs, [](char c) { return c == '{' || c == '}'; });
+    if (marks.opens != marks.closes) {
         throw Failure("  Pairs are not balanced in preferences:\n   " + parent + ":" + arcs + "\n");
     }
-    if (opens != std::count(arcs.begin(), arcs.end(), ':')) {
+    if (marks.opens != marks.colons) {
         throw Failure("  Missing ':' in preferences:\n   " + parent + ":" + arcs + "\n");
     }
     return {std::move(parent), std::move(arcs)};
