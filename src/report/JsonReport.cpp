@@ -170,5 +170,7 @@ void renderJson(std::ostream& out, const RunResult& run) {
                      {"options", {{"call", run.call}}},
                      {"warnings", run.loadMessages},
                      {"analyses", json::array({analysisWithSensitivity(run)})}};
-    out << document.dump(1) << "\n";
+    // Names and paths are bytes as the user gave them: a byte that is not UTF-8 becomes
+    // U+FFFD, as JSON holds only Unicode text.
+    out << document.dump(1, ' ', false, json::error_handler_t::replace) << "\n";
 }
