@@ -236,15 +236,18 @@ std::vector<PairArc> arcsInPairOrder(const std::vector<int>& heads, const std::v
         return pairs;
     }
     const std::size_t keys = static_cast<std::size_t>(largest) + 1;
-    auto countingPass = [keys](const std::vector<PairArc>& in, int PairArc::*key) {
-        std::vector<std::size_t> start(keys + 1, 0);
+    std::vector<std::size_t> start(keys + 1);
+    auto countingPass = [&start, keys](const std::vector<PairArc>& in, int PairArc::*key, std::vector<PairArc>& out) {
+        std::fill(start.begin(), start.end(), 0);
         for (const PairArc& a : in) ++start[a.*key + 1];
         for (std::size_t v = 0; v < keys; ++v) start[v + 1] += start[v];
-        std::vector<PairArc> out(in.size());
         for (const PairArc& a : in) out[start[a.*key]++] = a;
-        return out;
     };
-    return countingPass(countingPass(pairs, &PairArc::hi), &PairArc::lo);
+    // By the larger index into a second buffer, then by the smaller one back.
+    std::vector<PairArc> byHi(arcs);
+    countingPass(pairs, &PairArc::hi, byHi);
+    countingPass(byHi, &PairArc::lo, pairs);
+    return pairs;
 }
 
 }  // namespace
@@ -269,6 +272,9 @@ void Edgelist::aggregate() {
     const bool summing = aggmethod_ == "sum";
     std::vector<int> heads, tails;
     std::vector<double> values;
+    heads.reserve(arcs);
+    tails.reserve(arcs);
+    values.reserve(arcs);
     for (std::size_t k = 0; k < arcs;) {
         const int lo = ordered[k].lo;
         const int hi = ordered[k].hi;
