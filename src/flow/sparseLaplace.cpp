@@ -259,8 +259,26 @@ Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen:
 
 // Conjugate gradients for every column of B (a vector or a matrix): the preconditioner is
 // computed once. False when a column does not converge within maxIterations.
+// Eigen shares a product out to its threads from 20,000 non-zeros on, each product with a
+// fork and a barrier; below some 200,000 the barriers cost more than the product saves (and
+// far more on a loaded machine, where a waiting thread spins). Smaller systems are solved
+// on this thread; the rows' sums are the same either way.
+class SolverThreads {
+public:
+    explicit SolverThreads(Eigen::Index nonZeros) : saved_(Eigen::nbThreads()) {
+        if (nonZeros < 200000) Eigen::setNbThreads(1);
+    }
+    ~SolverThreads() { Eigen::setNbThreads(saved_); }
+    SolverThreads(const SolverThreads&) = delete;
+    SolverThreads& operator=(const SolverThreads&) = delete;
+
+private:
+    int saved_;
+};
+
 template <typename Preconditioner, typename Dense>
 bool conjugateGradient(const Sparse& L, const Dense& B, int maxIterations, Dense& X) {
+    const SolverThreads threads(L.nonZeros());
     Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
     cg.setTolerance(1e-14);
     cg.setMaxIterations(maxIterations);
