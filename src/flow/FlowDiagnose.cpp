@@ -44,14 +44,15 @@ ArcPlaces placeArcs(const Flow& flow, const FlowResult& result) {
     return places;
 }
 
+// The solver of a component's Laplace system; the sparse one reads the component (which
+// must outlive it) when called, and sets itself up once for all the columns it is given.
 LaplaceSolve componentSolver(const ComponentArcs& component) {
     if (static_cast<std::size_t>(component.n) <= denseLaplaceLimit) return denseLaplaceSolver(component);
-    std::vector<std::pair<int, int>> arcs(component.tails.size());
-    for (std::size_t e = 0; e < arcs.size(); ++e) arcs[e] = {component.tails[e], component.heads[e]};
-    const int n = component.n;
-    // The method is chosen once for all the solves of the component.
-    const LaplaceMethod method = laplaceMethodFor(n, arcs);
-    return [n, arcs, method](const Eigen::VectorXd& b) { return solveSparseLaplace(n, arcs, b, method); };
+    return [&component](const Eigen::MatrixXd& B) {
+        std::vector<std::pair<int, int>> arcs(component.tails.size());
+        for (std::size_t e = 0; e < arcs.size(); ++e) arcs[e] = {component.tails[e], component.heads[e]};
+        return solveSparseLaplaceColumns(component.n, arcs, B);
+    };
 }
 
 // The component's vertices, labels and potentials in local order, and its arcs.
@@ -69,6 +70,9 @@ ComponentArcs gather(const Flow& flow, const std::vector<int>& vertices, const s
         x[static_cast<Eigen::Index>(local)] = flow.potential_[at];
     }
     ComponentArcs c{n, {}, {}, {}};
+    c.tails.reserve(arcIds.size());
+    c.heads.reserve(arcIds.size());
+    c.values.reserve(arcIds.size());
     for (std::size_t e : arcIds) {
         c.tails.push_back(flow.localPosition_[flow.idxout_[e]]);
         c.heads.push_back(flow.localPosition_[flow.idxin_[e]]);
@@ -104,6 +108,16 @@ ComponentDiagnostics diagnoseComponent(const Flow& flow, const std::vector<int>&
     ComponentDiagnostics d;
     Eigen::VectorXd x;
     const ComponentArcs c = gather(flow, vertices, arcIds, labels, d, x);
+    // The diagnosis first: its solves' working memory is given back before the arcs' table
+    // is written.
+    if (!arcIds.empty()) {
+        Checked<Diagnosis> diagnosis = diagnose(c, x, componentSolver(c), k);
+        if (const auto* error = std::get_if<JudgementError>(&diagnosis)) {
+            d.error = error->message;
+        } else {
+            enterDiagnosis(std::get<Diagnosis>(diagnosis), d);
+        }
+    }
     const Eigen::VectorXd r = residuals(c, x);
     d.arcs.reserve(arcIds.size());
     for (std::size_t e = 0; e < arcIds.size(); ++e) {
@@ -111,13 +125,6 @@ ComponentDiagnostics diagnoseComponent(const Flow& flow, const std::vector<int>&
         const double residual = r[static_cast<Eigen::Index>(e)];
         d.arcs.push_back({c.tails[e], c.heads[e], value, value - residual, residual, 0, 0});
     }
-    if (arcIds.empty()) return d;
-    Checked<Diagnosis> diagnosis = diagnose(c, x, componentSolver(c), k);
-    if (const auto* error = std::get_if<JudgementError>(&diagnosis)) {
-        d.error = error->message;
-        return d;
-    }
-    enterDiagnosis(std::get<Diagnosis>(diagnosis), d);
     return d;
 }
 
@@ -219,8 +226,13 @@ void attachSources(const Flow& flow, const std::vector<ArcSource>& sources, cons
                    FlowResult& result) {
     const bool average = flow.aggmethod_ == "average";
     const auto matches = matchSources(flow, sources);
-    for (ComponentResult& c : result.components) {
-        if (c.diagnostics) c.diagnostics->sources.reserve(c.diagnostics->arcs.size());
+    std::vector<std::size_t> counts(result.components.size(), 0);
+    for (const auto& match : matches) {
+        const int slot = places.component[match.first];
+        if (slot >= 0) ++counts[static_cast<std::size_t>(slot)];
+    }
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (result.components[i].diagnostics) result.components[i].diagnostics->sources.reserve(counts[i]);
     }
     for (std::size_t m = 0; m < matches.size();) {
         const std::size_t e = matches[m].first;

@@ -261,16 +261,22 @@ std::vector<bool> bridgeFlags(const ComponentArcs& c, const Adjacency& adj) {
     return std::move(search.bridge);
 }
 
-// y = L^+ a for the incidence vector a of arc e, from the caller's solver.
-Checked<Eigen::VectorXd> potentialsOfArc(const ComponentArcs& c, int e, const LaplaceSolve& solve) {
-    Eigen::VectorXd incidence = Eigen::VectorXd::Zero(c.n);
-    incidence[c.heads[e]] = 1;
-    incidence[c.tails[e]] = -1;
-    Eigen::VectorXd y = solve(incidence);
-    if (y.size() != c.n) {
-        return JudgementError{"the solver returned " + std::to_string(y.size()) + " entries for " +
-                                  std::to_string(c.n) + " vertices",
-                              e};
+// Y = L^+ A for the incidence vectors of the given arcs (the columns of A), from one call of
+// the caller's solver.
+Checked<Eigen::MatrixXd> potentialsOfArcs(const ComponentArcs& c, const std::vector<int>& arcs,
+                                          const LaplaceSolve& solve) {
+    const auto columns = static_cast<Eigen::Index>(arcs.size());
+    Eigen::MatrixXd incidence = Eigen::MatrixXd::Zero(c.n, columns);
+    for (Eigen::Index i = 0; i < columns; ++i) {
+        incidence(c.heads[arcs[i]], i) = 1;
+        incidence(c.tails[arcs[i]], i) = -1;
+    }
+    Eigen::MatrixXd y = solve(incidence);
+    if (y.rows() != c.n || y.cols() != columns) {
+        return JudgementError{"the solver returned " + std::to_string(y.rows()) + " by " + std::to_string(y.cols()) +
+                                  " entries for " + std::to_string(c.n) + " vertices and " +
+                                  std::to_string(columns) + " arcs",
+                              arcs.front()};
     }
     return y;
 }
@@ -282,6 +288,7 @@ Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen
     const std::vector<int> worst = largestMagnitudes(r, k);
     const std::vector<bool> isBridge = worst.empty() ? std::vector<bool>() : bridgeFlags(c, adj);
     std::vector<Judgement> judgements;
+    std::vector<int> solved;  // the arcs that are not bridges
     for (int e : worst) {
         Judgement j;
         j.arc = e;
@@ -289,12 +296,17 @@ Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen
         j.fitted = revision.fitted[e];
         j.residual = r[e];
         j.bridge = isBridge[e];
-        if (!j.bridge) {
-            const Checked<Eigen::VectorXd> y = potentialsOfArc(c, e, solve);
-            if (auto* error = std::get_if<JudgementError>(&y)) return *error;
-            if (auto error = leaveOneOut(c, std::get<Eigen::VectorXd>(y), revision, j)) return *error;
-        }
+        if (!j.bridge) solved.push_back(e);
         judgements.push_back(j);
+    }
+    if (solved.empty()) return judgements;
+    const Checked<Eigen::MatrixXd> y = potentialsOfArcs(c, solved, solve);
+    if (auto* error = std::get_if<JudgementError>(&y)) return *error;
+    Eigen::Index column = 0;
+    for (Judgement& j : judgements) {
+        if (j.bridge) continue;
+        const Eigen::VectorXd potentials = std::get<Eigen::MatrixXd>(y).col(column++);
+        if (auto error = leaveOneOut(c, potentials, revision, j)) return *error;
     }
     return judgements;
 }
@@ -396,9 +408,14 @@ LaplaceSolve denseLaplaceSolver(const ComponentArcs& component) {
         m(t, h) -= 1;
     }
     auto factor = std::make_shared<const Eigen::LLT<Eigen::MatrixXd>>(m);
-    return [factor](const Eigen::VectorXd& c) {
-        Eigen::VectorXd y = factor->solve(c);
-        return Eigen::VectorXd(y.array() - y.mean());
+    return [factor](const Eigen::MatrixXd& c) {
+        // Column by column through a vector, as a single right-hand side is solved.
+        Eigen::MatrixXd y(c.rows(), c.cols());
+        for (Eigen::Index j = 0; j < c.cols(); ++j) {
+            const Eigen::VectorXd column = factor->solve(Eigen::VectorXd(c.col(j)));
+            y.col(j) = column.array() - column.mean();
+        }
+        return y;
     };
 }
 

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+
+#include "text/Threads.h"
 
 namespace {
 
@@ -246,15 +249,24 @@ Eigen::VectorXd residual(const Sparse& A, const Eigen::VectorXd& c, const Eigen:
 // as the factorisation holds, and two bring it to the last digits double precision keeps.
 constexpr int refinementSteps = 2;
 
-// The sparse LDLT factorisation of L eliminated in `order`, refined.
-Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen::VectorXd& b) {
+// The sparse LDLT factorisation of L eliminated in `order`, factored once and refined for
+// every column of B.
+Eigen::MatrixXd solveDirectColumns(const Sparse& L, const Ordering& order, const Eigen::MatrixXd& B) {
     Sparse permuted;
     permuted = L.selfadjointView<Eigen::Lower>().twistedBy(order);
     const Eigen::SimplicialLDLT<Sparse, Eigen::Lower, Eigen::NaturalOrdering<int>> ldlt(permuted);
-    const Eigen::VectorXd c = order * b;
-    Eigen::VectorXd y = ldlt.solve(c);
-    for (int step = 0; step < refinementSteps; ++step) y += ldlt.solve(residual(permuted, c, y));
-    return order.inverse() * y;
+    Eigen::MatrixXd X(B.rows(), B.cols());
+    for (Eigen::Index j = 0; j < B.cols(); ++j) {
+        const Eigen::VectorXd c = order * B.col(j);
+        Eigen::VectorXd y = ldlt.solve(c);
+        for (int step = 0; step < refinementSteps; ++step) y += ldlt.solve(residual(permuted, c, y));
+        X.col(j) = order.inverse() * y;
+    }
+    return X;
+}
+
+Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen::VectorXd& b) {
+    return solveDirectColumns(L, order, b).col(0);
 }
 
 // Conjugate gradients for every column of B (a vector or a matrix): the preconditioner is
@@ -271,6 +283,72 @@ bool conjugateGradient(const Sparse& L, const Dense& B, int maxIterations, Dense
         if (cg.info() != Eigen::Success) return false;
     }
     return true;
+}
+
+using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+// Q = L P for the Laplace matrix L, stored whole (its column i is its row i), and P stored row
+// by row: one pass over L serves every column of P. Blocks of rows go to the threads where
+// the product is large enough to share.
+void multiplyColumns(const Sparse& L, const RowMajorMatrix& P, RowMajorMatrix& Q) {
+    constexpr Eigen::Index rowsPerBlock = 4096;
+    const Eigen::Index k = P.cols();
+    const Eigen::Index rows = L.rows();
+    const int* outer = L.outerIndexPtr();
+    const int* inner = L.innerIndexPtr();
+    const double* values = L.valuePtr();
+    const double* p = P.data();
+    double* q = Q.data();
+    const Eigen::Index blocks = (rows + rowsPerBlock - 1) / rowsPerBlock;
+    forEachIndex(blocks, L.nonZeros() * k > 200000, [&](std::ptrdiff_t block) {
+        const Eigen::Index end = std::min(rows, (block + 1) * rowsPerBlock);
+        for (Eigen::Index i = block * rowsPerBlock; i < end; ++i) {
+            double* out = q + i * k;
+            std::fill(out, out + k, 0.0);
+            for (int at = outer[i]; at < outer[i + 1]; ++at) {
+                const double value = values[at];
+                const double* in = p + static_cast<Eigen::Index>(inner[at]) * k;
+                for (Eigen::Index c = 0; c < k; ++c) out[c] += value * in[c];
+            }
+        }
+    });
+}
+
+// The diagonally preconditioned conjugate gradients of every column of B, run in step: each
+// column has its own step lengths and stops, as conjugateGradient does, at a relative
+// residual of 1e-14. The iterates are stored row by row, so that one pass over L (its rows
+// shared out to the OpenMP threads) multiplies all columns. False when a column does not
+// converge within maxIterations.
+bool conjugateGradientColumns(const Sparse& L, const Eigen::MatrixXd& B, int maxIterations, Eigen::MatrixXd& X) {
+    using Flags = Eigen::Array<bool, Eigen::Dynamic, 1>;
+    const Eigen::VectorXd inverseDiagonal = L.diagonal().cwiseInverse();
+    RowMajorMatrix x = RowMajorMatrix::Zero(B.rows(), B.cols());
+    RowMajorMatrix r = B;
+    RowMajorMatrix p = inverseDiagonal.asDiagonal() * r;
+    RowMajorMatrix q(B.rows(), B.cols());
+    const Eigen::ArrayXd threshold =
+        (1e-28 * r.colwise().squaredNorm().transpose().array()).max(std::numeric_limits<double>::min());
+    Flags active = r.colwise().squaredNorm().transpose().array() >= threshold;
+    Eigen::ArrayXd rz = (r.array() * p.array()).colwise().sum().transpose();
+    int steps = 0;
+    for (; steps < maxIterations && active.any(); ++steps) {
+        for (Eigen::Index j = 0; j < p.cols(); ++j) {
+            if (!active(j)) p.col(j).setZero();
+        }
+        multiplyColumns(L, p, q);
+        const Eigen::ArrayXd pq = (p.array() * q.array()).colwise().sum().transpose();
+        const Eigen::ArrayXd alpha = active.select(rz / pq, 0.0);
+        x.noalias() += p * alpha.matrix().asDiagonal();
+        r.noalias() -= q * alpha.matrix().asDiagonal();
+        active = active && r.colwise().squaredNorm().transpose().array() >= threshold;
+        const RowMajorMatrix z = inverseDiagonal.asDiagonal() * r;
+        const Eigen::ArrayXd rzNext = (r.array() * z.array()).colwise().sum().transpose();
+        const Eigen::ArrayXd beta = active.select(rzNext / rz, 0.0);
+        rz = rzNext;
+        p = z + p * beta.matrix().asDiagonal();
+    }
+    X = x;
+    return !active.any();
 }
 
 // Well-connected components (many arcs per vertex, as in dense comparison sets) converge
@@ -298,6 +376,18 @@ Eigen::VectorXd solveGrounded(const Sparse& L, std::size_t arcCount, const Plan&
 
 Eigen::VectorXd centred(Eigen::VectorXd X) {
     X.array() -= X.mean();
+    return X;
+}
+
+// solveIterative for every column of B: the columns in step with the diagonal
+// preconditioner, all of them again with the incomplete Cholesky one where that fails.
+Eigen::MatrixXd solveIterativeColumns(const Sparse& L, std::size_t arcCount, const Eigen::MatrixXd& B) {
+    const int n = static_cast<int>(L.rows()) + 1;
+    Eigen::MatrixXd X;
+    const bool wellConnected = arcCount >= 2 * static_cast<std::size_t>(n);
+    if (!wellConnected || !conjugateGradientColumns(L, B, 500, X)) {
+        conjugateGradient<Eigen::IncompleteCholesky<double>>(L, B, std::max(1000, 10 * n), X);
+    }
     return X;
 }
 
@@ -348,6 +438,22 @@ Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>
             conjugateGradient<Eigen::IncompleteCholesky<double>>(L, grounded, std::max(1000, 10 * n), x);
         }
         X.topRows(m) = x;
+    }
+    X.rowwise() -= X.colwise().mean();
+    return X;
+}
+
+Eigen::MatrixXd solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
+                                          const Eigen::MatrixXd& B) {
+    Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
+    if (static_cast<int>(arcs.size()) == n - 1) {
+        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
+    } else if (B.cols() > 0) {
+        const int m = n - 1;
+        const Sparse L = groundedLaplacian(m, arcs);
+        const Plan plan = planFor(L, arcs.size());
+        X.topRows(m) = plan.method == LaplaceMethod::Direct ? solveDirectColumns(L, plan.order, B.topRows(m))
+                                                            : solveIterativeColumns(L, arcs.size(), B.topRows(m));
     }
     X.rowwise() -= X.colwise().mean();
     return X;
