@@ -12,12 +12,10 @@
 
 namespace {
 
-// Where each arc of the flow went: the component (index into the result's components, -1
-// for none) and its place among that component's arcs.
+// Where each arc of the flow went: per result component, its flow arcs ascending (an arc's
+// place in that list is its place among the component's arcs).
 struct ArcPlaces {
-    std::vector<int> component;
-    std::vector<std::size_t> local;
-    std::vector<std::vector<std::size_t>> arcsOf;  // per result component, its flow arcs ascending
+    std::vector<std::vector<std::size_t>> arcsOf;
 };
 
 ArcPlaces placeArcs(const Flow& flow, const FlowResult& result) {
@@ -28,18 +26,20 @@ ArcPlaces placeArcs(const Flow& flow, const FlowResult& result) {
             slot[static_cast<std::size_t>(v)] = static_cast<int>(i);
         }
     }
-    ArcPlaces places;
-    places.component.assign(flow.Enum_, -1);
-    places.local.assign(flow.Enum_, 0);
-    places.arcsOf.resize(result.components.size());
-    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+    auto slotOf = [&](std::size_t e) {
         const auto tail = static_cast<std::size_t>(flow.idxout_[e]);
-        const int s = tail < slot.size() ? slot[tail] : -1;
-        if (s < 0) continue;
-        auto& list = places.arcsOf[static_cast<std::size_t>(s)];
-        places.component[e] = s;
-        places.local[e] = list.size();
-        list.push_back(e);
+        return tail < slot.size() ? slot[tail] : -1;
+    };
+    std::vector<std::size_t> counts(result.components.size(), 0);
+    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+        if (slotOf(e) >= 0) ++counts[static_cast<std::size_t>(slotOf(e))];
+    }
+    ArcPlaces places;
+    places.arcsOf.resize(result.components.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) places.arcsOf[i].reserve(counts[i]);
+    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+        const int s = slotOf(e);
+        if (s >= 0) places.arcsOf[static_cast<std::size_t>(s)].push_back(e);
     }
     return places;
 }
@@ -172,20 +172,30 @@ std::vector<std::size_t> pairOrder(const std::vector<ArcSource>& sources) {
     return pass(pass(order, false), true);
 }
 
-// The (arc, source) pairs ordered by arc, sources in order within an arc: a counting sort.
-std::vector<std::pair<std::size_t, std::size_t>> byArc(std::vector<std::pair<std::size_t, std::size_t>> matches,
-                                                        std::size_t arcCount) {
-    std::vector<std::size_t> start(arcCount + 1, 0);
-    for (const auto& m : matches) ++start[m.first + 1];
-    for (std::size_t e = 0; e < arcCount; ++e) start[e + 1] += start[e];
-    std::vector<std::pair<std::size_t, std::size_t>> ordered(matches.size());
-    for (const auto& m : matches) ordered[start[m.first]++] = m;
-    return ordered;
+// The judgements grouped by the flow arc they went to: those of arc e are
+// order[start[e] .. start[e + 1]), in load order; a counting sort of `arcOf` (-1: no arc).
+struct SourcesByArc {
+    std::vector<std::size_t> start;
+    std::vector<int> order;
+};
+
+SourcesByArc groupByArc(const std::vector<int>& arcOf, std::size_t arcCount) {
+    SourcesByArc byArc{std::vector<std::size_t>(arcCount + 1, 0), {}};
+    for (int e : arcOf) {
+        if (e >= 0) ++byArc.start[static_cast<std::size_t>(e) + 1];
+    }
+    for (std::size_t e = 0; e < arcCount; ++e) byArc.start[e + 1] += byArc.start[e];
+    byArc.order.resize(byArc.start[arcCount]);
+    std::vector<std::size_t> next(byArc.start.begin(), byArc.start.end() - 1);
+    for (std::size_t s = 0; s < arcOf.size(); ++s) {
+        if (arcOf[s] >= 0) byArc.order[next[static_cast<std::size_t>(arcOf[s])]++] = static_cast<int>(s);
+    }
+    return byArc;
 }
 
-// (flow arc, source) for every judgement: with "sum" or "average" every judgement on a pair
-// goes to the pair's merged arc; otherwise the pair's arcs and judgements match in order.
-std::vector<std::pair<std::size_t, std::size_t>> matchSources(const Flow& flow, const std::vector<ArcSource>& sources) {
+// The flow arc of every judgement (-1 for none): with "sum" or "average" every judgement on a
+// pair goes to the pair's merged arc; otherwise the pair's arcs and judgements match in order.
+std::vector<int> matchSources(const Flow& flow, const std::vector<ArcSource>& sources) {
     auto arcKey = [&flow](std::size_t e) {
         return PairKey{std::min(flow.idxout_[e], flow.idxin_[e]), std::max(flow.idxout_[e], flow.idxin_[e])};
     };
@@ -194,17 +204,16 @@ std::vector<std::pair<std::size_t, std::size_t>> matchSources(const Flow& flow, 
     };
     const bool merged = flow.aggmethod_ == "sum" || flow.aggmethod_ == "average";
     const std::vector<std::size_t> arcs = orderBy(flow.Enum_, arcKey);
-    std::vector<std::pair<std::size_t, std::size_t>> matches;
-    matches.reserve(sources.size());
+    std::vector<int> arcOf(sources.size(), -1);
     if (merged) {  // one arc per pair: the judgements in pair order, walked beside the arcs
         const std::vector<std::size_t> judged = pairOrder(sources);
         std::size_t a = 0;
         for (std::size_t s : judged) {
             const PairKey key = sourceKey(s);
             while (a < arcs.size() && arcKey(arcs[a]) < key) ++a;
-            if (a < arcs.size() && arcKey(arcs[a]) == key) matches.emplace_back(arcs[a], s);
+            if (a < arcs.size() && arcKey(arcs[a]) == key) arcOf[s] = static_cast<int>(arcs[a]);
         }
-        return byArc(std::move(matches), flow.Enum_);
+        return arcOf;
     }
     const std::vector<std::size_t> judged = orderBy(sources.size(), sourceKey);
     std::size_t s = 0;
@@ -215,44 +224,63 @@ std::vector<std::pair<std::size_t, std::size_t>> matchSources(const Flow& flow, 
         while (s < judged.size() && sourceKey(judged[s]) < key) ++s;
         std::size_t sEnd = s;
         while (sEnd < judged.size() && sourceKey(judged[sEnd]) == key) ++sEnd;
-        for (std::size_t i = s; i < sEnd; ++i) matches.emplace_back(arcs[std::min(a + (i - s), aEnd - 1)], judged[i]);
+        for (std::size_t i = s; i < sEnd; ++i) arcOf[judged[i]] = static_cast<int>(arcs[std::min(a + (i - s), aEnd - 1)]);
         a = aEnd;
         s = sEnd;
     }
-    return byArc(std::move(matches), flow.Enum_);
+    return arcOf;
 }
 
-void attachSources(const Flow& flow, const std::vector<ArcSource>& sources, const ArcPlaces& places,
-                   FlowResult& result) {
-    const bool average = flow.aggmethod_ == "average";
-    const auto matches = matchSources(flow, sources);
-    std::vector<std::size_t> counts(result.components.size(), 0);
-    for (const auto& match : matches) {
-        const int slot = places.component[match.first];
-        if (slot >= 0) ++counts[static_cast<std::size_t>(slot)];
-    }
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        if (result.components[i].diagnostics) result.components[i].diagnostics->sources.reserve(counts[i]);
-    }
-    for (std::size_t m = 0; m < matches.size();) {
-        const std::size_t e = matches[m].first;
-        std::size_t end = m;
-        while (end < matches.size() && matches[end].first == e) ++end;
-        const int slot = places.component[e];
-        if (slot >= 0 && result.components[static_cast<std::size_t>(slot)].diagnostics) {
-            ComponentDiagnostics& d = *result.components[static_cast<std::size_t>(slot)].diagnostics;
-            ArcDiagnostic& arc = d.arcs[places.local[e]];
-            arc.firstSource = d.sources.size();
-            arc.sourceCount = end - m;
-            const double count = average ? static_cast<double>(end - m) : 1.0;
-            for (std::size_t i = m; i < end; ++i) {
-                const ArcSource& s = sources[matches[i].second];
-                const double sign = s.tail == flow.idxout_[e] ? 1.0 : -1.0;
-                d.sources.push_back({s.parent, flow.localPosition_[s.tail], flow.localPosition_[s.head], s.written,
-                                     sign * s.scale / count, s.normLimit});
-            }
+// A component's own table of the parents its judgements name, entered at first use: `owner`
+// and `local` (by index into the flow's parents) say which component entered a parent last,
+// and where.
+struct ParentTable {
+    std::vector<int> owner;
+    std::vector<int> local;
+
+    int enter(int parent, int component, const std::vector<std::string>& parents, ComponentDiagnostics& d) {
+        if (parent < 0) return -1;
+        const auto p = static_cast<std::size_t>(parent);
+        if (owner[p] != component) {
+            owner[p] = component;
+            local[p] = static_cast<int>(d.parents.size());
+            d.parents.push_back(parents[p]);
         }
-        m = end;
+        return local[p];
+    }
+};
+
+// The judgements of the arcs of one component, arc by arc, in the component's table.
+void attachComponent(const Flow& flow, const FlowSources& sources, const SourcesByArc& byArc,
+                     const std::vector<std::size_t>& arcs, int component, ParentTable& table, ComponentDiagnostics& d) {
+    const bool average = flow.aggmethod_ == "average";
+    std::size_t total = 0;
+    for (std::size_t e : arcs) total += byArc.start[e + 1] - byArc.start[e];
+    d.sources.reserve(total);
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const std::size_t e = arcs[i];
+        const std::size_t count = byArc.start[e + 1] - byArc.start[e];
+        if (count == 0) continue;
+        ArcDiagnostic& arc = d.arcs[i];
+        arc.firstSource = d.sources.size();
+        arc.sourceCount = count;
+        const double divisor = average ? static_cast<double>(count) : 1.0;
+        for (std::size_t m = byArc.start[e]; m < byArc.start[e + 1]; ++m) {
+            const ArcSource& s = sources.judgements[static_cast<std::size_t>(byArc.order[m])];
+            const double sign = s.tail == flow.idxout_[e] ? 1.0 : -1.0;
+            d.sources.push_back({table.enter(s.parent, component, sources.parents, d), flow.localPosition_[s.tail],
+                                 flow.localPosition_[s.head], s.written, sign * s.scale / divisor, s.normLimit});
+        }
+    }
+}
+
+void attachSources(const Flow& flow, const FlowSources& sources, const ArcPlaces& places, FlowResult& result) {
+    const SourcesByArc byArc = groupByArc(matchSources(flow, sources.judgements), flow.Enum_);
+    ParentTable table{std::vector<int>(sources.parents.size(), -1), std::vector<int>(sources.parents.size(), -1)};
+    for (std::size_t c = 0; c < result.components.size(); ++c) {
+        if (!result.components[c].diagnostics) continue;
+        attachComponent(flow, sources, byArc, places.arcsOf[c], static_cast<int>(c), table,
+                        *result.components[c].diagnostics);
     }
 }
 
@@ -272,14 +300,14 @@ void writtenImplied(ComponentDiagnostics& d) {
 
 }  // namespace
 
-void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const std::vector<ArcSource>& sources,
+void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources& sources,
                   const std::vector<std::string>& labels) {
     const ArcPlaces places = placeArcs(flow, result);
     for (std::size_t i = 0; i < result.components.size(); ++i) {
         const std::vector<int>& vertices = flow.components_.at(result.components[i].number);
         result.components[i].diagnostics = diagnoseComponent(flow, vertices, places.arcsOf[i], labels, k);
     }
-    if (sources.empty()) return;
+    if (sources.judgements.empty()) return;
     attachSources(flow, sources, places, result);
     for (ComponentResult& component : result.components) writtenImplied(*component.diagnostics);
 }

@@ -281,27 +281,37 @@ Checked<Eigen::MatrixXd> potentialsOfArcs(const ComponentArcs& c, const std::vec
     return y;
 }
 
-Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen::VectorXd& x,
-                                             const LaplaceSolve& solve, int k, const Adjacency& adj) {
-    Revision revision{differences(c, x), valueVector(c), {}};
-    const Eigen::VectorXd r = revision.values - revision.fitted;
+// The k arcs with the largest |residual|, with their values, fitted differences and bridge flags.
+std::vector<Judgement> largestResiduals(const ComponentArcs& c, const Eigen::VectorXd& x, int k, const Adjacency& adj) {
+    const Eigen::VectorXd fitted = differences(c, x);
+    const Eigen::VectorXd r = valueVector(c) - fitted;
     const std::vector<int> worst = largestMagnitudes(r, k);
     const std::vector<bool> isBridge = worst.empty() ? std::vector<bool>() : bridgeFlags(c, adj);
     std::vector<Judgement> judgements;
-    std::vector<int> solved;  // the arcs that are not bridges
     for (int e : worst) {
         Judgement j;
         j.arc = e;
         j.value = c.values[e];
-        j.fitted = revision.fitted[e];
+        j.fitted = fitted[e];
         j.residual = r[e];
         j.bridge = isBridge[e];
-        if (!j.bridge) solved.push_back(e);
         judgements.push_back(j);
     }
+    return judgements;
+}
+
+Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen::VectorXd& x,
+                                             const LaplaceSolve& solve, int k, const Adjacency& adj) {
+    std::vector<Judgement> judgements = largestResiduals(c, x, k, adj);
+    std::vector<int> solved;  // the arcs that are not bridges
+    for (const Judgement& j : judgements) {
+        if (!j.bridge) solved.push_back(j.arc);
+    }
     if (solved.empty()) return judgements;
+    // The solves before the revisions' vectors are made, so that the two are not held at once.
     const Checked<Eigen::MatrixXd> y = potentialsOfArcs(c, solved, solve);
     if (auto* error = std::get_if<JudgementError>(&y)) return *error;
+    Revision revision{differences(c, x), valueVector(c), {}};
     Eigen::Index column = 0;
     for (Judgement& j : judgements) {
         if (j.bridge) continue;

@@ -44,8 +44,7 @@ Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>
 // is built and its preconditioner computed once for all of them.
 Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& B);
 // The same for every column of B by the method solveSparseLaplace would choose: the matrix is
-// built, the method chosen and its factor or preconditioner computed once for all columns.
-// With the diagonal preconditioner the columns' conjugate gradients run in step, each with
-// its own step lengths and stopping test, sharing one pass over the matrix per step.
+// built, the method chosen and its factor or preconditioner computed once for all columns,
+// and each column then solved exactly as the single right-hand side would be.
 Eigen::MatrixXd solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
                                           const Eigen::MatrixXd& B);
