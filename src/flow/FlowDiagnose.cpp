@@ -135,39 +135,23 @@ struct PairKey {
     bool operator==(const PairKey& o) const { return lo == o.lo && hi == o.hi; }
 };
 
-// The indexes 0 .. count-1 ordered by key, equal keys in index order.
+// The indexes 0 .. count-1 ordered by their pair key (lo, hi), equal pairs in index order:
+// two counting passes, by hi then by lo, O(count + largest vertex).
 template <class Key>
-std::vector<std::size_t> orderBy(std::size_t count, Key key) {
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), 0);
-    auto before = [&key](std::size_t a, std::size_t b) {
-        const PairKey x = key(a);
-        const PairKey y = key(b);
-        return x < y || (x == y && a < b);
-    };
-    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
-    return order;
-}
-
-// The judgements ordered by their pair (lo, hi), equal pairs in load order: two counting
-// passes, by hi then by lo, O(judgements + vertices).
-std::vector<std::size_t> pairOrder(const std::vector<ArcSource>& sources) {
+std::vector<std::size_t> pairOrder(std::size_t count, Key key) {
     int largest = 0;
-    for (const ArcSource& s : sources) largest = std::max({largest, s.tail, s.head});
+    for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, key(i).hi);
     const auto keys = static_cast<std::size_t>(largest) + 1;
     auto pass = [&](const std::vector<std::size_t>& in, bool byLow) {
-        auto key = [&](std::size_t i) {
-            const ArcSource& s = sources[i];
-            return static_cast<std::size_t>(byLow ? std::min(s.tail, s.head) : std::max(s.tail, s.head));
-        };
+        auto slot = [&](std::size_t i) { return static_cast<std::size_t>(byLow ? key(i).lo : key(i).hi); };
         std::vector<std::size_t> start(keys + 1, 0);
-        for (std::size_t i : in) ++start[key(i) + 1];
+        for (std::size_t i : in) ++start[slot(i) + 1];
         for (std::size_t v = 0; v < keys; ++v) start[v + 1] += start[v];
         std::vector<std::size_t> out(in.size());
-        for (std::size_t i : in) out[start[key(i)]++] = i;
+        for (std::size_t i : in) out[start[slot(i)]++] = i;
         return out;
     };
-    std::vector<std::size_t> order(sources.size());
+    std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), 0);
     return pass(pass(order, false), true);
 }
@@ -203,10 +187,10 @@ std::vector<int> matchSources(const Flow& flow, const std::vector<ArcSource>& so
         return PairKey{std::min(sources[s].tail, sources[s].head), std::max(sources[s].tail, sources[s].head)};
     };
     const bool merged = flow.aggmethod_ == "sum" || flow.aggmethod_ == "average";
-    const std::vector<std::size_t> arcs = orderBy(flow.Enum_, arcKey);
+    const std::vector<std::size_t> arcs = pairOrder(flow.Enum_, arcKey);
     std::vector<int> arcOf(sources.size(), -1);
     if (merged) {  // one arc per pair: the judgements in pair order, walked beside the arcs
-        const std::vector<std::size_t> judged = pairOrder(sources);
+        const std::vector<std::size_t> judged = pairOrder(sources.size(), sourceKey);
         std::size_t a = 0;
         for (std::size_t s : judged) {
             const PairKey key = sourceKey(s);
@@ -215,7 +199,7 @@ std::vector<int> matchSources(const Flow& flow, const std::vector<ArcSource>& so
         }
         return arcOf;
     }
-    const std::vector<std::size_t> judged = orderBy(sources.size(), sourceKey);
+    const std::vector<std::size_t> judged = pairOrder(sources.size(), sourceKey);
     std::size_t s = 0;
     for (std::size_t a = 0; a < arcs.size();) {
         const PairKey key = arcKey(arcs[a]);
