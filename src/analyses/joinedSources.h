@@ -12,7 +12,7 @@
 // One flow joined into another.
 struct JoinedPart {
     std::string label;               // who judged: a criterion's position, a member's name
-    std::vector<ArcSource> sources;  // the part's judgements, on the part flow's vertex indexes
+    FlowSources sources;             // the part's judgements, on the part flow's vertex indexes
     std::vector<std::string> names;  // the part flow's vertex names, by index
     double weight = 1;               // the part flow was multiplied by it before joining
     std::string method;              // how the part merged its parallel arcs (sum, average, undef)
@@ -25,5 +25,5 @@ struct JoinedPart {
 // divides by the count of an averaged arc. Empty where the judgements cannot be matched to
 // arcs one by one: a joined flow that keeps parallel arcs ("undef") of a part that merged
 // two or more judgements on one pair.
-std::vector<ArcSource> joinSources(const std::vector<JoinedPart>& parts, const std::vector<std::string>& names,
-                                   const std::string& method);
+FlowSources joinSources(const std::vector<JoinedPart>& parts, const std::vector<std::string>& names,
+                        const std::string& method);

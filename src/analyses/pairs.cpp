@@ -112,9 +112,7 @@ void nameDiagnostics(const Hierarchy& h, TopDownResult& result) {
             ComponentDiagnostics& d = *component.diagnostics;
             if (!d.labels.empty()) d.vertices = std::move(d.labels);
             d.labels.clear();
-            for (JudgementSource& source : d.sources) {
-                source.parent = source.parent == "1.1" ? std::string() : h.positionName(source.parent);
-            }
+            for (std::string& parent : d.parents) parent = parent == "1.1" ? std::string() : h.positionName(parent);
         }
     }
 }

@@ -12,12 +12,10 @@
 
 namespace {
 
-// Where each arc of the flow went: the component (index into the result's components, -1
-// for none) and its place among that component's arcs.
+// Where each arc of the flow went: per result component, its flow arcs ascending (an arc's
+// place in that list is its place among the component's arcs).
 struct ArcPlaces {
-    std::vector<int> component;
-    std::vector<std::size_t> local;
-    std::vector<std::vector<std::size_t>> arcsOf;  // per result component, its flow arcs ascending
+    std::vector<std::vector<std::size_t>> arcsOf;
 };
 
 ArcPlaces placeArcs(const Flow& flow, const FlowResult& result) {
@@ -28,30 +26,33 @@ ArcPlaces placeArcs(const Flow& flow, const FlowResult& result) {
             slot[static_cast<std::size_t>(v)] = static_cast<int>(i);
         }
     }
-    ArcPlaces places;
-    places.component.assign(flow.Enum_, -1);
-    places.local.assign(flow.Enum_, 0);
-    places.arcsOf.resize(result.components.size());
-    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+    auto slotOf = [&](std::size_t e) {
         const auto tail = static_cast<std::size_t>(flow.idxout_[e]);
-        const int s = tail < slot.size() ? slot[tail] : -1;
-        if (s < 0) continue;
-        auto& list = places.arcsOf[static_cast<std::size_t>(s)];
-        places.component[e] = s;
-        places.local[e] = list.size();
-        list.push_back(e);
+        return tail < slot.size() ? slot[tail] : -1;
+    };
+    std::vector<std::size_t> counts(result.components.size(), 0);
+    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+        if (slotOf(e) >= 0) ++counts[static_cast<std::size_t>(slotOf(e))];
+    }
+    ArcPlaces places;
+    places.arcsOf.resize(result.components.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) places.arcsOf[i].reserve(counts[i]);
+    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+        const int s = slotOf(e);
+        if (s >= 0) places.arcsOf[static_cast<std::size_t>(s)].push_back(e);
     }
     return places;
 }
 
+// The solver of a component's Laplace system; the sparse one reads the component (which
+// must outlive it) when called, and sets itself up once for all the columns it is given.
 LaplaceSolve componentSolver(const ComponentArcs& component) {
     if (static_cast<std::size_t>(component.n) <= denseLaplaceLimit) return denseLaplaceSolver(component);
-    std::vector<std::pair<int, int>> arcs(component.tails.size());
-    for (std::size_t e = 0; e < arcs.size(); ++e) arcs[e] = {component.tails[e], component.heads[e]};
-    const int n = component.n;
-    // The method is chosen once for all the solves of the component.
-    const LaplaceMethod method = laplaceMethodFor(n, arcs);
-    return [n, arcs, method](const Eigen::VectorXd& b) { return solveSparseLaplace(n, arcs, b, method); };
+    return [&component](const Eigen::MatrixXd& B) {
+        std::vector<std::pair<int, int>> arcs(component.tails.size());
+        for (std::size_t e = 0; e < arcs.size(); ++e) arcs[e] = {component.tails[e], component.heads[e]};
+        return solveSparseLaplaceColumns(component.n, arcs, B);
+    };
 }
 
 // The component's vertices, labels and potentials in local order, and its arcs.
@@ -69,6 +70,9 @@ ComponentArcs gather(const Flow& flow, const std::vector<int>& vertices, const s
         x[static_cast<Eigen::Index>(local)] = flow.potential_[at];
     }
     ComponentArcs c{n, {}, {}, {}};
+    c.tails.reserve(arcIds.size());
+    c.heads.reserve(arcIds.size());
+    c.values.reserve(arcIds.size());
     for (std::size_t e : arcIds) {
         c.tails.push_back(flow.localPosition_[flow.idxout_[e]]);
         c.heads.push_back(flow.localPosition_[flow.idxin_[e]]);
@@ -104,6 +108,16 @@ ComponentDiagnostics diagnoseComponent(const Flow& flow, const std::vector<int>&
     ComponentDiagnostics d;
     Eigen::VectorXd x;
     const ComponentArcs c = gather(flow, vertices, arcIds, labels, d, x);
+    // The diagnosis first: its solves' working memory is given back before the arcs' table
+    // is written.
+    if (!arcIds.empty()) {
+        Checked<Diagnosis> diagnosis = diagnose(c, x, componentSolver(c), k);
+        if (const auto* error = std::get_if<JudgementError>(&diagnosis)) {
+            d.error = error->message;
+        } else {
+            enterDiagnosis(std::get<Diagnosis>(diagnosis), d);
+        }
+    }
     const Eigen::VectorXd r = residuals(c, x);
     d.arcs.reserve(arcIds.size());
     for (std::size_t e = 0; e < arcIds.size(); ++e) {
@@ -111,13 +125,6 @@ ComponentDiagnostics diagnoseComponent(const Flow& flow, const std::vector<int>&
         const double residual = r[static_cast<Eigen::Index>(e)];
         d.arcs.push_back({c.tails[e], c.heads[e], value, value - residual, residual, 0, 0});
     }
-    if (arcIds.empty()) return d;
-    Checked<Diagnosis> diagnosis = diagnose(c, x, componentSolver(c), k);
-    if (const auto* error = std::get_if<JudgementError>(&diagnosis)) {
-        d.error = error->message;
-        return d;
-    }
-    enterDiagnosis(std::get<Diagnosis>(diagnosis), d);
     return d;
 }
 
@@ -128,57 +135,51 @@ struct PairKey {
     bool operator==(const PairKey& o) const { return lo == o.lo && hi == o.hi; }
 };
 
-// The indexes 0 .. count-1 ordered by key, equal keys in index order.
+// The indexes 0 .. count-1 ordered by their pair key (lo, hi), equal pairs in index order:
+// two counting passes, by hi then by lo, O(count + largest vertex).
 template <class Key>
-std::vector<std::size_t> orderBy(std::size_t count, Key key) {
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), 0);
-    auto before = [&key](std::size_t a, std::size_t b) {
-        const PairKey x = key(a);
-        const PairKey y = key(b);
-        return x < y || (x == y && a < b);
-    };
-    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
-    return order;
-}
-
-// The judgements ordered by their pair (lo, hi), equal pairs in load order: two counting
-// passes, by hi then by lo, O(judgements + vertices).
-std::vector<std::size_t> pairOrder(const std::vector<ArcSource>& sources) {
+std::vector<std::size_t> pairOrder(std::size_t count, Key key) {
     int largest = 0;
-    for (const ArcSource& s : sources) largest = std::max({largest, s.tail, s.head});
+    for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, key(i).hi);
     const auto keys = static_cast<std::size_t>(largest) + 1;
     auto pass = [&](const std::vector<std::size_t>& in, bool byLow) {
-        auto key = [&](std::size_t i) {
-            const ArcSource& s = sources[i];
-            return static_cast<std::size_t>(byLow ? std::min(s.tail, s.head) : std::max(s.tail, s.head));
-        };
+        auto slot = [&](std::size_t i) { return static_cast<std::size_t>(byLow ? key(i).lo : key(i).hi); };
         std::vector<std::size_t> start(keys + 1, 0);
-        for (std::size_t i : in) ++start[key(i) + 1];
+        for (std::size_t i : in) ++start[slot(i) + 1];
         for (std::size_t v = 0; v < keys; ++v) start[v + 1] += start[v];
         std::vector<std::size_t> out(in.size());
-        for (std::size_t i : in) out[start[key(i)]++] = i;
+        for (std::size_t i : in) out[start[slot(i)]++] = i;
         return out;
     };
-    std::vector<std::size_t> order(sources.size());
+    std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), 0);
     return pass(pass(order, false), true);
 }
 
-// The (arc, source) pairs ordered by arc, sources in order within an arc: a counting sort.
-std::vector<std::pair<std::size_t, std::size_t>> byArc(std::vector<std::pair<std::size_t, std::size_t>> matches,
-                                                        std::size_t arcCount) {
-    std::vector<std::size_t> start(arcCount + 1, 0);
-    for (const auto& m : matches) ++start[m.first + 1];
-    for (std::size_t e = 0; e < arcCount; ++e) start[e + 1] += start[e];
-    std::vector<std::pair<std::size_t, std::size_t>> ordered(matches.size());
-    for (const auto& m : matches) ordered[start[m.first]++] = m;
-    return ordered;
+// The judgements grouped by the flow arc they went to: those of arc e are
+// order[start[e] .. start[e + 1]), in load order; a counting sort of `arcOf` (-1: no arc).
+struct SourcesByArc {
+    std::vector<std::size_t> start;
+    std::vector<int> order;
+};
+
+SourcesByArc groupByArc(const std::vector<int>& arcOf, std::size_t arcCount) {
+    SourcesByArc byArc{std::vector<std::size_t>(arcCount + 1, 0), {}};
+    for (int e : arcOf) {
+        if (e >= 0) ++byArc.start[static_cast<std::size_t>(e) + 1];
+    }
+    for (std::size_t e = 0; e < arcCount; ++e) byArc.start[e + 1] += byArc.start[e];
+    byArc.order.resize(byArc.start[arcCount]);
+    std::vector<std::size_t> next(byArc.start.begin(), byArc.start.end() - 1);
+    for (std::size_t s = 0; s < arcOf.size(); ++s) {
+        if (arcOf[s] >= 0) byArc.order[next[static_cast<std::size_t>(arcOf[s])]++] = static_cast<int>(s);
+    }
+    return byArc;
 }
 
-// (flow arc, source) for every judgement: with "sum" or "average" every judgement on a pair
-// goes to the pair's merged arc; otherwise the pair's arcs and judgements match in order.
-std::vector<std::pair<std::size_t, std::size_t>> matchSources(const Flow& flow, const std::vector<ArcSource>& sources) {
+// The flow arc of every judgement (-1 for none): with "sum" or "average" every judgement on a
+// pair goes to the pair's merged arc; otherwise the pair's arcs and judgements match in order.
+std::vector<int> matchSources(const Flow& flow, const std::vector<ArcSource>& sources) {
     auto arcKey = [&flow](std::size_t e) {
         return PairKey{std::min(flow.idxout_[e], flow.idxin_[e]), std::max(flow.idxout_[e], flow.idxin_[e])};
     };
@@ -186,20 +187,19 @@ std::vector<std::pair<std::size_t, std::size_t>> matchSources(const Flow& flow, 
         return PairKey{std::min(sources[s].tail, sources[s].head), std::max(sources[s].tail, sources[s].head)};
     };
     const bool merged = flow.aggmethod_ == "sum" || flow.aggmethod_ == "average";
-    const std::vector<std::size_t> arcs = orderBy(flow.Enum_, arcKey);
-    std::vector<std::pair<std::size_t, std::size_t>> matches;
-    matches.reserve(sources.size());
+    const std::vector<std::size_t> arcs = pairOrder(flow.Enum_, arcKey);
+    std::vector<int> arcOf(sources.size(), -1);
     if (merged) {  // one arc per pair: the judgements in pair order, walked beside the arcs
-        const std::vector<std::size_t> judged = pairOrder(sources);
+        const std::vector<std::size_t> judged = pairOrder(sources.size(), sourceKey);
         std::size_t a = 0;
         for (std::size_t s : judged) {
             const PairKey key = sourceKey(s);
             while (a < arcs.size() && arcKey(arcs[a]) < key) ++a;
-            if (a < arcs.size() && arcKey(arcs[a]) == key) matches.emplace_back(arcs[a], s);
+            if (a < arcs.size() && arcKey(arcs[a]) == key) arcOf[s] = static_cast<int>(arcs[a]);
         }
-        return byArc(std::move(matches), flow.Enum_);
+        return arcOf;
     }
-    const std::vector<std::size_t> judged = orderBy(sources.size(), sourceKey);
+    const std::vector<std::size_t> judged = pairOrder(sources.size(), sourceKey);
     std::size_t s = 0;
     for (std::size_t a = 0; a < arcs.size();) {
         const PairKey key = arcKey(arcs[a]);
@@ -208,39 +208,63 @@ std::vector<std::pair<std::size_t, std::size_t>> matchSources(const Flow& flow, 
         while (s < judged.size() && sourceKey(judged[s]) < key) ++s;
         std::size_t sEnd = s;
         while (sEnd < judged.size() && sourceKey(judged[sEnd]) == key) ++sEnd;
-        for (std::size_t i = s; i < sEnd; ++i) matches.emplace_back(arcs[std::min(a + (i - s), aEnd - 1)], judged[i]);
+        for (std::size_t i = s; i < sEnd; ++i) arcOf[judged[i]] = static_cast<int>(arcs[std::min(a + (i - s), aEnd - 1)]);
         a = aEnd;
         s = sEnd;
     }
-    return byArc(std::move(matches), flow.Enum_);
+    return arcOf;
 }
 
-void attachSources(const Flow& flow, const std::vector<ArcSource>& sources, const ArcPlaces& places,
-                   FlowResult& result) {
-    const bool average = flow.aggmethod_ == "average";
-    const auto matches = matchSources(flow, sources);
-    for (ComponentResult& c : result.components) {
-        if (c.diagnostics) c.diagnostics->sources.reserve(c.diagnostics->arcs.size());
-    }
-    for (std::size_t m = 0; m < matches.size();) {
-        const std::size_t e = matches[m].first;
-        std::size_t end = m;
-        while (end < matches.size() && matches[end].first == e) ++end;
-        const int slot = places.component[e];
-        if (slot >= 0 && result.components[static_cast<std::size_t>(slot)].diagnostics) {
-            ComponentDiagnostics& d = *result.components[static_cast<std::size_t>(slot)].diagnostics;
-            ArcDiagnostic& arc = d.arcs[places.local[e]];
-            arc.firstSource = d.sources.size();
-            arc.sourceCount = end - m;
-            const double count = average ? static_cast<double>(end - m) : 1.0;
-            for (std::size_t i = m; i < end; ++i) {
-                const ArcSource& s = sources[matches[i].second];
-                const double sign = s.tail == flow.idxout_[e] ? 1.0 : -1.0;
-                d.sources.push_back({s.parent, flow.localPosition_[s.tail], flow.localPosition_[s.head], s.written,
-                                     sign * s.scale / count, s.normLimit});
-            }
+// A component's own table of the parents its judgements name, entered at first use: `owner`
+// and `local` (by index into the flow's parents) say which component entered a parent last,
+// and where.
+struct ParentTable {
+    std::vector<int> owner;
+    std::vector<int> local;
+
+    int enter(int parent, int component, const std::vector<std::string>& parents, ComponentDiagnostics& d) {
+        if (parent < 0) return -1;
+        const auto p = static_cast<std::size_t>(parent);
+        if (owner[p] != component) {
+            owner[p] = component;
+            local[p] = static_cast<int>(d.parents.size());
+            d.parents.push_back(parents[p]);
         }
-        m = end;
+        return local[p];
+    }
+};
+
+// The judgements of the arcs of one component, arc by arc, in the component's table.
+void attachComponent(const Flow& flow, const FlowSources& sources, const SourcesByArc& byArc,
+                     const std::vector<std::size_t>& arcs, int component, ParentTable& table, ComponentDiagnostics& d) {
+    const bool average = flow.aggmethod_ == "average";
+    std::size_t total = 0;
+    for (std::size_t e : arcs) total += byArc.start[e + 1] - byArc.start[e];
+    d.sources.reserve(total);
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const std::size_t e = arcs[i];
+        const std::size_t count = byArc.start[e + 1] - byArc.start[e];
+        if (count == 0) continue;
+        ArcDiagnostic& arc = d.arcs[i];
+        arc.firstSource = d.sources.size();
+        arc.sourceCount = count;
+        const double divisor = average ? static_cast<double>(count) : 1.0;
+        for (std::size_t m = byArc.start[e]; m < byArc.start[e + 1]; ++m) {
+            const ArcSource& s = sources.judgements[static_cast<std::size_t>(byArc.order[m])];
+            const double sign = s.tail == flow.idxout_[e] ? 1.0 : -1.0;
+            d.sources.push_back({table.enter(s.parent, component, sources.parents, d), flow.localPosition_[s.tail],
+                                 flow.localPosition_[s.head], s.written, sign * s.scale / divisor, s.normLimit});
+        }
+    }
+}
+
+void attachSources(const Flow& flow, const FlowSources& sources, const ArcPlaces& places, FlowResult& result) {
+    const SourcesByArc byArc = groupByArc(matchSources(flow, sources.judgements), flow.Enum_);
+    ParentTable table{std::vector<int>(sources.parents.size(), -1), std::vector<int>(sources.parents.size(), -1)};
+    for (std::size_t c = 0; c < result.components.size(); ++c) {
+        if (!result.components[c].diagnostics) continue;
+        attachComponent(flow, sources, byArc, places.arcsOf[c], static_cast<int>(c), table,
+                        *result.components[c].diagnostics);
     }
 }
 
@@ -260,14 +284,14 @@ void writtenImplied(ComponentDiagnostics& d) {
 
 }  // namespace
 
-void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const std::vector<ArcSource>& sources,
+void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources& sources,
                   const std::vector<std::string>& labels) {
     const ArcPlaces places = placeArcs(flow, result);
     for (std::size_t i = 0; i < result.components.size(); ++i) {
         const std::vector<int>& vertices = flow.components_.at(result.components[i].number);
         result.components[i].diagnostics = diagnoseComponent(flow, vertices, places.arcsOf[i], labels, k);
     }
-    if (sources.empty()) return;
+    if (sources.judgements.empty()) return;
     attachSources(flow, sources, places, result);
     for (ComponentResult& component : result.components) writtenImplied(*component.diagnostics);
 }

@@ -23,17 +23,24 @@ struct DiagnoseOptions {
 struct ArcSource {
     int tail = 0;
     int head = 0;
-    std::string parent;
+    int parent = -1;  // index into FlowSources::parents (-1: none)
     double written = 0;
     double scale = 1;
     double normLimit = 0;  // the parent's largest |value| when a flow norm scales it, else 0
+};
+
+// The judgements loaded into a flow, in load order, and the positions of the parents they
+// name: one table of parents, as a flow holds many judgements and few parents.
+struct FlowSources {
+    std::vector<std::string> parents;
+    std::vector<ArcSource> judgements;
 };
 
 // Fills `diagnostics` of every component of `result` (taken from `flow`, which keeps its arcs,
 // components and potentials). `sources`, when given, are the judgements in the order they were
 // loaded; `labels`, when given, are display names by vertex index. A component whose
 // diagnosis fails keeps the reason in its `error`.
-void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const std::vector<ArcSource>& sources = {},
+void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources& sources = {},
                   const std::vector<std::string>& labels = {});
 
 // The angle in degrees between a flow's arc values and the differences of the given potentials

@@ -4,6 +4,10 @@
 
 #include "flow/Flow.h"
 
+std::string parentOf(const ComponentDiagnostics& d, const JudgementSource& source) {
+    return source.parent < 0 ? std::string() : d.parents.at(static_cast<std::size_t>(source.parent));
+}
+
 FlowResult takeResult(Flow& flow) {
     FlowResult result;
     result.name = flow.getName();

@@ -16,7 +16,7 @@ class Flow;
 // arc's value moves per unit of `written` (the parent's weight and flow norm, the direction,
 // and 1 / count for "average"), so that the arc's value is the sum of share * written.
 struct JudgementSource {
-    std::string parent;            // position of the parent that judged ("" for none)
+    int parent = -1;               // the parent that judged: index into the parents (-1: none)
     int tail = 0;                  // the pair as written (indexes into the component's vertices)
     int head = 0;
     double written = 0;            // the intensity as written
@@ -66,6 +66,7 @@ struct ComponentDiagnostics {
     double index = 0;                          // the inconsistency index, unrounded
     std::vector<ArcDiagnostic> arcs;           // in the flow's arc order
     std::vector<JudgementSource> sources;      // empty where the judgements are not known
+    std::vector<std::string> parents;          // positions of the parents the sources name
     std::vector<WorstJudgement> worst;         // largest |residual| first
     std::vector<std::size_t> reversals;        // arcs whose fitted difference has the other sign
     std::vector<CycleDiagnostic> cycles;       // largest gain first
@@ -89,6 +90,9 @@ struct FlowResult {
     std::vector<std::string> leftOut;          // names of the vertices on no arc
     std::vector<std::string> messages;         // notes of the solve, in order
 };
+
+// The position of the parent that made a judgement of `d` ("" for none).
+std::string parentOf(const ComponentDiagnostics& d, const JudgementSource& source);
 
 // The result of a solved flow. The flow's weight and potential tables are moved into it:
 // read the flow's weights before taking its result.

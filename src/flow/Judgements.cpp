@@ -261,24 +261,30 @@ std::vector<bool> bridgeFlags(const ComponentArcs& c, const Adjacency& adj) {
     return std::move(search.bridge);
 }
 
-// y = L^+ a for the incidence vector a of arc e, from the caller's solver.
-Checked<Eigen::VectorXd> potentialsOfArc(const ComponentArcs& c, int e, const LaplaceSolve& solve) {
-    Eigen::VectorXd incidence = Eigen::VectorXd::Zero(c.n);
-    incidence[c.heads[e]] = 1;
-    incidence[c.tails[e]] = -1;
-    Eigen::VectorXd y = solve(incidence);
-    if (y.size() != c.n) {
-        return JudgementError{"the solver returned " + std::to_string(y.size()) + " entries for " +
-                                  std::to_string(c.n) + " vertices",
-                              e};
+// Y = L^+ A for the incidence vectors of the given arcs (the columns of A), from one call of
+// the caller's solver.
+Checked<Eigen::MatrixXd> potentialsOfArcs(const ComponentArcs& c, const std::vector<int>& arcs,
+                                          const LaplaceSolve& solve) {
+    const auto columns = static_cast<Eigen::Index>(arcs.size());
+    Eigen::MatrixXd incidence = Eigen::MatrixXd::Zero(c.n, columns);
+    for (Eigen::Index i = 0; i < columns; ++i) {
+        incidence(c.heads[arcs[i]], i) = 1;
+        incidence(c.tails[arcs[i]], i) = -1;
+    }
+    Eigen::MatrixXd y = solve(incidence);
+    if (y.rows() != c.n || y.cols() != columns) {
+        return JudgementError{"the solver returned " + std::to_string(y.rows()) + " by " + std::to_string(y.cols()) +
+                                  " entries for " + std::to_string(c.n) + " vertices and " +
+                                  std::to_string(columns) + " arcs",
+                              arcs.front()};
     }
     return y;
 }
 
-Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen::VectorXd& x,
-                                             const LaplaceSolve& solve, int k, const Adjacency& adj) {
-    Revision revision{differences(c, x), valueVector(c), {}};
-    const Eigen::VectorXd r = revision.values - revision.fitted;
+// The k arcs with the largest |residual|, with their values, fitted differences and bridge flags.
+std::vector<Judgement> largestResiduals(const ComponentArcs& c, const Eigen::VectorXd& x, int k, const Adjacency& adj) {
+    const Eigen::VectorXd fitted = differences(c, x);
+    const Eigen::VectorXd r = valueVector(c) - fitted;
     const std::vector<int> worst = largestMagnitudes(r, k);
     const std::vector<bool> isBridge = worst.empty() ? std::vector<bool>() : bridgeFlags(c, adj);
     std::vector<Judgement> judgements;
@@ -286,15 +292,31 @@ Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen
         Judgement j;
         j.arc = e;
         j.value = c.values[e];
-        j.fitted = revision.fitted[e];
+        j.fitted = fitted[e];
         j.residual = r[e];
         j.bridge = isBridge[e];
-        if (!j.bridge) {
-            const Checked<Eigen::VectorXd> y = potentialsOfArc(c, e, solve);
-            if (auto* error = std::get_if<JudgementError>(&y)) return *error;
-            if (auto error = leaveOneOut(c, std::get<Eigen::VectorXd>(y), revision, j)) return *error;
-        }
         judgements.push_back(j);
+    }
+    return judgements;
+}
+
+Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen::VectorXd& x,
+                                             const LaplaceSolve& solve, int k, const Adjacency& adj) {
+    std::vector<Judgement> judgements = largestResiduals(c, x, k, adj);
+    std::vector<int> solved;  // the arcs that are not bridges
+    for (const Judgement& j : judgements) {
+        if (!j.bridge) solved.push_back(j.arc);
+    }
+    if (solved.empty()) return judgements;
+    // The solves before the revisions' vectors are made, so that the two are not held at once.
+    const Checked<Eigen::MatrixXd> y = potentialsOfArcs(c, solved, solve);
+    if (auto* error = std::get_if<JudgementError>(&y)) return *error;
+    Revision revision{differences(c, x), valueVector(c), {}};
+    Eigen::Index column = 0;
+    for (Judgement& j : judgements) {
+        if (j.bridge) continue;
+        const Eigen::VectorXd potentials = std::get<Eigen::MatrixXd>(y).col(column++);
+        if (auto error = leaveOneOut(c, potentials, revision, j)) return *error;
     }
     return judgements;
 }
@@ -396,9 +418,14 @@ LaplaceSolve denseLaplaceSolver(const ComponentArcs& component) {
         m(t, h) -= 1;
     }
     auto factor = std::make_shared<const Eigen::LLT<Eigen::MatrixXd>>(m);
-    return [factor](const Eigen::VectorXd& c) {
-        Eigen::VectorXd y = factor->solve(c);
-        return Eigen::VectorXd(y.array() - y.mean());
+    return [factor](const Eigen::MatrixXd& c) {
+        // Column by column through a vector, as a single right-hand side is solved.
+        Eigen::MatrixXd y(c.rows(), c.cols());
+        for (Eigen::Index j = 0; j < c.cols(); ++j) {
+            const Eigen::VectorXd column = factor->solve(Eigen::VectorXd(c.col(j)));
+            y.col(j) = column.array() - column.mean();
+        }
+        return y;
     };
 }
 

@@ -32,9 +32,10 @@ struct JudgementError {
 template <class T>
 using Checked = std::variant<T, JudgementError>;
 
-// Solves L y = c for the component's Laplace matrix L and a right-hand side c that sums to
-// 0; returns the solution with mean 0.
-using LaplaceSolve = std::function<Eigen::VectorXd(const Eigen::VectorXd&)>;
+// Solves L Y = C for the component's Laplace matrix L and every column of C (each summing
+// to 0); returns the solutions, one column each, with mean 0. The worst judgements hand all
+// their right-hand sides to one call, so that a solver sets itself up once for them.
+using LaplaceSolve = std::function<Eigen::MatrixXd(const Eigen::MatrixXd&)>;
 
 // One of the arcs with the largest residuals, weighed against the rest of the component.
 struct Judgement {
@@ -100,10 +101,10 @@ std::vector<bool> bridges(const ComponentArcs& component);
 
 // The k arcs with the largest |residual| (ties by arc index), each with its leave-one-out
 // implied value and revised index (Sherman-Morrison on the least-squares solution x). One
-// call of solve per arc that is not a bridge, O(m) work per arc besides, O(n + m log k) in
-// all. The solver's error reaches the implied value magnified by 1 / (1 - resistance), at
-// most n. An error when solve returns a vector of the wrong size, or an effective
-// resistance of 1 or more on an arc that is not a bridge.
+// call of solve with a column per arc that is not a bridge, O(m) work per arc besides,
+// O(n + m log k) in all. The solver's error reaches the implied value magnified by
+// 1 / (1 - resistance), at most n. An error when solve returns a matrix of the wrong size,
+// or an effective resistance of 1 or more on an arc that is not a bridge.
 Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, const Eigen::VectorXd& x,
                                                 const LaplaceSolve& solve, int k);
 
@@ -124,7 +125,7 @@ Checked<double> agreementAngle(const Eigen::VectorXd& memberValues, const Eigen:
 
 // A solver for the tests and for small components: the Cholesky factorisation of
 // L + 11^T/n, whose solution of L y = c (c summing to 0) has mean 0. O(n^3) once, O(n^2)
-// per call, n^2 doubles of memory.
+// per column, n^2 doubles of memory.
 LaplaceSolve denseLaplaceSolver(const ComponentArcs& component);
 
 // Checks the input, then runs all of the above with k judgements and k cycles.

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+
+#include "text/Threads.h"
 
 namespace {
 
@@ -246,15 +249,24 @@ Eigen::VectorXd residual(const Sparse& A, const Eigen::VectorXd& c, const Eigen:
 // as the factorisation holds, and two bring it to the last digits double precision keeps.
 constexpr int refinementSteps = 2;
 
-// The sparse LDLT factorisation of L eliminated in `order`, refined.
-Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen::VectorXd& b) {
+// The sparse LDLT factorisation of L eliminated in `order`, factored once and refined for
+// every column of B.
+Eigen::MatrixXd solveDirectColumns(const Sparse& L, const Ordering& order, const Eigen::MatrixXd& B) {
     Sparse permuted;
     permuted = L.selfadjointView<Eigen::Lower>().twistedBy(order);
     const Eigen::SimplicialLDLT<Sparse, Eigen::Lower, Eigen::NaturalOrdering<int>> ldlt(permuted);
-    const Eigen::VectorXd c = order * b;
-    Eigen::VectorXd y = ldlt.solve(c);
-    for (int step = 0; step < refinementSteps; ++step) y += ldlt.solve(residual(permuted, c, y));
-    return order.inverse() * y;
+    Eigen::MatrixXd X(B.rows(), B.cols());
+    for (Eigen::Index j = 0; j < B.cols(); ++j) {
+        const Eigen::VectorXd c = order * B.col(j);
+        Eigen::VectorXd y = ldlt.solve(c);
+        for (int step = 0; step < refinementSteps; ++step) y += ldlt.solve(residual(permuted, c, y));
+        X.col(j) = order.inverse() * y;
+    }
+    return X;
+}
+
+Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen::VectorXd& b) {
+    return solveDirectColumns(L, order, b).col(0);
 }
 
 // Conjugate gradients for every column of B (a vector or a matrix): the preconditioner is
@@ -319,6 +331,150 @@ Eigen::VectorXd centred(Eigen::VectorXd X) {
     return X;
 }
 
+using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+// Rows first .. end of Q = L P (see multiplyColumns) for P with k columns; K is k when it is
+// known at compile time (the inner loop then unrolled), 0 otherwise.
+template <int K>
+void multiplyRows(const Sparse& L, const double* p, double* q, Eigen::Index k, Eigen::Index first, Eigen::Index end) {
+    const int* outer = L.outerIndexPtr();
+    const int* inner = L.innerIndexPtr();
+    const double* values = L.valuePtr();
+    const Eigen::Index columns = K > 0 ? K : k;
+    for (Eigen::Index i = first; i < end; ++i) {
+        double* out = q + i * columns;
+        std::fill(out, out + columns, 0.0);
+        for (int at = outer[i]; at < outer[i + 1]; ++at) {
+            const double value = values[at];
+            const double* in = p + static_cast<Eigen::Index>(inner[at]) * columns;
+            for (Eigen::Index c = 0; c < columns; ++c) out[c] += value * in[c];
+        }
+    }
+}
+
+// Q = L P for the Laplace matrix L, stored whole (its column i is its row i), and P stored row
+// by row: one pass over L serves every column of P. Each entry is summed along the row in
+// order, as Eigen's product of one vector sums it. Blocks of rows go to the threads where the
+// product is large enough to share.
+void multiplyColumns(const Sparse& L, const RowMajorMatrix& P, RowMajorMatrix& Q) {
+    constexpr Eigen::Index rowsPerBlock = 4096;
+    const Eigen::Index k = P.cols();
+    const Eigen::Index rows = L.rows();
+    const Eigen::Index blocks = (rows + rowsPerBlock - 1) / rowsPerBlock;
+    forEachIndex(blocks, L.nonZeros() * k > 200000, [&](std::ptrdiff_t block) {
+        const Eigen::Index first = block * rowsPerBlock;
+        const Eigen::Index end = std::min(rows, first + rowsPerBlock);
+        switch (k) {
+            case 1: return multiplyRows<1>(L, P.data(), Q.data(), k, first, end);
+            case 2: return multiplyRows<2>(L, P.data(), Q.data(), k, first, end);
+            case 3: return multiplyRows<3>(L, P.data(), Q.data(), k, first, end);
+            case 4: return multiplyRows<4>(L, P.data(), Q.data(), k, first, end);
+            case 5: return multiplyRows<5>(L, P.data(), Q.data(), k, first, end);
+            default: return multiplyRows<0>(L, P.data(), Q.data(), k, first, end);
+        }
+    });
+}
+
+// One column's diagonally preconditioned conjugate gradients, step for step those of Eigen's
+// ConjugateGradient (the same products, sums and stopping test at a relative residual of
+// 1e-14), so that the column's solution is the one a single right-hand side gets, bit for bit.
+struct GradientColumn {
+    Eigen::VectorXd x, residual, p;
+    double rhsNorm2 = 0;
+    double threshold = 0;
+    double residualNorm2 = 0;
+    double absNew = 0;
+    bool running = false;
+};
+
+constexpr double gradientTolerance = 1e-14;
+
+GradientColumn startColumn(const Eigen::VectorXd& b, const Eigen::VectorXd& inverseDiagonal) {
+    GradientColumn g;
+    g.x = Eigen::VectorXd::Zero(b.size());
+    g.residual = b;
+    g.rhsNorm2 = b.squaredNorm();
+    if (g.rhsNorm2 == 0) return g;
+    g.threshold = std::max(gradientTolerance * gradientTolerance * g.rhsNorm2, std::numeric_limits<double>::min());
+    g.residualNorm2 = g.residual.squaredNorm();
+    if (g.residualNorm2 < g.threshold) return g;
+    g.p = inverseDiagonal.cwiseProduct(g.residual);
+    g.absNew = g.residual.dot(g.p);
+    g.running = true;
+    return g;
+}
+
+// One step, given tmp = L p.
+void stepColumn(GradientColumn& g, const Eigen::VectorXd& tmp, const Eigen::VectorXd& inverseDiagonal) {
+    const double alpha = g.absNew / g.p.dot(tmp);
+    g.x += alpha * g.p;
+    g.residual -= alpha * tmp;
+    g.residualNorm2 = g.residual.squaredNorm();
+    if (g.residualNorm2 < g.threshold) {
+        g.running = false;
+        return;
+    }
+    const Eigen::VectorXd z = inverseDiagonal.cwiseProduct(g.residual);
+    const double absOld = g.absNew;
+    g.absNew = g.residual.dot(z);
+    const double beta = g.absNew / absOld;
+    g.p = z + beta * g.p;
+}
+
+bool converged(const GradientColumn& g) {
+    return g.rhsNorm2 == 0 || std::sqrt(g.residualNorm2 / g.rhsNorm2) <= gradientTolerance;
+}
+
+// The diagonally preconditioned conjugate gradients of every column of B, run side by side:
+// one pass over L per step multiplies the directions of all columns. Each column stops
+// where it would stop alone, or after maxIterations steps.
+std::vector<GradientColumn> conjugateGradientColumns(const Sparse& L, const Eigen::MatrixXd& B, int maxIterations) {
+    const Eigen::VectorXd inverseDiagonal = L.diagonal().cwiseInverse();
+    std::vector<GradientColumn> columns;
+    for (Eigen::Index j = 0; j < B.cols(); ++j) columns.push_back(startColumn(B.col(j), inverseDiagonal));
+    RowMajorMatrix P = RowMajorMatrix::Zero(B.rows(), B.cols());
+    RowMajorMatrix Q(B.rows(), B.cols());
+    auto running = [&columns] {
+        return std::any_of(columns.begin(), columns.end(), [](const GradientColumn& g) { return g.running; });
+    };
+    for (int step = 0; step < maxIterations && running(); ++step) {
+        for (Eigen::Index j = 0; j < B.cols(); ++j) {
+            if (columns[j].running) P.col(j) = columns[j].p;
+        }
+        multiplyColumns(L, P, Q);
+        for (Eigen::Index j = 0; j < B.cols(); ++j) {
+            if (columns[j].running) stepColumn(columns[j], Q.col(j), inverseDiagonal);
+        }
+    }
+    return columns;
+}
+
+// solveIterative for every column of B, each preconditioner computed once (the incomplete
+// Cholesky one at its first use): every column gets the solution it would get alone.
+Eigen::MatrixXd solveIterativeColumns(const Sparse& L, std::size_t arcCount, const Eigen::MatrixXd& B) {
+    const int n = static_cast<int>(L.rows()) + 1;
+    const bool wellConnected = arcCount >= 2 * static_cast<std::size_t>(n);
+    std::vector<GradientColumn> diagonal;
+    if (wellConnected) diagonal = conjugateGradientColumns(L, B, 500);
+    Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Eigen::IncompleteCholesky<double>> cholesky;
+    bool choleskyComputed = false;
+    Eigen::MatrixXd X(B.rows(), B.cols());
+    for (Eigen::Index j = 0; j < B.cols(); ++j) {
+        if (wellConnected && converged(diagonal[static_cast<std::size_t>(j)])) {
+            X.col(j) = diagonal[static_cast<std::size_t>(j)].x;
+            continue;
+        }
+        if (!choleskyComputed) {
+            cholesky.setTolerance(gradientTolerance);
+            cholesky.setMaxIterations(std::max(1000, 10 * n));
+            cholesky.compute(L);
+            choleskyComputed = true;
+        }
+        X.col(j) = Eigen::VectorXd(cholesky.solve(Eigen::VectorXd(B.col(j))));
+    }
+    return X;
+}
+
 }  // namespace
 
 const char* laplaceMethodName(LaplaceMethod method) {
@@ -368,5 +524,21 @@ Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>
         X.topRows(m) = x;
     }
     X.rowwise() -= X.colwise().mean();
+    return X;
+}
+
+Eigen::MatrixXd solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
+                                          const Eigen::MatrixXd& B) {
+    Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
+    if (static_cast<int>(arcs.size()) == n - 1) {
+        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
+    } else if (B.cols() > 0) {
+        const int m = n - 1;
+        const Sparse L = groundedLaplacian(m, arcs);
+        const Plan plan = planFor(L, arcs.size());
+        X.topRows(m) = plan.method == LaplaceMethod::Direct ? solveDirectColumns(L, plan.order, B.topRows(m))
+                                                            : solveIterativeColumns(L, arcs.size(), B.topRows(m));
+    }
+    for (Eigen::Index j = 0; j < X.cols(); ++j) X.col(j) = centred(X.col(j));
     return X;
 }

@@ -43,3 +43,8 @@ Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>
 // The same for several right-hand sides, the columns of B (each summing to 0): the matrix
 // is built and its preconditioner computed once for all of them.
 Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& B);
+// The same for every column of B by the method solveSparseLaplace would choose: the matrix is
+// built, the method chosen and its factor or preconditioner computed once for all columns,
+// and each column then solved exactly as the single right-hand side would be.
+Eigen::MatrixXd solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
+                                          const Eigen::MatrixXd& B);

@@ -111,7 +111,7 @@ public:
     // leaves the levels before it in place.
     void solveLevels(std::vector<LevelResult>& levels);
     // The level's judgements as loaded into its flow, on the flow's vertex indexes.
-    std::vector<ArcSource> levelSources(int level) const;
+    FlowSources levelSources(int level) const;
 
     // Loading steps, in the order load() takes them (public for the tests of each step).
     void setStructure(const std::vector<std::string>& levels, const std::multimap<std::string, std::string>& structure);

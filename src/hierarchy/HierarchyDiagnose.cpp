@@ -5,8 +5,8 @@
 
 #include "hierarchy/Hierarchy.h"
 
-std::vector<ArcSource> Hierarchy::levelSources(int level) const {
-    std::vector<ArcSource> sources;
+FlowSources Hierarchy::levelSources(int level) const {
+    FlowSources sources;
     auto parents = levelParents_.find(level);
     if (parents == levelParents_.end()) return sources;
     std::size_t count = 0;
@@ -14,7 +14,7 @@ std::vector<ArcSource> Hierarchy::levelSources(int level) const {
         auto arcs = preferences_.find(parent);
         if (arcs != preferences_.end()) count += arcs->second.df_.size();
     }
-    sources.reserve(count);
+    sources.judgements.reserve(count);
     for (int parent : parents->second) {
         auto arcs = preferences_.find(parent);
         if (arcs == preferences_.end()) continue;
@@ -29,9 +29,10 @@ std::vector<ArcSource> Hierarchy::levelSources(int level) const {
             for (double f : list.df_) largest = std::max(largest, std::abs(f));
             if (largest > 0) factor = norm->second / largest;
         }
-        const std::string& position = idx2pos_.at(static_cast<std::size_t>(parent));
+        const auto judged = static_cast<int>(sources.parents.size());
+        sources.parents.push_back(idx2pos_.at(static_cast<std::size_t>(parent)));
         for (std::size_t i = 0; i < list.df_.size(); ++i) {
-            sources.push_back({list.idxout_[i], list.idxin_[i], position, list.df_[i], factor * weight, largest});
+            sources.judgements.push_back({list.idxout_[i], list.idxin_[i], judged, list.df_[i], factor * weight, largest});
         }
     }
     return sources;

@@ -149,7 +149,8 @@ std::string vertexText(const ComponentDiagnostics& d, int vertex) {
 std::string judgementText(const ComponentDiagnostics& d, const JudgementSource& source) {
     const std::string pair = "(" + d.vertices[static_cast<std::size_t>(source.head)] + "," +
                              d.vertices[static_cast<std::size_t>(source.tail)] + "):" + num(source.written);
-    return source.parent.empty() ? pair : source.parent + ": " + pair;
+    const std::string parent = parentOf(d, source);
+    return parent.empty() ? pair : parent + ": " + pair;
 }
 
 std::string arcJudgements(const ComponentDiagnostics& d, const ArcDiagnostic& arc) {

@@ -31,7 +31,7 @@ json arcJson(const ComponentDiagnostics& d, const ArcDiagnostic& arc) {
     json judgements = json::array();
     for (std::size_t i = 0; i < arc.sourceCount; ++i) {
         const JudgementSource& s = d.sources[arc.firstSource + i];
-        judgements.push_back({{"parent", s.parent}, {"a", d.vertices[static_cast<std::size_t>(s.head)]},
+        judgements.push_back({{"parent", parentOf(d, s)}, {"a", d.vertices[static_cast<std::size_t>(s.head)]},
                               {"b", d.vertices[static_cast<std::size_t>(s.tail)]}, {"written", number(s.written)},
                               {"share", number(s.share)}});
     }

@@ -125,12 +125,12 @@ TEST(JoinedDiagnose, CriteriaJudgementsRewrittenGiveTheRevisedIndex) {
                 Hierarchy revised(write(dir / "h.txt", text));
                 revised.load();
                 revised.diagnose_ = {true, 10};
-                for (double& f : revised.preferences_.at(revised.nodeIndex(s.parent)).df_) {
+                for (double& f : revised.preferences_.at(revised.nodeIndex(parentOf(d, s))).df_) {
                     if (f == s.written) f = w.writtenImplied[i];
                 }
                 CriteriaResult again;
                 solveByCriteria(revised, again);
-                EXPECT_NEAR(joinedOf(again.joined).index, *w.revisedIndex, 1e-9) << method << " " << s.parent;
+                EXPECT_NEAR(joinedOf(again.joined).index, *w.revisedIndex, 1e-9) << method << " " << parentOf(d, s);
                 ++rewritten;
             }
         }
@@ -149,7 +149,7 @@ TEST(JoinedDiagnose, GroupJudgementsRewrittenGiveTheRevisedIndex) {
         expectArcsAreTheirJudgements(d, method);
         ASSERT_EQ(d.sources.size(), 8u);
         std::map<std::string, int> byMember;
-        for (const JudgementSource& s : d.sources) ++byMember[s.parent];
+        for (const JudgementSource& s : d.sources) ++byMember[parentOf(d, s)];
         EXPECT_EQ(byMember, (std::map<std::string, int>{{"ann/1.1", 4}, {"bob/1.1", 4}})) << method;
         std::size_t rewritten = 0;
         for (const WorstJudgement& w : d.worst) {
@@ -159,12 +159,12 @@ TEST(JoinedDiagnose, GroupJudgementsRewrittenGiveTheRevisedIndex) {
                 const JudgementSource& s = d.sources[arc.firstSource + i];
                 std::vector<double> a = ann;
                 std::vector<double> b = bob;
-                std::vector<double>& values = s.parent.rfind("ann/", 0) == 0 ? a : b;
+                std::vector<double>& values = parentOf(d, s).rfind("ann/", 0) == 0 ? a : b;
                 for (double& v : values) {
                     if (v == s.written) v = w.writtenImplied[i];
                 }
                 const GroupResult again = solveTeam(method, a, b);
-                EXPECT_NEAR(joinedOf(again.joined).index, *w.revisedIndex, 1e-9) << method << " " << s.parent;
+                EXPECT_NEAR(joinedOf(again.joined).index, *w.revisedIndex, 1e-9) << method << " " << parentOf(d, s);
                 ++rewritten;
             }
         }

@@ -222,3 +222,32 @@ TEST(SparseLaplace, EveryMethodAgreesWithThePseudoInverseOnEveryShape) {
         EXPECT_LT((solveSparseLaplace(shape.n, pairs, b) - reference).norm(), 1e-10 * reference.norm()) << shape.name;
     }
 }
+
+// Several right-hand sides at once (the leave-one-out solves of --diagnose): every column,
+// a zero one included, is the pseudo-inverse solution, whatever method the shape takes.
+TEST(SparseLaplace, ColumnsAgreeWithThePseudoInverseOnEveryShape) {
+    for (const Shape& shape : shapes()) {
+        std::mt19937 rng(11);
+        const Pairs pairs = shape.pairs(shape.n, rng);
+        Eigen::MatrixXd B = Eigen::MatrixXd::Zero(shape.n, 4);
+        std::uniform_real_distribution<double> value(-3, 3);
+        for (Eigen::Index j = 0; j < 2; ++j) {  // incidence vectors of two arcs
+            const auto& [t, h] = pairs[static_cast<std::size_t>(j) * pairs.size() / 2];
+            B(h, j) = 1;
+            B(t, j) = -1;
+        }
+        for (const auto& [t, h] : pairs) {  // a flow's inflows
+            const double x = value(rng);
+            B(t, 3) += x;
+            B(h, 3) -= x;
+        }
+        const Eigen::MatrixXd X = solveSparseLaplaceColumns(shape.n, pairs, B);
+        ASSERT_EQ(X.rows(), shape.n);
+        ASSERT_EQ(X.cols(), 4);
+        EXPECT_EQ(X.col(2).norm(), 0) << shape.name;
+        for (Eigen::Index j : {0, 1, 3}) {
+            const Eigen::VectorXd reference = pseudoInverseSolution(shape.n, pairs, B.col(j));
+            EXPECT_LT((X.col(j) - reference).norm(), 1e-10 * reference.norm()) << shape.name << ", column " << j;
+        }
+    }
+}

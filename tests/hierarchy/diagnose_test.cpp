@@ -71,7 +71,7 @@ TEST(Diagnose, CarWorstJudgementsByHand) {
         ASSERT_EQ(arc.sourceCount, e.parents.size());
         ASSERT_EQ(found->writtenImplied.size(), e.written.size());
         for (std::size_t i = 0; i < e.parents.size(); ++i) {
-            EXPECT_EQ(d.sources[arc.firstSource + i].parent, e.parents[i]);
+            EXPECT_EQ(parentOf(d, d.sources[arc.firstSource + i]), e.parents[i]);
             if (std::isnan(e.written[i])) {
                 EXPECT_TRUE(std::isnan(found->writtenImplied[i]));
             } else {
@@ -104,13 +104,13 @@ TEST(Diagnose, RewrittenJudgementGivesTheRevisedIndex) {
                 const JudgementSource& s = d.sources[arc.firstSource + i];
                 if (std::isnan(w.writtenImplied[i])) continue;  // no single rewrite (flow norm)
                 auto revised = car(aggregation);
-                Edgelist& list = revised->preferences_.at(revised->nodeIndex(s.parent));
+                Edgelist& list = revised->preferences_.at(revised->nodeIndex(parentOf(d, s)));
                 for (double& f : list.df_) {
                     if (f == s.written) f = w.writtenImplied[i];
                 }
                 TopDownResult again;
                 solveTopDown(*revised, again);
-                EXPECT_NEAR(lastLevel(again).index, *w.revisedIndex, 1e-9) << aggregation << " " << s.parent;
+                EXPECT_NEAR(lastLevel(again).index, *w.revisedIndex, 1e-9) << aggregation << " " << parentOf(d, s);
             }
         }
     }
