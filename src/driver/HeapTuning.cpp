@@ -71,5 +71,5 @@ std::size_t expectedHeapBytes(const char* file) {
     struct stat status {};
     if (file == nullptr || stat(file, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
     const auto size = static_cast<std::size_t>(status.st_size);
-    return size < (std::size_t{1} << 20) ? 0 : 4 * size;
+    return size < (std::size_t{1} << 20) ? 0 : 5 * size;
 }

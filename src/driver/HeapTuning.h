@@ -42,7 +42,7 @@ private:
     std::thread worker_;
 };
 
-// The heap a run on `file` is expected to need at least, for HeapPrefault: a few times the
+// The heap a run on `file` is expected to need at least, for HeapPrefault: five times the
 // size of a regular file (a large run's peak is five to fifteen times its input), 0 for
 // anything else (a folder, a device, a missing file) and for a file too small to matter.
 std::size_t expectedHeapBytes(const char* file);
