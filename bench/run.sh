@@ -83,9 +83,9 @@ for entry in "${cases[@]}"; do
   n=$runs
   [ "$name" = flat-xxl ] && n=3
   # shellcheck disable=SC2086
-  hyperfine -N --style none --warmup 1 --runs "$n" --export-csv "$data/$name.csv" "$korvan $args" > /dev/null 2>&1
-  t=$(median "$data/$name.csv")
-  spread=$(awk -F, 'NR == 2 { printf "%.3f-%.3f", $7, $8 }' "$data/$name.csv")
+  hyperfine -N --style none --warmup 1 --runs "$n" --export-csv "$data/$name.times.csv" "$korvan $args" > /dev/null 2>&1
+  t=$(median "$data/$name.times.csv")
+  spread=$(awk -F, 'NR == 2 { printf "%.3f-%.3f", $7, $8 }' "$data/$name.times.csv")
   input=${args##* }
   floor=$(read_floor "$input")
   # shellcheck disable=SC2086
