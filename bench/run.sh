@@ -165,7 +165,7 @@ printf '%-14s %12s %12s %8s %8s %8s\n' case "plain (s)" "swept (s)" ratio target
 for entry in "${sensitivity_cases[@]}"; do
   IFS='|' read -r name args extra target <<< "$entry"
   # shellcheck disable=SC2086
-  "$korvan" $args $extra > /dev/null || { echo "$name: korvan --sensitivity failed"; exit 1; }
+  "$korvan" $args $extra > /dev/null 2>&1 || { echo "$name: korvan --sensitivity failed"; exit 1; }
   hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name-plain.csv" "$korvan $args" > /dev/null 2>&1
   hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name-swept.csv" "$korvan $args $extra" > /dev/null 2>&1
   p=$(median "$data/$name-plain.csv")
