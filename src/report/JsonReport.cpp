@@ -35,9 +35,10 @@ json arcJson(const ComponentDiagnostics& d, const ArcDiagnostic& arc) {
                               {"b", d.vertices[static_cast<std::size_t>(s.tail)]}, {"written", number(s.written)},
                               {"share", number(s.share)}});
     }
-    return {{"a", d.vertices[static_cast<std::size_t>(arc.head)]}, {"b", d.vertices[static_cast<std::size_t>(arc.tail)]},
-            {"value", number(arc.value)}, {"fitted", number(arc.fitted)}, {"residual", number(arc.residual)},
-            {"judgements", judgements}};
+    json out = {{"a", d.vertices[static_cast<std::size_t>(arc.head)]}, {"b", d.vertices[static_cast<std::size_t>(arc.tail)]},
+                {"value", number(arc.value)}, {"fitted", number(arc.fitted)}, {"residual", number(arc.residual)}};
+    out["judgements"] = std::move(judgements);
+    return out;
 }
 
 json diagnosticsJson(const ComponentDiagnostics& d) {
@@ -59,8 +60,11 @@ json diagnosticsJson(const ComponentDiagnostics& d) {
     }
     json names = json::object();
     for (std::size_t v = 0; v < d.labels.size(); ++v) names[d.vertices[v]] = d.labels[v];
-    json out = {{"inc", number(d.index)}, {"names", names}, {"arcs", arcs}, {"worst", worst},
-                {"reversals", d.reversals}, {"cycles", cycles}};
+    json out = {{"inc", number(d.index)}, {"reversals", d.reversals}};
+    out["names"] = std::move(names);
+    out["arcs"] = std::move(arcs);
+    out["worst"] = std::move(worst);
+    out["cycles"] = std::move(cycles);
     if (!d.error.empty()) out["error"] = d.error;
     return out;
 }
@@ -71,7 +75,8 @@ json componentJson(const RunResult& run, const ComponentResult& c) {
     json reference = nullptr;
     if (c.size >= 4 && c.ref05 > 0) reference = {{"quantile_05", c.ref05}, {"quantile_10", c.ref10}};
     json out = {{"component", c.number}, {"size", c.size}, {"inc", number(c.inc)}, {"reference", reference},
-                {"reading", incReading(c)}, {"nodes", nodes}};
+                {"reading", incReading(c)}};
+    out["nodes"] = std::move(nodes);
     if (c.diagnostics) out["diagnostics"] = diagnosticsJson(*c.diagnostics);
     return out;
 }
@@ -81,15 +86,19 @@ json flowJson(const RunResult& run, const FlowResult& flow) {
     for (const ComponentResult& c : flow.components) components.push_back(componentJson(run, c));
     json leftOut = json::array();
     for (const NodeRow& row : leftOutRows(run, flow)) leftOut.push_back(nodeJson(row));
-    return {{"flow", flow.name}, {"components", components}, {"left_out", leftOut}, {"messages", flow.messages}};
+    json out = {{"flow", flow.name}, {"messages", flow.messages}};
+    out["components"] = std::move(components);
+    out["left_out"] = std::move(leftOut);
+    return out;
 }
 
 json levelsJson(const RunResult& run, const std::vector<LevelResult>& levels) {
     json list = json::array();
     for (const LevelResult& level : levels) {
-        json entry = {{"level", level.level}, {"name", level.name}};
-        if (level.flow) entry.update(flowJson(run, *level.flow));
-        list.push_back(entry);
+        json entry = level.flow ? flowJson(run, *level.flow) : json::object();
+        entry["level"] = level.level;
+        entry["name"] = level.name;
+        list.push_back(std::move(entry));
     }
     return list;
 }
@@ -97,17 +106,22 @@ json levelsJson(const RunResult& run, const std::vector<LevelResult>& levels) {
 json groupJson(const RunResult& run) {
     const GroupResult& g = run.group;
     json members = json::array();
-    for (const auto& [member, flow] : g.members) members.push_back({{"name", member}, {"result", flowJson(run, flow)}});
+    for (const auto& [member, flow] : g.members) {
+        json entry = {{"name", member}};
+        entry["result"] = flowJson(run, flow);
+        members.push_back(std::move(entry));
+    }
     json analysis = {{"analysis", "group"}, {"gtype", g.gtype}, {"method", g.method},
-                     {"initial_weights", g.initialWeights}, {"iterations", g.memberWeights}, {"members", members},
+                     {"initial_weights", g.initialWeights}, {"iterations", g.memberWeights},
                      {"group_aggregation", g.groupMethod}, {"member_aggregation", g.memberMethods}};
+    analysis["members"] = std::move(members);
     if (g.joined) analysis["result"] = flowJson(run, *g.joined);
     if (!g.agreement.empty()) {
         json agreement = json::array();
         for (const MemberAgreement& a : g.agreement) {
             agreement.push_back({{"member", a.member}, {"angle", number(a.angle)}, {"inc", number(a.index)}});
         }
-        analysis["agreement"] = agreement;
+        analysis["agreement"] = std::move(agreement);
     }
     if (g.fixedPointStep >= 0) analysis["fixed_point"] = {{"updates", g.fixedPointStep}, {"distance", g.fixedPointDistance}};
     return analysis;
@@ -117,8 +131,8 @@ json analysisJson(const RunResult& run) {
     switch (run.model) {
         case Model::topDown:
         case Model::restriction: {
-            json a = {{"analysis", run.model == Model::topDown ? "top-down" : "restriction"},
-                      {"levels", levelsJson(run, run.topDown.levels)}};
+            json a = {{"analysis", run.model == Model::topDown ? "top-down" : "restriction"}};
+            a["levels"] = levelsJson(run, run.topDown.levels);
             if (!run.topDown.root.empty()) a["root"] = run.topDown.root;
             if (run.topDown.initialWeights) a["initial_weights"] = *run.topDown.initialWeights;
             a["flow_norms"] = run.topDown.flowNorms;
@@ -139,8 +153,10 @@ json analysisJson(const RunResult& run) {
                 steps.push_back({{"step", k + 1}, {"distance", number(run.dual.steps[k].distance)},
                                  {"weights", run.dual.steps[k].weights}});
             }
-            return {{"analysis", "dual"}, {"steps", steps}, {"converged", run.dual.converged},
-                    {"levels", levelsJson(run, run.dual.levels)}};
+            json a = {{"analysis", "dual"}, {"converged", run.dual.converged}};
+            a["steps"] = std::move(steps);
+            a["levels"] = levelsJson(run, run.dual.levels);
+            return a;
         }
         case Model::group:
             return groupJson(run);
@@ -168,8 +184,10 @@ void renderJson(std::ostream& out, const RunResult& run) {
                      {"aggregation", run.aggregation},
                      {"model", run.model == Model::group ? "group" : run.htype},
                      {"options", {{"call", run.call}}},
-                     {"warnings", run.loadMessages},
-                     {"analyses", json::array({analysisWithSensitivity(run)})}};
+                     {"warnings", run.loadMessages}};
+    // Built in place and moved in: a large run's arrays are not copied.
+    document["analyses"] = json::array();
+    document["analyses"].push_back(analysisWithSensitivity(run));
     // Names and paths are bytes as the user gave them: a byte that is not UTF-8 becomes
     // U+FFFD, as JSON holds only Unicode text.
     out << document.dump(1, ' ', false, json::error_handler_t::replace) << "\n";
