@@ -169,14 +169,7 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     table = PairsTable();
     h.lastLevelTables_ = false;
     h.diagnose_ = analyses.diagnose;
-    if (analyses.sensitivity) {
-        try {
-            checkSensitivityTarget(h, analyses.sensitivityParent);
-        } catch (Failure& failure) {
-            failure.ofOption();
-            throw;
-        }
-    }
+    if (analyses.sensitivity) checkSensitivityTarget(h, analyses.sensitivityParent);
     result.model = Model::topDown;
     result.name = h.name_;
     result.htype = h.htype_;

@@ -151,7 +151,13 @@ void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& re
 }  // namespace
 
 void checkSensitivityTarget(const Hierarchy& h, const std::string& target) {
-    if (!target.empty()) resolveTarget(h, target);
+    if (target.empty()) return;
+    try {
+        resolveTarget(h, target);
+    } catch (Failure& failure) {
+        failure.ofOption();
+        throw;
+    }
 }
 
 void analyseSensitivity(const Hierarchy& h, Model model, const std::string& root, const std::string& target,

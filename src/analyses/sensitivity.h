@@ -15,7 +15,8 @@
 constexpr std::size_t kReportedSwaps = 10;
 
 // Fails unless `target` ("" for every parent) names a parent of `h` by position or unique
-// node name that has two or more children on a level above the last.
+// node name that has two or more children on a level above the last; the failure names the
+// --sensitivity option as its source.
 void checkSensitivityTarget(const Hierarchy& h, const std::string& target);
 
 // The sweeps of a solved hierarchy (first level normalised) into `result`: of its parents

@@ -126,14 +126,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     } else if (options.dual) {
         h.htype_ = "dual";
     }
-    if (options.sensitivity) {
-        try {
-            checkSensitivityTarget(h, options.sensitivityParent);
-        } catch (Failure& failure) {
-            failure.ofOption();
-            throw;
-        }
-    }
+    if (options.sensitivity) checkSensitivityTarget(h, options.sensitivityParent);
     result.name = h.name_;
     result.htype = h.htype_;
     result.started = true;
