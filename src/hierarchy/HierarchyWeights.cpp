@@ -88,8 +88,6 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
 // The parents in order with their pieces; ends at a parent whose position names no node.
 std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap<std::string, std::string>& preferences,
                                                              std::vector<ArcPiece>& pieces) {
-    constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-    const std::size_t threads = threadCount();
     std::vector<ParentArcs> parents;
     for (auto it = preferences.begin(); it != preferences.end();) {
         auto end = preferences.upper_bound(it->first);
@@ -106,8 +104,7 @@ std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap
         auto& positions = levelPositions_[p.childLevel];
         if (!positions) positions = std::make_shared<const std::vector<std::string>>(getLevelNodesPosition(p.childLevel));
         for (; it != end; ++it) {
-            const std::size_t count = std::clamp<std::size_t>(it->second.size() / kPieceBytes, 1, threads);
-            for (std::string_view text : texS::arcListPieces(it->second, count)) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr});
+            for (std::string_view text : texS::arcListPieces(it->second, pieceCount(it->second.size()))) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr});
         }
         p.pieceEnd = pieces.size();
         parents.push_back(p);

@@ -114,9 +114,8 @@ struct CheckedPiece {
 // the failure thrown is the one a check in order would meet first. False for a list with no
 // arc at all.
 bool checkArcList(std::string_view list) {
-    const std::size_t pieceCount = std::clamp<std::size_t>(list.size() >> 20, 1, threadCount());
     std::vector<CheckedPiece> pieces;
-    for (std::string_view text : texS::arcListPieces(list, pieceCount)) pieces.push_back(CheckedPiece{text, true, nullptr, nullptr});
+    for (std::string_view text : texS::arcListPieces(list, pieceCount(list.size()))) pieces.push_back(CheckedPiece{text, true, nullptr, nullptr});
     forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), true, [&pieces](std::ptrdiff_t k) {
         const std::vector<std::string_view> arcs = texS::arcTexts(pieces[k].text);
         pieces[k].empty = arcs.empty();

@@ -13,3 +13,5 @@ std::size_t threadCount() {
     return 1;
 #endif
 }
+
+std::size_t pieceCount(std::size_t bytes) { return std::clamp<std::size_t>(bytes >> 20, 1, threadCount()); }

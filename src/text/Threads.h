@@ -7,6 +7,10 @@
 
 std::size_t threadCount();
 
+// How many pieces a text of `bytes` is cut into for the threads: one per megabyte (a smaller
+// piece costs more to hand out than it saves), at most one per thread, at least one.
+std::size_t pieceCount(std::size_t bytes);
+
 // Calls body(k) for every k in [0, count): shared out to the threads one index at a time
 // when `parallel`, else in order on this thread. body must not throw.
 template <typename Body>
