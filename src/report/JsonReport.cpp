@@ -1,7 +1,9 @@
 #include "report/JsonReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -12,17 +14,110 @@ using nlohmann::json;
 
 namespace {
 
+// The node lists are the bulk of a large run's document. The tree holds a marker in place of
+// each (a binary value carrying the list's index: no other part of the document is binary), and
+// the lists are written straight to the stream where the markers stand, laid out exactly as the
+// tree's own writer lays out an array.
+using NodeLists = std::vector<std::vector<NodeRow>>;
+
+json nodeListMarker(NodeLists& lists, std::vector<NodeRow> rows) {
+    lists.push_back(std::move(rows));
+    return json::binary({}, lists.size() - 1);
+}
+
+// Turns the markers into discarded values, which the writer prints as <discarded>, and lists
+// their node lists in the order the writer meets them (an object's keys in sorted order).
+void takeMarkers(json& value, std::vector<std::size_t>& order) {
+    if (value.is_binary()) {
+        order.push_back(static_cast<std::size_t>(value.get_binary().subtype()));
+        value = json(json::value_t::discarded);
+    } else if (value.is_structured()) {
+        for (json& child : value) takeMarkers(child, order);
+    }
+}
+
+// A string as the tree's writer prints it: printable ASCII as it stands, anything else through
+// the writer itself (escapes, and U+FFFD for a byte that is not UTF-8).
+void appendString(std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+    if (!plain) {
+        out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+// A number as the tree's writer prints it (shortest form that reads back the same), or null.
+void appendNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buffer[64];
+    out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value));
+}
+
+void appendNode(std::string& out, const NodeRow& row, std::size_t indent) {
+    const std::string keyIndent(indent + 1, ' ');
+    out.append(indent, ' ').append("{\n").append(keyIndent).append("\"name\": ");
+    appendString(out, row.name);
+    out.append(",\n").append(keyIndent).append("\"position\": ");
+    appendString(out, row.position);
+    if (row.compared) {
+        out.append(",\n").append(keyIndent).append("\"potential\": ");
+        appendNumber(out, row.potential);
+        out.append(",\n").append(keyIndent).append("\"weight\": ");
+        appendNumber(out, row.weight);
+    }
+    out.append("\n").append(indent, ' ').append("}");
+}
+
+// A node list as an array whose closing bracket stands `indent` spaces in.
+std::string nodeListText(const std::vector<NodeRow>& rows, std::size_t indent) {
+    if (rows.empty()) return "[]";
+    std::string out = "[\n";
+    out.reserve(rows.size() * (100 + 6 * indent));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        appendNode(out, rows[i], indent + 1);
+        out += i + 1 < rows.size() ? ",\n" : "\n";
+    }
+    return out.append(indent, ' ').append("]");
+}
+
+// The position of the next marker in `text` from `from` (npos for none). A marker is followed
+// by a line end; "<discarded>" inside a string cannot be, as strings hold no raw line end.
+std::size_t nextMarker(const std::string& text, std::size_t from) {
+    static constexpr std::string_view marker = "<discarded>";
+    for (std::size_t at = text.find(marker, from); at != std::string::npos; at = text.find(marker, at + 1)) {
+        const std::size_t end = at + marker.size();
+        if (text.compare(end, 1, "\n") == 0 || text.compare(end, 2, ",\n") == 0) return at;
+    }
+    return std::string::npos;
+}
+
+// The indentation of the line `at` stands on.
+std::size_t lineIndent(const std::string& text, std::size_t at) {
+    const std::size_t start = text.rfind('\n', at) + 1;
+    return text.find_first_not_of(' ', start) - start;
+}
+
+// Writes the dumped tree with each marker replaced by its node list.
+void writeWithNodeLists(std::ostream& out, const std::string& text, const NodeLists& lists,
+                        const std::vector<std::size_t>& order) {
+    std::size_t from = 0;
+    for (std::size_t list : order) {
+        const std::size_t at = nextMarker(text, from);
+        out.write(text.data() + from, static_cast<std::streamsize>(at - from));
+        out << nodeListText(lists[list], lineIndent(text, at));
+        from = at + std::string_view("<discarded>").size();
+    }
+    out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+}
+
 // A number, or null for NaN and the infinities (which JSON cannot hold).
 json number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
-
-json nodeJson(const NodeRow& row) {
-    json node = {{"position", row.position}, {"name", row.name}};
-    if (row.compared) {
-        node["weight"] = number(row.weight);
-        node["potential"] = number(row.potential);
-    }
-    return node;
-}
 
 json optionalNumber(const std::optional<double>& value) { return value ? number(*value) : json(nullptr); }
 
@@ -69,33 +164,29 @@ json diagnosticsJson(const ComponentDiagnostics& d) {
     return out;
 }
 
-json componentJson(const RunResult& run, const ComponentResult& c) {
-    json nodes = json::array();
-    for (const NodeRow& row : componentRows(run, c)) nodes.push_back(nodeJson(row));
+json componentJson(const RunResult& run, const ComponentResult& c, NodeLists& lists) {
     json reference = nullptr;
     if (c.size >= 4 && c.ref05 > 0) reference = {{"quantile_05", c.ref05}, {"quantile_10", c.ref10}};
     json out = {{"component", c.number}, {"size", c.size}, {"inc", number(c.inc)}, {"reference", reference},
                 {"reading", incReading(c)}};
-    out["nodes"] = std::move(nodes);
+    out["nodes"] = nodeListMarker(lists, componentRows(run, c));
     if (c.diagnostics) out["diagnostics"] = diagnosticsJson(*c.diagnostics);
     return out;
 }
 
-json flowJson(const RunResult& run, const FlowResult& flow) {
+json flowJson(const RunResult& run, const FlowResult& flow, NodeLists& lists) {
     json components = json::array();
-    for (const ComponentResult& c : flow.components) components.push_back(componentJson(run, c));
-    json leftOut = json::array();
-    for (const NodeRow& row : leftOutRows(run, flow)) leftOut.push_back(nodeJson(row));
+    for (const ComponentResult& c : flow.components) components.push_back(componentJson(run, c, lists));
     json out = {{"flow", flow.name}, {"messages", flow.messages}};
     out["components"] = std::move(components);
-    out["left_out"] = std::move(leftOut);
+    out["left_out"] = nodeListMarker(lists, leftOutRows(run, flow));
     return out;
 }
 
-json levelsJson(const RunResult& run, const std::vector<LevelResult>& levels) {
+json levelsJson(const RunResult& run, const std::vector<LevelResult>& levels, NodeLists& lists) {
     json list = json::array();
     for (const LevelResult& level : levels) {
-        json entry = level.flow ? flowJson(run, *level.flow) : json::object();
+        json entry = level.flow ? flowJson(run, *level.flow, lists) : json::object();
         entry["level"] = level.level;
         entry["name"] = level.name;
         list.push_back(std::move(entry));
@@ -103,19 +194,19 @@ json levelsJson(const RunResult& run, const std::vector<LevelResult>& levels) {
     return list;
 }
 
-json groupJson(const RunResult& run) {
+json groupJson(const RunResult& run, NodeLists& lists) {
     const GroupResult& g = run.group;
     json members = json::array();
     for (const auto& [member, flow] : g.members) {
         json entry = {{"name", member}};
-        entry["result"] = flowJson(run, flow);
+        entry["result"] = flowJson(run, flow, lists);
         members.push_back(std::move(entry));
     }
     json analysis = {{"analysis", "group"}, {"gtype", g.gtype}, {"method", g.method},
                      {"initial_weights", g.initialWeights}, {"iterations", g.memberWeights},
                      {"group_aggregation", g.groupMethod}, {"member_aggregation", g.memberMethods}};
     analysis["members"] = std::move(members);
-    if (g.joined) analysis["result"] = flowJson(run, *g.joined);
+    if (g.joined) analysis["result"] = flowJson(run, *g.joined, lists);
     if (!g.agreement.empty()) {
         json agreement = json::array();
         for (const MemberAgreement& a : g.agreement) {
@@ -127,12 +218,12 @@ json groupJson(const RunResult& run) {
     return analysis;
 }
 
-json analysisJson(const RunResult& run) {
+json analysisJson(const RunResult& run, NodeLists& lists) {
     switch (run.model) {
         case Model::topDown:
         case Model::restriction: {
             json a = {{"analysis", run.model == Model::topDown ? "top-down" : "restriction"}};
-            a["levels"] = levelsJson(run, run.topDown.levels);
+            a["levels"] = levelsJson(run, run.topDown.levels, lists);
             if (!run.topDown.root.empty()) a["root"] = run.topDown.root;
             if (run.topDown.initialWeights) a["initial_weights"] = *run.topDown.initialWeights;
             a["flow_norms"] = run.topDown.flowNorms;
@@ -141,9 +232,9 @@ json analysisJson(const RunResult& run) {
         case Model::criteria: {
             json a = {{"analysis", "criteria"}, {"criteria_weights", run.criteria.criteriaWeights},
                       {"flow_norms", run.criteria.flowNorms}};
-            if (run.criteria.joined) a["result"] = flowJson(run, *run.criteria.joined);
+            if (run.criteria.joined) a["result"] = flowJson(run, *run.criteria.joined, lists);
             for (const auto& [criterion, levels] : run.criteria.criterionLevels) {
-                a["criterion_levels"][criterion] = levelsJson(run, levels);
+                a["criterion_levels"][criterion] = levelsJson(run, levels, lists);
             }
             return a;
         }
@@ -155,11 +246,11 @@ json analysisJson(const RunResult& run) {
             }
             json a = {{"analysis", "dual"}, {"converged", run.dual.converged}};
             a["steps"] = std::move(steps);
-            a["levels"] = levelsJson(run, run.dual.levels);
+            a["levels"] = levelsJson(run, run.dual.levels, lists);
             return a;
         }
         case Model::group:
-            return groupJson(run);
+            return groupJson(run, lists);
         case Model::none:
             break;
     }
@@ -167,8 +258,8 @@ json analysisJson(const RunResult& run) {
 }
 
 // The analysis with, after --sensitivity, its "sensitivity" object.
-json analysisWithSensitivity(const RunResult& run) {
-    json analysis = analysisJson(run);
+json analysisWithSensitivity(const RunResult& run, NodeLists& lists) {
+    json analysis = analysisJson(run, lists);
     if (!run.sensitivity.requested) return analysis;
     const char* kind = run.model == Model::group ? "members" : run.model == Model::criteria ? "criteria" : "parent";
     analysis["sensitivity"] = sensitivityJson(run.sensitivity, kind);
@@ -186,9 +277,13 @@ void renderJson(std::ostream& out, const RunResult& run) {
                      {"options", {{"call", run.call}}},
                      {"warnings", run.loadMessages}};
     // Built in place and moved in: a large run's arrays are not copied.
+    NodeLists lists;
     document["analyses"] = json::array();
-    document["analyses"].push_back(analysisWithSensitivity(run));
+    document["analyses"].push_back(analysisWithSensitivity(run, lists));
+    std::vector<std::size_t> order;
+    takeMarkers(document, order);
     // Names and paths are bytes as the user gave them: a byte that is not UTF-8 becomes
     // U+FFFD, as JSON holds only Unicode text.
-    out << document.dump(1, ' ', false, json::error_handler_t::replace) << "\n";
+    writeWithNodeLists(out, document.dump(1, ' ', false, json::error_handler_t::replace), lists, order);
+    out << "\n";
 }
