@@ -67,9 +67,10 @@ HeapPrefault::~HeapPrefault() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::size_t expectedHeapBytes(const char* file) {
+std::size_t expectedHeapBytes(const char* file, bool diagnose) {
     struct stat status {};
     if (file == nullptr || stat(file, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
     const auto size = static_cast<std::size_t>(status.st_size);
-    return size < (std::size_t{1} << 20) ? 0 : 5 * size;
+    if (size < (std::size_t{1} << 20)) return 0;
+    return (diagnose ? 10 : 5) * size;
 }
