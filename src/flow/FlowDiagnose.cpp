@@ -9,6 +9,7 @@
 #include "flow/Flow.h"
 #include "flow/Judgements.h"
 #include "flow/sparseLaplace.h"
+#include "text/Threads.h"
 
 namespace {
 
@@ -222,49 +223,70 @@ struct ParentTable {
     std::vector<int> owner;
     std::vector<int> local;
 
-    int enter(int parent, int component, const std::vector<std::string>& parents, ComponentDiagnostics& d) {
+    int enter(int parent, int component, const std::vector<std::string>& parents, std::vector<std::string>& entered) {
         if (parent < 0) return -1;
         const auto p = static_cast<std::size_t>(parent);
         if (owner[p] != component) {
             owner[p] = component;
-            local[p] = static_cast<int>(d.parents.size());
-            d.parents.push_back(parents[p]);
+            local[p] = static_cast<int>(entered.size());
+            entered.push_back(parents[p]);
         }
         return local[p];
     }
 };
 
-// The judgements of the arcs of one component, arc by arc, in the component's table.
-void attachComponent(const Flow& flow, const FlowSources& sources, const SourcesByArc& byArc,
-                     const std::vector<std::size_t>& arcs, int component, ParentTable& table, ComponentDiagnostics& d) {
+// The judgements of one component's arcs, arc by arc, gathered apart from the component's
+// diagnosis (the two are made side by side) and entered into it after.
+struct ComponentSources {
+    std::vector<JudgementSource> sources;
+    std::vector<std::string> parents;
+    std::vector<std::size_t> counts;  // per arc of the component, in its order
+};
+
+ComponentSources componentSources(const Flow& flow, const FlowSources& sources, const SourcesByArc& byArc,
+                                  const std::vector<std::size_t>& arcs, int component, ParentTable& table) {
     const bool average = flow.aggmethod_ == "average";
-    std::size_t total = 0;
-    for (std::size_t e : arcs) total += byArc.start[e + 1] - byArc.start[e];
-    d.sources.reserve(total);
+    ComponentSources out;
+    out.counts.resize(arcs.size());
+    for (std::size_t i = 0; i < arcs.size(); ++i) out.counts[i] = byArc.start[arcs[i] + 1] - byArc.start[arcs[i]];
+    out.sources.reserve(std::accumulate(out.counts.begin(), out.counts.end(), std::size_t{0}));
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         const std::size_t e = arcs[i];
-        const std::size_t count = byArc.start[e + 1] - byArc.start[e];
-        if (count == 0) continue;
-        ArcDiagnostic& arc = d.arcs[i];
-        arc.firstSource = d.sources.size();
-        arc.sourceCount = count;
-        const double divisor = average ? static_cast<double>(count) : 1.0;
+        const double divisor = average ? static_cast<double>(out.counts[i]) : 1.0;
         for (std::size_t m = byArc.start[e]; m < byArc.start[e + 1]; ++m) {
             const ArcSource& s = sources.judgements[static_cast<std::size_t>(byArc.order[m])];
             const double sign = s.tail == flow.idxout_[e] ? 1.0 : -1.0;
-            d.sources.push_back({table.enter(s.parent, component, sources.parents, d), flow.localPosition_[s.tail],
-                                 flow.localPosition_[s.head], s.written, sign * s.scale / divisor, s.normLimit});
+            out.sources.push_back({table.enter(s.parent, component, sources.parents, out.parents),
+                                   flow.localPosition_[s.tail], flow.localPosition_[s.head], s.written,
+                                   sign * s.scale / divisor, s.normLimit});
         }
     }
+    return out;
 }
 
-void attachSources(const Flow& flow, const FlowSources& sources, const ArcPlaces& places, FlowResult& result) {
+// The judgements of every component's arcs, by component.
+std::vector<ComponentSources> sourcesByComponent(const Flow& flow, const FlowSources& sources,
+                                                 const ArcPlaces& places) {
     const SourcesByArc byArc = groupByArc(matchSources(flow, sources.judgements), flow.Enum_);
     ParentTable table{std::vector<int>(sources.parents.size(), -1), std::vector<int>(sources.parents.size(), -1)};
-    for (std::size_t c = 0; c < result.components.size(); ++c) {
-        if (!result.components[c].diagnostics) continue;
-        attachComponent(flow, sources, byArc, places.arcsOf[c], static_cast<int>(c), table,
-                        *result.components[c].diagnostics);
+    std::vector<ComponentSources> out;
+    out.reserve(places.arcsOf.size());
+    for (std::size_t c = 0; c < places.arcsOf.size(); ++c) {
+        out.push_back(componentSources(flow, sources, byArc, places.arcsOf[c], static_cast<int>(c), table));
+    }
+    return out;
+}
+
+// Enters a component's judgements into its diagnosis: each arc's share of the list.
+void enterSources(ComponentSources judged, ComponentDiagnostics& d) {
+    d.sources = std::move(judged.sources);
+    d.parents = std::move(judged.parents);
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < judged.counts.size(); ++i) {
+        if (judged.counts[i] == 0) continue;
+        d.arcs[i].firstSource = first;
+        d.arcs[i].sourceCount = judged.counts[i];
+        first += judged.counts[i];
     }
 }
 
@@ -284,16 +306,30 @@ void writtenImplied(ComponentDiagnostics& d) {
 
 }  // namespace
 
+// Flows with fewer arcs are diagnosed on one thread: a second would cost more than it saves.
+constexpr std::size_t sideBySideArcs = 50000;
+
 void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources& sources,
                   const std::vector<std::string>& labels) {
     const ArcPlaces places = placeArcs(flow, result);
-    for (std::size_t i = 0; i < result.components.size(); ++i) {
-        const std::vector<int>& vertices = flow.components_.at(result.components[i].number);
-        result.components[i].diagnostics = diagnoseComponent(flow, vertices, places.arcsOf[i], labels, k);
-    }
+    std::vector<ComponentSources> judged;
+    // The solves and the tracing of judgements to arcs need nothing of each other.
+    sideBySide(
+        flow.Enum_ >= sideBySideArcs,
+        [&] {
+            for (std::size_t i = 0; i < result.components.size(); ++i) {
+                const std::vector<int>& vertices = flow.components_.at(result.components[i].number);
+                result.components[i].diagnostics = diagnoseComponent(flow, vertices, places.arcsOf[i], labels, k);
+            }
+        },
+        [&] {
+            if (!sources.judgements.empty()) judged = sourcesByComponent(flow, sources, places);
+        });
     if (sources.judgements.empty()) return;
-    attachSources(flow, sources, places, result);
-    for (ComponentResult& component : result.components) writtenImplied(*component.diagnostics);
+    for (std::size_t i = 0; i < result.components.size(); ++i) {
+        enterSources(std::move(judged[i]), *result.components[i].diagnostics);
+        writtenImplied(*result.components[i].diagnostics);
+    }
 }
 
 double flowAgreement(const Flow& flow, const std::map<std::string, double>& potentials) {

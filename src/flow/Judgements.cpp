@@ -165,6 +165,62 @@ struct BridgeSearch {
     }
 };
 
+std::vector<bool> bridgeFlags(const ComponentArcs& c, const Adjacency& adj) {
+    BridgeSearch search{c, adj, {}, {}, {}};
+    search.run();
+    return std::move(search.bridge);
+}
+
+// Whether removing arc e disconnects its ends: a breadth-first search from either end that
+// never crosses e, the two taking turns a vertex at a time, until they meet (no bridge) or
+// one runs out of vertices (a bridge: it has reached all it can). A parallel arc is another
+// index, so a doubled arc is never a bridge. The work is about twice the smaller side's
+// arcs; each arc looked at is taken from `budget`, and when that runs out the answer is
+// left open.
+std::optional<bool> isBridge(const ComponentArcs& c, const Adjacency& adj, int e, std::size_t& budget) {
+    const int ends[2] = {c.tails[e], c.heads[e]};
+    std::vector<signed char> side(static_cast<std::size_t>(c.n), -1);
+    std::vector<int> queues[2] = {{ends[0]}, {ends[1]}};
+    std::size_t next[2] = {0, 0};
+    side[ends[0]] = 0;
+    side[ends[1]] = 1;
+    for (;;) {
+        for (int s = 0; s < 2; ++s) {
+            if (next[s] == queues[s].size()) return true;
+            const int v = queues[s][next[s]++];
+            for (int j = adj.offsets[v]; j < adj.offsets[v + 1]; ++j) {
+                if (budget-- == 0) return std::nullopt;
+                if (adj.arcs[j] == e) continue;
+                const int w = otherEnd(c, adj.arcs[j], v);
+                if (side[w] == 1 - s) return false;
+                if (side[w] < 0) {
+                    side[w] = static_cast<signed char>(s);
+                    queues[s].push_back(w);
+                }
+            }
+        }
+    }
+}
+
+// Whether each of `arcs` is a bridge. In a well-connected component the two searches of each
+// arc meet within a few steps; where they take more than one search of the whole component
+// would (long chains, many arcs asked about), the whole component is searched once instead.
+std::vector<bool> bridgeFlagsOf(const ComponentArcs& c, const Adjacency& adj, const std::vector<int>& arcs) {
+    std::size_t budget = static_cast<std::size_t>(c.n) + adj.arcs.size();
+    std::vector<bool> flags;
+    for (int e : arcs) {
+        const std::optional<bool> bridge = isBridge(c, adj, e, budget);
+        if (!bridge) {
+            const std::vector<bool> all = bridgeFlags(c, adj);
+            flags.clear();
+            for (int f : arcs) flags.push_back(all[f]);
+            return flags;
+        }
+        flags.push_back(*bridge);
+    }
+    return flags;
+}
+
 // The traversal h -> (tree) -> t -> (chord) -> h of the basic cycle of a chord from t to h:
 // its vertices and the arcs joining each to the next.
 Cycle treeCycle(const ComponentArcs& c, const SpanningTree& tree, int chord) {
@@ -255,12 +311,6 @@ std::optional<JudgementError> checkReached(const SpanningTree& tree) {
     return JudgementError{"the arcs do not connect the vertices", unreached - tree.depth.begin()};
 }
 
-std::vector<bool> bridgeFlags(const ComponentArcs& c, const Adjacency& adj) {
-    BridgeSearch search{c, adj, {}, {}, {}};
-    search.run();
-    return std::move(search.bridge);
-}
-
 // Y = L^+ A for the incidence vectors of the given arcs (the columns of A), from one call of
 // the caller's solver.
 Checked<Eigen::MatrixXd> potentialsOfArcs(const ComponentArcs& c, const std::vector<int>& arcs,
@@ -286,15 +336,16 @@ std::vector<Judgement> largestResiduals(const ComponentArcs& c, const Eigen::Vec
     const Eigen::VectorXd fitted = differences(c, x);
     const Eigen::VectorXd r = valueVector(c) - fitted;
     const std::vector<int> worst = largestMagnitudes(r, k);
-    const std::vector<bool> isBridge = worst.empty() ? std::vector<bool>() : bridgeFlags(c, adj);
+    const std::vector<bool> bridge = bridgeFlagsOf(c, adj, worst);
     std::vector<Judgement> judgements;
-    for (int e : worst) {
+    for (std::size_t i = 0; i < worst.size(); ++i) {
+        const int e = worst[i];
         Judgement j;
         j.arc = e;
         j.value = c.values[e];
         j.fitted = fitted[e];
         j.residual = r[e];
-        j.bridge = isBridge[e];
+        j.bridge = bridge[i];
         judgements.push_back(j);
     }
     return judgements;
@@ -371,7 +422,9 @@ double inconsistencyIndex(const Eigen::VectorXd& fitted, const Eigen::VectorXd& 
     return angleDegrees(fitted, values);
 }
 
-std::vector<bool> bridges(const ComponentArcs& component) { return bridgeFlags(component, adjacency(component)); }
+std::vector<bool> bridges(const ComponentArcs& component, const std::vector<int>& arcs) {
+    return bridgeFlagsOf(component, adjacency(component), arcs);
+}
 
 Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, const Eigen::VectorXd& x,
                                                 const LaplaceSolve& solve, int k) {

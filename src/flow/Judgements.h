@@ -96,8 +96,9 @@ std::vector<int> largestMagnitudes(const Eigen::VectorXd& values, int k);
 // NaN when either vector is all zeros (or empty), as in the program.
 double inconsistencyIndex(const Eigen::VectorXd& fitted, const Eigen::VectorXd& values);
 
-// One flag per arc: whether removing it disconnects the component. O(n + m).
-std::vector<bool> bridges(const ComponentArcs& component);
+// For each of `arcs`, whether removing it disconnects the component. Each arc costs about
+// twice the arcs of the smaller side it would leave; O(n + m) in all.
+std::vector<bool> bridges(const ComponentArcs& component, const std::vector<int>& arcs);
 
 // The k arcs with the largest |residual| (ties by arc index), each with its leave-one-out
 // implied value and revised index (Sherman-Morrison on the least-squares solution x). One

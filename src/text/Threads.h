@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 
 std::size_t threadCount();
 
@@ -25,4 +26,39 @@ void forEachIndex(std::ptrdiff_t count, bool parallel, const Body& body) {
     (void)parallel;
 #endif
     for (std::ptrdiff_t k = 0; k < count; ++k) body(k);
+}
+
+// Calls a() and b() at the same time, each on a thread of its own, when `parallel` and there
+// are two threads; else a() then b() on this thread. The parallel loops inside either run on
+// its one thread (no nested teams: the two threads are all there are). An exception from
+// either is thrown here once both have ended, a()'s first.
+template <typename A, typename B>
+void sideBySide(bool parallel, const A& a, const B& b) {
+#ifdef _OPENMP
+    if (parallel && threadCount() > 1) {
+        std::exception_ptr failures[2];
+        auto guarded = [&failures](int k, const auto& body) {
+            try {
+                body();
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
+        };
+#pragma omp parallel sections num_threads(2)
+        {
+#pragma omp section
+            guarded(0, a);
+#pragma omp section
+            guarded(1, b);
+        }
+        for (const std::exception_ptr& failure : failures) {
+            if (failure) std::rethrow_exception(failure);
+        }
+        return;
+    }
+#else
+    (void)parallel;
+#endif
+    a();
+    b();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <numeric>
 #include <set>
 
 #include "flow/Judgements.h"
@@ -158,7 +159,7 @@ TEST(Judgements, BridgesAreFoundAndHaveNoImpliedValue) {
                           {1, 2, 0, 4, 5, 3, 3, 6, 5, 7},
                           {1, 1, 1, 2, -1, 0.5, 4, 1, 2, -3}};
     const std::vector<bool> expected{false, false, false, false, false, false, true, false, false, true};
-    EXPECT_EQ(bridges(c), expected);
+    EXPECT_EQ(bridges(c, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), expected);
 
     const Diagnosis d = diagnosed(c, leastSquares(c), 10);
     ASSERT_EQ(d.worst.size(), 10u);
@@ -170,6 +171,43 @@ TEST(Judgements, BridgesAreFoundAndHaveNoImpliedValue) {
             EXPECT_EQ(j.resistance, 1);
         } else {
             EXPECT_LT(j.resistance, 1);
+        }
+    }
+}
+
+// Whether the arcs connect all n vertices (union-find).
+bool connected(const ComponentArcs& c) {
+    std::vector<int> root(static_cast<std::size_t>(c.n));
+    std::iota(root.begin(), root.end(), 0);
+    const auto find = [&root](int v) {
+        while (root[v] != v) v = root[v] = root[root[v]];
+        return v;
+    };
+    int parts = c.n;
+    for (std::size_t e = 0; e < c.values.size(); ++e) {
+        const int a = find(c.tails[e]), b = find(c.heads[e]);
+        if (a != b) {
+            root[a] = b;
+            --parts;
+        }
+    }
+    return parts == 1;
+}
+
+// Asked about one arc, the searches from its ends decide; asked about every arc of a sparse
+// component at once, they run past the budget and the whole component is searched instead.
+TEST(Judgements, BridgesAreTheArcsWithoutWhichTheComponentFallsApart) {
+    std::mt19937 rng(11);
+    for (int n : {2, 5, 40, 300}) {
+        for (int extra : {0, 3, n}) {
+            const ComponentArcs c = randomComponent(n, extra, rng);
+            std::vector<int> all(c.values.size());
+            std::iota(all.begin(), all.end(), 0);
+            std::vector<bool> expected;
+            for (int e : all) expected.push_back(!connected(without(c, e)));
+            SCOPED_TRACE(std::to_string(n) + " vertices, " + std::to_string(all.size()) + " arcs");
+            EXPECT_EQ(bridges(c, all), expected);
+            for (int e : all) EXPECT_EQ(bridges(c, {e}), std::vector<bool>{expected[e]}) << "arc " << e;
         }
     }
 }
