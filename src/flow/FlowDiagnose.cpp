@@ -178,40 +178,49 @@ SourcesByArc groupByArc(const std::vector<int>& arcOf, std::size_t arcCount) {
     return byArc;
 }
 
+// The flow's arcs in pair order: as aggregation leaves them, else sorted by pair.
+template <class Key>
+std::vector<std::size_t> arcsInPairOrder(std::size_t count, Key arcKey) {
+    for (std::size_t e = 1; e < count; ++e) {
+        if (arcKey(e) < arcKey(e - 1)) return pairOrder(count, arcKey);
+    }
+    std::vector<std::size_t> arcs(count);
+    std::iota(arcs.begin(), arcs.end(), 0);
+    return arcs;
+}
+
 // The flow arc of every judgement (-1 for none): with "sum" or "average" every judgement on a
 // pair goes to the pair's merged arc; otherwise the pair's arcs and judgements match in order.
+// Each judgement's pair is looked up among the arcs of its lower end.
 std::vector<int> matchSources(const Flow& flow, const std::vector<ArcSource>& sources) {
     auto arcKey = [&flow](std::size_t e) {
         return PairKey{std::min(flow.idxout_[e], flow.idxin_[e]), std::max(flow.idxout_[e], flow.idxin_[e])};
     };
-    auto sourceKey = [&sources](std::size_t s) {
-        return PairKey{std::min(sources[s].tail, sources[s].head), std::max(sources[s].tail, sources[s].head)};
-    };
     const bool merged = flow.aggmethod_ == "sum" || flow.aggmethod_ == "average";
-    const std::vector<std::size_t> arcs = pairOrder(flow.Enum_, arcKey);
+    const std::vector<std::size_t> arcs = arcsInPairOrder(flow.Enum_, arcKey);
+    int lowest = -1;  // the largest lower end of an arc
+    for (std::size_t e : arcs) lowest = std::max(lowest, arcKey(e).lo);
+    std::vector<std::size_t> lowStart(static_cast<std::size_t>(lowest) + 2, 0);
+    for (std::size_t e : arcs) ++lowStart[static_cast<std::size_t>(arcKey(e).lo) + 1];
+    std::partial_sum(lowStart.begin(), lowStart.end(), lowStart.begin());
+    std::vector<std::size_t> taken(merged ? 0 : arcs.size(), 0);  // judgements matched to each pair so far
     std::vector<int> arcOf(sources.size(), -1);
-    if (merged) {  // one arc per pair: the judgements in pair order, walked beside the arcs
-        const std::vector<std::size_t> judged = pairOrder(sources.size(), sourceKey);
-        std::size_t a = 0;
-        for (std::size_t s : judged) {
-            const PairKey key = sourceKey(s);
-            while (a < arcs.size() && arcKey(arcs[a]) < key) ++a;
-            if (a < arcs.size() && arcKey(arcs[a]) == key) arcOf[s] = static_cast<int>(arcs[a]);
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        const int lo = std::min(sources[s].tail, sources[s].head);
+        const int hi = std::max(sources[s].tail, sources[s].head);
+        if (lo < 0 || lo > lowest) continue;
+        const auto first = arcs.begin() + static_cast<std::ptrdiff_t>(lowStart[static_cast<std::size_t>(lo)]);
+        const auto last = arcs.begin() + static_cast<std::ptrdiff_t>(lowStart[static_cast<std::size_t>(lo) + 1]);
+        const auto from = std::lower_bound(first, last, hi, [&](std::size_t e, int v) { return arcKey(e).hi < v; });
+        if (from == last || arcKey(*from).hi != hi) continue;
+        if (merged) {
+            arcOf[s] = static_cast<int>(*from);
+            continue;
         }
-        return arcOf;
-    }
-    const std::vector<std::size_t> judged = pairOrder(sources.size(), sourceKey);
-    std::size_t s = 0;
-    for (std::size_t a = 0; a < arcs.size();) {
-        const PairKey key = arcKey(arcs[a]);
-        std::size_t aEnd = a;
-        while (aEnd < arcs.size() && arcKey(arcs[aEnd]) == key) ++aEnd;
-        while (s < judged.size() && sourceKey(judged[s]) < key) ++s;
-        std::size_t sEnd = s;
-        while (sEnd < judged.size() && sourceKey(judged[sEnd]) == key) ++sEnd;
-        for (std::size_t i = s; i < sEnd; ++i) arcOf[judged[i]] = static_cast<int>(arcs[std::min(a + (i - s), aEnd - 1)]);
-        a = aEnd;
-        s = sEnd;
+        const auto to = std::upper_bound(from, last, hi, [&](int v, std::size_t e) { return v < arcKey(e).hi; });
+        const auto at = static_cast<std::size_t>(from - arcs.begin());
+        const std::size_t pairArcs = static_cast<std::size_t>(to - from);
+        arcOf[s] = static_cast<int>(arcs[at + std::min(taken[at]++, pairArcs - 1)]);
     }
     return arcOf;
 }

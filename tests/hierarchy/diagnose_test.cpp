@@ -93,7 +93,7 @@ TEST(Diagnose, CarWorstJudgementsByHand) {
 // gives the index the diagnosis announced: the mapping back through flow norm, parent
 // weight, direction and aggregation is exact.
 TEST(Diagnose, RewrittenJudgementGivesTheRevisedIndex) {
-    for (const std::string aggregation : {"sum", "average"}) {
+    for (const std::string aggregation : {"sum", "average", "undef"}) {
         TopDownResult result;
         auto h = car(aggregation);
         solveTopDown(*h, result);
