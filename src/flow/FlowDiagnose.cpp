@@ -103,30 +103,53 @@ void enterDiagnosis(const Diagnosis& diagnosis, ComponentDiagnostics& d) {
     }
 }
 
-ComponentDiagnostics diagnoseComponent(const Flow& flow, const std::vector<int>& vertices,
-                                       const std::vector<std::size_t>& arcIds, const std::vector<std::string>& labels,
-                                       int k) {
-    ComponentDiagnostics d;
+// One component's diagnosis in the making: its arcs and potentials in local order, and the
+// two halves of its diagnosis, which need nothing of each other.
+struct ComponentWork {
+    ComponentArcs arcs;
     Eigen::VectorXd x;
-    const ComponentArcs c = gather(flow, vertices, arcIds, labels, d, x);
-    // The diagnosis first: its solves' working memory is given back before the arcs' table
-    // is written.
-    if (!arcIds.empty()) {
-        Checked<Diagnosis> diagnosis = diagnose(c, x, componentSolver(c), k);
-        if (const auto* error = std::get_if<JudgementError>(&diagnosis)) {
-            d.error = error->message;
-        } else {
-            enterDiagnosis(std::get<Diagnosis>(diagnosis), d);
-        }
-    }
-    const Eigen::VectorXd r = residuals(c, x);
-    d.arcs.reserve(arcIds.size());
-    for (std::size_t e = 0; e < arcIds.size(); ++e) {
+    ComponentDiagnostics d;
+    Checked<Diagnosis> shape = Diagnosis();
+    Checked<std::vector<Judgement>> worst = std::vector<Judgement>();
+};
+
+ComponentWork startComponent(const Flow& flow, const std::vector<int>& vertices,
+                             const std::vector<std::size_t>& arcIds, const std::vector<std::string>& labels) {
+    ComponentWork w;
+    w.arcs = gather(flow, vertices, arcIds, labels, w.d, w.x);
+    return w;
+}
+
+// The half with the solves: the worst judgements.
+void solveComponent(ComponentWork& w, int k) {
+    if (!w.arcs.values.empty()) w.worst = worstJudgements(w.arcs, w.x, componentSolver(w.arcs), k);
+}
+
+// The other half: the index, reversals and cycles, and every arc's residual.
+void shapeComponent(ComponentWork& w, int k) {
+    if (!w.arcs.values.empty()) w.shape = diagnoseShape(w.arcs, w.x, k);
+    const ComponentArcs& c = w.arcs;
+    const Eigen::VectorXd r = residuals(c, w.x);
+    w.d.arcs.reserve(c.values.size());
+    for (std::size_t e = 0; e < c.values.size(); ++e) {
         const double value = c.values[e];
         const double residual = r[static_cast<Eigen::Index>(e)];
-        d.arcs.push_back({c.tails[e], c.heads[e], value, value - residual, residual, 0, 0});
+        w.d.arcs.push_back({c.tails[e], c.heads[e], value, value - residual, residual, 0, 0});
     }
-    return d;
+}
+
+// The halves joined; a failed check of the input is the error to tell before a failed solve.
+ComponentDiagnostics finishComponent(ComponentWork& w) {
+    if (const auto* error = std::get_if<JudgementError>(&w.shape)) {
+        w.d.error = error->message;
+    } else if (const auto* failed = std::get_if<JudgementError>(&w.worst)) {
+        w.d.error = failed->message;
+    } else {
+        Diagnosis& diagnosis = std::get<Diagnosis>(w.shape);
+        diagnosis.worst = std::move(std::get<std::vector<Judgement>>(w.worst));
+        enterDiagnosis(diagnosis, w.d);
+    }
+    return std::move(w.d);
 }
 
 struct PairKey {
@@ -321,19 +344,22 @@ constexpr std::size_t sideBySideArcs = 50000;
 void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources& sources,
                   const std::vector<std::string>& labels) {
     const ArcPlaces places = placeArcs(flow, result);
+    std::vector<ComponentWork> work;
+    work.reserve(result.components.size());
+    for (std::size_t i = 0; i < result.components.size(); ++i) {
+        const std::vector<int>& vertices = flow.components_.at(result.components[i].number);
+        work.push_back(startComponent(flow, vertices, places.arcsOf[i], labels));
+    }
     std::vector<ComponentSources> judged;
-    // The solves and the tracing of judgements to arcs need nothing of each other.
+    // The solves on one side; the rest of the diagnosis and the tracing of judgements to arcs
+    // on the other.
     sideBySide(
-        flow.Enum_ >= sideBySideArcs,
+        flow.Enum_ >= sideBySideArcs, [&] { for (ComponentWork& w : work) solveComponent(w, k); },
         [&] {
-            for (std::size_t i = 0; i < result.components.size(); ++i) {
-                const std::vector<int>& vertices = flow.components_.at(result.components[i].number);
-                result.components[i].diagnostics = diagnoseComponent(flow, vertices, places.arcsOf[i], labels, k);
-            }
-        },
-        [&] {
+            for (ComponentWork& w : work) shapeComponent(w, k);
             if (!sources.judgements.empty()) judged = sourcesByComponent(flow, sources, places);
         });
+    for (std::size_t i = 0; i < work.size(); ++i) result.components[i].diagnostics = finishComponent(work[i]);
     if (sources.judgements.empty()) return;
     for (std::size_t i = 0; i < result.components.size(); ++i) {
         enterSources(std::move(judged[i]), *result.components[i].diagnostics);

@@ -428,6 +428,8 @@ std::vector<bool> bridges(const ComponentArcs& component, const std::vector<int>
 
 Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, const Eigen::VectorXd& x,
                                                 const LaplaceSolve& solve, int k) {
+    if (auto error = checkArcs(component)) return *error;
+    if (auto error = checkPotentials(component, x)) return *error;
     return judgementsOf(component, x, solve, k, adjacency(component));
 }
 
@@ -482,19 +484,24 @@ LaplaceSolve denseLaplaceSolver(const ComponentArcs& component) {
     };
 }
 
-Checked<Diagnosis> diagnose(const ComponentArcs& component, const Eigen::VectorXd& x, const LaplaceSolve& solve,
-                            int k) {
+Checked<Diagnosis> diagnoseShape(const ComponentArcs& component, const Eigen::VectorXd& x, int k) {
     if (auto error = checkArcs(component)) return *error;
     if (auto error = checkPotentials(component, x)) return *error;
-    const Adjacency adj = adjacency(component);
-    const SpanningTree tree = breadthFirstTree(component, adj);
+    const SpanningTree tree = breadthFirstTree(component, adjacency(component));
     if (auto error = checkReached(tree)) return *error;
     Diagnosis d;
     d.index = inconsistencyIndex(differences(component, x), valueVector(component));
-    auto worst = judgementsOf(component, x, solve, k, adj);
-    if (auto* error = std::get_if<JudgementError>(&worst)) return *error;
-    d.worst = std::move(std::get<std::vector<Judgement>>(worst));
     d.reversals = reversals(component, x);
     d.cycles = strongestTreeCycles(component, tree, k);
+    return d;
+}
+
+Checked<Diagnosis> diagnose(const ComponentArcs& component, const Eigen::VectorXd& x, const LaplaceSolve& solve,
+                            int k) {
+    Checked<Diagnosis> d = diagnoseShape(component, x, k);
+    if (std::holds_alternative<JudgementError>(d)) return d;
+    Checked<std::vector<Judgement>> worst = worstJudgements(component, x, solve, k);
+    if (auto* error = std::get_if<JudgementError>(&worst)) return *error;
+    std::get<Diagnosis>(d).worst = std::move(std::get<std::vector<Judgement>>(worst));
     return d;
 }

@@ -105,7 +105,8 @@ std::vector<bool> bridges(const ComponentArcs& component, const std::vector<int>
 // call of solve with a column per arc that is not a bridge, O(m) work per arc besides,
 // O(n + m log k) in all. The solver's error reaches the implied value magnified by
 // 1 / (1 - resistance), at most n. An error when solve returns a matrix of the wrong size,
-// or an effective resistance of 1 or more on an arc that is not a bridge.
+// or an effective resistance of 1 or more on an arc that is not a bridge. Checks the arcs
+// and x first (not that the arcs connect all vertices).
 Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, const Eigen::VectorXd& x,
                                                 const LaplaceSolve& solve, int k);
 
@@ -128,6 +129,10 @@ Checked<double> agreementAngle(const Eigen::VectorXd& memberValues, const Eigen:
 // L + 11^T/n, whose solution of L y = c (c summing to 0) has mean 0. O(n^3) once, O(n^2)
 // per column, n^2 doubles of memory.
 LaplaceSolve denseLaplaceSolver(const ComponentArcs& component);
+
+// Checks the input, then the index, the reversals and k cycles: all of the diagnosis but
+// the worst judgements, which need nothing of it (the two can be made side by side).
+Checked<Diagnosis> diagnoseShape(const ComponentArcs& component, const Eigen::VectorXd& x, int k);
 
 // Checks the input, then runs all of the above with k judgements and k cycles.
 Checked<Diagnosis> diagnose(const ComponentArcs& component, const Eigen::VectorXd& x, const LaplaceSolve& solve,
