@@ -334,9 +334,12 @@ Eigen::VectorXd centred(Eigen::VectorXd X) {
 using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
 // Rows first .. end of Q = L P (see multiplyColumns) for P with k columns; K is k when it is
-// known at compile time (the inner loop then unrolled), 0 otherwise.
-template <int K>
-void multiplyRows(const Sparse& L, const double* p, double* q, Eigen::Index k, Eigen::Index first, Eigen::Index end) {
+// known at compile time (the inner loop then unrolled), 0 otherwise. With Unit, every entry
+// off the diagonal is -1 and only the diagonal's values are read: value * in is then exactly
+// -in, and out + (-in) exactly out - in, so the sums are those of the general loop.
+template <int K, bool Unit>
+void multiplyRows(const Sparse& L, const double* diagonal, const double* p, double* q, Eigen::Index k,
+                  Eigen::Index first, Eigen::Index end) {
     const int* outer = L.outerIndexPtr();
     const int* inner = L.innerIndexPtr();
     const double* values = L.valuePtr();
@@ -345,33 +348,55 @@ void multiplyRows(const Sparse& L, const double* p, double* q, Eigen::Index k, E
         double* out = q + i * columns;
         std::fill(out, out + columns, 0.0);
         for (int at = outer[i]; at < outer[i + 1]; ++at) {
-            const double value = values[at];
             const double* in = p + static_cast<Eigen::Index>(inner[at]) * columns;
+            if (Unit && inner[at] != i) {
+                for (Eigen::Index c = 0; c < columns; ++c) out[c] -= in[c];
+                continue;
+            }
+            const double value = Unit ? diagonal[i] : values[at];
             for (Eigen::Index c = 0; c < columns; ++c) out[c] += value * in[c];
         }
     }
 }
 
+template <bool Unit>
+void multiplyBlock(const Sparse& L, const double* diagonal, const RowMajorMatrix& P, RowMajorMatrix& Q,
+                   Eigen::Index first, Eigen::Index end) {
+    const Eigen::Index k = P.cols();
+    switch (k) {
+        case 1: return multiplyRows<1, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+        case 2: return multiplyRows<2, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+        case 3: return multiplyRows<3, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+        case 4: return multiplyRows<4, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+        case 5: return multiplyRows<5, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+        default: return multiplyRows<0, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+    }
+}
+
+// Whether every entry of L off its diagonal is -1 (no two arcs join the same pair).
+bool unitOffDiagonal(const Sparse& L) {
+    for (Eigen::Index j = 0; j < L.outerSize(); ++j) {
+        for (Sparse::InnerIterator it(L, j); it; ++it) {
+            if (it.row() != j && it.value() != -1.0) return false;
+        }
+    }
+    return true;
+}
+
 // Q = L P for the Laplace matrix L, stored whole (its column i is its row i), and P stored row
 // by row: one pass over L serves every column of P. Each entry is summed along the row in
 // order, as Eigen's product of one vector sums it. Blocks of rows go to the threads where the
-// product is large enough to share.
-void multiplyColumns(const Sparse& L, const RowMajorMatrix& P, RowMajorMatrix& Q) {
+// product is large enough to share. `diagonal` is L's diagonal when `unit` (see multiplyRows).
+void multiplyColumns(const Sparse& L, bool unit, const Eigen::VectorXd& diagonal, const RowMajorMatrix& P,
+                     RowMajorMatrix& Q) {
     constexpr Eigen::Index rowsPerBlock = 4096;
-    const Eigen::Index k = P.cols();
     const Eigen::Index rows = L.rows();
     const Eigen::Index blocks = (rows + rowsPerBlock - 1) / rowsPerBlock;
-    forEachIndex(blocks, L.nonZeros() * k > 200000, [&](std::ptrdiff_t block) {
+    forEachIndex(blocks, L.nonZeros() * P.cols() > 200000, [&](std::ptrdiff_t block) {
         const Eigen::Index first = block * rowsPerBlock;
         const Eigen::Index end = std::min(rows, first + rowsPerBlock);
-        switch (k) {
-            case 1: return multiplyRows<1>(L, P.data(), Q.data(), k, first, end);
-            case 2: return multiplyRows<2>(L, P.data(), Q.data(), k, first, end);
-            case 3: return multiplyRows<3>(L, P.data(), Q.data(), k, first, end);
-            case 4: return multiplyRows<4>(L, P.data(), Q.data(), k, first, end);
-            case 5: return multiplyRows<5>(L, P.data(), Q.data(), k, first, end);
-            default: return multiplyRows<0>(L, P.data(), Q.data(), k, first, end);
-        }
+        if (unit) return multiplyBlock<true>(L, diagonal.data(), P, Q, first, end);
+        multiplyBlock<false>(L, diagonal.data(), P, Q, first, end);
     });
 }
 
@@ -429,7 +454,9 @@ bool converged(const GradientColumn& g) {
 // one pass over L per step multiplies the directions of all columns. Each column stops
 // where it would stop alone, or after maxIterations steps.
 std::vector<GradientColumn> conjugateGradientColumns(const Sparse& L, const Eigen::MatrixXd& B, int maxIterations) {
-    const Eigen::VectorXd inverseDiagonal = L.diagonal().cwiseInverse();
+    const Eigen::VectorXd diagonal = L.diagonal();
+    const Eigen::VectorXd inverseDiagonal = diagonal.cwiseInverse();
+    const bool unit = unitOffDiagonal(L);
     std::vector<GradientColumn> columns;
     for (Eigen::Index j = 0; j < B.cols(); ++j) columns.push_back(startColumn(B.col(j), inverseDiagonal));
     RowMajorMatrix P = RowMajorMatrix::Zero(B.rows(), B.cols());
@@ -441,7 +468,7 @@ std::vector<GradientColumn> conjugateGradientColumns(const Sparse& L, const Eige
         for (Eigen::Index j = 0; j < B.cols(); ++j) {
             if (columns[j].running) P.col(j) = columns[j].p;
         }
-        multiplyColumns(L, P, Q);
+        multiplyColumns(L, unit, diagonal, P, Q);
         for (Eigen::Index j = 0; j < B.cols(); ++j) {
             if (columns[j].running) stepColumn(columns[j], Q.col(j), inverseDiagonal);
         }

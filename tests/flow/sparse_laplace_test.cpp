@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -248,6 +249,36 @@ TEST(SparseLaplace, ColumnsAgreeWithThePseudoInverseOnEveryShape) {
         for (Eigen::Index j : {0, 1, 3}) {
             const Eigen::VectorXd reference = pseudoInverseSolution(shape.n, pairs, B.col(j));
             EXPECT_LT((X.col(j) - reference).norm(), 1e-10 * reference.norm()) << shape.name << ", column " << j;
+        }
+    }
+}
+
+// The columns solved side by side are, bit for bit, what each gets alone, on graphs whose
+// pairs are joined once (the product then reads only the diagonal's values) and on the same
+// graphs with some pairs joined twice.
+TEST(SparseLaplace, ColumnsAreTheSingleSolvesBitForBit) {
+    for (const Shape& shape : shapes()) {
+        if (shape.method != LaplaceMethod::Iterative) continue;
+        std::mt19937 rng(5);
+        Pairs once;
+        std::set<std::pair<int, int>> joined;
+        for (const auto& [t, h] : shape.pairs(shape.n, rng)) {
+            if (joined.insert({std::min(t, h), std::max(t, h)}).second) once.emplace_back(t, h);
+        }
+        Pairs twice = once;
+        for (std::size_t e = 0; e < once.size(); e += 7) twice.push_back(once[e]);
+        for (const Pairs& pairs : {once, twice}) {
+            Eigen::MatrixXd B = Eigen::MatrixXd::Zero(shape.n, 3);
+            for (Eigen::Index j = 0; j < B.cols(); ++j) {
+                const auto& [t, h] = pairs[static_cast<std::size_t>(j) * pairs.size() / 3];
+                B(h, j) = 1;
+                B(t, j) = -1;
+            }
+            const Eigen::MatrixXd X = solveSparseLaplaceColumns(shape.n, pairs, B);
+            for (Eigen::Index j = 0; j < B.cols(); ++j) {
+                const Eigen::VectorXd alone = solveSparseLaplace(shape.n, pairs, Eigen::VectorXd(B.col(j)));
+                EXPECT_TRUE(X.col(j) == alone) << shape.name << (pairs.size() > once.size() ? ", doubled" : "") << ", column " << j;
+            }
         }
     }
 }
