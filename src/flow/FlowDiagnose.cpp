@@ -221,28 +221,32 @@ std::vector<int> matchSources(const Flow& flow, const std::vector<ArcSource>& so
     };
     const bool merged = flow.aggmethod_ == "sum" || flow.aggmethod_ == "average";
     const std::vector<std::size_t> arcs = arcsInPairOrder(flow.Enum_, arcKey);
-    int lowest = -1;  // the largest lower end of an arc
-    for (std::size_t e : arcs) lowest = std::max(lowest, arcKey(e).lo);
-    std::vector<std::size_t> lowStart(static_cast<std::size_t>(lowest) + 2, 0);
-    for (std::size_t e : arcs) ++lowStart[static_cast<std::size_t>(arcKey(e).lo) + 1];
+    int largestLow = -1;
+    for (std::size_t e : arcs) largestLow = std::max(largestLow, arcKey(e).lo);
+    std::vector<std::size_t> lowStart(static_cast<std::size_t>(largestLow) + 2, 0);
+    std::vector<int> highs(arcs.size());  // the higher ends, in pair order: the searches read only these
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        const PairKey key = arcKey(arcs[i]);
+        ++lowStart[static_cast<std::size_t>(key.lo) + 1];
+        highs[i] = key.hi;
+    }
     std::partial_sum(lowStart.begin(), lowStart.end(), lowStart.begin());
     std::vector<std::size_t> taken(merged ? 0 : arcs.size(), 0);  // judgements matched to each pair so far
     std::vector<int> arcOf(sources.size(), -1);
     for (std::size_t s = 0; s < sources.size(); ++s) {
         const int lo = std::min(sources[s].tail, sources[s].head);
         const int hi = std::max(sources[s].tail, sources[s].head);
-        if (lo < 0 || lo > lowest) continue;
-        const auto first = arcs.begin() + static_cast<std::ptrdiff_t>(lowStart[static_cast<std::size_t>(lo)]);
-        const auto last = arcs.begin() + static_cast<std::ptrdiff_t>(lowStart[static_cast<std::size_t>(lo) + 1]);
-        const auto from = std::lower_bound(first, last, hi, [&](std::size_t e, int v) { return arcKey(e).hi < v; });
-        if (from == last || arcKey(*from).hi != hi) continue;
+        if (lo < 0 || lo > largestLow) continue;
+        const auto first = highs.begin() + static_cast<std::ptrdiff_t>(lowStart[static_cast<std::size_t>(lo)]);
+        const auto last = highs.begin() + static_cast<std::ptrdiff_t>(lowStart[static_cast<std::size_t>(lo) + 1]);
+        const auto from = std::lower_bound(first, last, hi);
+        if (from == last || *from != hi) continue;
+        const auto at = static_cast<std::size_t>(from - highs.begin());
         if (merged) {
-            arcOf[s] = static_cast<int>(*from);
+            arcOf[s] = static_cast<int>(arcs[at]);
             continue;
         }
-        const auto to = std::upper_bound(from, last, hi, [&](int v, std::size_t e) { return v < arcKey(e).hi; });
-        const auto at = static_cast<std::size_t>(from - arcs.begin());
-        const std::size_t pairArcs = static_cast<std::size_t>(to - from);
+        const auto pairArcs = static_cast<std::size_t>(std::upper_bound(from, last, hi) - from);
         arcOf[s] = static_cast<int>(arcs[at + std::min(taken[at]++, pairArcs - 1)]);
     }
     return arcOf;
