@@ -1,6 +1,7 @@
 #include "text/texS.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "text/numbers.h"
@@ -27,27 +28,42 @@ std::vector<std::string> texS::split(char sep) {
 
 // One pass over the text, with the pieces that split(':') and split(',') would give: the
 // pair part before the first ":", its first two ","-pieces, and the intensity after it.
+namespace {
+
+// The text with every `drop` character taken out, copied a stretch at a time (an arc's end
+// holds one, first or last).
+std::string without(std::string_view text, char drop) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t at = std::min(text.find(drop, from), text.size());
+        out.append(text.substr(from, at - from));
+        from = at + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::pair<std::pair<std::string, std::string>, double> texS::arcOf(std::string_view text) {
     const std::size_t colon = std::min(text.find(':'), text.size());
     const std::size_t comma = std::min(text.find(','), colon);
     const std::size_t secondEnd = comma < colon ? std::min(text.find(',', comma + 1), colon) : colon;
-    std::string first;
-    for (std::size_t i = 0; i < comma; ++i) {
-        if (text[i] != '(') first += text[i];
-    }
-    std::string second;
-    for (std::size_t i = comma + 1; i < secondEnd; ++i) {
-        if (text[i] != ')') second += text[i];
-    }
+    std::string first = without(text.substr(0, comma), '(');
+    std::string second = comma < secondEnd ? without(text.substr(comma + 1, secondEnd - comma - 1), ')') : std::string();
     // Reading stops at the first character that cannot continue the number, so a later
-    // ":" ends it as the split would. The number is read from a copy of its own, which
-    // ends where the arc text ends.
+    // ":" ends it as the split would. A number that does not read whole in the fast way is
+    // read again from a copy of its own, which ends where the arc text ends.
     double intensity = 0.0;
     if (colon < text.size()) {
-        const std::string number(text.substr(colon + 1));
-        readDouble(number.c_str(), number.c_str() + number.size(), intensity);
+        const std::string_view number = text.substr(colon + 1);
+        const std::from_chars_result fast = std::from_chars(number.data(), number.data() + number.size(), intensity);
+        if (fast.ec != std::errc() || fast.ptr != number.data() + number.size()) {
+            const std::string copy(number);
+            readDouble(copy.c_str(), copy.c_str() + copy.size(), intensity);
+        }
     }
-    return {{first, second}, intensity};
+    return {{std::move(first), std::move(second)}, intensity};
 }
 
 std::vector<std::string_view> texS::arcTexts(std::string_view list) {

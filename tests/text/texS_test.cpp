@@ -34,6 +34,10 @@ TEST(TexS, ArcOfReadsEndsAndIntensity) {
         {"(a,b):-0.5", "a", "b", -0.5},
         {"((x,y)):2.5x", "x", "y", 2.5},
         {"(2.1,2.2):.5", "2.1", "2.2", 0.5},
+        {"(a(b,c)d):+1e2", "ab", "cd", 100.0},
+        {"(a,b,c):1", "a", "b", 1.0},
+        {"(a):4", "a)", "", 4.0},
+        {"a,b", "a", "b", 0.0},
     };
     for (const auto& c : cases) {
         auto arc = texS::arcOf(c.text);
