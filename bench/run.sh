@@ -59,6 +59,21 @@ median() {  # median wall time in seconds of `runs` runs, from hyperfine's CSV e
   local csv=$1
   awk -F, 'NR == 2 { print $4 }' "$csv"
 }
+list_median() {  # median of the numbers in $1
+  tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# The medians of two commands timed in `runs` interleaved rounds (one run of each per round), so
+# that the machine's drift reaches both alike: prints "MEDIAN_A MEDIAN_B".
+interleaved_medians() {
+  local first=$1 second=$2 a="" b=""
+  for _ in $(seq "$runs"); do
+    hyperfine -N --style none --runs 1 --export-csv "$data/pair.csv" "$first" > /dev/null 2>&1
+    a+="$(median "$data/pair.csv") "
+    hyperfine -N --style none --runs 1 --export-csv "$data/pair.csv" "$second" > /dev/null 2>&1
+    b+="$(median "$data/pair.csv") "
+  done
+  echo "$(list_median "$a") $(list_median "$b")"
+}
 
 peak_mb() {  # peak resident memory of one run, in MB
   /usr/bin/time -f '%M' "$korvan" "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.0f", $1 / 1024 }'
@@ -115,9 +130,11 @@ for name in flat-xl path-xl; do
   fi
 done
 
-# The table of comparisons against the same problem as a hierarchy file.
+# The table of comparisons against the same problem as a hierarchy file, timed in
+# interleaved rounds.
 echo
-awk -v t="${times[pairs-xl]}" -v f="${times[flat-xl]}" -v m="${peaks[pairs-xl]}" -v g="${peaks[flat-xl]}" 'BEGIN {
+read -r f t <<< "$(interleaved_medians "$korvan -f $data/flat-xl.txt" "$korvan --pairs $data/pairs-xl.csv")"
+awk -v t="$t" -v f="$f" -v m="${peaks[pairs-xl]}" -v g="${peaks[flat-xl]}" 'BEGIN {
   printf "pairs-xl / flat-xl: time %.2f (target <= 1.2: %s), peak memory %d / %d MB (%s)\n",
          t / f, (t <= 1.2 * f) ? "ok" : "SLOW", m, g, (m <= g) ? "ok" : "OVER" }'
 
@@ -138,9 +155,6 @@ for _ in $(seq $((runs + 2))); do
     series[$name]+="$(median "$data/scaling.csv") "
   done
 done
-list_median() {  # median of the numbers in $1
-  tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 a=$(list_median "${series[flat-250k]}")
 b=$(list_median "${series[flat-500k]}")
 c=$(list_median "${series[flat-xl]}")
@@ -152,7 +166,8 @@ awk -v a="$a" -v b="$b" -v c="$c" -v n=$((runs + 2)) 'BEGIN {
   printf "  250k -> 500k: %.2f\n  500k -> 1M:   %.2f\n", b / a, c / b }'
 
 # ---- sensitivity -----------------------------------------------------------------------
-# --sensitivity runs against the plain run of the same input: the ratio of the medians.
+# --sensitivity runs against the plain run of the same input, in interleaved rounds: the
+# ratio of the medians.
 # deep: a parent whose children lie just above the alternatives (exact, 200 children);
 # criteria-20: flat-large's alternatives under 20 criteria, every criterion's weight swept.
 make_input criteria-20.txt criteria "$data/criteria-20.txt" 20 20000 200000
@@ -166,10 +181,7 @@ for entry in "${sensitivity_cases[@]}"; do
   IFS='|' read -r name args extra target <<< "$entry"
   # shellcheck disable=SC2086
   "$korvan" $args $extra > /dev/null 2>&1 || { echo "$name: korvan --sensitivity failed"; exit 1; }
-  hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name-plain.csv" "$korvan $args" > /dev/null 2>&1
-  hyperfine -N --style none --warmup 1 --runs "$runs" --export-csv "$data/$name-swept.csv" "$korvan $args $extra" > /dev/null 2>&1
-  p=$(median "$data/$name-plain.csv")
-  s=$(median "$data/$name-swept.csv")
+  read -r p s <<< "$(interleaved_medians "$korvan $args" "$korvan $args $extra")"
   awk -v n="$name" -v p="$p" -v s="$s" -v g="$target" 'BEGIN {
     printf "%-14s %12.4f %12.4f %8.2f %8s %8s\n", n, p, s, s / p, g, (s / p <= g) ? "ok" : "SLOW" }'
 done
@@ -188,17 +200,7 @@ echo "diagnose (--diagnose against the plain run; target on flat-xl: at most 2x)
 printf '%-14s %12s %14s %8s %8s\n' case "plain (s)" "diagnose (s)" ratio verdict
 for entry in "small|-f examples/car.txt|" "flat-large|-f $data/flat-large.txt|" "flat-xl|-f $data/flat-xl.txt|2"; do
   IFS='|' read -r name args limit <<< "$entry"
-  plain="" diagnosed=""
-  for _ in $(seq "$runs"); do
-    # shellcheck disable=SC2086
-    hyperfine -N --style none --runs 1 --export-csv "$data/diag.csv" "$korvan $args" > /dev/null 2>&1
-    plain+="$(median "$data/diag.csv") "
-    # shellcheck disable=SC2086
-    hyperfine -N --style none --runs 1 --export-csv "$data/diag.csv" "$korvan $args --diagnose" > /dev/null 2>&1
-    diagnosed+="$(median "$data/diag.csv") "
-  done
-  p=$(list_median "$plain")
-  d=$(list_median "$diagnosed")
+  read -r p d <<< "$(interleaved_medians "$korvan $args" "$korvan $args --diagnose")"
   awk -v n="$name" -v p="$p" -v d="$d" -v g="$limit" 'BEGIN {
     r = d / p; v = g == "" ? "" : (r <= g ? "ok" : "SLOW")
     printf "%-14s %12.4f %14.4f %8.2f %8s\n", n, p, d, r, v }'
@@ -208,13 +210,7 @@ done
 # flat-xl, timed in interleaved rounds; target: at most 15 % more.
 echo
 echo "--format json -o FILE against the text report on flat-xl (target: at most 1.15x)"
-text="" json=""
-for _ in $(seq "$runs"); do
-  hyperfine -N --style none --runs 1 --export-csv "$data/fmt.csv" "$korvan -f $data/flat-xl.txt" > /dev/null 2>&1
-  text+="$(median "$data/fmt.csv") "
-  hyperfine -N --style none --runs 1 --export-csv "$data/fmt.csv" \
-    "$korvan -f $data/flat-xl.txt --format json -o $data/flat-xl.json" > /dev/null 2>&1
-  json+="$(median "$data/fmt.csv") "
-done
-awk -v t="$(list_median "$text")" -v j="$(list_median "$json")" 'BEGIN {
+read -r t j <<< "$(interleaved_medians "$korvan -f $data/flat-xl.txt" \
+  "$korvan -f $data/flat-xl.txt --format json -o $data/flat-xl.json")"
+awk -v t="$t" -v j="$j" 'BEGIN {
   printf "  text %.4f s, json -o %.4f s: %.2fx (%s)\n", t, j, j / t, (j <= 1.15 * t) ? "ok" : "SLOW" }'
