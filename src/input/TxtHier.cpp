@@ -62,24 +62,27 @@ std::pair<std::string, double> numberItem(const std::string& item, const std::st
     return {item.substr(0, colon), number};
 }
 
-// The marks of an arc list that its checks count, found in one pass over a long list.
+// The marks of an arc list that its checks count.
 struct ArcMarks {
     std::size_t opens = 0;
     std::size_t closes = 0;
     std::size_t colons = 0;
-    bool braces = false;
 };
 
-ArcMarks countArcMarks(const std::string& arcs) {
+// Moves the arc list text[from, to) to the front of the text without its braces, and counts
+// its marks on the way: one pass over a long list.
+ArcMarks takeArcList(std::string& text, std::size_t from, std::size_t to) {
     ArcMarks marks;
-    std::size_t braces = 0;
-    for (const char c : arcs) {
+    std::size_t out = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const char c = text[i];
         marks.opens += c == '(';
         marks.closes += c == ')';
         marks.colons += c == ':';
-        braces += c == '{' || c == '}';
+        text[out] = c;
+        out += c != '{' && c != '}';
     }
-    marks.braces = braces > 0;
+    text.resize(out);
     return marks;
 }
 
@@ -292,19 +295,15 @@ std::pair<std::string, std::string> TxtHier::preferenceGroup(std::string group,
         inputError("Preference group has text after its braced list", group);
     }
     std::string parent = group.substr(0, open);
-    std::string& arcs = group;
-    if (open == std::string::npos) {
-        arcs.clear();
-    } else {
-        arcs.resize(std::min(arcs.find(":{", open + 2), arcs.size()));
-        arcs.erase(0, open + 1);
-    }
     if (!std::binary_search(parents.begin(), parents.end(), parent)) {
         throw Failure(" '" + parent + "' is not a parent: \n    Parents = {" + sjoin(parents, ',') + "}\n", Channel::out,
                       parent);
     }
-    const ArcMarks marks = countArcMarks(arcs);
-    if (marks.braces) eraseIf(arcs, [](char c) { return c == '{' || c == '}'; });
+    // The list runs from its "{" to the next ":{" or the end.
+    std::string& arcs = group;
+    const std::size_t from = open == std::string::npos ? 0 : open + 1;
+    const std::size_t to = open == std::string::npos ? 0 : std::min(arcs.find(":{", open + 2), arcs.size());
+    const ArcMarks marks = takeArcList(arcs, from, to);
     if (marks.opens != marks.closes) {
         throw Failure("  Pairs are not balanced in preferences:\n   " + parent + ":" + arcs + "\n");
     }
