@@ -156,29 +156,7 @@ struct PairKey {
     int lo;
     int hi;
     bool operator<(const PairKey& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
-    bool operator==(const PairKey& o) const { return lo == o.lo && hi == o.hi; }
 };
-
-// The indexes 0 .. count-1 ordered by their pair key (lo, hi), equal pairs in index order:
-// two counting passes, by hi then by lo, O(count + largest vertex).
-template <class Key>
-std::vector<std::size_t> pairOrder(std::size_t count, Key key) {
-    int largest = 0;
-    for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, key(i).hi);
-    const auto keys = static_cast<std::size_t>(largest) + 1;
-    auto pass = [&](const std::vector<std::size_t>& in, bool byLow) {
-        auto slot = [&](std::size_t i) { return static_cast<std::size_t>(byLow ? key(i).lo : key(i).hi); };
-        std::vector<std::size_t> start(keys + 1, 0);
-        for (std::size_t i : in) ++start[slot(i) + 1];
-        for (std::size_t v = 0; v < keys; ++v) start[v + 1] += start[v];
-        std::vector<std::size_t> out(in.size());
-        for (std::size_t i : in) out[start[slot(i)]++] = i;
-        return out;
-    };
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), 0);
-    return pass(pass(order, false), true);
-}
 
 // The judgements grouped by the flow arc they went to: those of arc e are
 // order[start[e] .. start[e + 1]), in load order; a counting sort of `arcOf` (-1: no arc).
@@ -201,14 +179,14 @@ SourcesByArc groupByArc(const std::vector<int>& arcOf, std::size_t arcCount) {
     return byArc;
 }
 
-// The flow's arcs in pair order: as aggregation leaves them, else sorted by pair.
+// The flow's arcs in pair order, equal pairs in arc order: as aggregation leaves them, else
+// (arcs kept as loaded, "undef") sorted.
 template <class Key>
 std::vector<std::size_t> arcsInPairOrder(std::size_t count, Key arcKey) {
-    for (std::size_t e = 1; e < count; ++e) {
-        if (arcKey(e) < arcKey(e - 1)) return pairOrder(count, arcKey);
-    }
     std::vector<std::size_t> arcs(count);
     std::iota(arcs.begin(), arcs.end(), 0);
+    auto before = [&arcKey](std::size_t a, std::size_t b) { return arcKey(a) < arcKey(b); };
+    if (!std::is_sorted(arcs.begin(), arcs.end(), before)) std::stable_sort(arcs.begin(), arcs.end(), before);
     return arcs;
 }
 
@@ -340,10 +318,10 @@ void writtenImplied(ComponentDiagnostics& d) {
     }
 }
 
-}  // namespace
-
 // Flows with fewer arcs are diagnosed on one thread: a second would cost more than it saves.
 constexpr std::size_t sideBySideArcs = 50000;
+
+}  // namespace
 
 void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources& sources,
                   const std::vector<std::string>& labels) {

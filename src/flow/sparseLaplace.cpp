@@ -269,16 +269,21 @@ Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen:
     return solveDirectColumns(L, order, b).col(0);
 }
 
-// Conjugate gradients for every column of B (a vector or a matrix): the preconditioner is
-// computed once. False when a column does not converge within maxIterations.
-// Eigen shares a product out to its threads from 20,000 non-zeros on, each product with a
-// fork and a barrier; below some 200,000 the barriers cost more than the product saves (and
-// far more on a loaded machine, where a waiting thread spins). Smaller systems are solved
-// on this thread; the rows' sums are the same either way.
+// The conjugate gradients stop at this relative residual.
+constexpr double gradientTolerance = 1e-14;
+
+// A sparse product is shared out to the threads from this many non-zeros (times columns) on.
+// Each shared product costs a fork and a barrier; below this the barriers cost more than the
+// product saves (and far more on a loaded machine, where a waiting thread spins). The rows'
+// sums are the same either way.
+constexpr Eigen::Index sharedProductNonZeros = 200000;
+
+// Eigen shares its products from 20,000 non-zeros on: smaller systems than
+// sharedProductNonZeros are solved on this thread while the object lives.
 class SolverThreads {
 public:
     explicit SolverThreads(Eigen::Index nonZeros) : saved_(Eigen::nbThreads()) {
-        if (nonZeros < 200000) Eigen::setNbThreads(1);
+        if (nonZeros < sharedProductNonZeros) Eigen::setNbThreads(1);
     }
     ~SolverThreads() { Eigen::setNbThreads(saved_); }
     SolverThreads(const SolverThreads&) = delete;
@@ -288,11 +293,13 @@ private:
     int saved_;
 };
 
+// Conjugate gradients for every column of B (a vector or a matrix): the preconditioner is
+// computed once. False when a column does not converge within maxIterations.
 template <typename Preconditioner, typename Dense>
 bool conjugateGradient(const Sparse& L, const Dense& B, int maxIterations, Dense& X) {
     const SolverThreads threads(L.nonZeros());
     Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
-    cg.setTolerance(1e-14);
+    cg.setTolerance(gradientTolerance);
     cg.setMaxIterations(maxIterations);
     cg.compute(L);
     X.resize(B.rows(), B.cols());
@@ -392,7 +399,7 @@ void multiplyColumns(const Sparse& L, bool unit, const Eigen::VectorXd& diagonal
     constexpr Eigen::Index rowsPerBlock = 4096;
     const Eigen::Index rows = L.rows();
     const Eigen::Index blocks = (rows + rowsPerBlock - 1) / rowsPerBlock;
-    forEachIndex(blocks, L.nonZeros() * P.cols() > 200000, [&](std::ptrdiff_t block) {
+    forEachIndex(blocks, L.nonZeros() * P.cols() > sharedProductNonZeros, [&](std::ptrdiff_t block) {
         const Eigen::Index first = block * rowsPerBlock;
         const Eigen::Index end = std::min(rows, first + rowsPerBlock);
         if (unit) return multiplyBlock<true>(L, diagonal.data(), P, Q, first, end);
@@ -411,8 +418,6 @@ struct GradientColumn {
     double absNew = 0;
     bool running = false;
 };
-
-constexpr double gradientTolerance = 1e-14;
 
 GradientColumn startColumn(const Eigen::VectorXd& b, const Eigen::VectorXd& inverseDiagonal) {
     GradientColumn g;

@@ -20,6 +20,9 @@ namespace {
 // tree's own writer lays out an array.
 using NodeLists = std::vector<std::vector<NodeRow>>;
 
+// How the writer prints a discarded value: the markers' text in the dumped tree.
+constexpr std::string_view markerText = "<discarded>";
+
 json nodeListMarker(NodeLists& lists, std::vector<NodeRow> rows) {
     lists.push_back(std::move(rows));
     return json::binary({}, lists.size() - 1);
@@ -89,9 +92,8 @@ std::string nodeListText(const std::vector<NodeRow>& rows, std::size_t indent) {
 // The position of the next marker in `text` from `from` (npos for none). A marker is followed
 // by a line end; "<discarded>" inside a string cannot be, as strings hold no raw line end.
 std::size_t nextMarker(const std::string& text, std::size_t from) {
-    static constexpr std::string_view marker = "<discarded>";
-    for (std::size_t at = text.find(marker, from); at != std::string::npos; at = text.find(marker, at + 1)) {
-        const std::size_t end = at + marker.size();
+    for (std::size_t at = text.find(markerText, from); at != std::string::npos; at = text.find(markerText, at + 1)) {
+        const std::size_t end = at + markerText.size();
         if (text.compare(end, 1, "\n") == 0 || text.compare(end, 2, ",\n") == 0) return at;
     }
     return std::string::npos;
@@ -111,7 +113,7 @@ void writeWithNodeLists(std::ostream& out, const std::string& text, const NodeLi
         const std::size_t at = nextMarker(text, from);
         out.write(text.data() + from, static_cast<std::streamsize>(at - from));
         out << nodeListText(lists[list], lineIndent(text, at));
-        from = at + std::string_view("<discarded>").size();
+        from = at + markerText.size();
     }
     out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
 }

@@ -37,6 +37,14 @@ bool readDouble(const char* first, const char* last, double& value) {
     return end == last;
 }
 
+bool readDouble(std::string_view text, double& value) {
+    const char* last = text.data() + text.size();
+    const std::from_chars_result fast = std::from_chars(text.data(), last, value);
+    if (fast.ec == std::errc() && fast.ptr == last) return true;
+    const std::string copy(text);
+    return readDouble(copy.c_str(), copy.c_str() + copy.size(), value);
+}
+
 bool wholeDouble(const std::string& text, double& value) {
     if (text.empty()) return false;
     double v = 0;

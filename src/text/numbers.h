@@ -32,6 +32,10 @@ double leadingDouble(const std::string& text);
 // fill [first, last) take a faster exact conversion with the same result.
 bool readDouble(const char* first, const char* last, double& value);
 
+// The same for a text that need not end a null-terminated one: a plain decimal filling it is
+// read in place, anything else from a copy of its own.
+bool readDouble(std::string_view text, double& value);
+
 // Appends `value` to `text` as an output stream in its default state writes it (six
 // significant digits, as printf's "%g": 0.166667, 1e-05, nan).
 void appendNumber(std::string& text, double value);

@@ -1,7 +1,6 @@
 #include "text/texS.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
 #include "text/numbers.h"
@@ -26,8 +25,6 @@ std::vector<std::string> texS::split(char sep) {
     return pieces;
 }
 
-// One pass over the text, with the pieces that split(':') and split(',') would give: the
-// pair part before the first ":", its first two ","-pieces, and the intensity after it.
 namespace {
 
 // The text with every `drop` character taken out, copied a stretch at a time (an arc's end
@@ -45,6 +42,8 @@ std::string without(std::string_view text, char drop) {
 
 }  // namespace
 
+// One pass over the text, with the pieces that split(':') and split(',') would give: the
+// pair part before the first ":", its first two ","-pieces, and the intensity after it.
 std::pair<std::pair<std::string, std::string>, double> texS::arcOf(std::string_view text) {
     const std::size_t colon = std::min(text.find(':'), text.size());
     const std::size_t comma = std::min(text.find(','), colon);
@@ -52,17 +51,9 @@ std::pair<std::pair<std::string, std::string>, double> texS::arcOf(std::string_v
     std::string first = without(text.substr(0, comma), '(');
     std::string second = comma < secondEnd ? without(text.substr(comma + 1, secondEnd - comma - 1), ')') : std::string();
     // Reading stops at the first character that cannot continue the number, so a later
-    // ":" ends it as the split would. A number that does not read whole in the fast way is
-    // read again from a copy of its own, which ends where the arc text ends.
+    // ":" ends it as the split would.
     double intensity = 0.0;
-    if (colon < text.size()) {
-        const std::string_view number = text.substr(colon + 1);
-        const std::from_chars_result fast = std::from_chars(number.data(), number.data() + number.size(), intensity);
-        if (fast.ec != std::errc() || fast.ptr != number.data() + number.size()) {
-            const std::string copy(number);
-            readDouble(copy.c_str(), copy.c_str() + copy.size(), intensity);
-        }
-    }
+    if (colon < text.size()) readDouble(text.substr(colon + 1), intensity);
     return {{std::move(first), std::move(second)}, intensity};
 }
 

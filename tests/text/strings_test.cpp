@@ -89,7 +89,8 @@ TEST(Numbers, WholeDoubleAcceptsOnlyCompleteFiniteNumbers) {
 }
 
 // The fast reading must give the standard conversion's value and end, bit for bit: random
-// decimals of many lengths and exponents, and the forms only the standard one reads.
+// decimals of many lengths and exponents, and the forms only the standard one reads; read
+// from a view, the same.
 TEST(Numbers, ReadDoubleMatchesTheStandardConversion) {
     std::mt19937 rng(3);
     std::vector<std::string> texts = {"+2", " 7", "0x1p3", "0x", "1e-400", "4e-320", "1e400", "-0", ".5",
@@ -110,6 +111,11 @@ TEST(Numbers, ReadDoubleMatchesTheStandardConversion) {
         EXPECT_EQ(whole, end == t.c_str() + t.size()) << t;
         EXPECT_EQ(std::memcmp(&value, &expected, sizeof value) == 0 || (value != value && expected != expected), true)
             << t;
+        // The same text as a view into a longer one: the digit after it is not read.
+        const std::string longer = t + "9";
+        double viewed = 0;
+        EXPECT_EQ(readDouble(std::string_view(longer.data(), t.size()), viewed), whole) << t;
+        EXPECT_EQ(std::memcmp(&viewed, &value, sizeof value) == 0 || (viewed != viewed && value != value), true) << t;
     }
 }
 
