@@ -31,9 +31,10 @@ void copyLevels(const Hierarchy& h, std::vector<int> nodes, Hierarchy& r) {
     std::set<int> levels;
     for (int node : nodes) {
         int level = h.idx2lev_.at(node);
-        r.structure_.emplace(level, node);
+        r.structure_.add(level, node);
         levels.insert(level);
     }
+    r.structure_.sortKeys();
     r.levelsIdx_.assign(levels.begin(), levels.end());
     r.firstLevel_ = r.levelsIdx_.front();
     r.lastLevel_ = r.levelsIdx_.back();
@@ -45,8 +46,8 @@ void copyLinks(const Hierarchy& h, const std::vector<int>& nodes, Hierarchy& r) 
     for (int node : nodes) {
         auto range = h.children_.equal_range(node);
         for (auto it = range.first; it != range.second; ++it) {
-            r.children_.emplace(it->first, it->second);
-            r.parents_.emplace(it->second, it->first);
+            r.children_.add(it->first, it->second);
+            r.parents_.add(it->second, it->first);
         }
         auto weight = h.nodeWeights_.find(node);
         if (weight != h.nodeWeights_.end()) r.nodeWeights_[node] = weight->second;
@@ -57,6 +58,8 @@ void copyLinks(const Hierarchy& h, const std::vector<int>& nodes, Hierarchy& r) 
             if (positions != h.levelPositions_.end()) r.levelPositions_.emplace(*positions);
         }
     }
+    r.children_.sortKeys();
+    r.parents_.sortKeys();
     for (int level : r.levelsIdx_) {
         std::set<int> parents;
         for (int node : r.getLevelNodes(level)) {

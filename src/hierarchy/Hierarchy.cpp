@@ -34,7 +34,13 @@ std::string Hierarchy::getLevelName(int level) const {
     return it == levelNames_.end() ? std::string() : it->second;
 }
 
-std::vector<int> Hierarchy::getLevelNodes(int level) const { return getKeyValues(structure_, level); }
+std::vector<int> Hierarchy::getLevelNodes(int level) const {
+    std::vector<int> nodes;
+    const auto [first, last] = structure_.equal_range(level);
+    nodes.reserve(static_cast<std::size_t>(last - first));
+    for (auto link = first; link != last; ++link) nodes.push_back(link->second);
+    return nodes;
+}
 
 std::vector<std::string> Hierarchy::getLevelNodesPosition(int level) const {
     std::vector<std::string> positions;

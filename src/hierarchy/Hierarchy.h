@@ -14,6 +14,7 @@
 #include "flow/Flow.h"
 #include "flow/FlowDiagnose.h"
 #include "hierarchy/Result.h"
+#include "text/IndexMultimap.h"
 
 class TxtHier;
 
@@ -29,11 +30,11 @@ public:
     int levelsNumber_ = 0;
     int firstLevel_ = 0;
     int lastLevel_ = 0;
-    std::multimap<int, int> structure_;               // level number -> node index, node order
+    IndexMultimap structure_;                         // level number -> node index, node order
     std::map<int, std::set<int>> levelParents_;       // level -> nodes that parent some node of it
     std::map<int, int> leaveslevel_;                  // parent -> level of its children
-    std::multimap<int, int> parents_;                 // child -> parent
-    std::multimap<int, int> children_;                // parent -> child
+    IndexMultimap parents_;                           // child -> parent
+    IndexMultimap children_;                          // parent -> child
     std::string aggmethod_ = "undef";
     std::string htype_;
     std::map<int, std::string> levelNames_;

@@ -40,6 +40,7 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
     idx2pos_.reserve(nodesNumber_);
     idx2name_.reserve(nodesNumber_);
     idx2lev_.reserve(nodesNumber_);
+    structure_.reserve(static_cast<std::size_t>(nodesNumber_));
     levelStart_.assign(levels.size() + 2, 0);
     levelsNumber_ = static_cast<int>(levels.size());
     int level = 0;
@@ -53,7 +54,7 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
         auto range = structure.equal_range(levelName);
         for (auto it = range.first; it != range.second; ++it) {
             ++node;
-            structure_.emplace_hint(structure_.end(), level, node);
+            structure_.add(level, node);  // levels and nodes ascending: in key order
             idx2pos_.push_back(formatPosition({level, node - first + 1}));
             idx2name_.push_back(it->second);
             idx2lev_.push_back(level);
@@ -66,11 +67,11 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
 
 // A parent's children lie on one level, below the parent's own level.
 void Hierarchy::checkChildLevels(int parent) const {
-    auto range = children_.equal_range(parent);
+    const std::vector<int>& children = vertexList_.at(static_cast<std::size_t>(parent));
     int parentLevel = idx2lev_.at(parent);
-    int childLevel = idx2lev_.at(range.first->second);
-    for (auto it = range.first; it != range.second; ++it) {
-        if (idx2lev_.at(it->second) != childLevel) {
+    int childLevel = idx2lev_.at(children.front());
+    for (int child : children) {
+        if (idx2lev_.at(child) != childLevel) {
             throw Failure("\n   Input error! Children of parent " + idx2pos_.at(parent) + " lie on more than one level.\n");
         }
     }
@@ -80,23 +81,33 @@ void Hierarchy::checkChildLevels(int parent) const {
 }
 
 void Hierarchy::setChildren(const std::multimap<std::string, std::string>& children) {
-    for (auto it = children.begin(); it != children.end();) {
-        const std::string& parentPos = it->first;
-        int parent = nodeIndex(parentPos);
-        auto end = children.upper_bound(parentPos);
-        leaveslevel_[parent] = idx2lev_[nodeIndex(it->second)];
-        // After the children the parent has already, in the order given.
-        auto after = children_.upper_bound(parent);
-        for (; it != end; ++it) {
-            int child = nodeIndex(it->second);
-            children_.emplace_hint(after, parent, child);
-            parents_.emplace_hint(parents_.end(), child, parent);
-            vertexList_[parent].push_back(child);
+    children_.reserve(children_.size() + children.size());
+    parents_.reserve(parents_.size() + children.size());
+    try {
+        for (auto it = children.begin(); it != children.end();) {
+            const std::string& parentPos = it->first;
+            int parent = nodeIndex(parentPos);
+            auto end = children.upper_bound(parentPos);
+            leaveslevel_[parent] = idx2lev_[nodeIndex(it->second)];
+            // After the children the parent has already, in the order given (the links are
+            // put in key order below, keeping the order they were added in).
+            for (; it != end; ++it) {
+                int child = nodeIndex(it->second);
+                children_.add(parent, child);
+                parents_.add(child, parent);
+                vertexList_[parent].push_back(child);
+            }
+            // The child list holds the children last given first.
+            std::reverse(vertexList_[parent].begin(), vertexList_[parent].end());
+            checkChildLevels(parent);
         }
-        // The child list holds the children last given first.
-        std::reverse(vertexList_[parent].begin(), vertexList_[parent].end());
-        checkChildLevels(parent);
+    } catch (...) {
+        children_.sortKeys();
+        parents_.sortKeys();
+        throw;
     }
+    children_.sortKeys();
+    parents_.sortKeys();
 }
 
 void Hierarchy::setLevelParents() {

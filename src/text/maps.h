@@ -85,8 +85,8 @@ void showMap(std::ostream& out, const std::map<K, V>& m, const std::string& labe
 }
 
 // Label right-aligned in keyWidth + padWidth and "::", then per distinct key its values.
-template <typename K, typename V>
-void showMMap(std::ostream& out, const std::multimap<K, V>& mm, const std::string& label, int keyWidth,
+template <typename MultiMap>
+void showMMap(std::ostream& out, const MultiMap& mm, const std::string& label, int keyWidth,
               int padWidth) {
     out << std::setw(keyWidth + padWidth) << label << "::\n";
     for (auto it = mm.begin(); it != mm.end();) {

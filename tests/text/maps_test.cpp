@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "test_support.h"
+#include "text/IndexMultimap.h"
 #include "text/maps.h"
 
 using Weights = std::map<std::string, double>;
@@ -67,4 +70,45 @@ TEST(Printers, SortedMapOfManyEqualOrNaNValues) {
     // Numbers first, then the NaN entries, each group in descending key order.
     EXPECT_LT(out.rfind("-> 1\n"), out.find("-> nan"));
     EXPECT_EQ(out.find("-> nan"), out.find("k999 -> nan") + 5);
+}
+
+// The vector-backed multimap against std::multimap on the same random links: links added in
+// any key order and then put in key order, links inserted in place and links erased leave
+// both holding the same links in the same order, and every look-up agrees.
+TEST(IndexMultimap, HoldsWhatStdMultimapHoldsInTheSameOrder) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> key(0, 40);
+    std::uniform_int_distribution<int> value(0, 1000);
+    IndexMultimap links;
+    std::multimap<int, int> reference;
+    for (int i = 0; i < 500; ++i) {
+        const int k = key(random);
+        const int v = value(random);
+        links.add(k, v);
+        reference.emplace(k, v);
+    }
+    links.sortKeys();
+    for (int i = 0; i < 200; ++i) {
+        const int k = key(random);
+        const int v = value(random);
+        links.emplace(k, v);
+        reference.emplace(k, v);
+        if (i % 3 != 0) continue;
+        const int gone = key(random);
+        auto at = links.find(gone);
+        auto expected = reference.find(gone);
+        ASSERT_EQ(at == links.end(), expected == reference.end());
+        if (at != links.end()) {
+            ASSERT_EQ(at->second, expected->second);
+            links.erase(at);
+            reference.erase(expected);
+        }
+    }
+    EXPECT_TRUE(std::equal(links.begin(), links.end(), reference.begin(), reference.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }));
+    for (int k = -1; k <= 41; ++k) {
+        EXPECT_EQ(links.count(k), reference.count(k));
+        EXPECT_EQ(links.lower_bound(k) - links.begin(), std::distance(reference.begin(), reference.lower_bound(k)));
+        EXPECT_EQ(links.upper_bound(k) - links.begin(), std::distance(reference.begin(), reference.upper_bound(k)));
+    }
 }
