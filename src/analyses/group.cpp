@@ -62,10 +62,11 @@ void checkMemberLevels(const Hierarchy& member, const std::string& file) {
 // A member's last-level result with its vertices named as the group names them: by the
 // alternatives' names instead of their positions in the member's file.
 FlowResult byName(FlowResult flow, const Hierarchy& member) {
-    auto rename = [&member](const std::map<std::string, double>& byPosition) {
-        std::map<std::string, double> named;
-        for (const auto& [position, value] : byPosition) named[member.positionName(position)] = value;
-        return named;
+    auto rename = [&member](const NamedValues& byPosition) {
+        std::vector<NamedValues::value_type> named;
+        named.reserve(byPosition.size());
+        for (const auto& [position, value] : byPosition) named.emplace_back(member.positionName(position), value);
+        return NamedValues(std::move(named));
     };
     for (ComponentResult& component : flow.components) {
         component.weights = rename(component.weights);
@@ -317,7 +318,7 @@ void solveGroup(const GroupInfo& info, const std::string& override, GroupResult&
     const int settled = iterateToFixedPoint(maxFixedPointSteps + 1, [&](int) {
         std::map<std::string, double> previous = group.weights;
         flow = solver.aggregate(group);
-        std::map<std::string, double> current = flow->weight_;
+        std::map<std::string, double> current = flow->weight_.toMap();
         distance = euclideanDistance(previous, current);
         group.resetWeights(current);
         return distance;

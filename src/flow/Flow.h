@@ -16,6 +16,7 @@
 
 #include "flow/Edgelist.h"
 #include "flow/Tree.h"
+#include "text/NamedValues.h"
 
 // How solve() finds the potentials of a component that is not complete: the Laplace system,
 // or the cycle solver (basic cycles made consistent one by one).
@@ -37,12 +38,12 @@ public:
     std::set<int> isolatedVertices_;                      // vertices on no arc
     std::map<int, std::vector<int>> chords_;               // component -> chords, in found order
     std::map<int, std::vector<int>> basicCycles_;          // chord -> closed walk of its cycle
-    std::map<int, std::map<std::string, double>> compPotential_;  // component -> name -> potential
+    std::map<int, NamedValues> compPotential_;             // component -> name -> potential
     // Component -> name -> weight. A flow with a single solved component keeps its table
     // only once, as weight_ (see componentWeight).
-    std::map<int, std::map<std::string, double>> compWeight_;
+    std::map<int, NamedValues> compWeight_;
     std::vector<double> potential_;                        // vertex -> potential (0 until solved)
-    std::map<std::string, double> weight_;                 // vertex name -> weight (the result)
+    NamedValues weight_;                                   // vertex name -> weight (the result)
     std::vector<double> flowDiff_;                         // vertex -> inflow minus outflow
     std::vector<int> localPosition_;                       // vertex -> its position in its component
     std::map<int, double> incIdx_;                         // component -> index in degrees, -1 unset
@@ -112,7 +113,7 @@ public:
     void makeWeight();
     // The weights of solved component c: its compWeight_ table, or weight_ when it is the
     // flow's only solved component; null before makeWeight.
-    const std::map<std::string, double>* componentWeight(int c) const;
+    const NamedValues* componentWeight(int c) const;
     // Vertex index -> weight, derived from weight_ when asked: nothing on the solving path
     // reads it, and a table of every vertex would cost as much as weight_ itself.
     std::map<int, double> weightByIndex() const;
@@ -146,7 +147,7 @@ private:
     // are: the names' order is then known without comparing them.
     bool namedByPlace() const;
     // Weight = base^x normalized over one component's potentials.
-    std::map<std::string, double> componentWeights(const std::map<std::string, double>& potentials) const;
+    NamedValues componentWeights(const NamedValues& potentials) const;
     // Ends the run: the flow's arc values or potentials (`what`) are not finite.
     [[noreturn]] void numericalError(const std::string& what) const;
     // A chord's basic cycle and its path notation, built on first use: only the cycle

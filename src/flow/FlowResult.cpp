@@ -14,7 +14,7 @@ FlowResult takeResult(Flow& flow) {
     for (auto& [c, potentials] : flow.compPotential_) {
         if (flow.componentWeight(c) == nullptr) continue;
         auto table = flow.compWeight_.find(c);
-        std::map<std::string, double>& weights = table != flow.compWeight_.end() ? table->second : flow.weight_;
+        NamedValues& weights = table != flow.compWeight_.end() ? table->second : flow.weight_;
         ComponentResult component;
         component.number = c;
         component.weights = std::move(weights);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "text/NamedValues.h"
+
 class Flow;
 
 // One judgement as the user wrote it, behind an arc of a solved flow: `share` is how much the
@@ -75,8 +77,8 @@ struct ComponentDiagnostics {
 
 struct ComponentResult {
     int number = 0;                            // component number, from 1
-    std::map<std::string, double> weights;     // vertex name -> weight (sums to 1)
-    std::map<std::string, double> potentials;  // vertex name -> potential (mean 0)
+    NamedValues weights;                       // vertex name -> weight (sums to 1)
+    NamedValues potentials;                    // vertex name -> potential (mean 0)
     double inc = 0;                            // inconsistency index in degrees, rounded to 0.01
     std::size_t size = 0;                      // vertices of the component
     double ref05 = 0;                          // 5 % quantile reference of the index (0: none)

@@ -118,7 +118,7 @@ void Flow::solveLaplace(int c) {
     }
     for (int v : components_[c]) potential_[v] = X(localPosition_[v]);
     // By name in the order of the names (a repeated name keeps its last vertex's value).
-    std::map<std::string, double>& potentials = compPotential_[c];
+    NamedValues& potentials = compPotential_[c];
     const bool ranked = std::all_of(components_[c].begin(), components_[c].end(), [this](int v) {
         return static_cast<std::size_t>(v) < nameRank_.size() && nameRank_[v] >= 0;
     });
@@ -140,10 +140,10 @@ void Flow::solveLaplace(int c) {
         for (int v : components_[c]) ranks.push_back(nameRank_[v]);
         std::sort(ranks.begin(), ranks.end());
     }
-    auto named = potentials.end();
+    potentials.reserve(ranks.size());
     for (int rank : ranks) {
         const int v = nameOrder_[rank];
-        named = assignAt(potentials, named, vnames_[v], X(localPosition_[v]));
+        potentials[vnames_[v]] = X(localPosition_[v]);  // in name order: each goes at the end
     }
     incIdx_[c] = setInconsistencyIndex(c, X);
 }

@@ -22,17 +22,18 @@ double tableValue(const double* table, int n) { return n >= 4 && n <= 15 ? table
 
 // Weight = base^x normalized within the component. The base is raised to x minus the
 // component's largest potential: the same weights, without overflow for large potentials.
-std::map<std::string, double> Flow::componentWeights(const std::map<std::string, double>& potentials) const {
+NamedValues Flow::componentWeights(const NamedValues& potentials) const {
     double largest = -HUGE_VAL;
     for (const auto& kv : potentials) {
         if (kv.second > largest) largest = kv.second;
     }
     if (!std::isfinite(largest)) largest = 0;
-    std::map<std::string, double> weights;
+    NamedValues weights;
+    weights.reserve(potentials.size());
     double sum = 0;
     for (const auto& [name, x] : potentials) {
         double w = std::pow(base_, x - largest);
-        weights.emplace_hint(weights.end(), name, w);
+        weights[name] = w;
         sum += w;
     }
     for (auto& kv : weights) kv.second /= sum;
@@ -46,14 +47,16 @@ void Flow::makeWeight() {
         return;
     }
     for (const auto& [c, potentials] : compPotential_) compWeight_[c] = componentWeights(potentials);
+    // Every component's weights by name; a name in two components keeps the later one's.
+    std::vector<NamedValues::value_type> all(weight_.begin(), weight_.end());
     for (const auto& [c, weights] : compWeight_) {
         (void)c;
-        auto next = weight_.end();
-        for (const auto& [name, w] : weights) next = assignAt(weight_, next, name, w);
+        all.insert(all.end(), weights.begin(), weights.end());
     }
+    weight_ = NamedValues(std::move(all));
 }
 
-const std::map<std::string, double>* Flow::componentWeight(int c) const {
+const NamedValues* Flow::componentWeight(int c) const {
     auto table = compWeight_.find(c);
     if (table != compWeight_.end()) return &table->second;
     const bool onlyOne = compWeight_.empty() && compPotential_.size() == 1 && compPotential_.count(c) == 1;

@@ -153,7 +153,7 @@ private:
     int arcVertex(const std::string& end, int childLevel) const;
     void setFirstLevelTables();
     void setLastLevelTables();
-    void setLevelWeights(const std::map<std::string, double>& weights);
+    void setLevelWeights(const NamedValues& weights);
     // The level flow of level L built from its parents' preferences, made and solved.
     std::shared_ptr<Flow> makeLevelFlow(int level);
     // Loads into `flow` the preferences of the level's parents, each scaled by the parent's

@@ -225,7 +225,7 @@ void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms) {
 // A restricted hierarchy's level flow may also weigh nodes of the full level outside the
 // restriction: they have no position in it and are left out. The weights by index are
 // gathered and entered in index order.
-void Hierarchy::setLevelWeights(const std::map<std::string, double>& weights) {
+void Hierarchy::setLevelWeights(const NamedValues& weights) {
     std::vector<std::pair<int, double>> byIndex;
     byIndex.reserve(weights.size());
     for (const auto& kv : weights) {

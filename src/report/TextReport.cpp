@@ -24,7 +24,7 @@ std::string vertexLabel(const std::string& name) {
 }
 
 // label -> value for one component; when two names give one label the first stays.
-std::map<std::string, double> byLabel(const std::map<std::string, double>& values) {
+std::map<std::string, double> byLabel(const NamedValues& values) {
     std::map<std::string, double> labelled;
     // Labels keep the order of the names (a "(" sorts before every digit), so each one is
     // tried at the end first.
@@ -35,7 +35,7 @@ std::map<std::string, double> byLabel(const std::map<std::string, double>& value
 // Whether every name is written with digits and "." only. Their labels then sort as the
 // names do and are all distinct (a label is its name, or its name and "(k)", and "(" sorts
 // before "." and every digit), so the weights print by name with the labels as keys.
-bool labelsKeepNameOrder(const std::map<std::string, double>& values) {
+bool labelsKeepNameOrder(const NamedValues& values) {
     for (const auto& kv : values) {
         if (kv.first.find_first_not_of("0123456789.") != std::string::npos) return false;
     }

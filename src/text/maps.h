@@ -101,8 +101,8 @@ void showMMap(std::ostream& out, const MultiMap& mm, const std::string& label, i
 // values stand in descending key order; every key printed as keyText(key). For texts
 // that sort as the keys do, the lines are those of showSortedMap on the map keyed by the
 // texts, without building that map.
-template <typename KeyText>
-void showSortedMapAs(std::ostream& out, const std::map<std::string, double>& m, const std::string& label,
+template <typename Table, typename KeyText>
+void showSortedMapAs(std::ostream& out, const Table& m, const std::string& label,
                      int labelWidth, int keyWidth, KeyText keyText) {
     if (!label.empty()) out << std::setw(labelWidth) << label << " (sorted):\n";
     if (m.empty()) return;
@@ -110,10 +110,12 @@ void showSortedMapAs(std::ostream& out, const std::map<std::string, double>& m, 
     // descending key order and sorted stably by value alone: equal values (such as the
     // many weights that underflow to 0) then keep that order without comparing keys, and
     // no key is copied.
-    using Entry = std::pair<const std::string, double>;
+    using Entry = typename Table::value_type;
     std::vector<std::pair<double, const Entry*>> entries;
     entries.reserve(m.size());
-    for (auto kv = m.rbegin(); kv != m.rend(); ++kv) entries.emplace_back(kv->second, &*kv);
+    for (auto kv = std::make_reverse_iterator(m.end()); kv != std::make_reverse_iterator(m.begin()); ++kv) {
+        entries.emplace_back(kv->second, &*kv);
+    }
     // A NaN value (a degenerate flow) sorts after every number, so the order stays strict.
     std::stable_sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) {
         bool xnan = std::isnan(x.first);

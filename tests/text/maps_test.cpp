@@ -11,6 +11,7 @@
 
 #include "test_support.h"
 #include "text/IndexMultimap.h"
+#include "text/NamedValues.h"
 #include "text/maps.h"
 
 using Weights = std::map<std::string, double>;
@@ -110,5 +111,33 @@ TEST(IndexMultimap, HoldsWhatStdMultimapHoldsInTheSameOrder) {
         EXPECT_EQ(links.count(k), reference.count(k));
         EXPECT_EQ(links.lower_bound(k) - links.begin(), std::distance(reference.begin(), reference.lower_bound(k)));
         EXPECT_EQ(links.upper_bound(k) - links.begin(), std::distance(reference.begin(), reference.upper_bound(k)));
+    }
+}
+
+// The vector-backed name table against std::map: values assigned in random name order, a
+// table built from entries with repeated names (the later one stays), and every look-up.
+TEST(NamedValues, HoldsWhatStdMapHolds) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> name(0, 60);
+    NamedValues table;
+    std::map<std::string, double> reference;
+    std::vector<NamedValues::value_type> entries;
+    for (int i = 0; i < 300; ++i) {
+        const std::string key = "v" + std::to_string(name(random));
+        table[key] = i;
+        reference[key] = i;
+        entries.emplace_back(key, i);
+    }
+    EXPECT_EQ(table.toMap(), reference);
+    EXPECT_EQ(NamedValues(std::move(entries)), table);
+    EXPECT_EQ(NamedValues(reference), table);
+    for (int k = 0; k <= 61; ++k) {
+        const std::string key = "v" + std::to_string(k);
+        ASSERT_EQ(table.count(key), reference.count(key));
+        if (reference.count(key) == 0) {
+            EXPECT_THROW(table.at(key), std::out_of_range);
+        } else {
+            EXPECT_EQ(table.at(key), reference.at(key));
+        }
     }
 }
