@@ -42,17 +42,18 @@ std::vector<int> Hierarchy::getLevelNodes(int level) const {
     return nodes;
 }
 
-std::vector<std::string> Hierarchy::getLevelNodesPosition(int level) const {
-    std::vector<std::string> positions;
-    for (int node : getLevelNodes(level)) positions.push_back(idx2pos_.at(node));
-    return positions;
+// The texts of `table` for the nodes of `level`, in node order.
+static std::vector<std::string> levelTexts(const IndexMultimap& structure, int level, const std::vector<std::string>& table) {
+    const auto [first, last] = structure.equal_range(level);
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(last - first));
+    for (auto link = first; link != last; ++link) texts.push_back(table.at(static_cast<std::size_t>(link->second)));
+    return texts;
 }
 
-std::vector<std::string> Hierarchy::levelNodeNames(int level) const {
-    std::vector<std::string> names;
-    for (int node : getLevelNodes(level)) names.push_back(idx2name_.at(node));
-    return names;
-}
+std::vector<std::string> Hierarchy::getLevelNodesPosition(int level) const { return levelTexts(structure_, level, idx2pos_); }
+
+std::vector<std::string> Hierarchy::levelNodeNames(int level) const { return levelTexts(structure_, level, idx2name_); }
 
 std::vector<int> Hierarchy::nodeSuccessors(int node) const {
     if (node < 0 || node >= static_cast<int>(vertexList_.size())) return {};
