@@ -1,10 +1,18 @@
 #include "text/Position.h"
 
+#include <charconv>
+
 #include "text/numbers.h"
 #include "text/texS.h"
 
 std::string formatPosition(const Position& position) {
-    return std::to_string(position.level) + "." + std::to_string(position.place);
+    // Written into one buffer: a hierarchy of a million nodes formats a million positions.
+    // Either number takes at most 11 characters.
+    char text[32];
+    char* dot = std::to_chars(text, text + 15, position.level).ptr;
+    *dot = '.';
+    char* end = std::to_chars(dot + 1, text + sizeof text, position.place).ptr;
+    return std::string(text, end);
 }
 
 std::optional<Position> parsePosition(std::string_view text) {
