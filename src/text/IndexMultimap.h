@@ -5,7 +5,7 @@
 // as in std::multimap.
 //
 // Links are added in any key order with add() and put in key order once with sortKeys()
-// before the table is read; emplace() inserts one link in place, for a table being read.
+// before the table is read.
 #pragma once
 
 #include <algorithm>
@@ -40,8 +40,6 @@ public:
         return static_cast<std::size_t>(last - first);
     }
 
-    // After the key's links; the table stays in key order.
-    void emplace(int key, int value) { links_.emplace(upper_bound(key), key, value); }
     // At the end, whatever the key: sortKeys() before the table is read again.
     void add(int key, int value) { links_.emplace_back(key, value); }
     void sortKeys() {

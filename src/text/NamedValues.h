@@ -35,7 +35,6 @@ public:
         }
         entries_.erase(kept, entries_.end());
     }
-    explicit NamedValues(const std::map<std::string, double>& table) : entries_(table.begin(), table.end()) {}
     std::map<std::string, double> toMap() const { return {entries_.begin(), entries_.end()}; }
 
     iterator begin() { return entries_.begin(); }

@@ -33,11 +33,3 @@ std::vector<K> getMMapKeys(const std::multimap<K, V>& mm) {
     return keys;
 }
 
-// The values stored under `key`, in insertion order; empty when the key is absent.
-template <typename K, typename V>
-std::vector<V> getKeyValues(const std::multimap<K, V>& mm, const K& key) {
-    std::vector<V> values;
-    auto range = mm.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) values.push_back(it->second);
-    return values;
-}

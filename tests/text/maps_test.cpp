@@ -74,8 +74,9 @@ TEST(Printers, SortedMapOfManyEqualOrNaNValues) {
 }
 
 // The vector-backed multimap against std::multimap on the same random links: links added in
-// any key order and then put in key order, links inserted in place and links erased leave
-// both holding the same links in the same order, and every look-up agrees.
+// any key order and then put in key order, more links added to the sorted table and sorted
+// again, and links erased leave both holding the same links in the same order, and every
+// look-up agrees.
 TEST(IndexMultimap, HoldsWhatStdMultimapHoldsInTheSameOrder) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> key(0, 40);
@@ -92,7 +93,8 @@ TEST(IndexMultimap, HoldsWhatStdMultimapHoldsInTheSameOrder) {
     for (int i = 0; i < 200; ++i) {
         const int k = key(random);
         const int v = value(random);
-        links.emplace(k, v);
+        links.add(k, v);
+        links.sortKeys();
         reference.emplace(k, v);
         if (i % 3 != 0) continue;
         const int gone = key(random);
@@ -130,7 +132,6 @@ TEST(NamedValues, HoldsWhatStdMapHolds) {
     }
     EXPECT_EQ(table.toMap(), reference);
     EXPECT_EQ(NamedValues(std::move(entries)), table);
-    EXPECT_EQ(NamedValues(reference), table);
     for (int k = 0; k <= 61; ++k) {
         const std::string key = "v" + std::to_string(k);
         ASSERT_EQ(table.count(key), reference.count(key));

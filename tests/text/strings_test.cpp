@@ -24,23 +24,15 @@ TEST(Sjoin, JoinsInContainerOrderWithDefaultNumberFormat) {
     EXPECT_EQ(sjoin(std::vector<std::string>{"a", "b"}, '+'), "a+b");
 }
 
-TEST(MultimapHelpers, KeysAscendingAndValuesInInsertionOrder) {
+TEST(MultimapHelpers, KeysAscending) {
     std::multimap<std::string, std::string> mm;
     mm.emplace("b", "1");
     mm.emplace("a", "2");
     mm.emplace("b", "3");
     EXPECT_EQ(getMMapKeys(mm), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(getKeyValues(mm, std::string("b")), (std::vector<std::string>{"1", "3"}));
-    EXPECT_TRUE(getKeyValues(mm, std::string("z")).empty());
-
-    std::multimap<std::string, std::string> agg;
-    agg.emplace("aggmethod", "sum");
-    agg.emplace("aggmethod", "average");
-    EXPECT_EQ(getKeyValues(agg, std::string("aggmethod")), (std::vector<std::string>{"sum", "average"}));
 
     std::multimap<int, int> ints{{2, 5}, {1, 4}, {2, 6}};
     EXPECT_EQ(getMMapKeys(ints), (std::vector<int>{1, 2}));
-    EXPECT_EQ(getKeyValues(ints, 2), (std::vector<int>{5, 6}));
 }
 
 TEST(Position, ThreeReadingsAndOneFormat) {
