@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flow/Edgelist.h"
@@ -150,7 +151,7 @@ private:
     void checkPositionStructure(const std::string& pos) const;
     void checkPositionExistence(const std::string& pos) const;
     // The vertex of an arc end on `childLevel`, -1 for a position of another level.
-    int arcVertex(const std::string& end, int childLevel) const;
+    int arcVertex(std::string_view end, int childLevel) const;
     void setFirstLevelTables();
     void setLastLevelTables();
     void setLevelWeights(const NamedValues& weights);

@@ -17,30 +17,30 @@
 namespace {
 
 // The message about an arc end that is not a child of the parent, with the children as read.
-[[noreturn]] void notAChild(const std::string& parentPos, const std::string& end,
+[[noreturn]] void notAChild(const std::string& parentPos, std::string_view end,
                             const std::multimap<std::string, std::string>& children) {
     std::ostringstream message;
     message << "\n\n" << std::setw(8) << parentPos << " has not a child " << end << " ... exiting!\n\n";
     showMMap(message, children, "Children: (input)", 7, 2);
-    throw Failure(message.str(), Channel::out, end);
+    throw Failure(message.str(), Channel::out, std::string(end));
 }
 
 }  // namespace
 
 // Checks an arc end's position; gives its vertex index on `childLevel`, or -1 when the end
 // is an existing position that is not written as a node of that level.
-int Hierarchy::arcVertex(const std::string& end, int childLevel) const {
+int Hierarchy::arcVertex(std::string_view end, int childLevel) const {
     const std::optional<Position> position = parsePosition(end);
     if (!position) {
-        checkPositionStructure(end);
-        checkPositionExistence(end);
+        checkPositionStructure(std::string(end));
+        checkPositionExistence(std::string(end));
         return -1;
     }
     const int level = position->level;
     const int place = position->place;
-    if (level > levelsNumber_) throw Failure("  Level '" + std::to_string(level) + "' does not exists. \n", Channel::out, end);
+    if (level > levelsNumber_) throw Failure("  Level '" + std::to_string(level) + "' does not exists. \n", Channel::out, std::string(end));
     if (place > levelStart_[level + 1] - levelStart_[level]) {
-        throw Failure("  Position '" + end + "' does not exists.\n", Channel::out, end);
+        throw Failure("  Position '" + std::string(end) + "' does not exists.\n", Channel::out, std::string(end));
     }
     return level == childLevel ? place - 1 : -1;
 }
@@ -139,15 +139,22 @@ void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int 
     piece.heads.reserve(texts.size());
     piece.tails.reserve(texts.size());
     piece.values.reserve(texts.size());
-    for (std::string_view text : texts) {
-        auto arc = texS::arcOf(text);
-        int head = arcVertex(arc.first.first, childLevel);
-        int tail = arcVertex(arc.first.second, childLevel);
-        if (head < 0) notAChild(parentPos, arc.first.first, children);
-        if (tail < 0) notAChild(parentPos, arc.first.second, children);
+    auto add = [&](std::string_view first, std::string_view second, double intensity) {
+        const int head = arcVertex(first, childLevel);
+        const int tail = arcVertex(second, childLevel);
+        if (head < 0) notAChild(parentPos, first, children);
+        if (tail < 0) notAChild(parentPos, second, children);
         piece.heads.push_back(head);
         piece.tails.push_back(tail);
-        piece.values.push_back(arc.second);
+        piece.values.push_back(intensity);
+    };
+    for (std::string_view text : texts) {
+        if (const std::optional<texS::ArcView> arc = texS::plainArcOf(text)) {
+            add(arc->first, arc->second, arc->intensity);
+        } else {
+            const auto [ends, intensity] = texS::arcOf(text);
+            add(ends.first, ends.second, intensity);
+        }
     }
 }
 

@@ -57,6 +57,20 @@ std::pair<std::pair<std::string, std::string>, double> texS::arcOf(std::string_v
     return {{std::move(first), std::move(second)}, intensity};
 }
 
+std::optional<texS::ArcView> texS::plainArcOf(std::string_view text) {
+    const std::size_t colon = std::min(text.find(':'), text.size());
+    const std::size_t comma = std::min(text.find(','), colon);
+    const std::size_t secondEnd = comma < colon ? std::min(text.find(',', comma + 1), colon) : colon;
+    std::string_view first = text.substr(0, comma);
+    std::string_view second = comma < secondEnd ? text.substr(comma + 1, secondEnd - comma - 1) : std::string_view();
+    if (!first.empty() && first.front() == '(') first.remove_prefix(1);
+    if (!second.empty() && second.back() == ')') second.remove_suffix(1);
+    if (first.find('(') != std::string_view::npos || second.find(')') != std::string_view::npos) return std::nullopt;
+    ArcView arc{first, second, 0.0};
+    if (colon < text.size()) readDouble(text.substr(colon + 1), arc.intensity);
+    return arc;
+}
+
 std::vector<std::string_view> texS::arcTexts(std::string_view list) {
     std::vector<std::string_view> arcs;
     std::size_t start = 0;

@@ -2,6 +2,7 @@
 // ";", ",", ":" or "." goes through texS::split; arcOf reads one preference arc.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,16 @@ public:
     // Reads "(first,second):intensity" into ((first, second), intensity), without taking a
     // copy of the text.
     static std::pair<std::pair<std::string, std::string>, double> arcOf(std::string_view text);
+    // An arc's ends as views into its text, and its intensity.
+    struct ArcView {
+        std::string_view first;
+        std::string_view second;
+        double intensity = 0.0;
+    };
+    // What arcOf reads, without a string built, for an arc whose first end holds no "("
+    // but at its start and whose second end no ")" but at its end (every arc as written);
+    // nothing for any other arc.
+    static std::optional<ArcView> plainArcOf(std::string_view text);
     // The arc texts of one parent's arc list "(a,b):1,(b,c):2", as views into the list. A
     // comma separates two arcs when the text between it and the ":" before it (holding no
     // "," or ":") is a whole number; any other comma belongs to an arc text.

@@ -47,6 +47,26 @@ TEST(TexS, ArcOfReadsEndsAndIntensity) {
     }
 }
 
+// The view reading must give what arcOf gives wherever it reads an arc, and leave to arcOf
+// exactly the arcs with a bracket inside an end.
+TEST(TexS, PlainArcOfReadsWhatArcOfReadsOrNothing) {
+    struct Case { std::string text; bool plain; };
+    const std::vector<Case> cases = {
+        {"(C1,C2):3", true},      {"(2.1,2.2):.5", true},  {"(a,b,c):1", true}, {"a,b", true},
+        {"(a,b):", true},         {"(,):1", true},         {"():2", true},      {"(a):4", true},
+        {"((x,y)):2.5x", false},  {"(a(b,c)d):+1e2", false}, {"(a,b)):1", false}, {"(a,(b):1", true},
+    };
+    for (const auto& c : cases) {
+        const auto arc = texS::arcOf(c.text);
+        const std::optional<texS::ArcView> view = texS::plainArcOf(c.text);
+        ASSERT_EQ(view.has_value(), c.plain) << c.text;
+        if (!view) continue;
+        EXPECT_EQ(view->first, arc.first.first) << c.text;
+        EXPECT_EQ(view->second, arc.first.second) << c.text;
+        EXPECT_EQ(view->intensity, arc.second) << c.text;
+    }
+}
+
 
 // Cutting a list for the threads must not change a single arc text: on random lists whose
 // arc texts hold stray commas, colons and numbers that are not whole (so that a comma
