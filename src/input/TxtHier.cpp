@@ -44,12 +44,42 @@ void checkNoEmptyItem(const std::string& list, const std::string& what) {
     }
 }
 
+// Calls part(from, to) on pieces of [0, size) side by side (one a megabyte, at most one a
+// thread) and gives the results in the pieces' order.
+template <typename Result, typename Part>
+std::vector<Result> overPieces(std::size_t size, const Part& part) {
+    const std::size_t pieces = pieceCount(size);
+    const std::size_t step = size / pieces + 1;
+    std::vector<Result> results(pieces);
+    forEachIndex(static_cast<std::ptrdiff_t>(pieces), pieces > 1, [&](std::ptrdiff_t k) {
+        const std::size_t from = std::min(size, static_cast<std::size_t>(k) * step);
+        results[static_cast<std::size_t>(k)] = part(from, std::min(size, from + step));
+    });
+    return results;
+}
+
 // A ")" followed by ":" and then "," or "(": an arc written without its intensity.
 bool lacksIntensity(const std::string& group) {
-    for (std::size_t at = group.find("):"); at != std::string::npos; at = group.find("):", at + 1)) {
-        if (at + 2 < group.size() && (group[at + 2] == ',' || group[at + 2] == '(')) return true;
+    const std::size_t size = group.size();
+    const char* text = group.data();
+    const std::vector<unsigned char> found = overPieces<unsigned char>(size, [text, size](std::size_t from, std::size_t to) {
+        // Without an early exit, so that the compiler can test many characters at once.
+        unsigned char any = 0;
+        for (std::size_t at = from; at < std::min(to, size < 2 ? 0 : size - 2); ++at) {
+            any |= static_cast<unsigned char>((text[at] == ')') & (text[at + 1] == ':') &
+                                              ((text[at + 2] == ',') | (text[at + 2] == '(')));
+        }
+        return any;
+    });
+    return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
+// The first ":{" at or after `from`: a list holds few "{", which memchr finds quickly.
+std::size_t findListOpen(const std::string& text, std::size_t from) {
+    for (std::size_t at = text.find('{', from + 1); at != std::string::npos; at = text.find('{', at + 1)) {
+        if (text[at - 1] == ':') return at - 1;
     }
-    return false;
+    return std::string::npos;
 }
 
 // "position:number" -> (position, number read in single precision); `kind` names the
@@ -67,18 +97,52 @@ struct ArcMarks {
     std::size_t opens = 0;
     std::size_t closes = 0;
     std::size_t colons = 0;
+    std::size_t braces = 0;
 };
 
+// The marks of text[from, to), counted a piece at a time side by side.
+ArcMarks countMarks(const std::string& text, std::size_t from, std::size_t to) {
+    const std::string_view list = std::string_view(text).substr(from, to - from);
+    ArcMarks total;
+    for (const ArcMarks& piece : overPieces<ArcMarks>(list.size(), [list](std::size_t begin, std::size_t end) {
+             ArcMarks marks;
+             // In runs of at most 255 characters counted in bytes, which the compiler
+             // can count many at a time.
+             for (std::size_t run = begin; run < end; run += 255) {
+                 unsigned char opens = 0, closes = 0, colons = 0, braces = 0;
+                 for (const char c : list.substr(run, std::min<std::size_t>(255, end - run))) {
+                     opens += c == '(';
+                     closes += c == ')';
+                     colons += c == ':';
+                     braces += (c == '{') | (c == '}');
+                 }
+                 marks.opens += opens;
+                 marks.closes += closes;
+                 marks.colons += colons;
+                 marks.braces += braces;
+             }
+             return marks;
+         })) {
+        total.opens += piece.opens;
+        total.closes += piece.closes;
+        total.colons += piece.colons;
+        total.braces += piece.braces;
+    }
+    return total;
+}
+
 // Moves the arc list text[from, to) to the front of the text without its braces, and counts
-// its marks on the way: one pass over a long list.
+// its marks. A list as written holds its two outer braces only and moves whole.
 ArcMarks takeArcList(std::string& text, std::size_t from, std::size_t to) {
-    ArcMarks marks;
+    const ArcMarks marks = countMarks(text, from, to);
+    if (marks.braces == 2 && text[from] == '{' && text[to - 1] == '}') {
+        text.resize(to - 1);
+        text.erase(0, from + 1);
+        return marks;
+    }
     std::size_t out = 0;
     for (std::size_t i = from; i < to; ++i) {
         const char c = text[i];
-        marks.opens += c == '(';
-        marks.closes += c == ')';
-        marks.colons += c == ':';
         text[out] = c;
         out += c != '{' && c != '}';
     }
@@ -289,7 +353,7 @@ std::pair<std::string, std::string> TxtHier::preferenceGroup(std::string group,
     if (lacksIntensity(group)) inputError("Preference line has no flow intensity", group);
     // The parent stands before the first ":{", the arc list up to the next ":{"; the list
     // is cut out of the group in place.
-    const std::size_t open = group.find(":{");
+    const std::size_t open = findListOpen(group, 0);
     const std::size_t close = group.find('}', open == std::string::npos ? group.size() : open);
     if (close != std::string::npos && close + 1 < group.size()) {
         inputError("Preference group has text after its braced list", group);
@@ -302,7 +366,7 @@ std::pair<std::string, std::string> TxtHier::preferenceGroup(std::string group,
     // The list runs from its "{" to the next ":{" or the end.
     std::string& arcs = group;
     const std::size_t from = open == std::string::npos ? 0 : open + 1;
-    const std::size_t to = open == std::string::npos ? 0 : std::min(arcs.find(":{", open + 2), arcs.size());
+    const std::size_t to = open == std::string::npos ? 0 : std::min(findListOpen(arcs, open + 2), arcs.size());
     const ArcMarks marks = takeArcList(arcs, from, to);
     if (marks.opens != marks.closes) {
         throw Failure("  Pairs are not balanced in preferences:\n   " + parent + ":" + arcs + "\n");

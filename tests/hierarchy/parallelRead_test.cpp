@@ -105,6 +105,11 @@ TEST(HierarchyParallelRead, FirstFailureInTheFileIsReported) {
         // into the next), then a pair of three ends or another such number late
         {{{20000, "(2.5,2.6):1x"}, {140000, "(2.5,2.6,2.7):1"}}, "(2.5,2.6,2.7):1|"},
         {{{20000, "(2.5,2.6):1x"}, {140000, "(2.5,2.6):2y"}}, "(2.5,2.6):1x,(2."},
+        // the list's own checks, counted in pieces: an arc without its intensity, then
+        // unbalanced pairs and a missing ":" late in the list
+        {{{75000, "(2.5,2.6):"}, {149000, "(2.5,2.6:1"}}, "1.1:{(2."},
+        {{{140000, "(2.5,2.6:1"}}, "|  Pairs are not balanced"},
+        {{{140000, "(2.5,2.6)1"}}, "|  Missing ':'"},
     };
     for (const Case& c : cases) {
         const auto path = write(largeFile(c.bad), "korvan-parallel-fail.txt");
