@@ -66,12 +66,25 @@ std::string readAll(const std::string& path) {
     return text;
 }
 
+// The first `c` in text[from, to), or `to`.
+std::size_t findIn(const std::string& text, char c, std::size_t from, std::size_t to) {
+    const void* at = std::memchr(text.data() + from, c, to - from);
+    return at == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+}
+
 // Moves the characters of text[from, to) other than blanks and tabs to text[out...] and
-// returns the new end of the kept text. Safe in place since out <= from.
+// returns the new end of the kept text. Safe in place since out <= from. The stretches
+// between blanks move whole; the next blank and the next tab are each searched for once.
 std::size_t keepWithout(std::string& text, std::size_t from, std::size_t to, std::size_t out) {
-    for (std::size_t i = from; i < to; ++i) {
-        const char c = text[i];
-        if (c != ' ' && c != '\t') text[out++] = c;
+    std::size_t blank = findIn(text, ' ', from, to);
+    std::size_t tab = findIn(text, '\t', from, to);
+    while (from < to) {
+        const std::size_t end = std::min(blank, tab);
+        if (out != from) std::memmove(&text[out], &text[from], end - from);
+        out += end - from;
+        from = end + 1;
+        if (end == blank && from < to) blank = findIn(text, ' ', from, to);
+        if (end == tab && from < to) tab = findIn(text, '\t', from, to);
     }
     return out;
 }
@@ -231,7 +244,7 @@ std::vector<Statement> readStatements(const std::string& path, const std::vector
     StatementCutter cutter(keys);
     // Room for every statement at once, unless the separators are so dense that most
     // statements must be refused (a reserve would then dwarf the text).
-    const auto separators = static_cast<std::size_t>(std::count(text.begin(), text.end(), ';'));
+    const std::size_t separators = countOf(text, ';');
     if (separators <= text.size() / 8) cutter.reserve(separators + 1);
     std::size_t kept = 0;
     std::size_t line = 1;
@@ -322,8 +335,8 @@ void loadStatements(std::vector<Statement> statements, const std::string& file,
 }
 
 void checkBraces(const std::string& statement, std::size_t number) {
-    const auto open = std::count(statement.begin(), statement.end(), '{');
-    const auto close = std::count(statement.begin(), statement.end(), '}');
+    const std::size_t open = countOf(statement, '{');
+    const std::size_t close = countOf(statement, '}');
     if (open == close && open > 0) return;
     const char* problem = open != close ? " Parentheses '{}' are not balanced." : " Parentheses '{}' should be present";
     throw Failure("\n" + std::string(problem) + " in\n   line " + std::to_string(number) + " -->  " + statement +

@@ -1,13 +1,27 @@
-// String helpers used across korvan: joining containers into text, and reading the keys
-// and values of multimaps.
+// String helpers used across korvan: joining containers into text, counting a character,
+// and reading the keys of multimaps.
 #pragma once
 
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// How many times `c` stands in the text. Counted in runs of at most 255 characters into a
+// byte, which the compiler turns into many comparisons at a time: several times faster than
+// std::count on the megabytes of a large file.
+inline std::size_t countOf(std::string_view text, char c) {
+    std::size_t count = 0;
+    for (std::size_t run = 0; run < text.size(); run += 255) {
+        unsigned char inRun = 0;
+        for (const char x : text.substr(run, 255)) inRun += x == c;
+        count += inRun;
+    }
+    return count;
+}
 
 // Joins the elements with `sep` between them, in the container's order, written with
 // the stream's default formatting (doubles with 6 significant digits).

@@ -4,12 +4,13 @@
 #include <cstdlib>
 
 #include "text/numbers.h"
+#include "text/strings.h"
 
 texS::texS(std::string text) : text_(std::move(text)) {}
 
 std::vector<std::string> texS::split(char sep) {
     std::vector<std::string> pieces;
-    pieces.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), sep)) + 1);
+    pieces.reserve(countOf(text_, sep) + 1);
     std::size_t start = 0;
     while (start < text_.size()) {
         std::size_t at = text_.find(sep, start);

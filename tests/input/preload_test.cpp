@@ -18,6 +18,7 @@ TEST(PreloadText, CutsTheFileIntoStatements) {
         {"name:{Car};", {"name:{Car}"}},
         {"name:{Car}", {"name:{Car}"}},
         {" na me : {Big Car}\t;", {"name:{BigCar}"}},
+        {"\tlevels:{A, \tB\t\t ,C}  ;", {"levels:{A,B,C}"}},
         {"levels:{A,B} # comment\n", {"levels:{A,B}"}},
         {"levels:{A,B}#!x\n", {"levels:{A,B}"}},
         {"# only a comment\n   # indented comment\nname:{A};", {"name:{A}"}},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,22 @@ TEST(Sjoin, JoinsInContainerOrderWithDefaultNumberFormat) {
     EXPECT_EQ(sjoin(std::vector<double>{0.1, 1.0 / 3}, ','), "0.1,0.333333");
     EXPECT_EQ(sjoin(std::vector<double>{0.5, 1e-07, 2.0}, ','), "0.5,1e-07,2");
     EXPECT_EQ(sjoin(std::vector<std::string>{"a", "b"}, '+'), "a+b");
+}
+
+// Runs of 255 characters counted in a byte: texts around those lengths, and runs made of the
+// counted character alone, count as std::count does.
+TEST(CountOf, CountsAsStdCountDoes) {
+    unsigned state = 7;
+    for (std::size_t size : {0, 1, 254, 255, 256, 510, 511, 5000}) {
+        for (const std::string alphabet : {"{}a", "{"}) {
+            std::string text;
+            for (std::size_t i = 0; i < size; ++i) {
+                state = state * 1103515245u + 12345u;
+                text += alphabet[(state >> 8) % alphabet.size()];
+            }
+            EXPECT_EQ(countOf(text, '{'), static_cast<std::size_t>(std::count(text.begin(), text.end(), '{'))) << size;
+        }
+    }
 }
 
 TEST(MultimapHelpers, KeysAscending) {
