@@ -52,8 +52,10 @@ public:
             const int child = it->second;
             sorted_.push_back(child - h.levelStart_[static_cast<std::size_t>(h.idx2lev_[child])]);
         }
-        std::sort(sorted_.begin(), sorted_.end());
-        if (sorted_.size() * 64 < levelSize) return;
+        if (levelSize == 0 || sorted_.size() * 64 < levelSize) {
+            std::sort(sorted_.begin(), sorted_.end());
+            return;
+        }
         table_.assign(levelSize, false);
         for (int v : sorted_) {
             if (v >= 0 && static_cast<std::size_t>(v) < levelSize) table_[static_cast<std::size_t>(v)] = true;

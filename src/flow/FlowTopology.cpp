@@ -104,6 +104,26 @@ void Flow::setTopology() {
 // from the start, so its arcs are examined in the first pass. An arc is queued once per
 // end; once processed, its later entries are skipped.
 
+namespace {
+
+// Sorts distinct vertices below `bound`. A set holding a large share of them (the one tree of
+// a long chain, where a comparison sort of a million vertices attached along the chain is
+// slow) is read off marks in ascending order instead.
+void putInOrder(std::vector<int>& vertices, std::size_t bound) {
+    if (vertices.size() * 8 < bound) {
+        std::sort(vertices.begin(), vertices.end());
+        return;
+    }
+    std::vector<char> marked(bound, 0);
+    for (int v : vertices) marked[static_cast<std::size_t>(v)] = 1;
+    std::size_t k = 0;
+    for (std::size_t v = 0; v < bound; ++v) {
+        if (marked[v]) vertices[k++] = static_cast<int>(v);
+    }
+}
+
+}  // namespace
+
 struct Flow::ForestState {
     std::vector<std::size_t> start;  // incidence lists in compressed form: arcs at vertex v
     std::vector<int> arcs;           // are arcs[start[v] .. start[v + 1])
@@ -183,7 +203,7 @@ bool Flow::growSpanningTree(int comp, ForestState& s) {
     // The tree's vertex set entered in ascending order at once: what addTreeArc would
     // give, without a search per arc.
     attached.push_back(root);
-    std::sort(attached.begin(), attached.end());
+    putInOrder(attached, s.inTree.size());
     tree->vertices_ = std::move(attached);
     tree->vcount_ = static_cast<int>(Nnum_) + static_cast<int>(tree->vertices_.size());
 

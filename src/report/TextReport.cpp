@@ -1,6 +1,7 @@
 #include "report/TextReport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -18,9 +19,20 @@ const char* const kDegree = "\xC2\xB0";
 
 // A vertex named by a position "L.k" is labelled "L.k(k-1)"; any other name labels itself.
 std::string vertexLabel(const std::string& name) {
-    const std::optional<Position> position = leadingPosition(name);
+    // A position as the structure writes it reads the same either way, without the pieces
+    // the general reading cuts (a million labels on a long chain).
+    std::optional<Position> position = parsePosition(name);
+    if (!position) position = leadingPosition(name);
     if (!position || *position == Position{0, 0}) return name;
-    return name + "(" + std::to_string(position->place - 1) + ")";
+    char place[16];
+    char* end = std::to_chars(place, place + sizeof place, position->place - 1).ptr;
+    std::string label;
+    label.reserve(name.size() + static_cast<std::size_t>(end - place) + 2);
+    label += name;
+    label += '(';
+    label.append(place, static_cast<std::size_t>(end - place));
+    label += ')';
+    return label;
 }
 
 // label -> value for one component; when two names give one label the first stays.
