@@ -150,22 +150,18 @@ ArcMarks takeArcList(std::string& text, std::size_t from, std::size_t to) {
     return marks;
 }
 
-// The first arc of the piece without a ":" or a "," before it, or with more than two ends.
-void checkArcEnds(const std::vector<std::string_view>& arcTexts) {
-    for (std::string_view arc : arcTexts) {
-        const std::size_t colon = arc.find(':');
-        if (colon == std::string_view::npos || arc.find(',') > colon) {
-            inputError("Preference arc has no ':' or no ',' in its pair", std::string(arc));
-        }
-        if (arc.find(',', arc.find(',') + 1) < colon) inputError("Preference arc has more than two ends", std::string(arc));
+// An arc without a ":" or a "," before it, or with more than two ends, fails.
+void checkArcEnds(std::string_view arc) {
+    const std::size_t colon = arc.find(':');
+    if (colon == std::string_view::npos || arc.find(',') > colon) {
+        inputError("Preference arc has no ':' or no ',' in its pair", std::string(arc));
     }
+    if (arc.find(',', arc.find(',') + 1) < colon) inputError("Preference arc has more than two ends", std::string(arc));
 }
 
-// The first arc of the piece whose intensity is not a whole number.
-void checkArcNumbers(const std::vector<std::string_view>& arcTexts) {
-    for (std::string_view arc : arcTexts) {
-        if (!isWholeDouble(arc.substr(arc.find(':') + 1))) inputError("Flow intensity is not a number", std::string(arc));
-    }
+// An arc whose intensity is not a whole number fails.
+void checkArcNumber(std::string_view arc) {
+    if (!isWholeDouble(arc.substr(arc.find(':') + 1))) inputError("Flow intensity is not a number", std::string(arc));
 }
 
 // One piece of an arc list, checked on its own (possibly on another thread).
@@ -176,6 +172,27 @@ struct CheckedPiece {
     std::exception_ptr numberFailure;   // the first arc with a faulty number
 };
 
+// Checks the piece's arcs in one pass. A faulty pair decides the outcome of the whole list
+// (pairs are checked before numbers), so the pass ends there.
+void checkPiece(CheckedPiece& piece) {
+    texS::forEachArcText(piece.text, [&piece](std::string_view arc) {
+        piece.empty = false;
+        try {
+            checkArcEnds(arc);
+        } catch (...) {
+            piece.endsFailure = std::current_exception();
+            return false;
+        }
+        if (piece.numberFailure) return true;
+        try {
+            checkArcNumber(arc);
+        } catch (...) {
+            piece.numberFailure = std::current_exception();
+        }
+        return true;
+    });
+}
+
 // Every arc needs a ":" and a "," before it, then a whole number after the ":". The pairs of
 // all arcs are checked before their numbers. A long list is checked in pieces side by side;
 // the failure thrown is the one a check in order would meet first. False for a list with no
@@ -183,20 +200,7 @@ struct CheckedPiece {
 bool checkArcList(std::string_view list) {
     std::vector<CheckedPiece> pieces;
     for (std::string_view text : texS::arcListPieces(list, pieceCount(list.size()))) pieces.push_back(CheckedPiece{text, true, nullptr, nullptr});
-    forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), true, [&pieces](std::ptrdiff_t k) {
-        const std::vector<std::string_view> arcs = texS::arcTexts(pieces[k].text);
-        pieces[k].empty = arcs.empty();
-        try {
-            checkArcEnds(arcs);
-        } catch (...) {
-            pieces[k].endsFailure = std::current_exception();
-        }
-        try {
-            checkArcNumbers(arcs);
-        } catch (...) {
-            pieces[k].numberFailure = std::current_exception();
-        }
-    });
+    forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), true, [&pieces](std::ptrdiff_t k) { checkPiece(pieces[k]); });
     for (const CheckedPiece& piece : pieces) {
         if (piece.endsFailure) std::rethrow_exception(piece.endsFailure);
     }

@@ -74,20 +74,10 @@ std::optional<texS::ArcView> texS::plainArcOf(std::string_view text) {
 
 std::vector<std::string_view> texS::arcTexts(std::string_view list) {
     std::vector<std::string_view> arcs;
-    std::size_t start = 0;
-    std::size_t colon = std::string_view::npos;  // the last ":" with no "," after it
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == ':') {
-            colon = i;
-        } else if (list[i] == ',') {
-            if (colon != std::string_view::npos && isWholeDouble(list.substr(colon + 1, i - colon - 1))) {
-                arcs.push_back(list.substr(start, i - start));
-                start = i + 1;
-            }
-            colon = std::string_view::npos;
-        }
-    }
-    if (start < list.size()) arcs.push_back(list.substr(start));
+    forEachArcText(list, [&arcs](std::string_view arc) {
+        arcs.push_back(arc);
+        return true;
+    });
     return arcs;
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/numbers.h"
+
 class texS {
 public:
     explicit texS(std::string text);
@@ -32,6 +34,11 @@ public:
     // comma separates two arcs when the text between it and the ":" before it (holding no
     // "," or ":") is a whole number; any other comma belongs to an arc text.
     static std::vector<std::string_view> arcTexts(std::string_view list);
+    // Calls visit(arc) for every arc text of the list in order, as arcTexts cuts them,
+    // without a vector of them (a list may hold millions); stops early once visit returns
+    // false.
+    template <typename Visit>
+    static void forEachArcText(std::string_view list, const Visit& visit);
     // The list cut at arc boundaries into at most `count` pieces of about equal length,
     // so that the arc texts of the pieces, in order, are those of the whole list.
     static std::vector<std::string_view> arcListPieces(std::string_view list, std::size_t count);
@@ -39,3 +46,21 @@ public:
 private:
     std::string text_;
 };
+
+template <typename Visit>
+void texS::forEachArcText(std::string_view list, const Visit& visit) {
+    std::size_t start = 0;
+    std::size_t colon = std::string_view::npos;  // the last ":" with no "," after it
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == ':') {
+            colon = i;
+        } else if (list[i] == ',') {
+            if (colon != std::string_view::npos && isWholeDouble(list.substr(colon + 1, i - colon - 1))) {
+                if (!visit(list.substr(start, i - start))) return;
+                start = i + 1;
+            }
+            colon = std::string_view::npos;
+        }
+    }
+    if (start < list.size()) visit(list.substr(start));
+}
