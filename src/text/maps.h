@@ -19,6 +19,7 @@
 #include "text/numbers.h"
 #include "text/Failure.h"
 #include "text/strings.h"
+#include "text/Threads.h"
 
 // "{", the elements joined by ",", "}" and a newline.
 std::ostream& operator<<(std::ostream& out, const std::set<int>& items);
@@ -97,6 +98,19 @@ void showMMap(std::ostream& out, const MultiMap& mm, const std::string& label, i
     }
 }
 
+// std::stable_sort, the halves of a long range sorted side by side and then merged (a merge
+// keeps the first half's element first among equals, so the order is the same).
+template <typename It, typename Less>
+void stableSortSideBySide(It first, It last, const Less& less) {
+    if (last - first < (1 << 16)) {
+        std::stable_sort(first, last, less);
+        return;
+    }
+    const It middle = first + (last - first) / 2;
+    sideBySide(true, [&] { std::stable_sort(first, middle, less); }, [&] { std::stable_sort(middle, last, less); });
+    std::inplace_merge(first, middle, last, less);
+}
+
 // Like showMap with the label followed by " (sorted):", largest value first; equal
 // values stand in descending key order; every key printed as keyText(key). For texts
 // that sort as the keys do, the lines are those of showSortedMap on the map keyed by the
@@ -117,7 +131,7 @@ void showSortedMapAs(std::ostream& out, const Table& m, const std::string& label
         entries.emplace_back(kv->second, &*kv);
     }
     // A NaN value (a degenerate flow) sorts after every number, so the order stays strict.
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) {
+    stableSortSideBySide(entries.begin(), entries.end(), [](const auto& x, const auto& y) {
         bool xnan = std::isnan(x.first);
         bool ynan = std::isnan(y.first);
         if (xnan != ynan) return ynan;

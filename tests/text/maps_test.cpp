@@ -142,3 +142,19 @@ TEST(NamedValues, HoldsWhatStdMapHolds) {
         }
     }
 }
+
+// Long ranges are sorted in halves on two threads and merged: on values with many ties the
+// order must be std::stable_sort's, element for element.
+TEST(StableSortSideBySide, OrdersAsStableSortDoes) {
+    std::vector<std::pair<int, int>> values;
+    unsigned state = 99;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1103515245u + 12345u;
+        values.emplace_back(static_cast<int>((state >> 8) % 50), i);
+    }
+    const auto byFirst = [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first > b.first; };
+    std::vector<std::pair<int, int>> expected = values;
+    std::stable_sort(expected.begin(), expected.end(), byFirst);
+    stableSortSideBySide(values.begin(), values.end(), byFirst);
+    EXPECT_EQ(values, expected);
+}
