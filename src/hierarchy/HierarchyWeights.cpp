@@ -135,11 +135,10 @@ void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<P
 // Reads the piece's arcs in order up to the first that fails.
 void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel,
                              const std::multimap<std::string, std::string>& children) const {
-    // An arc as written holds one "(".
-    const std::size_t arcs = countOf(piece.text, '(');
-    piece.heads.reserve(arcs);
-    piece.tails.reserve(arcs);
-    piece.values.reserve(arcs);
+    const std::vector<std::string_view> texts = texS::arcTexts(piece.text);
+    piece.heads.reserve(texts.size());
+    piece.tails.reserve(texts.size());
+    piece.values.reserve(texts.size());
     auto add = [&](std::string_view first, std::string_view second, double intensity) {
         const int head = arcVertex(first, childLevel);
         const int tail = arcVertex(second, childLevel);
@@ -149,15 +148,14 @@ void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int 
         piece.tails.push_back(tail);
         piece.values.push_back(intensity);
     };
-    texS::forEachArcText(piece.text, [&add](std::string_view text) {
+    for (std::string_view text : texts) {
         if (const std::optional<texS::ArcView> arc = texS::plainArcOf(text)) {
             add(arc->first, arc->second, arc->intensity);
         } else {
             const auto [ends, intensity] = texS::arcOf(text);
             add(ends.first, ends.second, intensity);
         }
-        return true;
-    });
+    }
 }
 
 void Hierarchy::appendArcs(Edgelist& arcs, ArcPiece&& piece) {
