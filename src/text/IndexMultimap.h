@@ -42,9 +42,23 @@ public:
 
     // At the end, whatever the key: sortKeys() before the table is read again.
     void add(int key, int value) { links_.emplace_back(key, value); }
+    // Keys that are node indexes (none negative, none far above the count of links) are
+    // put in order by counting, else by a stable comparison sort: either keeps the entries
+    // of a key in the order they were added.
     void sortKeys() {
         const auto byKey = [](const value_type& a, const value_type& b) { return a.first < b.first; };
-        if (!std::is_sorted(links_.begin(), links_.end(), byKey)) std::stable_sort(links_.begin(), links_.end(), byKey);
+        if (std::is_sorted(links_.begin(), links_.end(), byKey)) return;
+        const auto [smallest, largest] = std::minmax_element(links_.begin(), links_.end(), byKey);
+        if (smallest->first < 0 || static_cast<std::size_t>(largest->first) > 4 * links_.size() + 1024) {
+            std::stable_sort(links_.begin(), links_.end(), byKey);
+            return;
+        }
+        std::vector<std::size_t> start(static_cast<std::size_t>(largest->first) + 2, 0);
+        for (const value_type& link : links_) ++start[static_cast<std::size_t>(link.first) + 1];
+        for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+        std::vector<value_type> sorted(links_.size());
+        for (const value_type& link : links_) sorted[start[static_cast<std::size_t>(link.first)]++] = link;
+        links_ = std::move(sorted);
     }
     void reserve(std::size_t links) { links_.reserve(links); }
     // Removes one link; the link after it, or end().

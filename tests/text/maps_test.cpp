@@ -78,41 +78,46 @@ TEST(Printers, SortedMapOfManyEqualOrNaNValues) {
 // again, and links erased leave both holding the same links in the same order, and every
 // look-up agrees.
 TEST(IndexMultimap, HoldsWhatStdMultimapHoldsInTheSameOrder) {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> key(0, 40);
-    std::uniform_int_distribution<int> value(0, 1000);
-    IndexMultimap links;
-    std::multimap<int, int> reference;
-    for (int i = 0; i < 500; ++i) {
-        const int k = key(random);
-        const int v = value(random);
-        links.add(k, v);
-        reference.emplace(k, v);
-    }
-    links.sortKeys();
-    for (int i = 0; i < 200; ++i) {
-        const int k = key(random);
-        const int v = value(random);
-        links.add(k, v);
-        links.sortKeys();
-        reference.emplace(k, v);
-        if (i % 3 != 0) continue;
-        const int gone = key(random);
-        auto at = links.find(gone);
-        auto expected = reference.find(gone);
-        ASSERT_EQ(at == links.end(), expected == reference.end());
-        if (at != links.end()) {
-            ASSERT_EQ(at->second, expected->second);
-            links.erase(at);
-            reference.erase(expected);
+    // Keys of a few nodes (put in order by counting) and sparse keys with negative ones (by a
+    // comparison sort).
+    for (const auto& [lowest, highest] : {std::pair{0, 40}, std::pair{-5000, 5000}}) {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> key(lowest, highest);
+        std::uniform_int_distribution<int> value(0, 1000);
+        IndexMultimap links;
+        std::multimap<int, int> reference;
+        for (int i = 0; i < 500; ++i) {
+            const int k = key(random);
+            const int v = value(random);
+            links.add(k, v);
+            reference.emplace(k, v);
         }
-    }
-    EXPECT_TRUE(std::equal(links.begin(), links.end(), reference.begin(), reference.end(),
-                           [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }));
-    for (int k = -1; k <= 41; ++k) {
-        EXPECT_EQ(links.count(k), reference.count(k));
-        EXPECT_EQ(links.lower_bound(k) - links.begin(), std::distance(reference.begin(), reference.lower_bound(k)));
-        EXPECT_EQ(links.upper_bound(k) - links.begin(), std::distance(reference.begin(), reference.upper_bound(k)));
+        links.sortKeys();
+        for (int i = 0; i < 200; ++i) {
+            const int k = key(random);
+            const int v = value(random);
+            links.add(k, v);
+            links.sortKeys();
+            reference.emplace(k, v);
+            if (i % 3 != 0) continue;
+            const int gone = key(random);
+            auto at = links.find(gone);
+            auto expected = reference.find(gone);
+            ASSERT_EQ(at == links.end(), expected == reference.end());
+            if (at != links.end()) {
+                ASSERT_EQ(at->second, expected->second);
+                links.erase(at);
+                reference.erase(expected);
+            }
+        }
+        EXPECT_TRUE(std::equal(links.begin(), links.end(), reference.begin(), reference.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; }))
+            << lowest << ".." << highest;
+        for (int k = lowest - 1; k <= highest + 1; ++k) {
+            ASSERT_EQ(links.count(k), reference.count(k)) << k;
+            ASSERT_EQ(links.lower_bound(k) - links.begin(), std::distance(reference.begin(), reference.lower_bound(k)));
+            ASSERT_EQ(links.upper_bound(k) - links.begin(), std::distance(reference.begin(), reference.upper_bound(k)));
+        }
     }
 }
 
