@@ -294,20 +294,32 @@ private:
 };
 
 // Conjugate gradients for every column of B (a vector or a matrix): the preconditioner is
-// computed once. False when a column does not converge within maxIterations.
+// computed once per thread. The columns of a system too small to share its products out are
+// shared out to the threads instead, each with a solver of its own (a solver keeps the state
+// of its last solve); each column's solution is the same on any thread. False when a column
+// does not converge within maxIterations.
 template <typename Preconditioner, typename Dense>
 bool conjugateGradient(const Sparse& L, const Dense& B, int maxIterations, Dense& X) {
     const SolverThreads threads(L.nonZeros());
-    Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
-    cg.setTolerance(gradientTolerance);
-    cg.setMaxIterations(maxIterations);
-    cg.compute(L);
     X.resize(B.rows(), B.cols());
-    for (Eigen::Index j = 0; j < B.cols(); ++j) {
-        X.col(j) = cg.solve(B.col(j));
-        if (cg.info() != Eigen::Success) return false;
-    }
-    return true;
+    const Eigen::Index columns = B.cols();
+    const bool byColumns = columns > 1 && L.nonZeros() < sharedProductNonZeros;
+    const auto parts = static_cast<std::ptrdiff_t>(byColumns ? std::min<Eigen::Index>(static_cast<Eigen::Index>(threadCount()), columns) : 1);
+    std::vector<char> converged(static_cast<std::size_t>(parts), 1);
+    forEachIndex(parts, parts > 1, [&](std::ptrdiff_t part) {
+        Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
+        cg.setTolerance(gradientTolerance);
+        cg.setMaxIterations(maxIterations);
+        cg.compute(L);
+        for (Eigen::Index j = part; j < columns; j += parts) {
+            X.col(j) = cg.solve(B.col(j));
+            if (cg.info() != Eigen::Success) {
+                converged[static_cast<std::size_t>(part)] = 0;
+                return;
+            }
+        }
+    });
+    return std::find(converged.begin(), converged.end(), 0) == converged.end();
 }
 
 // Well-connected components (many arcs per vertex, as in dense comparison sets) converge

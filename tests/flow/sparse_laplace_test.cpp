@@ -11,6 +11,10 @@
 #include "report/TextReport.h"
 #include "flow_testing.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace {
 
 // A connected graph: a random tree on n vertices plus `extra` random arcs, random values;
@@ -281,4 +285,42 @@ TEST(SparseLaplace, ColumnsAreTheSingleSolvesBitForBit) {
             }
         }
     }
+}
+
+// The columns of a small system are shared out to the threads, each with a solver of its own:
+// on one thread and on two, every column is the same bit for bit, and the pseudo-inverse
+// solution.
+TEST(SparseLaplace, ManyColumnsSolveAlikeOnOneThreadAndTwo) {
+#ifdef _OPENMP
+    const int saved = omp_get_max_threads();
+#endif
+    for (const Shape& shape : shapes()) {
+        if (shape.method == LaplaceMethod::Tree) continue;
+        std::mt19937 rng(17);
+        const Pairs pairs = shape.pairs(shape.n, rng);
+        std::uniform_real_distribution<double> value(-3, 3);
+        Eigen::MatrixXd B = Eigen::MatrixXd::Zero(shape.n, 3);
+        for (Eigen::Index j = 0; j < B.cols(); ++j) {
+            for (const auto& [t, h] : pairs) {
+                const double x = value(rng);
+                B(t, j) += x;
+                B(h, j) -= x;
+            }
+        }
+        Eigen::MatrixXd X[2];
+        for (int threads : {1, 2}) {
+#ifdef _OPENMP
+            omp_set_num_threads(threads);
+#endif
+            X[threads - 1] = solveSparseLaplace(shape.n, pairs, B);
+        }
+        EXPECT_TRUE(X[0] == X[1]) << shape.name;
+        for (Eigen::Index j = 0; j < B.cols(); ++j) {
+            const Eigen::VectorXd reference = pseudoInverseSolution(shape.n, pairs, B.col(j));
+            EXPECT_LT((X[1].col(j) - reference).norm(), 1e-8 * reference.norm()) << shape.name << ", column " << j;
+        }
+    }
+#ifdef _OPENMP
+    omp_set_num_threads(saved);
+#endif
 }
