@@ -72,6 +72,18 @@ public:
         return c;
     }
     bool failed() const { return failed_; }
+    // Appends the bytes up to the next ",", line break or the end to `text`, a stretch of
+    // the buffer at a time rather than a byte at a time.
+    void appendUntilFieldEnd(std::string& text) {
+        while (peek() != kEnd) {
+            const char* from = buffer_.data() + pos_;
+            const char* to = buffer_.data() + size_;
+            const char* stop = std::find_if(from, to, [](char c) { return c == ',' || c == '\n' || c == '\r'; });
+            text.append(from, stop);
+            pos_ += static_cast<std::size_t>(stop - from);
+            if (stop != to) return;
+        }
+    }
 
 private:
     bool fill() {
@@ -170,9 +182,7 @@ RecordReader::End RecordReader::readField(std::string& text, std::size_t column,
 }
 
 void RecordReader::readUnquoted(std::string& text) {
-    for (int c = bytes_.peek(); c != ChunkReader::kEnd && c != ',' && c != '\n' && c != '\r'; c = bytes_.peek()) {
-        text.push_back(static_cast<char>(bytes_.get()));
-    }
+    bytes_.appendUntilFieldEnd(text);
     while (!text.empty() && isBlank(text.back())) text.pop_back();
 }
 
@@ -265,6 +275,13 @@ public:
     void prefetch(std::uint32_t hash) const {
         if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     }
+    // Then starts loading the name stored in that slot, which the look-up compares: the
+    // two names of a row also come from memory together.
+    void prefetchName(std::uint32_t hash) const {
+        if (slots_.empty()) return;
+        const Slot& slot = slots_[hash & (slots_.size() - 1)];
+        if (slot.index >= 0) __builtin_prefetch(&names_[static_cast<std::size_t>(slot.index)]);
+    }
     // The index of `name` (whose hash is `hash`), added when new; nothing when the index is full.
     std::optional<std::int32_t> find(std::string_view name, std::uint32_t hash) {
         if (slots_.empty()) slots_.assign(16, Slot{});
@@ -340,6 +357,8 @@ std::optional<PairsError> TableBuilder::add(const Record& row) {
     const std::uint32_t secondHash = NameIndex::hashOf(row.field(columns_.at[kSecond]));
     items_.prefetch(firstHash);
     items_.prefetch(secondHash);
+    items_.prefetchName(firstHash);
+    items_.prefetchName(secondHash);
     if (auto error = name(row, kFirst, items_, firstHash, stored.first)) return error;
     if (auto error = name(row, kSecond, items_, secondHash, stored.second)) return error;
     if (stored.first == stored.second) return at(row, kSecond, "the row compares an item with itself");
