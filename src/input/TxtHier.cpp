@@ -60,12 +60,12 @@ std::vector<Result> overPieces(std::size_t size, const Part& part) {
 
 // A ")" followed by ":" and then "," or "(": an arc written without its intensity.
 bool lacksIntensity(const std::string& group) {
-    const std::size_t size = group.size();
     const char* text = group.data();
-    const std::vector<unsigned char> found = overPieces<unsigned char>(size, [text, size](std::size_t from, std::size_t to) {
+    const std::size_t last = group.size() < 2 ? 0 : group.size() - 2;  // a ")" from here on has no two characters after it
+    const std::vector<unsigned char> found = overPieces<unsigned char>(group.size(), [text, last](std::size_t from, std::size_t to) {
         // Without an early exit, so that the compiler can test many characters at once.
         unsigned char any = 0;
-        for (std::size_t at = from; at < std::min(to, size < 2 ? 0 : size - 2); ++at) {
+        for (std::size_t at = from; at < std::min(to, last); ++at) {
             any |= static_cast<unsigned char>((text[at] == ')') & (text[at + 1] == ':') &
                                               ((text[at + 2] == ',') | (text[at + 2] == '(')));
         }
@@ -100,28 +100,32 @@ struct ArcMarks {
     std::size_t braces = 0;
 };
 
+// The marks of a piece, counted in runs of at most 255 characters into bytes, which the
+// compiler can count many at a time.
+ArcMarks marksIn(std::string_view piece) {
+    ArcMarks marks;
+    for (std::size_t run = 0; run < piece.size(); run += 255) {
+        unsigned char opens = 0, closes = 0, colons = 0, braces = 0;
+        for (const char c : piece.substr(run, 255)) {
+            opens += c == '(';
+            closes += c == ')';
+            colons += c == ':';
+            braces += (c == '{') | (c == '}');
+        }
+        marks.opens += opens;
+        marks.closes += closes;
+        marks.colons += colons;
+        marks.braces += braces;
+    }
+    return marks;
+}
+
 // The marks of text[from, to), counted a piece at a time side by side.
 ArcMarks countMarks(const std::string& text, std::size_t from, std::size_t to) {
     const std::string_view list = std::string_view(text).substr(from, to - from);
     ArcMarks total;
     for (const ArcMarks& piece : overPieces<ArcMarks>(list.size(), [list](std::size_t begin, std::size_t end) {
-             ArcMarks marks;
-             // In runs of at most 255 characters counted in bytes, which the compiler
-             // can count many at a time.
-             for (std::size_t run = begin; run < end; run += 255) {
-                 unsigned char opens = 0, closes = 0, colons = 0, braces = 0;
-                 for (const char c : list.substr(run, std::min<std::size_t>(255, end - run))) {
-                     opens += c == '(';
-                     closes += c == ')';
-                     colons += c == ':';
-                     braces += (c == '{') | (c == '}');
-                 }
-                 marks.opens += opens;
-                 marks.closes += closes;
-                 marks.colons += colons;
-                 marks.braces += braces;
-             }
-             return marks;
+             return marksIn(list.substr(begin, end - begin));
          })) {
         total.opens += piece.opens;
         total.closes += piece.closes;

@@ -41,35 +41,48 @@ std::string without(std::string_view text, char drop) {
     return out;
 }
 
+// Where an arc's pieces stand: its first ":", the "," ending its first end, the end of its
+// second end (the next "," or the ":"); each the text's size or the ":" when missing.
+struct ArcCuts {
+    std::size_t colon;
+    std::size_t comma;
+    std::size_t secondEnd;
+};
+
+ArcCuts arcCuts(std::string_view text) {
+    const std::size_t colon = std::min(text.find(':'), text.size());
+    const std::size_t comma = std::min(text.find(','), colon);
+    const std::size_t secondEnd = comma < colon ? std::min(text.find(',', comma + 1), colon) : colon;
+    return {colon, comma, secondEnd};
+}
+
+// The intensity after the ":", 0 without one. Reading stops at the first character that
+// cannot continue the number, so a later ":" ends it as the split would.
+double intensityAfter(std::string_view text, std::size_t colon) {
+    double intensity = 0.0;
+    if (colon < text.size()) readDouble(text.substr(colon + 1), intensity);
+    return intensity;
+}
+
 }  // namespace
 
 // One pass over the text, with the pieces that split(':') and split(',') would give: the
 // pair part before the first ":", its first two ","-pieces, and the intensity after it.
 std::pair<std::pair<std::string, std::string>, double> texS::arcOf(std::string_view text) {
-    const std::size_t colon = std::min(text.find(':'), text.size());
-    const std::size_t comma = std::min(text.find(','), colon);
-    const std::size_t secondEnd = comma < colon ? std::min(text.find(',', comma + 1), colon) : colon;
+    const auto [colon, comma, secondEnd] = arcCuts(text);
     std::string first = without(text.substr(0, comma), '(');
     std::string second = comma < secondEnd ? without(text.substr(comma + 1, secondEnd - comma - 1), ')') : std::string();
-    // Reading stops at the first character that cannot continue the number, so a later
-    // ":" ends it as the split would.
-    double intensity = 0.0;
-    if (colon < text.size()) readDouble(text.substr(colon + 1), intensity);
-    return {{std::move(first), std::move(second)}, intensity};
+    return {{std::move(first), std::move(second)}, intensityAfter(text, colon)};
 }
 
 std::optional<texS::ArcView> texS::plainArcOf(std::string_view text) {
-    const std::size_t colon = std::min(text.find(':'), text.size());
-    const std::size_t comma = std::min(text.find(','), colon);
-    const std::size_t secondEnd = comma < colon ? std::min(text.find(',', comma + 1), colon) : colon;
+    const auto [colon, comma, secondEnd] = arcCuts(text);
     std::string_view first = text.substr(0, comma);
     std::string_view second = comma < secondEnd ? text.substr(comma + 1, secondEnd - comma - 1) : std::string_view();
     if (!first.empty() && first.front() == '(') first.remove_prefix(1);
     if (!second.empty() && second.back() == ')') second.remove_suffix(1);
     if (first.find('(') != std::string_view::npos || second.find(')') != std::string_view::npos) return std::nullopt;
-    ArcView arc{first, second, 0.0};
-    if (colon < text.size()) readDouble(text.substr(colon + 1), arc.intensity);
-    return arc;
+    return ArcView{first, second, intensityAfter(text, colon)};
 }
 
 std::vector<std::string_view> texS::arcTexts(std::string_view list) {
