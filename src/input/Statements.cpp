@@ -143,7 +143,7 @@ public:
             start_ = {from, line};
             open_ = true;
         }
-        for (std::size_t at = find(text, from, kept); at < kept; at = find(text, at + 1, kept)) {
+        for (std::size_t at = findIn(text, ';', from, kept); at < kept; at = findIn(text, ';', at + 1, kept)) {
             if (refusedKey(text, start_.first, at, keys_)) {
                 stopped_ = true;
                 return at;
@@ -168,12 +168,6 @@ public:
     }
 
 private:
-    // The first ";" in text[from, to), or `to`.
-    static std::size_t find(const std::string& text, std::size_t from, std::size_t to) {
-        const void* at = std::memchr(text.data() + from, ';', to - from);
-        return at == nullptr ? to : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
-    }
-
     const std::vector<std::string>& keys_;
     std::vector<Statement> statements_;
     std::pair<std::size_t, std::size_t> start_{0, 1};  // the open statement: offset, line
