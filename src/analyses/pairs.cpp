@@ -21,19 +21,18 @@ bool withCriteria(const PairsTable& table) { return table.hasCriterion && table.
 void loadStructure(Hierarchy& h, const PairsTable& table) {
     const bool criteria = withCriteria(table);
     const int itemLevel = criteria ? 3 : 2;
-    std::multimap<std::string, std::string> structure{{kGoal, kGoal}};
-    if (criteria) {
-        for (const std::string& name : table.criteria) structure.emplace_hint(structure.end(), "Criteria", name);
-    }
-    for (const std::string& name : table.items) structure.emplace_hint(structure.end(), "Items", name);
+    NameGroups structure{{kGoal, {kGoal}}, {"Items", table.items}};
+    if (criteria) structure.emplace("Criteria", table.criteria);
     const std::vector<std::string> levels =
         criteria ? std::vector<std::string>{kGoal, "Criteria", "Items"} : std::vector<std::string>{kGoal, "Items"};
     h.setStructure(levels, structure);
     structure.clear();
 
-    std::multimap<std::string, std::string> children;
+    NameGroups children;
     const std::size_t below = criteria ? table.criteria.size() : table.items.size();
-    for (std::size_t k = 0; k < below; ++k) children.emplace_hint(children.end(), "1.1", position(2, k));
+    std::vector<std::string>& top = children["1.1"];
+    top.reserve(below);
+    for (std::size_t k = 0; k < below; ++k) top.push_back(position(2, k));
     if (criteria) {
         std::vector<std::vector<std::int32_t>> items(table.criteria.size());
         for (const PairsTable::Row& row : table.rows) {
@@ -43,10 +42,9 @@ void loadStructure(Hierarchy& h, const PairsTable& table) {
         for (std::size_t c = 0; c < items.size(); ++c) {
             std::sort(items[c].begin(), items[c].end());
             items[c].erase(std::unique(items[c].begin(), items[c].end()), items[c].end());
-            const std::string parent = position(2, c);
-            for (const std::int32_t item : items[c]) {
-                children.emplace(parent, position(itemLevel, static_cast<std::size_t>(item)));
-            }
+            if (items[c].empty()) continue;
+            std::vector<std::string>& linked = children[position(2, c)];
+            for (const std::int32_t item : items[c]) linked.push_back(position(itemLevel, static_cast<std::size_t>(item)));
         }
     }
     h.setChildren(children);

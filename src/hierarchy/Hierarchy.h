@@ -16,6 +16,7 @@
 #include "flow/FlowDiagnose.h"
 #include "hierarchy/Result.h"
 #include "text/IndexMultimap.h"
+#include "text/NameGroups.h"
 
 class TxtHier;
 
@@ -116,14 +117,13 @@ public:
     FlowSources levelSources(int level) const;
 
     // Loading steps, in the order load() takes them (public for the tests of each step).
-    void setStructure(const std::vector<std::string>& levels, const std::multimap<std::string, std::string>& structure);
-    void setChildren(const std::multimap<std::string, std::string>& children);
+    void setStructure(const std::vector<std::string>& levels, const NameGroups& structure);
+    void setChildren(const NameGroups& children);
     void loadInitialWeights(const std::map<std::string, double>& weights);
     void setInitialFnorm(const std::map<std::string, double>& norms);
     void setHtype(const std::string& type);
     void setLevelParents();
-    void setPreferences(const std::multimap<std::string, std::string>& preferences,
-                        const std::multimap<std::string, std::string>& children);
+    void setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children);
 
 private:
     // setPreferences' pieces of arc text and the parents they belong to.
@@ -132,9 +132,8 @@ private:
     std::vector<ParentArcs> cutPreferences(const std::multimap<std::string, std::string>& preferences,
                                            std::vector<ArcPiece>& pieces);
     void readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
-                       const std::multimap<std::string, std::string>& children) const;
-    void readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel,
-                      const std::multimap<std::string, std::string>& children) const;
+                       const NameGroups& children) const;
+    void readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel, const NameGroups& children) const;
     static void appendArcs(Edgelist& arcs, ArcPiece&& piece);
     std::vector<std::string> loadMessages_;
     std::vector<std::string> loadWarnings_;

@@ -12,8 +12,7 @@ namespace {
 
 // Every level listed once, and every structure group on a listed level, so that the
 // node tables are sized by the nodes actually numbered.
-void checkLevelList(const std::vector<std::string>& levels,
-                    const std::multimap<std::string, std::string>& structure) {
+void checkLevelList(const std::vector<std::string>& levels, const NameGroups& structure) {
     if (levels.empty()) {
         throw Failure("\n  Input error! No levels are defined (section 'levels' is missing or empty).\n");
     }
@@ -23,19 +22,18 @@ void checkLevelList(const std::vector<std::string>& levels,
             throw Failure("\n  Input error! Level '" + level + "' is listed twice in 'levels'.\n");
         }
     }
-    for (const auto& group : getMMapKeys(structure)) {
-        if (seen.count(group) == 0) {
-            throw Failure("\n  Input error! Structure level '" + group + "' is not in 'levels'.\n");
+    for (const auto& group : structure) {
+        if (seen.count(group.first) == 0) {
+            throw Failure("\n  Input error! Structure level '" + group.first + "' is not in 'levels'.\n");
         }
     }
 }
 
 }  // namespace
 
-void Hierarchy::setStructure(const std::vector<std::string>& levels,
-                             const std::multimap<std::string, std::string>& structure) {
+void Hierarchy::setStructure(const std::vector<std::string>& levels, const NameGroups& structure) {
     checkLevelList(levels, structure);
-    nodesNumber_ = static_cast<int>(structure.size());
+    nodesNumber_ = static_cast<int>(nameCount(structure));
     vertexList_.assign(nodesNumber_, {});
     idx2pos_.reserve(nodesNumber_);
     idx2name_.reserve(nodesNumber_);
@@ -51,12 +49,13 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels,
         levelNames_[level] = levelName;
         const int first = node + 1;  // the node at place 1
         levelStart_[level] = first;
-        auto range = structure.equal_range(levelName);
-        for (auto it = range.first; it != range.second; ++it) {
+        const auto names = structure.find(levelName);
+        if (names == structure.end()) continue;
+        for (const std::string& name : names->second) {
             ++node;
             structure_.add(level, node);  // levels and nodes ascending: in key order
             idx2pos_.push_back(formatPosition({level, node - first + 1}));
-            idx2name_.push_back(it->second);
+            idx2name_.push_back(name);
             idx2lev_.push_back(level);
         }
     }
@@ -80,19 +79,19 @@ void Hierarchy::checkChildLevels(int parent) const {
     }
 }
 
-void Hierarchy::setChildren(const std::multimap<std::string, std::string>& children) {
-    children_.reserve(children_.size() + children.size());
-    parents_.reserve(parents_.size() + children.size());
+void Hierarchy::setChildren(const NameGroups& children) {
+    const std::size_t links = nameCount(children);
+    children_.reserve(children_.size() + links);
+    parents_.reserve(parents_.size() + links);
     try {
-        for (auto it = children.begin(); it != children.end();) {
-            const std::string& parentPos = it->first;
+        for (const auto& [parentPos, childPositions] : children) {
+            if (childPositions.empty()) continue;
             int parent = nodeIndex(parentPos);
-            auto end = children.upper_bound(parentPos);
-            leaveslevel_[parent] = idx2lev_[nodeIndex(it->second)];
+            leaveslevel_[parent] = idx2lev_[nodeIndex(childPositions.front())];
             // After the children the parent has already, in the order given (the links are
             // put in key order below, keeping the order they were added in).
-            for (; it != end; ++it) {
-                int child = nodeIndex(it->second);
+            for (const std::string& childPos : childPositions) {
+                int child = nodeIndex(childPos);
                 children_.add(parent, child);
                 parents_.add(child, parent);
                 vertexList_[parent].push_back(child);

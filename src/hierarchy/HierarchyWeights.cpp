@@ -17,8 +17,7 @@
 namespace {
 
 // The message about an arc end that is not a child of the parent, with the children as read.
-[[noreturn]] void notAChild(const std::string& parentPos, std::string_view end,
-                            const std::multimap<std::string, std::string>& children) {
+[[noreturn]] void notAChild(const std::string& parentPos, std::string_view end, const NameGroups& children) {
     std::ostringstream message;
     message << "\n\n" << std::setw(8) << parentPos << " has not a child " << end << " ... exiting!\n\n";
     showMMap(message, children, "Children: (input)", 7, 2);
@@ -66,8 +65,7 @@ struct Hierarchy::ParentArcs {
     std::exception_ptr failure;  // the parent's position names no node
 };
 
-void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences,
-                               const std::multimap<std::string, std::string>& children) {
+void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children) {
     std::vector<ArcPiece> pieces;
     const std::vector<ParentArcs> parents = cutPreferences(preferences, pieces);
     readArcPieces(pieces, parents, children);
@@ -113,7 +111,7 @@ std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap
 }
 
 void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
-                              const std::multimap<std::string, std::string>& children) const {
+                              const NameGroups& children) const {
     std::vector<const ParentArcs*> owner(pieces.size());
     std::size_t bytes = 0;
     for (const ParentArcs& p : parents) {
@@ -134,7 +132,7 @@ void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<P
 
 // Reads the piece's arcs in order up to the first that fails.
 void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel,
-                             const std::multimap<std::string, std::string>& children) const {
+                             const NameGroups& children) const {
     const std::vector<std::string_view> texts = texS::arcTexts(piece.text);
     piece.heads.reserve(texts.size());
     piece.tails.reserve(texts.size());

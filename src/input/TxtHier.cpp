@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -298,16 +299,21 @@ void TxtHier::loadLevels(std::string value) {
 }
 
 std::vector<std::string> TxtHier::loadGroups(std::string value, const std::string& section,
-                                             std::multimap<std::string, std::string>& groups) const {
+                                             NameGroups& groups) const {
     std::vector<std::string> names;
     for (std::string& group : splitGroups(std::move(value))) {
         if (!hasBracedList(group)) inputError(section + " group has no braced list", group);
         auto [name, list] = splitStatement(std::move(group));
         checkNoEmptyItem(list, section + " list");
-        // Before the upper bound of the name: after the entries already stored under it.
-        const auto hint = groups.upper_bound(name);
-        for (std::string& member : texS(std::move(list)).split(',')) {
-            groups.emplace_hint(hint, name, std::move(member));
+        std::vector<std::string> members = texS(std::move(list)).split(',');
+        if (!members.empty()) {  // an empty list files no group
+            std::vector<std::string>& stored = groups[name];  // after the members filed under it already
+            if (stored.empty()) {
+                stored = std::move(members);
+            } else {
+                stored.insert(stored.end(), std::make_move_iterator(members.begin()),
+                              std::make_move_iterator(members.end()));
+            }
         }
         names.push_back(std::move(name));
     }
@@ -387,7 +393,7 @@ std::pair<std::string, std::string> TxtHier::preferenceGroup(std::string group,
 
 void TxtHier::loadPreferences(std::string value) {
     if (!isLoaded("children")) throw Failure("\n  Children are not loaded. \n");
-    const std::vector<std::string> parents = getMMapKeys(children_);  // ascending
+    const std::vector<std::string> parents = groupNames(children_);  // ascending
     for (std::string& group : splitGroups(std::move(value))) {
         auto [parent, arcs] = preferenceGroup(std::move(group), parents);
         if (!checkArcList(arcs)) continue;
@@ -399,10 +405,11 @@ void TxtHier::loadPreferences(std::string value) {
 }
 
 void TxtHier::checkParentsHavePreferences() const {
-    for (auto it = children_.begin(); it != children_.end(); it = children_.upper_bound(it->first)) {
-        if (preferences_.find(it->first) == preferences_.end()) {
-            throw Failure("  Parent '" + it->first + "'' has not defined preferences: \n    ", Channel::out, it->first)
-                .because("parent " + it->first + " has no preferences");
+    for (const auto& group : children_) {
+        const std::string& parent = group.first;
+        if (preferences_.find(parent) == preferences_.end()) {
+            throw Failure("  Parent '" + parent + "'' has not defined preferences: \n    ", Channel::out, parent)
+                .because("parent " + parent + " has no preferences");
         }
     }
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "text/NameGroups.h"
+
 class TxtHier {
 public:
     std::string fileName_;                    // the description file
@@ -16,8 +18,8 @@ public:
     std::string base_;                        // kept as text; the hierarchy converts it
     std::string htype_;
     std::vector<std::string> levels_;                      // level names in file order
-    std::multimap<std::string, std::string> structure_;    // level name -> node name
-    std::multimap<std::string, std::string> children_;     // parent -> child
+    NameGroups structure_;                                 // level name -> node names
+    NameGroups children_;                                  // parent -> children
     // parent -> arc list "(a,b):2,(b,c):1" as written (one entry per list, in file order);
     // texS::arcTexts cuts a list into its arc texts
     std::multimap<std::string, std::string> preferences_;
@@ -56,11 +58,10 @@ private:
     bool isLoaded(const std::string& key) const;
     // Hands one statement's value to the loader of its key (keys of group.info are ignored).
     void loadSection(const std::string& key, std::string value);
-    // Inserts every group "name:{m1,m2}" of `value` into `groups` as (name, member) in
-    // written order and returns the group names; `section` names the section in the
+    // Adds the members of every group "name:{m1,m2}" of `value` to `groups` under the name,
+    // in written order, and returns the group names; `section` names the section in the
     // message about a group without its braced list.
-    std::vector<std::string> loadGroups(std::string value, const std::string& section,
-                                        std::multimap<std::string, std::string>& groups) const;
+    std::vector<std::string> loadGroups(std::string value, const std::string& section, NameGroups& groups) const;
     // Cuts one arc list's group "parent:{arcs}" and checks it; returns (parent, arcs).
     std::pair<std::string, std::string> preferenceGroup(std::string group,
                                                         const std::vector<std::string>& parents) const;

@@ -98,6 +98,19 @@ void showMMap(std::ostream& out, const MultiMap& mm, const std::string& label, i
     }
 }
 
+// showMMap's lines for names filed in groups (a map of vectors).
+template <typename K, typename V>
+void showMMap(std::ostream& out, const std::map<K, std::vector<V>>& groups, const std::string& label, int keyWidth,
+              int padWidth) {
+    out << std::setw(keyWidth + padWidth) << label << "::\n";
+    for (const auto& [key, values] : groups) {
+        if (values.empty()) continue;
+        out << std::setw(keyWidth) << key << " => ";
+        for (const V& value : values) out << value << " ";
+        out << "\n";
+    }
+}
+
 // std::stable_sort, the halves of a long range sorted side by side and then merged (a merge
 // keeps the first half's element first among equals, so the order is the same).
 template <typename It, typename Less>

@@ -9,21 +9,19 @@
 
 namespace {
 
-using Texts = std::multimap<std::string, std::string>;
 
 // goal 1.1; criteria 2.1 to 2.3; alternatives 3.1 and 3.2.
 Hierarchy structured() {
     Hierarchy h("h.txt");
     h.setStructure({"goal", "criteria", "alternatives"},
-                   Texts{{"goal", "G"}, {"criteria", "P"}, {"criteria", "Q"}, {"criteria", "R"},
-                         {"alternatives", "A"}, {"alternatives", "B"}});
+                   NameGroups{{"goal", {"G"}}, {"criteria", {"P", "Q", "R"}}, {"alternatives", {"A", "B"}}});
     return h;
 }
 
 Hierarchy linked() {
     Hierarchy h = structured();
-    h.setChildren(Texts{{"1.1", "2.1"}, {"1.1", "2.2"}, {"1.1", "2.3"}, {"2.1", "3.1"}, {"2.1", "3.2"},
-                        {"2.2", "3.2"}, {"2.2", "3.1"}, {"2.3", "3.1"}, {"2.3", "3.2"}});
+    h.setChildren(NameGroups{{"1.1", {"2.1", "2.2", "2.3"}}, {"2.1", {"3.1", "3.2"}}, {"2.2", {"3.2", "3.1"}},
+                             {"2.3", {"3.1", "3.2"}}});
     return h;
 }
 
@@ -54,12 +52,12 @@ TEST(HierarchyStructure, NumbersNodesLevelByLevel) {
 // and 1.1, 10.1, 2.1 ...) differs from the numbering order.
 TEST(HierarchyStructure, PositionLookupsAgreeWhenTextAndNumberOrderDiffer) {
     std::vector<std::string> levels;
-    Texts structure;
+    NameGroups structure;
     for (int level = 1; level <= 10; ++level) {
         levels.push_back("L" + std::to_string(level));
         const int places = level == 2 || level == 10 ? 12 : 1;
         for (int place = 1; place <= places; ++place) {
-            structure.emplace(levels.back(), "n" + std::to_string(level) + "_" + std::to_string(place));
+            structure[levels.back()].push_back("n" + std::to_string(level) + "_" + std::to_string(place));
         }
     }
     Hierarchy h("h.txt");
@@ -120,37 +118,37 @@ TEST(HierarchyPositions, ChecksRefuseWhatNamesNoNode) {
 }
 
 TEST(HierarchyChildren, ChildrenMustLieOnOneLevelBelowTheirParent) {
-    struct Case { Texts children; std::string message; };
+    struct Case { NameGroups children; std::string message; };
     const std::vector<Case> cases = {
-        {{{"1.1", "2.1"}, {"1.1", "3.1"}}, "\n   Input error! Children of parent 1.1 lie on more than one level.\n"},
-        {{{"2.1", "2.2"}}, "\n   Input error! Children of parent 2.1 should lie on a level below it.\n"},
-        {{{"2.1", "2.1"}}, "\n   Input error! Children of parent 2.1 should lie on a level below it.\n"},
-        {{{"3.1", "1.1"}}, "\n   Input error! Children of parent 3.1 should lie on a level below it.\n"},
+        {{{"1.1", {"2.1", "3.1"}}}, "\n   Input error! Children of parent 1.1 lie on more than one level.\n"},
+        {{{"2.1", {"2.2"}}}, "\n   Input error! Children of parent 2.1 should lie on a level below it.\n"},
+        {{{"2.1", {"2.1"}}}, "\n   Input error! Children of parent 2.1 should lie on a level below it.\n"},
+        {{{"3.1", {"1.1"}}}, "\n   Input error! Children of parent 3.1 should lie on a level below it.\n"},
     };
     for (const auto& c : cases) {
         Hierarchy h = structured();
         EXPECT_FAILS_WITH(h.setChildren(c.children), c.message);
     }
     Hierarchy skipping = structured();
-    skipping.setChildren(Texts{{"1.1", "3.1"}});
+    skipping.setChildren(NameGroups{{"1.1", {"3.1"}}});
     EXPECT_EQ(skipping.leaveslevel_.at(0), 3);
 }
 
 TEST(HierarchyStructure, LevelListMustNumberEveryNodeOnce) {
     Hierarchy twice("h.txt");
-    EXPECT_FAILS_WITH(twice.setStructure({"a", "b", "a"}, Texts{{"a", "x"}}),
+    EXPECT_FAILS_WITH(twice.setStructure({"a", "b", "a"}, NameGroups{{"a", {"x"}}}),
                       "\n  Input error! Level 'a' is listed twice in 'levels'.\n");
     Hierarchy unknown("h.txt");
-    EXPECT_FAILS_WITH(unknown.setStructure({"a"}, Texts{{"a", "x"}, {"c", "y"}}),
+    EXPECT_FAILS_WITH(unknown.setStructure({"a"}, NameGroups{{"a", {"x"}}, {"c", {"y"}}}),
                       "\n  Input error! Structure level 'c' is not in 'levels'.\n");
     Hierarchy empty("h.txt");
-    EXPECT_FAILS_WITH(empty.setStructure({}, Texts{}),
+    EXPECT_FAILS_WITH(empty.setStructure({}, NameGroups{}),
                       "\n  Input error! No levels are defined (section 'levels' is missing or empty).\n");
 }
 
 TEST(HierarchyWeights, FirstLevelNormalisedAndMissingWeightsReadZero) {
     Hierarchy h("h.txt");
-    h.setStructure({"c", "a"}, Texts{{"c", "X"}, {"c", "Y"}, {"c", "Z"}, {"a", "A"}});
+    h.setStructure({"c", "a"}, NameGroups{{"c", {"X", "Y", "Z"}}, {"a", {"A"}}});
     h.loadInitialWeights({{"1.1", 2}, {"1.2", 6}});
     h.normalizeInitialWeights();
     EXPECT_EQ(h.firstlevelWeights_, (std::map<int, double>{{0, 0.25}, {1, 0.75}, {2, 0}}));

@@ -43,10 +43,8 @@ TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
     EXPECT_EQ(r.name_, "Car");
     EXPECT_EQ(r.base_, "2");
     EXPECT_EQ(r.levels_, (std::vector<std::string>{"Goal", "Criteria", "Cars"}));
-    EXPECT_EQ(r.structure_, (MMap{{"Goal", "G"}, {"Criteria", "Price"}, {"Criteria", "Comfort"},
-                                  {"Cars", "A"}, {"Cars", "B"}, {"Cars", "C"}}));
-    EXPECT_EQ(r.children_, (MMap{{"1.1", "2.1"}, {"1.1", "2.2"}, {"2.1", "3.1"}, {"2.1", "3.2"},
-                                 {"2.1", "3.3"}, {"2.2", "3.1"}, {"2.2", "3.2"}, {"2.2", "3.3"}}));
+    EXPECT_EQ(r.structure_, (NameGroups{{"Goal", {"G"}}, {"Criteria", {"Price", "Comfort"}}, {"Cars", {"A", "B", "C"}}}));
+    EXPECT_EQ(r.children_, (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1", "3.2", "3.3"}}, {"2.2", {"3.1", "3.2", "3.3"}}}));
     EXPECT_EQ(r.initWeights_, (Weights{{"1.1", 1}}));
     EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 0}, {"2.1", 2}, {"2.2", 0}}));
     EXPECT_EQ(r.preferences_, (MMap{{"1.1", "(2.1,2.2):2"}, {"2.1", "(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4"},
@@ -72,8 +70,8 @@ TEST(SectionLoaders, RepeatedSectionsAddOrReplace) {
     EXPECT_EQ(r.base_, "1.5");
     EXPECT_EQ(r.levels_, (std::vector<std::string>{"L1", "L2", "L3"}));
     // Equal keys keep file order across statements.
-    EXPECT_EQ(r.structure_, (MMap{{"L1", "g"}, {"L1", "h"}, {"L2", "x"}, {"L2", "y"}}));
-    EXPECT_EQ(r.children_, (MMap{{"1.1", "2.1"}, {"1.1", "2.2"}, {"2.1", "3.1"}}));
+    EXPECT_EQ(r.structure_, (NameGroups{{"L1", {"g", "h"}}, {"L2", {"x", "y"}}}));
+    EXPECT_EQ(r.children_, (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1"}}}));
     // A later "children" statement resets its parents' flow norms to 0.
     EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 0}, {"2.1", 0}}));
     // Weights are read in single precision.
