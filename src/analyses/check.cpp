@@ -58,7 +58,7 @@ void checkParentArcs(Context& c, int parent, const Edgelist& arcs) {
     for (auto it = range.first; it != range.second; ++it) children.insert(it->second);
     std::map<std::pair<int, int>, std::vector<double>> pairs;  // (low, high) -> values from low to high
     const std::string& pos = c.h.idx2pos_[parent];
-    const std::vector<std::string>& names = c.h.arcNames(parent);
+    const Span<std::string> names = c.h.arcNames(parent);
     const std::size_t n = std::min({arcs.idxin_.size(), arcs.idxout_.size(), arcs.df_.size()});
     for (std::size_t i = 0; i < n; ++i) {
         const int a = arcs.idxin_[i];

@@ -287,7 +287,7 @@ void dropSelfJudgements(Hierarchy& member) {
         it = member.parents_.erase(it);
     }
     for (auto& [parent, arcs] : member.preferences_) {
-        const std::vector<std::string>& names = member.arcNames(parent);
+        const Span<std::string> names = member.arcNames(parent);
         auto at = std::find(names.begin(), names.end(), position);
         if (at != names.end()) arcs.dropArcsAtVertex(static_cast<int>(at - names.begin()));
     }

@@ -25,8 +25,7 @@ void loadStructure(Hierarchy& h, const PairsTable& table) {
     if (criteria) structure.emplace("Criteria", table.criteria);
     const std::vector<std::string> levels =
         criteria ? std::vector<std::string>{kGoal, "Criteria", "Items"} : std::vector<std::string>{kGoal, "Items"};
-    h.setStructure(levels, structure);
-    structure.clear();
+    h.setStructure(levels, std::move(structure));
 
     NameGroups children;
     const std::size_t below = criteria ? table.criteria.size() : table.items.size();

@@ -54,8 +54,14 @@ void copyLinks(const Hierarchy& h, const std::vector<int>& nodes, Hierarchy& r) 
         auto childLevel = h.leaveslevel_.find(node);
         if (childLevel != h.leaveslevel_.end()) {
             r.leaveslevel_.emplace(*childLevel);
-            auto positions = h.levelPositions_.find(childLevel->second);
-            if (positions != h.levelPositions_.end()) r.levelPositions_.emplace(*positions);
+            // The full level's positions, held by the restriction (its idx2pos_ has gaps).
+            const int level = childLevel->second;
+            auto positions = h.levelPositions_.find(level);
+            if (positions != h.levelPositions_.end() && r.levelPositions_.count(level) == 0) {
+                r.levelPositions_.emplace(level, positions->second ? positions->second
+                                                                   : std::make_shared<const std::vector<std::string>>(
+                                                                         h.arcNames(node).toVector()));
+            }
         }
     }
     r.children_.sortKeys();
@@ -79,7 +85,7 @@ void copyPreferences(const Hierarchy& h, const std::vector<bool>& kept, Hierarch
         auto found = h.preferences_.find(parent);
         if (found == h.preferences_.end()) continue;
         Edgelist arcs = found->second;
-        const std::vector<std::string>& names = h.arcNames(parent);
+        const Span<std::string> names = h.arcNames(parent);
         const int first = h.levelStart_.at(childLevel);
         std::vector<int> heads, tails;
         std::vector<double> values;

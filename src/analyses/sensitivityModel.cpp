@@ -23,7 +23,7 @@ LevelModel levelModel(const Hierarchy& h, int level) {
         for (int parent : parents->second) {
             auto arcs = h.preferences_.find(parent);
             if (arcs == h.preferences_.end()) continue;
-            if (m.names.empty()) m.names = h.arcNames(parent);
+            if (m.names.empty()) m.names = h.arcNames(parent).toVector();
             m.sources.push_back(parent);
             sources.push_back(parentArcs(h, parent, arcs->second));
         }

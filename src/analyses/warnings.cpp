@@ -75,7 +75,7 @@ std::vector<std::string> nonChildArcWarnings(const Hierarchy& h) {
     std::vector<std::string> warnings;
     for (const auto& [parent, arcs] : h.preferences_) {
         std::set<int> reported;
-        const std::vector<std::string>& names = h.arcNames(parent);
+        const Span<std::string> names = h.arcNames(parent);
         const ChildVertices children(h, parent, names.size());
         const std::size_t n = std::min(arcs.idxin_.size(), arcs.idxout_.size());
         for (std::size_t i = 0; i < n; ++i) {

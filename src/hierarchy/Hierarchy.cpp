@@ -56,8 +56,8 @@ std::vector<std::string> Hierarchy::getLevelNodesPosition(int level) const { ret
 std::vector<std::string> Hierarchy::levelNodeNames(int level) const { return levelTexts(structure_, level, idx2name_); }
 
 std::vector<int> Hierarchy::nodeSuccessors(int node) const {
-    if (node < 0 || node >= static_cast<int>(vertexList_.size())) return {};
-    return vertexList_[node];
+    auto children = vertexList_.find(node);
+    return children == vertexList_.end() ? std::vector<int>{} : children->second;
 }
 
 // Exactly two parts joined by ".", each a whole decimal integer.

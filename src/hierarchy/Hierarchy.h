@@ -17,6 +17,7 @@
 #include "hierarchy/Result.h"
 #include "text/IndexMultimap.h"
 #include "text/NameGroups.h"
+#include "text/Span.h"
 
 class TxtHier;
 
@@ -48,16 +49,19 @@ public:
     std::map<int, double> fnorm_;                     // parent -> flow norm (> 0 only)
     std::map<std::string, double> fnormPos_;
     // parent -> its preference arcs; the vertex names (the positions of the children's
-    // level) are not in the lists but shared by the level's parents in levelPositions_.
+    // level) are not in the lists but shared by the level's parents: see arcNames().
     std::map<int, Edgelist> preferences_;
-    std::map<int, std::shared_ptr<const std::vector<std::string>>> levelPositions_;  // child level -> positions
+    // child level -> its positions, for the levels that preference lists are read on. A
+    // loaded hierarchy's entries are null: the level's run of idx2pos_ is its positions. A
+    // restriction's idx2pos_ keeps its own nodes only, so it holds the full level's here.
+    std::map<int, std::shared_ptr<const std::vector<std::string>>> levelPositions_;
     std::vector<std::string> idx2pos_;                // node index -> position ("" for none)
     std::vector<std::string> idx2name_;               // node index -> name ("" for none)
     // The node at place 1 of level L at [L], the number of nodes at [levelsNumber_ + 1]:
     // position "L.k" names node [L] + k - 1. A restriction keeps the full hierarchy's.
     std::vector<int> levelStart_;
     std::vector<int> idx2lev_;                        // node index -> level number
-    std::vector<std::vector<int>> vertexList_;        // node -> children, last given first
+    std::map<int, std::vector<int>> vertexList_;      // parent -> children, last given first
     std::shared_ptr<Flow> lastLevelFlow_;             // last level's flow of the latest solve
     // Whether solveLevels() enters the last level's weights in the hierarchy's tables
     // (nodeWeights_ and lastlevelWeights*_). The plain top-down run turns it off: it reports
@@ -77,8 +81,9 @@ public:
     // The warnings of loading, for standard error (the structure's loose ends, initial
     // weights below the first level), in order.
     const std::vector<std::string>& loadWarnings() const { return loadWarnings_; }
-    // The vertex names of a parent's preference list: the positions of its children's level.
-    const std::vector<std::string>& arcNames(int parent) const;
+    // The vertex names of a parent's preference list: the positions of its children's level
+    // (none when no list is read on that level). Valid while the hierarchy's tables are.
+    Span<std::string> arcNames(int parent) const;
 
     // Accessors.
     void setAggmethod(const std::string& method);     // an empty method keeps the current one
@@ -117,7 +122,8 @@ public:
     FlowSources levelSources(int level) const;
 
     // Loading steps, in the order load() takes them (public for the tests of each step).
-    void setStructure(const std::vector<std::string>& levels, const NameGroups& structure);
+    // Numbers the nodes level by level; the names move over from `structure`.
+    void setStructure(const std::vector<std::string>& levels, NameGroups structure);
     void setChildren(const NameGroups& children);
     void loadInitialWeights(const std::map<std::string, double>& weights);
     void setInitialFnorm(const std::map<std::string, double>& norms);
@@ -143,7 +149,8 @@ private:
     void checkLooseEnds();
 
     // Reads the file's sections into the tables (load() locates the failures).
-    void loadSections(const TxtHier& text);
+    // Takes the node names over from the reader's structure.
+    void loadSections(TxtHier& text);
 
     void checkChildLevels(int parent) const;
     // Checks of a position that is not written as a node's own ("2.01", "9.9", "x").

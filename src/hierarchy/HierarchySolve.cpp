@@ -20,13 +20,13 @@ static void locateItem(Failure& failure, const std::string& file) {
 }
 
 // Each step's failure is located at the line of the section it reads.
-void Hierarchy::loadSections(const TxtHier& text) {
+void Hierarchy::loadSections(TxtHier& text) {
     std::string section;
     try {
         name_ = text.name_;
         if (!text.base_.empty()) base_ = leadingDouble(text.base_);
         section = "structure";
-        setStructure(text.levels_, text.structure_);
+        setStructure(text.levels_, std::move(text.structure_));
         section = "children";
         setChildren(text.children_);
         section = "weight";
@@ -85,7 +85,7 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
             std::vector<double> scaled =
                 norm != fnorm_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
             for (double& f : scaled) f *= weight;
-            if (names.empty()) names = arcNames(parent);
+            if (names.empty()) names = arcNames(parent).toVector();
             heads.insert(heads.end(), list.idxin_.begin(), list.idxin_.end());
             tails.insert(tails.end(), list.idxout_.begin(), list.idxout_.end());
             values.insert(values.end(), scaled.begin(), scaled.end());

@@ -31,10 +31,9 @@ void checkLevelList(const std::vector<std::string>& levels, const NameGroups& st
 
 }  // namespace
 
-void Hierarchy::setStructure(const std::vector<std::string>& levels, const NameGroups& structure) {
+void Hierarchy::setStructure(const std::vector<std::string>& levels, NameGroups structure) {
     checkLevelList(levels, structure);
     nodesNumber_ = static_cast<int>(nameCount(structure));
-    vertexList_.assign(nodesNumber_, {});
     idx2pos_.reserve(nodesNumber_);
     idx2name_.reserve(nodesNumber_);
     idx2lev_.reserve(nodesNumber_);
@@ -51,11 +50,11 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels, const NameG
         levelStart_[level] = first;
         const auto names = structure.find(levelName);
         if (names == structure.end()) continue;
-        for (const std::string& name : names->second) {
+        for (std::string& name : names->second) {
             ++node;
             structure_.add(level, node);  // levels and nodes ascending: in key order
             idx2pos_.push_back(formatPosition({level, node - first + 1}));
-            idx2name_.push_back(name);
+            idx2name_.push_back(std::move(name));
             idx2lev_.push_back(level);
         }
     }
@@ -66,7 +65,7 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels, const NameG
 
 // A parent's children lie on one level, below the parent's own level.
 void Hierarchy::checkChildLevels(int parent) const {
-    const std::vector<int>& children = vertexList_.at(static_cast<std::size_t>(parent));
+    const std::vector<int>& children = vertexList_.at(parent);
     int parentLevel = idx2lev_.at(parent);
     int childLevel = idx2lev_.at(children.front());
     for (int child : children) {

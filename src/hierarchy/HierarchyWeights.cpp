@@ -73,7 +73,7 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
         if (p.failure) std::rethrow_exception(p.failure);
         Edgelist arcs(*p.position);
         std::exception_ptr failure;
-        arcs.Nnum_ = levelPositions_[p.childLevel]->size();
+        arcs.Nnum_ = arcNames(p.parent).size();
         for (std::size_t k = p.firstPiece; k < p.pieceEnd; ++k) {
             if (pieces[k].failure) failure = pieces[k].failure;
             appendArcs(arcs, std::move(pieces[k]));
@@ -98,9 +98,7 @@ std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap
             break;
         }
         p.childLevel = leaveslevel_.count(p.parent) ? leaveslevel_[p.parent] : 0;
-        // The level's positions once for all its parents.
-        auto& positions = levelPositions_[p.childLevel];
-        if (!positions) positions = std::make_shared<const std::vector<std::string>>(getLevelNodesPosition(p.childLevel));
+        levelPositions_.emplace(p.childLevel, nullptr);  // the level's positions are its run of idx2pos_
         for (; it != end; ++it) {
             for (std::string_view text : texS::arcListPieces(it->second, pieceCount(it->second.size()))) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr});
         }
@@ -168,12 +166,15 @@ void Hierarchy::appendArcs(Edgelist& arcs, ArcPiece&& piece) {
     arcs.df_.insert(arcs.df_.end(), piece.values.begin(), piece.values.end());
 }
 
-const std::vector<std::string>& Hierarchy::arcNames(int parent) const {
-    static const std::vector<std::string> none;
+Span<std::string> Hierarchy::arcNames(int parent) const {
     auto level = leaveslevel_.find(parent);
-    if (level == leaveslevel_.end()) return none;
+    if (level == leaveslevel_.end()) return {};
     auto positions = levelPositions_.find(level->second);
-    return positions == levelPositions_.end() || !positions->second ? none : *positions->second;
+    if (positions == levelPositions_.end()) return {};
+    if (positions->second) return *positions->second;
+    const std::size_t first = static_cast<std::size_t>(levelStart_.at(level->second));
+    const std::size_t end = static_cast<std::size_t>(levelStart_.at(level->second + 1));
+    return {idx2pos_.data() + first, end - first};
 }
 
 // Initial weights are those of the first level: a negative one is refused, one given to a

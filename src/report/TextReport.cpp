@@ -300,7 +300,7 @@ void renderHierarchy(std::ostream& out, const Hierarchy& h) {
     for (const auto& [parent, arcs] : h.preferences_) {
         out << "    parent: " << parent << "\n";
         Edgelist shown = arcs;  // shown with every arc made positive, on its level's names
-        shown.vnames_ = h.arcNames(parent);
+        shown.vnames_ = h.arcNames(parent).toVector();
         shown.showEdgelist(out, false, 10);
     }
     out << "   weights (hierarchy):\n";
