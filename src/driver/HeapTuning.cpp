@@ -67,10 +67,11 @@ HeapPrefault::~HeapPrefault() {
     if (worker_.joinable()) worker_.join();
 }
 
-std::size_t expectedHeapBytes(const char* file, bool diagnose) {
+std::size_t expectedHeapBytes(const char* file, bool diagnose, bool table) {
     struct stat status {};
     if (file == nullptr || stat(file, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
     const auto size = static_cast<std::size_t>(status.st_size);
     if (size < (std::size_t{1} << 20)) return 0;
+    if (table) return (diagnose ? 8 : 4) * size;
     return (diagnose ? 10 : 5) * size;
 }

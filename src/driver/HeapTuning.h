@@ -46,5 +46,8 @@ private:
 // size of a regular file (a large run's peak is five to fifteen times its input), ten times
 // with `diagnose` (the diagnosis holds every judgement with where it came from, and the
 // leave-one-out solves: its peak is about eleven times the input), 0 for anything else (a
-// folder, a device, a missing file) and for a file too small to matter.
-std::size_t expectedHeapBytes(const char* file, bool diagnose);
+// folder, a device, a missing file) and for a file too small to matter. A table of pairs
+// (`table`) takes four times its size, eight with `diagnose`: it is read a chunk at a time
+// into rows of numbers, and its run's heap stays within about three times the table (five
+// times faulted in ahead put its peak above that of the same problem as a hierarchy file).
+std::size_t expectedHeapBytes(const char* file, bool diagnose, bool table = false);

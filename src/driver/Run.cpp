@@ -269,7 +269,7 @@ int run(int argc, char** argv, const HeapReserve& reserve) {
         std::cerr << "korvan: error: " << firstLineOf(*conflict) << "\n";
         return 1;
     }
-    const HeapPrefault prefault(reserve, expectedHeapBytes(options.file.c_str(), options.diagnose.enabled));
+    const HeapPrefault prefault(reserve, expectedHeapBytes(options.file.c_str(), options.diagnose.enabled, !options.pairs.empty()));
     RunResult result;
     result.file = options.file;
     result.call.assign(argv, argv + argc);
