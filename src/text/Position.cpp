@@ -16,21 +16,22 @@ std::string formatPosition(const Position& position) {
 }
 
 std::optional<Position> parsePosition(std::string_view text) {
-    const std::size_t dot = text.find('.');
-    auto number = [&text](std::size_t from, std::size_t to, int& value) {
-        if (from >= to || to - from > 9 || text[from] == '0') return false;
+    // One pass: the level's digits up to the dot, then the place's up to the end (a loop
+    // rather than a search for the dot: a position is a few bytes long).
+    std::size_t at = 0;
+    auto number = [&text, &at](int& value) {
+        const std::size_t from = at;
         value = 0;
-        for (std::size_t i = from; i < to; ++i) {
-            if (text[i] < '0' || text[i] > '9') return false;
-            value = value * 10 + (text[i] - '0');
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            if (at - from == 9) return false;
+            value = value * 10 + (text[at] - '0');
         }
-        return true;
+        return at > from && text[from] != '0';
     };
     Position position;
-    if (dot == std::string_view::npos || !number(0, dot, position.level) ||
-        !number(dot + 1, text.size(), position.place)) {
-        return std::nullopt;
-    }
+    if (!number(position.level) || at == text.size() || text[at] != '.') return std::nullopt;
+    ++at;
+    if (!number(position.place) || at != text.size()) return std::nullopt;
     return position;
 }
 

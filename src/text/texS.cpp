@@ -49,12 +49,29 @@ struct ArcCuts {
     std::size_t secondEnd;
 };
 
+// In one pass up to the ":": an arc text is a few bytes long, shorter than what pays for
+// a call of memchr per search.
 ArcCuts arcCuts(std::string_view text) {
-    const std::size_t colon = std::min(text.find(':'), text.size());
-    const std::size_t comma = std::min(text.find(','), colon);
-    const std::size_t secondEnd = comma < colon ? std::min(text.find(',', comma + 1), colon) : colon;
-    return {colon, comma, secondEnd};
+    const std::size_t size = text.size();
+    ArcCuts cuts{size, size, size};
+    for (std::size_t i = 0; i < size; ++i) {
+        if (text[i] == ':') {
+            cuts.colon = i;
+            break;
+        }
+        if (text[i] != ',') continue;
+        if (cuts.comma == size) {
+            cuts.comma = i;
+        } else if (cuts.secondEnd == size) {
+            cuts.secondEnd = i;
+        }
+    }
+    cuts.comma = std::min(cuts.comma, cuts.colon);
+    cuts.secondEnd = cuts.comma < cuts.colon ? std::min(cuts.secondEnd, cuts.colon) : cuts.colon;
+    return cuts;
 }
+
+bool holds(std::string_view text, char c) { return std::find(text.begin(), text.end(), c) != text.end(); }
 
 // The intensity after the ":", 0 without one. Reading stops at the first character that
 // cannot continue the number, so a later ":" ends it as the split would.
@@ -81,7 +98,7 @@ std::optional<texS::ArcView> texS::plainArcOf(std::string_view text) {
     std::string_view second = comma < secondEnd ? text.substr(comma + 1, secondEnd - comma - 1) : std::string_view();
     if (!first.empty() && first.front() == '(') first.remove_prefix(1);
     if (!second.empty() && second.back() == ')') second.remove_suffix(1);
-    if (first.find('(') != std::string_view::npos || second.find(')') != std::string_view::npos) return std::nullopt;
+    if (holds(first, '(') || holds(second, ')')) return std::nullopt;
     return ArcView{first, second, intensityAfter(text, colon)};
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <optional>
@@ -75,6 +76,32 @@ TEST(Position, ThreeReadingsAndOneFormat) {
     }
     EXPECT_EQ(formatPosition({10, 12}), "10.12");
     EXPECT_EQ(parsePosition(formatPosition({3, 7})), (Position{3, 7}));
+}
+
+// Every text of up to six characters from digits, a dot and a letter, and the 9- and
+// 10-digit limits: parsePosition accepts exactly the texts the written form's pattern
+// matches, with the numbers they spell.
+TEST(Position, ParsePositionAcceptsExactlyTheWrittenForm) {
+    const std::regex written("[1-9][0-9]{0,8}\\.[1-9][0-9]{0,8}");
+    std::vector<std::string> texts = {"123456789.987654321", "1234567890.1", "1.1234567890", "999999999.9"};
+    const std::string alphabet = "0129.a";
+    std::vector<std::string> shorter = {""};
+    for (int length = 1; length <= 6; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& text : shorter) {
+            for (char c : alphabet) longer.push_back(text + c);
+        }
+        texts.insert(texts.end(), longer.begin(), longer.end());
+        shorter = std::move(longer);
+    }
+    for (const std::string& text : texts) {
+        const std::optional<Position> position = parsePosition(text);
+        ASSERT_EQ(position.has_value(), std::regex_match(text, written)) << text;
+        if (!position) continue;
+        const std::size_t dot = text.find('.');
+        EXPECT_EQ(position->level, std::stoi(text.substr(0, dot))) << text;
+        EXPECT_EQ(position->place, std::stoi(text.substr(dot + 1))) << text;
+    }
 }
 
 TEST(Numbers, WholeDoubleAcceptsOnlyCompleteFiniteNumbers) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "text/numbers.h"
 #include "text/texS.h"
 
 using Pieces = std::vector<std::string>;
@@ -67,6 +70,53 @@ TEST(TexS, PlainArcOfReadsWhatArcOfReadsOrNothing) {
     }
 }
 
+// An arc text read by searches: the pair before the first ":", its first ","-piece without
+// "(" and its second without ")", and the number after the ":".
+struct SearchedArc {
+    std::string first, second;
+    double intensity = 0;
+};
+
+SearchedArc searched(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const std::string pair = text.substr(0, colon);
+    const std::size_t comma = pair.find(',');
+    const std::string rest = comma == std::string::npos ? "" : pair.substr(comma + 1);
+    SearchedArc arc{pair.substr(0, comma), rest.substr(0, rest.find(',')), 0};
+    arc.first.erase(std::remove(arc.first.begin(), arc.first.end(), '('), arc.first.end());
+    arc.second.erase(std::remove(arc.second.begin(), arc.second.end(), ')'), arc.second.end());
+    if (colon != std::string::npos) readDouble(text.substr(colon + 1), arc.intensity);
+    return arc;
+}
+
+// Every text of up to seven characters from brackets, separators, a name and a digit: both
+// arc readings read what the searches read, the view reading wherever it gives an arc, which
+// it does for every text without brackets.
+TEST(TexS, ArcReadingsAgreeWithSearchesOnEveryShortText) {
+    const std::string alphabet = "(),:a1";
+    std::vector<std::string> level = {""};
+    for (int length = 1; length <= 7; ++length) {
+        std::vector<std::string> longer;
+        longer.reserve(level.size() * alphabet.size());
+        for (const std::string& text : level) {
+            for (char c : alphabet) longer.push_back(text + c);
+        }
+        for (const std::string& text : longer) {
+            const SearchedArc expected = searched(text);
+            const auto arc = texS::arcOf(text);
+            ASSERT_EQ(arc.first.first, expected.first) << text;
+            ASSERT_EQ(arc.first.second, expected.second) << text;
+            ASSERT_EQ(arc.second, expected.intensity) << text;
+            const std::optional<texS::ArcView> view = texS::plainArcOf(text);
+            ASSERT_TRUE(view || text.find_first_of("()") != std::string::npos) << text;
+            if (!view) continue;
+            ASSERT_EQ(view->first, expected.first) << text;
+            ASSERT_EQ(view->second, expected.second) << text;
+            ASSERT_EQ(view->intensity, expected.intensity) << text;
+        }
+        level = std::move(longer);
+    }
+}
 
 // Cutting a list for the threads must not change a single arc text: on random lists whose
 // arc texts hold stray commas, colons and numbers that are not whole (so that a comma
