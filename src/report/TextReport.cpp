@@ -70,7 +70,7 @@ void renderFrame(std::ostream& out, const RunResult& run) {
 }
 
 // The name of the node at a vertex's position "L.k"; any other vertex labels itself.
-std::string nodeName(const std::vector<std::vector<std::string>>& names, const std::string& vertex) {
+const std::string& nodeName(const std::vector<std::vector<std::string>>& names, const std::string& vertex) {
     const std::optional<Position> position = parsePosition(vertex);
     if (!position || static_cast<std::size_t>(position->level) >= names.size()) return vertex;
     const std::vector<std::string>& level = names[static_cast<std::size_t>(position->level)];
