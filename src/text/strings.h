@@ -1,8 +1,6 @@
-// String helpers used across korvan: joining containers into text, counting a character,
-// and reading the keys of multimaps.
+// String helpers used across korvan: joining containers into text and counting a character.
 #pragma once
 
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -36,14 +34,3 @@ std::string sjoin(const Container& items, char sep) {
     }
     return out.str();
 }
-
-// The distinct keys of a multimap, in ascending order.
-template <typename K, typename V>
-std::vector<K> getMMapKeys(const std::multimap<K, V>& mm) {
-    std::vector<K> keys;
-    for (auto it = mm.begin(); it != mm.end(); it = mm.upper_bound(it->first)) {
-        keys.push_back(it->first);
-    }
-    return keys;
-}
-

@@ -42,17 +42,6 @@ TEST(CountOf, CountsAsStdCountDoes) {
     }
 }
 
-TEST(MultimapHelpers, KeysAscending) {
-    std::multimap<std::string, std::string> mm;
-    mm.emplace("b", "1");
-    mm.emplace("a", "2");
-    mm.emplace("b", "3");
-    EXPECT_EQ(getMMapKeys(mm), (std::vector<std::string>{"a", "b"}));
-
-    std::multimap<int, int> ints{{2, 5}, {1, 4}, {2, 6}};
-    EXPECT_EQ(getMMapKeys(ints), (std::vector<int>{1, 2}));
-}
-
 TEST(Position, ThreeReadingsAndOneFormat) {
     struct Case { std::string text; std::optional<Position> exact, checked, leading; };
     const std::optional<Position> none;
