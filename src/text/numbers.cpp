@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 bool leadingInt(const std::string& text, int& value) {
@@ -37,7 +38,41 @@ bool readDouble(const char* first, const char* last, double& value) {
     return end == last;
 }
 
+namespace {
+
+// "-"? digits ("." digits)? with at most 15 digits in all: its digits read as a whole number
+// m, k of them after the point, give the value +-m / 10^k. m < 10^15 < 2^53 and 10^k are
+// exact doubles, and the division rounds correctly, as the standard conversion does, so
+// the two give the same double. False, with nothing read, for any other text.
+bool readShortDecimal(std::string_view text, double& value) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !text.empty() && text[0] == '-';
+    std::uint64_t digits = 0;
+    int count = 0;
+    int afterPoint = -1;  // digits after the point; -1 before one
+    for (std::size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++count > 15) return false;
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (afterPoint >= 0) ++afterPoint;
+        } else if (c == '.' && afterPoint < 0 && count > 0) {
+            afterPoint = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || afterPoint == 0) return false;  // "-", "3." are left to the standard conversion
+    const double magnitude = static_cast<double>(digits) / kPowersOfTen[afterPoint < 0 ? 0 : afterPoint];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace
+
 bool readDouble(std::string_view text, double& value) {
+    if (readShortDecimal(text, value)) return true;
     const char* last = text.data() + text.size();
     const std::from_chars_result fast = std::from_chars(text.data(), last, value);
     if (fast.ec == std::errc() && fast.ptr == last) return true;
@@ -53,8 +88,7 @@ bool wholeDouble(const std::string& text, double& value) {
     return true;
 }
 
-bool isWholeDouble(std::string_view text) {
-    // Up to 300 digits a plain decimal is finite, so it reads whole.
+bool isPlainDecimal(std::string_view text) {
     std::size_t digits = 0;
     std::size_t points = 0;
     bool plain = text.size() <= 300;
@@ -64,7 +98,12 @@ bool isWholeDouble(std::string_view text) {
         else if (c == '.') ++points;
         else plain = c == '-' && i == 0;
     }
-    if (plain && digits > 0 && points <= 1) return true;
+    return plain && digits > 0 && points <= 1;
+}
+
+bool isWholeDouble(std::string_view text) {
+    // Up to 300 digits a plain decimal is finite, so it reads whole.
+    if (isPlainDecimal(text)) return true;
     double value = 0;
     return wholeDouble(std::string(text), value);
 }

@@ -17,8 +17,12 @@ bool wholeInt(const std::string& text, int& value);
 // value that is not finite (1e999, inf, nan).
 bool wholeDouble(const std::string& text, double& value);
 
-// wholeDouble on a part of a longer text. Plain decimals (an optional "-", digits with
-// at most one ".") are recognised without converting them.
+// Whether the text is a plain decimal: an optional "-", then digits with at most one "."
+// among them, at least one digit, at most 300 characters (so always finite).
+bool isPlainDecimal(std::string_view text);
+
+// wholeDouble on a part of a longer text. Plain decimals are recognised without converting
+// them.
 bool isWholeDouble(std::string_view text);
 
 // The same in single precision, widened to double (0.1 becomes 0.100000001490116).
@@ -33,7 +37,8 @@ double leadingDouble(const std::string& text);
 bool readDouble(const char* first, const char* last, double& value);
 
 // The same for a text that need not end a null-terminated one: a plain decimal filling it is
-// read in place, anything else from a copy of its own.
+// read in place (one of at most 15 digits, as intensities are written, by one exact
+// division), anything else from a copy of its own.
 bool readDouble(std::string_view text, double& value);
 
 // Appends `value` to `text` as an output stream in its default state writes it (six

@@ -119,7 +119,10 @@ TEST(Numbers, WholeDoubleAcceptsOnlyCompleteFiniteNumbers) {
 TEST(Numbers, ReadDoubleMatchesTheStandardConversion) {
     std::mt19937 rng(3);
     std::vector<std::string> texts = {"+2", " 7", "0x1p3", "0x", "1e-400", "4e-320", "1e400", "-0", ".5",
-                                      "5.", "1.5e", "inf", "-infinity", "nan", "", "abc", "2.5:3"};
+                                      "5.", "1.5e", "inf", "-infinity", "nan", "", "abc", "2.5:3",
+                                      // around the short decimals read by one division
+                                      "-0.0", "000.5", "-", "-.5", "1..2", "999999999999999", "9999999999999999",
+                                      "0.000000000000001", "0.0000000000000001", "9007199254740993", "0.1", "-0.3"};
     for (int k = 0; k < 20000; ++k) {
         std::string t = rng() % 4 == 0 ? "-" : "";
         const int digits = 1 + static_cast<int>(rng() % 25);
