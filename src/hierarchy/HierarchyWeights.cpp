@@ -128,13 +128,15 @@ void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<P
     });
 }
 
-// Reads the piece's arcs in order up to the first that fails.
+// Reads the piece's arcs in order up to the first that fails. The reader has checked that
+// every arc holds a ":", so the piece holds at least as many as it has arcs (as many for
+// arcs as written).
 void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel,
                              const NameGroups& children) const {
-    const std::vector<std::string_view> texts = texS::arcTexts(piece.text);
-    piece.heads.reserve(texts.size());
-    piece.tails.reserve(texts.size());
-    piece.values.reserve(texts.size());
+    const std::size_t arcs = countOf(piece.text, ':');
+    piece.heads.reserve(arcs);
+    piece.tails.reserve(arcs);
+    piece.values.reserve(arcs);
     auto add = [&](std::string_view first, std::string_view second, double intensity) {
         const int head = arcVertex(first, childLevel);
         const int tail = arcVertex(second, childLevel);
@@ -144,14 +146,21 @@ void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int 
         piece.tails.push_back(tail);
         piece.values.push_back(intensity);
     };
-    for (std::string_view text : texts) {
+    auto written = [&add](const texS::WrittenArc& arc) {
+        double intensity = 0.0;
+        readDouble(arc.number, intensity);
+        add(arc.first, arc.second, intensity);
+        return true;
+    };
+    texS::forEachArc(piece.text, written, [&add](std::string_view text) {
         if (const std::optional<texS::ArcView> arc = texS::plainArcOf(text)) {
             add(arc->first, arc->second, arc->intensity);
         } else {
             const auto [ends, intensity] = texS::arcOf(text);
             add(ends.first, ends.second, intensity);
         }
-    }
+        return true;
+    });
 }
 
 void Hierarchy::appendArcs(Edgelist& arcs, ArcPiece&& piece) {

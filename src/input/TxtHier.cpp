@@ -155,18 +155,21 @@ ArcMarks takeArcList(std::string& text, std::size_t from, std::size_t to) {
     return marks;
 }
 
-// An arc without a ":" or a "," before it, or with more than two ends, fails.
-void checkArcEnds(std::string_view arc) {
-    const std::size_t colon = arc.find(':');
-    if (colon == std::string_view::npos || arc.find(',') > colon) {
-        inputError("Preference arc has no ':' or no ',' in its pair", std::string(arc));
-    }
-    if (arc.find(',', arc.find(',') + 1) < colon) inputError("Preference arc has more than two ends", std::string(arc));
+// An arc without a ":" or a "," before it, or with more than two ends, fails; otherwise its
+// first ":". One pass up to the ":": an arc text is a few bytes long, shorter than what pays
+// for a call of memchr per search.
+std::size_t checkArcEnds(std::string_view arc) {
+    std::size_t commas = 0;
+    std::size_t colon = 0;
+    for (; colon < arc.size() && arc[colon] != ':'; ++colon) commas += arc[colon] == ',';
+    if (colon == arc.size() || commas == 0) inputError("Preference arc has no ':' or no ',' in its pair", std::string(arc));
+    if (commas > 1) inputError("Preference arc has more than two ends", std::string(arc));
+    return colon;
 }
 
-// An arc whose intensity is not a whole number fails.
-void checkArcNumber(std::string_view arc) {
-    if (!isWholeDouble(arc.substr(arc.find(':') + 1))) inputError("Flow intensity is not a number", std::string(arc));
+// An arc whose intensity, after its first ":", is not a whole number fails.
+void checkArcNumber(std::string_view arc, std::size_t colon) {
+    if (!isWholeDouble(arc.substr(colon + 1))) inputError("Flow intensity is not a number", std::string(arc));
 }
 
 // One piece of an arc list, checked on its own (possibly on another thread).
@@ -178,19 +181,25 @@ struct CheckedPiece {
 };
 
 // Checks the piece's arcs in one pass. A faulty pair decides the outcome of the whole list
-// (pairs are checked before numbers), so the pass ends there.
+// (pairs are checked before numbers), so the pass ends there. An arc as written passes
+// both checks.
 void checkPiece(CheckedPiece& piece) {
-    texS::forEachArcText(piece.text, [&piece](std::string_view arc) {
+    auto written = [&piece](const texS::WrittenArc&) {
         piece.empty = false;
+        return true;
+    };
+    texS::forEachArc(piece.text, written, [&piece](std::string_view arc) {
+        piece.empty = false;
+        std::size_t colon = 0;
         try {
-            checkArcEnds(arc);
+            colon = checkArcEnds(arc);
         } catch (...) {
             piece.endsFailure = std::current_exception();
             return false;
         }
         if (piece.numberFailure) return true;
         try {
-            checkArcNumber(arc);
+            checkArcNumber(arc, colon);
         } catch (...) {
             piece.numberFailure = std::current_exception();
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,4 +149,55 @@ TEST(TexSArcListPieces, PiecesHoldTheWholeListsArcTexts) {
             ASSERT_EQ(joined, whole) << list << " in " << count << " pieces";
         }
     }
+}
+
+// The one-pass reading of arcs as written must see the list as arcTexts and plainArcOf do:
+// on random lists of written arcs mixed with arcs that are not (brackets or separators in
+// an end, empty ends, numbers that are not plain, stray commas), with random characters
+// changed, every arc text is visited in order, and each written arc holds the ends that
+// plainArcOf reads from that text, its number as written and its text's end.
+TEST(TexS, ForEachArcSeesTheArcTextsOfArcTextsAndPlainArcOf) {
+    const std::vector<std::string> ends = {"2.1", "2.10", "a", "x,y", "a:b", "(2.3", "2.4)", ""};
+    const std::vector<std::string> values = {"1", "0.5", "-2", "-.25", "3.", "1e3", "+2", "x", "", "1:2", "3,", "1.2.3"};
+    const std::string stray = "(),:.-1a";
+    std::mt19937 rng(11);
+    auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    std::size_t writtenArcs = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string list;
+        const std::size_t arcs = pick(8);
+        for (std::size_t a = 0; a < arcs; ++a) {
+            if (a > 0) list += ',';
+            const bool plain = pick(2) == 0;
+            list += "(" + (plain ? "2." + std::to_string(pick(30)) : ends[pick(ends.size())]) + "," +
+                    (plain ? "2." + std::to_string(pick(30)) : ends[pick(ends.size())]) + "):" +
+                    (plain ? std::to_string(static_cast<int>(pick(2000)) - 1000) + (pick(2) ? ".5" : "") : values[pick(values.size())]);
+        }
+        for (std::size_t k = pick(3); k > 0 && !list.empty(); --k) list[pick(list.size())] = stray[pick(stray.size())];
+        const std::vector<std::string_view> expected = texS::arcTexts(list);
+        std::size_t next = 0;  // the arc text the next visit should see
+        auto written = [&](const texS::WrittenArc& arc) {
+            EXPECT_LT(next, expected.size()) << list;
+            if (next >= expected.size()) return false;
+            const std::string_view text = expected[next++];
+            EXPECT_EQ(arc.end, static_cast<std::size_t>(text.data() - list.data()) + text.size()) << list;
+            EXPECT_EQ("(" + std::string(arc.first) + "," + std::string(arc.second) + "):" + std::string(arc.number), text) << list;
+            const std::optional<texS::ArcView> view = texS::plainArcOf(text);
+            EXPECT_TRUE(view && view->first == arc.first && view->second == arc.second) << list;
+            double intensity = 0;
+            EXPECT_TRUE(readDouble(arc.number, intensity)) << list;
+            EXPECT_EQ(intensity, view ? view->intensity : 0.0) << list;
+            ++writtenArcs;
+            return true;
+        };
+        auto other = [&](std::string_view text) {
+            EXPECT_LT(next, expected.size()) << list;
+            if (next >= expected.size()) return false;
+            EXPECT_EQ(text, expected[next++]) << list;
+            return true;
+        };
+        texS::forEachArc(list, written, other);
+        ASSERT_EQ(next, expected.size()) << list;
+    }
+    EXPECT_GT(writtenArcs, 10000u);  // the generator does write arcs as written
 }
