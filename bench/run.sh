@@ -4,6 +4,19 @@
 # Laplace method chosen for the components of the graph-shape cases.
 #   bench/run.sh BUILD_DIR [RUNS]
 set -eu
+# The targets are set for a two-core machine: on a larger one the bench runs on two of its
+# cores, so that its figures compare with them and the threads are as many as there
+# (BENCH_CPUS names the cores for taskset; BENCH_CPUS=all runs on every core).
+cpus=${BENCH_CPUS:-0,1}
+if [ "$cpus" != all ] && [ -z "${KORVAN_BENCH_PINNED:-}" ] && [ "$(nproc)" -gt 2 ]; then
+  export KORVAN_BENCH_PINNED=$cpus
+  exec taskset -c "$cpus" bash "$0" "$@"
+fi
+if [ -n "${KORVAN_BENCH_PINNED:-}" ]; then
+  echo "cores: $(nproc), pinned to CPUs $KORVAN_BENCH_PINNED by taskset"
+else
+  echo "cores: $(nproc)"
+fi
 build=$(cd "$1" && pwd)
 runs=${2:-5}
 korvan=$build/korvan
