@@ -8,14 +8,14 @@
 
 #include "hierarchy/Hierarchy.h"
 #include "input/GroupInfo.h"
-#include "input/TxtHier.h"
+#include "input/HierarchyFile.h"
 #include "text/strings.h"
 
 namespace {
 
 struct Context {
     const Hierarchy& h;
-    const TxtHier& text;
+    const HierarchyFile& text;
     const SourceText& source;
     const std::string& path;
     std::vector<Diagnostic>& out;
@@ -168,7 +168,7 @@ void sortDiagnostics(std::vector<Diagnostic>& d) {
 }
 
 std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::string& method) {
-    TxtHier text(path);
+    HierarchyFile text(path);
     std::vector<Diagnostic> out = checkHierarchyText(path, text);
     const bool readerErrors =
         std::any_of(out.begin(), out.end(), [](const Diagnostic& d) { return d.severity == Severity::error; });

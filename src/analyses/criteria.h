@@ -4,7 +4,7 @@
 #pragma once
 
 #include "hierarchy/Hierarchy.h"
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 // Solves `h` by criteria into `result` (`h`'s first-level weights are normalised first).
 void solveByCriteria(Hierarchy& h, CriteriaResult& result);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "hierarchy/Hierarchy.h"
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 // Solves `h` to its fixed point, each step entered into `result`; fails when the last level
 // does not repeat the first or no fixed point is reached within maxFixedPointSteps.

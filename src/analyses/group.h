@@ -7,7 +7,7 @@
 #include "flow/FlowDiagnose.h"
 #include <string>
 
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 #include "input/GroupInfo.h"
 
 class Hierarchy;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "hierarchy/Hierarchy.h"
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 #include "input/PairsCsv.h"
 
 // Loads the table into `h` (a Hierarchy that has loaded nothing): without criteria, or with

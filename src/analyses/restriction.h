@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hierarchy/Hierarchy.h"
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 // The root, then generation after generation of children, each generation in ascending node
 // order (the full hierarchy's order within a level); a node reached twice is kept once.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hierarchy/Hierarchy.h"
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 #include "input/GroupInfo.h"
 
 // Swaps kept per child and side in the report.

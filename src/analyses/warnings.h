@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 class Hierarchy;
 

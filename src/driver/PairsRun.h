@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/Options.h"
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 // "name:w,..." read into criterion -> weight (the last ":" of an entry parts name and
 // weight; blanks around both dropped). Fails (Failure) on an entry without ":", an empty

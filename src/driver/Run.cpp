@@ -20,7 +20,7 @@
 #include "driver/PairsRun.h"
 #include "hierarchy/Hierarchy.h"
 #include "input/Statements.h"
-#include "input/TxtHier.h"
+#include "input/HierarchyFile.h"
 #include "report/CsvReport.h"
 #include "report/CheckReport.h"
 #include "report/HtmlReport.h"
@@ -206,7 +206,7 @@ void checkOutputPath(const Options& options) {
 std::optional<std::pair<std::size_t, std::string>> missingSeparator(const Options& options) {
     if (options.members) return std::nullopt;
     try {
-        return findMissingSeparator(options.file, TxtHier::reservedWords());
+        return findMissingSeparator(options.file, HierarchyFile::reservedWords());
     } catch (const Failure&) {
         return std::nullopt;
     }

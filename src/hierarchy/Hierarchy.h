@@ -14,12 +14,12 @@
 #include "flow/Edgelist.h"
 #include "flow/Flow.h"
 #include "flow/FlowDiagnose.h"
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 #include "text/IndexMultimap.h"
 #include "text/NameGroups.h"
 #include "text/Span.h"
 
-class TxtHier;
+class HierarchyFile;
 
 class Hierarchy {
 public:
@@ -150,7 +150,7 @@ private:
 
     // Reads the file's sections into the tables (load() locates the failures).
     // Takes the node names over from the reader's structure.
-    void loadSections(TxtHier& text);
+    void loadSections(HierarchyFile& text);
 
     void checkChildLevels(int parent) const;
     // Checks of a position that is not written as a node's own ("2.01", "9.9", "x").

@@ -1,12 +1,12 @@
 // Loading a hierarchy from its description file, and the top-down solution.
 #include "hierarchy/Hierarchy.h"
 #include "input/Statements.h"
-#include "input/TxtHier.h"
+#include "input/HierarchyFile.h"
 #include "text/Failure.h"
 #include "text/numbers.h"
 
 void Hierarchy::load() {
-    TxtHier text(fileName_);
+    HierarchyFile text(fileName_);
     text.load();
     loadSections(text);
 }
@@ -20,7 +20,7 @@ static void locateItem(Failure& failure, const std::string& file) {
 }
 
 // Each step's failure is located at the line of the section it reads.
-void Hierarchy::loadSections(TxtHier& text) {
+void Hierarchy::loadSections(HierarchyFile& text) {
     std::string section;
     try {
         name_ = text.name_;

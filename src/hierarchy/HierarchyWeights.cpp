@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "hierarchy/Hierarchy.h"
+#include "input/ArcText.h"
 #include "text/Failure.h"
 #include "text/Position.h"
 #include "text/Threads.h"
 #include "text/maps.h"
 #include "text/numbers.h"
 #include "text/strings.h"
-#include "text/texS.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap
         p.childLevel = leaveslevel_.count(p.parent) ? leaveslevel_[p.parent] : 0;
         levelPositions_.emplace(p.childLevel, nullptr);  // the level's positions are its run of idx2pos_
         for (; it != end; ++it) {
-            for (std::string_view text : texS::arcListPieces(it->second, pieceCount(it->second.size()))) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr});
+            for (std::string_view text : arcText::arcListPieces(it->second, pieceCount(it->second.size()))) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr});
         }
         p.pieceEnd = pieces.size();
         parents.push_back(p);
@@ -146,17 +146,17 @@ void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int 
         piece.tails.push_back(tail);
         piece.values.push_back(intensity);
     };
-    auto written = [&add](const texS::WrittenArc& arc) {
+    auto written = [&add](const arcText::WrittenArc& arc) {
         double intensity = 0.0;
         readDouble(arc.number, intensity);
         add(arc.first, arc.second, intensity);
         return true;
     };
-    texS::forEachArc(piece.text, written, [&add](std::string_view text) {
-        if (const std::optional<texS::ArcView> arc = texS::plainArcOf(text)) {
+    arcText::forEachArc(piece.text, written, [&add](std::string_view text) {
+        if (const std::optional<arcText::ArcView> arc = arcText::plainArcOf(text)) {
             add(arc->first, arc->second, arc->intensity);
         } else {
-            const auto [ends, intensity] = texS::arcOf(text);
+            const auto [ends, intensity] = arcText::arcOf(text);
             add(ends.first, ends.second, intensity);
         }
         return true;

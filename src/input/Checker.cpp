@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "input/Statements.h"
-#include "input/TxtHier.h"
+#include "input/HierarchyFile.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool matchesAt(const std::vector<std::string>& lines, std::size_t line, std::siz
 }
 
 // A section loader of the hierarchy file by key (the keys of group.info load nothing).
-void loadSection(TxtHier& text, const std::string& key, std::string value) {
+void loadSection(HierarchyFile& text, const std::string& key, std::string value) {
     if (key == "name") text.loadName(std::move(value));
     else if (key == "base") text.loadBase(std::move(value));
     else if (key == "levels") text.loadLevels(std::move(value));
@@ -82,11 +82,11 @@ void warnRepeatedParents(Reading& r, const std::string& value, std::size_t line)
 }
 
 // One statement read; a failure becomes a diagnostic.
-void readStatement(Reading& r, TxtHier& text, Statement statement, std::size_t number) {
+void readStatement(Reading& r, HierarchyFile& text, Statement statement, std::size_t number) {
     const std::size_t line = statement.line;
     std::string section;
     try {
-        checkKeys({statement}, TxtHier::reservedWords(), r.path, r.path);
+        checkKeys({statement}, HierarchyFile::reservedWords(), r.path, r.path);
         checkBraces(statement.text, number);
         auto [key, value] = splitStatement(std::move(statement.text));
         section = key;
@@ -197,13 +197,13 @@ void checkRawText(const SourceText& source, const std::string& path, std::vector
     }
 }
 
-std::vector<Diagnostic> checkHierarchyText(const std::string& path, TxtHier& text) {
+std::vector<Diagnostic> checkHierarchyText(const std::string& path, HierarchyFile& text) {
     std::vector<Diagnostic> out;
     const SourceText source(path);
     std::vector<Statement> statements;
     try {
         statements = readStatements(path);
-        checkKeys(statements, TxtHier::reservedWords(), path, path);
+        checkKeys(statements, HierarchyFile::reservedWords(), path, path);
     } catch (const Failure& failure) {
         if (statements.empty()) {
             out.push_back(diagnosticOf(failure, source, path, 1));

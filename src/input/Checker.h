@@ -11,7 +11,7 @@
 
 #include "text/Failure.h"
 
-class TxtHier;
+class HierarchyFile;
 
 enum class Severity { error, warning };
 
@@ -44,7 +44,7 @@ private:
 // The problems a reader would fail with, one per statement at most, and the warnings about
 // the raw text (control characters, blanks inside names). `text` receives what was read;
 // the result holds no error when it is complete.
-std::vector<Diagnostic> checkHierarchyText(const std::string& path, TxtHier& text);
+std::vector<Diagnostic> checkHierarchyText(const std::string& path, HierarchyFile& text);
 
 // The same for the raw text of any input file (used for group.info too).
 void checkRawText(const SourceText& source, const std::string& path, std::vector<Diagnostic>& out);

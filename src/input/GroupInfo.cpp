@@ -6,17 +6,17 @@
 #include <system_error>
 
 #include "input/Statements.h"
-#include "input/TxtHier.h"
+#include "input/HierarchyFile.h"
 #include "text/Failure.h"
 #include "text/numbers.h"
-#include "text/texS.h"
+#include "text/strings.h"
 
 GroupInfo::GroupInfo(std::string folderText) : folder(std::move(folderText)) {}
 
 void GroupInfo::load() {
     const std::string path = folder + "group.info";
-    std::vector<Statement> statements = readStatements(path, TxtHier::reservedWords());
-    checkKeys(statements, TxtHier::reservedWords(), folder, path);
+    std::vector<Statement> statements = readStatements(path, HierarchyFile::reservedWords());
+    checkKeys(statements, HierarchyFile::reservedWords(), folder, path);
     loadStatements(std::move(statements), path,
                    [this](const std::string& key, std::string value) { loadKey(key, std::move(value)); });
     if (!aggregationLoaded_) {
@@ -27,7 +27,7 @@ void GroupInfo::load() {
 
 void GroupInfo::loadKey(const std::string& key, std::string value) {
     if (key == "interface") interface = std::move(value);
-    else if (key == "members") members = texS(std::move(value)).split(',');
+    else if (key == "members") members = splitAt(std::move(value), ',');
     else if (key == "weight") loadWeights(value);
     else if (key == "aggregation") loadAggMethod(value);
     else if (key == "name") name = std::move(value);
@@ -37,7 +37,7 @@ void GroupInfo::loadKey(const std::string& key, std::string value) {
 }
 
 void GroupInfo::loadWeights(const std::string& value) {
-    for (const auto& item : texS(value).split(',')) {
+    for (const auto& item : splitAt(value, ',')) {
         std::size_t colon = item.find(':');
         if (colon == std::string::npos) inputError("Member weight item has no ':'", item);
         double weight = 0;

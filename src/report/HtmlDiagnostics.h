@@ -6,7 +6,7 @@
 
 #include <iosfwd>
 
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 // Writes nothing when the run holds no diagnostics.
 void renderHtmlDiagnostics(std::ostream& out, const RunResult& run);

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 // The most bars one chart draws; a larger component lists the rest in a table below it.
 constexpr std::size_t htmlChartBars = 50;

@@ -4,6 +4,6 @@
 
 #include <iosfwd>
 
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 void renderJson(std::ostream& out, const RunResult& run);

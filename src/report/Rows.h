@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 // One solved flow of a run.
 struct FlowView {

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 // The object for the run's analysis; `kind` names what the children are: "parent" (a node's
 // children), "criteria" (the criteria of an aggregation by criteria) or "members" (a group's

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 // "exact" or "sweep".
 const char* sensitivityMethodName(SensitivityMethod method);

@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "hierarchy/Result.h"
+#include "hierarchy/RunResult.h"
 
 class Hierarchy;
 

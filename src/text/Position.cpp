@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "text/numbers.h"
-#include "text/texS.h"
+#include "text/strings.h"
 
 std::string formatPosition(const Position& position) {
     // Written into one buffer: a hierarchy of a million nodes formats a million positions.
@@ -36,7 +36,7 @@ std::optional<Position> parsePosition(std::string_view text) {
 }
 
 std::optional<Position> readPosition(const std::string& text) {
-    const std::vector<std::string> pieces = texS(text).split('.');
+    const std::vector<std::string> pieces = splitAt(text, '.');
     Position position;
     if (pieces.size() != 2 || !wholeInt(pieces[0], position.level) || !wholeInt(pieces[1], position.place)) {
         return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<Position> readPosition(const std::string& text) {
 
 std::optional<Position> leadingPosition(const std::string& text) {
     if (text.find('.') == std::string::npos) return std::nullopt;
-    const std::vector<std::string> pieces = texS(text).split('.');
+    const std::vector<std::string> pieces = splitAt(text, '.');
     Position position;
     if (pieces.size() < 2 || !leadingInt(pieces[0], position.level) || !leadingInt(pieces[1], position.place)) {
         return std::nullopt;

@@ -1,4 +1,5 @@
-// String helpers used across korvan: joining containers into text and counting a character.
+// String helpers used across korvan: splitting text, joining containers into text and
+// counting a character.
 #pragma once
 
 #include <set>
@@ -20,6 +21,11 @@ inline std::size_t countOf(std::string_view text, char c) {
     }
     return count;
 }
+
+// Cuts the text at every `sep` and returns the pieces in order, consuming the text.
+// Adjacent or leading separators give empty pieces; a final separator gives none. Every
+// split of a description file at ";", ",", ":" or "." goes through here.
+std::vector<std::string> splitAt(std::string text, char sep);
 
 // Joins the elements with `sep` between them, in the container's order, written with
 // the stream's default formatting (doubles with 6 significant digits).

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "input/TxtHier.h"
+#include "input/HierarchyFile.h"
 
 // A file holding `content` under the test temporary folder, removed when destroyed.
 class TempFile {
@@ -45,7 +45,7 @@ struct FileError {
 
 inline void expectLoadFails(const FileError& c) {
     TempFile file(c.file);
-    TxtHier reader(file.path());
+    HierarchyFile reader(file.path());
     std::string message = c.message;
     for (std::size_t at = message.find("$PATH"); at != std::string::npos; at = message.find("$PATH")) {
         message.replace(at, 5, file.path());

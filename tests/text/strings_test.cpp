@@ -184,3 +184,19 @@ TEST(Numbers, IntegerReading) {
     EXPECT_FALSE(wholeInt("", v));
     EXPECT_FALSE(wholeInt("-", v));
 }
+
+using Pieces = std::vector<std::string>;
+
+TEST(SplitAt, KeepsMiddleEmptyPiecesAndDropsAFinalOne) {
+    struct Case { std::string text; char sep; Pieces expected; };
+    const std::vector<Case> cases = {
+        {"A,B,C", ',', {"A", "B", "C"}},
+        {"a;b;", ';', {"a", "b"}},
+        {";a", ';', {"", "a"}},
+        {"a;;b", ';', {"a", "", "b"}},
+        {";", ';', {""}},
+        {"abc", ';', {"abc"}},
+        {"", ';', {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitAt(c.text, c.sep), c.expected) << c.text;
+}

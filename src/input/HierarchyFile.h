@@ -1,4 +1,4 @@
-// TxtHier: the reader of a hierarchy description file. load() reads the file's statements,
+// HierarchyFile: the reader of a hierarchy description file. load() reads the file's statements,
 // checks their keys and braces and hands each one to the loader of its section; the
 // hierarchy then takes the fields over. A fault fails with the report's message, located at
 // the line where its statement starts.
@@ -11,7 +11,7 @@
 
 #include "text/NameGroups.h"
 
-class TxtHier {
+class HierarchyFile {
 public:
     std::string fileName_;                    // the description file
     std::string name_;
@@ -21,14 +21,14 @@ public:
     NameGroups structure_;                                 // level name -> node names
     NameGroups children_;                                  // parent -> children
     // parent -> arc list "(a,b):2,(b,c):1" as written (one entry per list, in file order);
-    // texS::arcTexts cuts a list into its arc texts
+    // arcText::arcTexts cuts a list into its arc texts
     std::multimap<std::string, std::string> preferences_;
     std::map<std::string, double> initWeights_;            // node -> initial weight
     std::map<std::string, double> flownorm_;               // parent -> flow norm (0: none given)
     std::string aggregation_;
     std::map<std::string, std::size_t> sectionLines_;      // section key -> line of its first statement
 
-    explicit TxtHier(std::string fileName);
+    explicit HierarchyFile(std::string fileName);
 
     // Reads the whole file into the fields.
     void load();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/TxtHier.h"
+#include "input/HierarchyFile.h"
 #include "input/reader_test_util.h"
 
 namespace {
@@ -29,9 +29,9 @@ const std::string carFile =
     "htype: {top-down};\n";
 
 // Loads `content` quietly and returns the reader.
-TxtHier loaded(const std::string& content) {
+HierarchyFile loaded(const std::string& content) {
     TempFile file(content);
-    TxtHier reader(file.path());
+    HierarchyFile reader(file.path());
     reader.load();
     return reader;
 }
@@ -39,7 +39,7 @@ TxtHier loaded(const std::string& content) {
 }  // namespace
 
 TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
-    const TxtHier r = loaded(carFile);
+    const HierarchyFile r = loaded(carFile);
     EXPECT_EQ(r.name_, "Car");
     EXPECT_EQ(r.base_, "2");
     EXPECT_EQ(r.levels_, (std::vector<std::string>{"Goal", "Criteria", "Cars"}));
@@ -59,7 +59,7 @@ TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
 }
 
 TEST(SectionLoaders, RepeatedSectionsAddOrReplace) {
-    const TxtHier r = loaded(
+    const HierarchyFile r = loaded(
         "name:{A};name:{B};base:{2};base:{1.5};"
         "levels:{L1,L2};levels:{L3};"
         "structure:{L2:{x},L1:{g}};structure:{L1:{h},L2:{y}};"
@@ -85,7 +85,7 @@ TEST(SectionLoaders, BracesOfTheAggregationValueAreDropped) {
 }
 
 TEST(SectionLoaders, NumbersAcceptedAsWhole) {
-    const TxtHier r = loaded(
+    const HierarchyFile r = loaded(
         "name:{X};base:{.5e1};levels:{A};structure:{A:{a}};children:{1.1:{2.1}};"
         "weight:{1.1:+2,1.2:.5,1.3:1e-3,1.4:3.};flownorm:{1.1:2.5E+2};aggregation:{sum};");
     EXPECT_EQ(r.base_, ".5e1");
@@ -94,8 +94,8 @@ TEST(SectionLoaders, NumbersAcceptedAsWhole) {
 }
 
 TEST(SectionLoaders, GroupFileKeysAreIgnored) {
-    const TxtHier plain = loaded("name:{X};aggregation:{sum};");
-    const TxtHier mixed = loaded("members:{a,b};name:{X};gtype:{g};interface:{i};method:{m};aggregation:{sum};");
+    const HierarchyFile plain = loaded("name:{X};aggregation:{sum};");
+    const HierarchyFile mixed = loaded("members:{a,b};name:{X};gtype:{g};interface:{i};method:{m};aggregation:{sum};");
     EXPECT_EQ(mixed.name_, plain.name_);
     EXPECT_EQ(mixed.aggregation_, plain.aggregation_);
 }

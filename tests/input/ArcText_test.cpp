@@ -6,32 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "input/ArcText.h"
 #include "text/numbers.h"
-#include "text/texS.h"
 
-using Pieces = std::vector<std::string>;
-
-TEST(TexSSplit, KeepsMiddleEmptyPiecesAndDropsAFinalOne) {
-    struct Case { std::string text; char sep; Pieces expected; };
-    const std::vector<Case> cases = {
-        {"A,B,C", ',', {"A", "B", "C"}},
-        {"a;b;", ';', {"a", "b"}},
-        {";a", ';', {"", "a"}},
-        {"a;;b", ';', {"a", "", "b"}},
-        {";", ';', {""}},
-        {"abc", ';', {"abc"}},
-        {"", ';', {}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(texS(c.text).split(c.sep), c.expected) << c.text;
-}
-
-TEST(TexSSplit, ConsumesTheText) {
-    texS t("A,B,C");
-    t.split(',');
-    EXPECT_TRUE(t.split(',').empty());
-}
-
-TEST(TexS, ArcOfReadsEndsAndIntensity) {
+TEST(ArcText, ArcOfReadsEndsAndIntensity) {
     struct Case { std::string text; std::string a, b; double x; };
     const std::vector<Case> cases = {
         {"(C1,C2):3", "C1", "C2", 3.0},
@@ -44,7 +22,7 @@ TEST(TexS, ArcOfReadsEndsAndIntensity) {
         {"a,b", "a", "b", 0.0},
     };
     for (const auto& c : cases) {
-        auto arc = texS::arcOf(c.text);
+        auto arc = arcText::arcOf(c.text);
         EXPECT_EQ(arc.first.first, c.a) << c.text;
         EXPECT_EQ(arc.first.second, c.b) << c.text;
         EXPECT_DOUBLE_EQ(arc.second, c.x) << c.text;
@@ -53,7 +31,7 @@ TEST(TexS, ArcOfReadsEndsAndIntensity) {
 
 // The view reading must give what arcOf gives wherever it reads an arc, and leave to arcOf
 // exactly the arcs with a bracket inside an end.
-TEST(TexS, PlainArcOfReadsWhatArcOfReadsOrNothing) {
+TEST(ArcText, PlainArcOfReadsWhatArcOfReadsOrNothing) {
     struct Case { std::string text; bool plain; };
     const std::vector<Case> cases = {
         {"(C1,C2):3", true},      {"(2.1,2.2):.5", true},  {"(a,b,c):1", true}, {"a,b", true},
@@ -61,8 +39,8 @@ TEST(TexS, PlainArcOfReadsWhatArcOfReadsOrNothing) {
         {"((x,y)):2.5x", false},  {"(a(b,c)d):+1e2", false}, {"(a,b)):1", false}, {"(a,(b):1", true},
     };
     for (const auto& c : cases) {
-        const auto arc = texS::arcOf(c.text);
-        const std::optional<texS::ArcView> view = texS::plainArcOf(c.text);
+        const auto arc = arcText::arcOf(c.text);
+        const std::optional<arcText::ArcView> view = arcText::plainArcOf(c.text);
         ASSERT_EQ(view.has_value(), c.plain) << c.text;
         if (!view) continue;
         EXPECT_EQ(view->first, arc.first.first) << c.text;
@@ -93,7 +71,7 @@ SearchedArc searched(const std::string& text) {
 // Every text of up to seven characters from brackets, separators, a name and a digit: both
 // arc readings read what the searches read, the view reading wherever it gives an arc, which
 // it does for every text without brackets.
-TEST(TexS, ArcReadingsAgreeWithSearchesOnEveryShortText) {
+TEST(ArcText, ArcReadingsAgreeWithSearchesOnEveryShortText) {
     const std::string alphabet = "(),:a1";
     std::vector<std::string> level = {""};
     for (int length = 1; length <= 7; ++length) {
@@ -104,11 +82,11 @@ TEST(TexS, ArcReadingsAgreeWithSearchesOnEveryShortText) {
         }
         for (const std::string& text : longer) {
             const SearchedArc expected = searched(text);
-            const auto arc = texS::arcOf(text);
+            const auto arc = arcText::arcOf(text);
             ASSERT_EQ(arc.first.first, expected.first) << text;
             ASSERT_EQ(arc.first.second, expected.second) << text;
             ASSERT_EQ(arc.second, expected.intensity) << text;
-            const std::optional<texS::ArcView> view = texS::plainArcOf(text);
+            const std::optional<arcText::ArcView> view = arcText::plainArcOf(text);
             ASSERT_TRUE(view || text.find_first_of("()") != std::string::npos) << text;
             if (!view) continue;
             ASSERT_EQ(view->first, expected.first) << text;
@@ -123,7 +101,7 @@ TEST(TexS, ArcReadingsAgreeWithSearchesOnEveryShortText) {
 // arc texts hold stray commas, colons and numbers that are not whole (so that a comma
 // near the cut point is often not a separator), every count of pieces gives, piece after
 // piece, exactly the arc texts of the whole list.
-TEST(TexSArcListPieces, PiecesHoldTheWholeListsArcTexts) {
+TEST(ArcTextArcListPieces, PiecesHoldTheWholeListsArcTexts) {
     const std::vector<std::string> ends = {"2.1", "2.10", "x,y", "a:b", "(2.3", "2.4)", ""};
     const std::vector<std::string> values = {"1", "0.5", "-2", "1e3", "x", "", "1:2", "3,"};
     unsigned state = 12345;
@@ -138,13 +116,13 @@ TEST(TexSArcListPieces, PiecesHoldTheWholeListsArcTexts) {
             if (a > 0) list += ',';
             list += "(" + ends[next(ends.size())] + "," + ends[next(ends.size())] + "):" + values[next(values.size())];
         }
-        const std::vector<std::string_view> whole = texS::arcTexts(list);
+        const std::vector<std::string_view> whole = arcText::arcTexts(list);
         for (std::size_t count : {1, 2, 3, 7, 100}) {
-            const std::vector<std::string_view> pieces = texS::arcListPieces(list, count);
+            const std::vector<std::string_view> pieces = arcText::arcListPieces(list, count);
             ASSERT_LE(pieces.size(), count);
             std::vector<std::string_view> joined;
             for (std::string_view piece : pieces) {
-                for (std::string_view arc : texS::arcTexts(piece)) joined.push_back(arc);
+                for (std::string_view arc : arcText::arcTexts(piece)) joined.push_back(arc);
             }
             ASSERT_EQ(joined, whole) << list << " in " << count << " pieces";
         }
@@ -156,7 +134,7 @@ TEST(TexSArcListPieces, PiecesHoldTheWholeListsArcTexts) {
 // an end, empty ends, numbers that are not plain, stray commas), with random characters
 // changed, every arc text is visited in order, and each written arc holds the ends that
 // plainArcOf reads from that text, its number as written and its text's end.
-TEST(TexS, ForEachArcSeesTheArcTextsOfArcTextsAndPlainArcOf) {
+TEST(ArcText, ForEachArcSeesTheArcTextsOfArcTextsAndPlainArcOf) {
     const std::vector<std::string> ends = {"2.1", "2.10", "a", "x,y", "a:b", "(2.3", "2.4)", ""};
     const std::vector<std::string> values = {"1", "0.5", "-2", "-.25", "3.", "1e3", "+2", "x", "", "1:2", "3,", "1.2.3"};
     const std::string stray = "(),:.-1a";
@@ -174,15 +152,15 @@ TEST(TexS, ForEachArcSeesTheArcTextsOfArcTextsAndPlainArcOf) {
                     (plain ? std::to_string(static_cast<int>(pick(2000)) - 1000) + (pick(2) ? ".5" : "") : values[pick(values.size())]);
         }
         for (std::size_t k = pick(3); k > 0 && !list.empty(); --k) list[pick(list.size())] = stray[pick(stray.size())];
-        const std::vector<std::string_view> expected = texS::arcTexts(list);
+        const std::vector<std::string_view> expected = arcText::arcTexts(list);
         std::size_t next = 0;  // the arc text the next visit should see
-        auto written = [&](const texS::WrittenArc& arc) {
+        auto written = [&](const arcText::WrittenArc& arc) {
             EXPECT_LT(next, expected.size()) << list;
             if (next >= expected.size()) return false;
             const std::string_view text = expected[next++];
             EXPECT_EQ(arc.end, static_cast<std::size_t>(text.data() - list.data()) + text.size()) << list;
             EXPECT_EQ("(" + std::string(arc.first) + "," + std::string(arc.second) + "):" + std::string(arc.number), text) << list;
-            const std::optional<texS::ArcView> view = texS::plainArcOf(text);
+            const std::optional<arcText::ArcView> view = arcText::plainArcOf(text);
             EXPECT_TRUE(view && view->first == arc.first && view->second == arc.second) << list;
             double intensity = 0;
             EXPECT_TRUE(readDouble(arc.number, intensity)) << list;
@@ -196,7 +174,7 @@ TEST(TexS, ForEachArcSeesTheArcTextsOfArcTextsAndPlainArcOf) {
             EXPECT_EQ(text, expected[next++]) << list;
             return true;
         };
-        texS::forEachArc(list, written, other);
+        arcText::forEachArc(list, written, other);
         ASSERT_EQ(next, expected.size()) << list;
     }
     EXPECT_GT(writtenArcs, 10000u);  // the generator does write arcs as written

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/Statements.h"
-#include "input/TxtHier.h"
+#include "input/HierarchyFile.h"
 #include "input/reader_test_util.h"
 
 using Statements = std::vector<std::string>;
@@ -64,7 +64,7 @@ TEST(PreloadText, EachStatementKnowsTheLineItStartsOn) {
 TEST(PreloadText, StopsAtAnUnknownKeyAndReadsRegularFilesOnly) {
     TempFile file("name:{A};nope:{B};levels:{C};");
     std::vector<std::string> texts;
-    for (const Statement& statement : readStatements(file.path(), TxtHier::reservedWords())) texts.push_back(statement.text);
+    for (const Statement& statement : readStatements(file.path(), HierarchyFile::reservedWords())) texts.push_back(statement.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"name:{A}", "nope:{B}"}));
     EXPECT_EQ(failureText([] { readStatements("/dev/null"); }),
               "Problem reading file: /dev/null\n  The file is a device, not a regular file.\n\n");
@@ -73,20 +73,20 @@ TEST(PreloadText, StopsAtAnUnknownKeyAndReadsRegularFilesOnly) {
     EXPECT_EQ(failureText([] { readStatements("/no/such/file"); }), "Problem opening file: /no/such/file\n\n");
 }
 
-TEST(TxtHier, ReservedWordsAreExactAndCaseSensitive) {
+TEST(HierarchyFile, ReservedWordsAreExactAndCaseSensitive) {
     TempFile file("");
     const std::string content = "name:{X};";
     for (const char* word : {"Name", "weights", "name:", "nam"}) {
         const std::vector<Statement> statements{{std::string(word) + ":{x}", 1}};
-        EXPECT_NE(failureText([&] { checkKeys(statements, TxtHier::reservedWords(), "f", "f"); }), "(no failure)") << word;
+        EXPECT_NE(failureText([&] { checkKeys(statements, HierarchyFile::reservedWords(), "f", "f"); }), "(no failure)") << word;
     }
     for (const char* word : {"name", "weight", "preferences", "htype", "members", "method"}) {
         const std::vector<Statement> statements{{std::string(word) + ":{x}", 1}};
-        EXPECT_EQ(failureText([&] { checkKeys(statements, TxtHier::reservedWords(), "f", "f"); }), "(no failure)") << word;
+        EXPECT_EQ(failureText([&] { checkKeys(statements, HierarchyFile::reservedWords(), "f", "f"); }), "(no failure)") << word;
     }
 }
 
-TEST(TxtHier, CheckParenthesesCountsBraces) {
+TEST(HierarchyFile, CheckParenthesesCountsBraces) {
     struct Case { std::string statement; const char* thrown; };
     const std::vector<Case> cases = {
         {"levels:{A,B}", nullptr},
@@ -108,7 +108,7 @@ TEST(TxtHier, CheckParenthesesCountsBraces) {
     }
 }
 
-TEST(TxtHier, SplitDictPairDropsTheOuterCharacters) {
+TEST(HierarchyFile, SplitDictPairDropsTheOuterCharacters) {
     using Pair = std::pair<std::string, std::string>;
     struct Case { std::string text; Pair expected; };
     const std::vector<Case> cases = {
@@ -159,6 +159,6 @@ TEST(LoadText, StatementErrorsFailWithTheirMessage) {
 }
 
 TEST(LoadText, UnreadableFileFails) {
-    TxtHier reader("/nonexistent/korvan/hier.txt");
+    HierarchyFile reader("/nonexistent/korvan/hier.txt");
     EXPECT_FAILS_WITH(reader.load(), "Problem opening file: /nonexistent/korvan/hier.txt\n\n");
 }

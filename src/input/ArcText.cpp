@@ -1,30 +1,10 @@
-#include "text/texS.h"
+#include "input/ArcText.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "text/numbers.h"
 #include "text/strings.h"
-
-texS::texS(std::string text) : text_(std::move(text)) {}
-
-std::vector<std::string> texS::split(char sep) {
-    std::vector<std::string> pieces;
-    pieces.reserve(countOf(text_, sep) + 1);
-    std::size_t start = 0;
-    while (start < text_.size()) {
-        std::size_t at = text_.find(sep, start);
-        if (at == std::string::npos) {
-            // The last piece takes the text's storage when it is the whole text.
-            pieces.push_back(start == 0 ? std::move(text_) : text_.substr(start));
-            break;
-        }
-        pieces.push_back(text_.substr(start, at - start));
-        start = at + 1;
-    }
-    text_.clear();
-    return pieces;
-}
 
 namespace {
 
@@ -85,14 +65,14 @@ double intensityAfter(std::string_view text, std::size_t colon) {
 
 // One pass over the text, with the pieces that split(':') and split(',') would give: the
 // pair part before the first ":", its first two ","-pieces, and the intensity after it.
-std::pair<std::pair<std::string, std::string>, double> texS::arcOf(std::string_view text) {
+std::pair<std::pair<std::string, std::string>, double> arcText::arcOf(std::string_view text) {
     const auto [colon, comma, secondEnd] = arcCuts(text);
     std::string first = without(text.substr(0, comma), '(');
     std::string second = comma < secondEnd ? without(text.substr(comma + 1, secondEnd - comma - 1), ')') : std::string();
     return {{std::move(first), std::move(second)}, intensityAfter(text, colon)};
 }
 
-std::optional<texS::ArcView> texS::plainArcOf(std::string_view text) {
+std::optional<arcText::ArcView> arcText::plainArcOf(std::string_view text) {
     const auto [colon, comma, secondEnd] = arcCuts(text);
     std::string_view first = text.substr(0, comma);
     std::string_view second = comma < secondEnd ? text.substr(comma + 1, secondEnd - comma - 1) : std::string_view();
@@ -102,7 +82,7 @@ std::optional<texS::ArcView> texS::plainArcOf(std::string_view text) {
     return ArcView{first, second, intensityAfter(text, colon)};
 }
 
-std::vector<std::string_view> texS::arcTexts(std::string_view list) {
+std::vector<std::string_view> arcText::arcTexts(std::string_view list) {
     std::vector<std::string_view> arcs;
     forEachArcText(list, [&arcs](std::string_view arc) {
         arcs.push_back(arc);
@@ -126,7 +106,7 @@ bool separatesArcs(std::string_view list, std::size_t i) {
 
 // Whether a comma separates arcs depends only on the text since the comma before it, so
 // cutting at such a comma leaves every arc text of both sides as the whole list has it.
-std::vector<std::string_view> texS::arcListPieces(std::string_view list, std::size_t count) {
+std::vector<std::string_view> arcText::arcListPieces(std::string_view list, std::size_t count) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
     for (std::size_t k = 1; k < count && start < list.size(); ++k) {

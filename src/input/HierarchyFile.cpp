@@ -1,4 +1,4 @@
-#include "input/TxtHier.h"
+#include "input/HierarchyFile.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "input/ArcText.h"
 #include "input/Statements.h"
 #include "text/Failure.h"
 #include "text/numbers.h"
 #include "text/strings.h"
 #include "text/Threads.h"
-#include "text/texS.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ std::vector<std::string> splitGroups(std::string list) {
     for (std::size_t at = list.find("},"); at != std::string::npos; at = list.find("},", at + 2)) {
         list[at + 1] = ';';
     }
-    return texS(std::move(list)).split(';');
+    return splitAt(std::move(list), ';');
 }
 
 template <typename Pred>
@@ -184,11 +184,11 @@ struct CheckedPiece {
 // (pairs are checked before numbers), so the pass ends there. An arc as written passes
 // both checks.
 void checkPiece(CheckedPiece& piece) {
-    auto written = [&piece](const texS::WrittenArc&) {
+    auto written = [&piece](const arcText::WrittenArc&) {
         piece.empty = false;
         return true;
     };
-    texS::forEachArc(piece.text, written, [&piece](std::string_view arc) {
+    arcText::forEachArc(piece.text, written, [&piece](std::string_view arc) {
         piece.empty = false;
         std::size_t colon = 0;
         try {
@@ -213,7 +213,7 @@ void checkPiece(CheckedPiece& piece) {
 // arc at all.
 bool checkArcList(std::string_view list) {
     std::vector<CheckedPiece> pieces;
-    for (std::string_view text : texS::arcListPieces(list, pieceCount(list.size()))) pieces.push_back(CheckedPiece{text, true, nullptr, nullptr});
+    for (std::string_view text : arcText::arcListPieces(list, pieceCount(list.size()))) pieces.push_back(CheckedPiece{text, true, nullptr, nullptr});
     forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), true, [&pieces](std::ptrdiff_t k) { checkPiece(pieces[k]); });
     for (const CheckedPiece& piece : pieces) {
         if (piece.endsFailure) std::rethrow_exception(piece.endsFailure);
@@ -226,28 +226,28 @@ bool checkArcList(std::string_view list) {
 
 }  // namespace
 
-TxtHier::TxtHier(std::string fileName) : fileName_(std::move(fileName)) {}
+HierarchyFile::HierarchyFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
-const std::vector<std::string>& TxtHier::reservedWords() {
+const std::vector<std::string>& HierarchyFile::reservedWords() {
     static const std::vector<std::string> words{"name",     "base",     "levels",      "structure",   "weight",
                                                 "flownorm", "children", "preferences", "aggregation", "htype",
                                                 "members",  "interface", "gtype",      "method"};
     return words;
 }
 
-bool TxtHier::isLoaded(const std::string& key) const {
+bool HierarchyFile::isLoaded(const std::string& key) const {
     auto it = loadFlags_.find(key);
     return it != loadFlags_.end() && it->second;
 }
 
-std::size_t TxtHier::sectionLine(const std::string& section) const {
+std::size_t HierarchyFile::sectionLine(const std::string& section) const {
     auto it = sectionLines_.find(section);
     return it == sectionLines_.end() ? 0 : it->second;
 }
 
 // ---------------------------------------------------------------- load sequence
 
-void TxtHier::load() {
+void HierarchyFile::load() {
     try {
         loadFile();
     } catch (Failure& failure) {
@@ -256,7 +256,7 @@ void TxtHier::load() {
     }
 }
 
-void TxtHier::loadFile() {
+void HierarchyFile::loadFile() {
     std::vector<Statement> statements = readStatements(fileName_, reservedWords());
     checkKeys(statements, reservedWords(), fileName_, fileName_);
     for (const Statement& statement : statements) {
@@ -273,7 +273,7 @@ void TxtHier::loadFile() {
     }
 }
 
-void TxtHier::loadSection(const std::string& key, std::string value) {
+void HierarchyFile::loadSection(const std::string& key, std::string value) {
     if (key == "name") loadName(std::move(value));
     else if (key == "base") loadBase(std::move(value));
     else if (key == "levels") loadLevels(std::move(value));
@@ -289,32 +289,32 @@ void TxtHier::loadSection(const std::string& key, std::string value) {
 
 // ---------------------------------------------------------------- section loaders
 
-void TxtHier::loadName(std::string value) {
+void HierarchyFile::loadName(std::string value) {
     name_ = std::move(value);
     loadFlags_["name"] = true;
 }
 
-void TxtHier::loadBase(std::string value) {
+void HierarchyFile::loadBase(std::string value) {
     double base = 0;
     if (!wholeDouble(value, base)) inputError("Base is not a number", value);
     base_ = std::move(value);
 }
 
-void TxtHier::loadLevels(std::string value) {
+void HierarchyFile::loadLevels(std::string value) {
     if (!isLoaded("name")) throw Failure("name should be loaded before levels. Quiting!\n");
     checkNoEmptyItem(value, "Levels");
-    for (std::string& level : texS(std::move(value)).split(',')) levels_.push_back(std::move(level));
+    for (std::string& level : splitAt(std::move(value), ',')) levels_.push_back(std::move(level));
     loadFlags_["levels"] = true;
 }
 
-std::vector<std::string> TxtHier::loadGroups(std::string value, const std::string& section,
+std::vector<std::string> HierarchyFile::loadGroups(std::string value, const std::string& section,
                                              NameGroups& groups) const {
     std::vector<std::string> names;
     for (std::string& group : splitGroups(std::move(value))) {
         if (!hasBracedList(group)) inputError(section + " group has no braced list", group);
         auto [name, list] = splitStatement(std::move(group));
         checkNoEmptyItem(list, section + " list");
-        std::vector<std::string> members = texS(std::move(list)).split(',');
+        std::vector<std::string> members = splitAt(std::move(list), ',');
         if (!members.empty()) {  // an empty list files no group
             std::vector<std::string>& stored = groups[name];  // after the members filed under it already
             if (stored.empty()) {
@@ -329,41 +329,41 @@ std::vector<std::string> TxtHier::loadGroups(std::string value, const std::strin
     return names;
 }
 
-void TxtHier::loadStructure(std::string value) {
+void HierarchyFile::loadStructure(std::string value) {
     if (!isLoaded("levels")) throw Failure("\n  Levels are not loaded. \n");
     loadGroups(std::move(value), "Structure", structure_);
     loadFlags_["structure"] = true;
 }
 
-void TxtHier::loadChildren(std::string value) {
+void HierarchyFile::loadChildren(std::string value) {
     if (!isLoaded("structure")) throw Failure("\n  Structure is not loaded. \n");
     // Every parent has a flow norm of 0 until a "flownorm" statement gives one.
     for (const std::string& parent : loadGroups(std::move(value), "Children", children_)) flownorm_[parent] = 0;
     loadFlags_["children"] = true;
 }
 
-void TxtHier::loadWeights(std::string value) {
+void HierarchyFile::loadWeights(std::string value) {
     if (!isLoaded("structure")) {
         throw Failure("    Structure is not defined\n    May be weights are given before structure in input file.\n"
                       "                ... exiting!\n");
     }
-    for (const std::string& item : texS(std::move(value)).split(',')) {
+    for (const std::string& item : splitAt(std::move(value), ',')) {
         const auto [node, weight] = numberItem(item, "Weight");
         initWeights_[node] = weight;
     }
     loadFlags_["weights"] = true;
 }
 
-void TxtHier::loadFlowNorm(std::string value) {
+void HierarchyFile::loadFlowNorm(std::string value) {
     if (!isLoaded("children")) throw Failure("  Children should be loaded before flownorm. \n");
-    for (const std::string& item : texS(std::move(value)).split(',')) {
+    for (const std::string& item : splitAt(std::move(value), ',')) {
         const auto [parent, norm] = numberItem(item, "Flownorm");
         flownorm_[parent] = norm;
     }
     loadFlags_["flownorm"] = true;
 }
 
-void TxtHier::loadAggregationMethod(std::string value) {
+void HierarchyFile::loadAggregationMethod(std::string value) {
     aggregation_ = std::move(value);
     eraseIf(aggregation_, [](char c) { return c == '{' || c == '}'; });
     loadFlags_["aggregation"] = true;
@@ -371,7 +371,7 @@ void TxtHier::loadAggregationMethod(std::string value) {
 
 // ---------------------------------------------------------------- preferences
 
-std::pair<std::string, std::string> TxtHier::preferenceGroup(std::string group,
+std::pair<std::string, std::string> HierarchyFile::preferenceGroup(std::string group,
                                                              const std::vector<std::string>& parents) const {
     if (lacksIntensity(group)) inputError("Preference line has no flow intensity", group);
     // The parent stands before the first ":{", the arc list up to the next ":{"; the list
@@ -400,7 +400,7 @@ std::pair<std::string, std::string> TxtHier::preferenceGroup(std::string group,
     return {std::move(parent), std::move(arcs)};
 }
 
-void TxtHier::loadPreferences(std::string value) {
+void HierarchyFile::loadPreferences(std::string value) {
     if (!isLoaded("children")) throw Failure("\n  Children are not loaded. \n");
     const std::vector<std::string> parents = groupNames(children_);  // ascending
     for (std::string& group : splitGroups(std::move(value))) {
@@ -413,7 +413,7 @@ void TxtHier::loadPreferences(std::string value) {
     loadFlags_["preferences"] = true;
 }
 
-void TxtHier::checkParentsHavePreferences() const {
+void HierarchyFile::checkParentsHavePreferences() const {
     for (const auto& group : children_) {
         const std::string& parent = group.first;
         if (preferences_.find(parent) == preferences_.end()) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "input/TxtHier.h"
-#include "text/texS.h"
+#include "input/ArcText.h"
+#include "input/HierarchyFile.h"
 #include "input/reader_test_util.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST(SplitPref, CutsAtCommasThatFollowAWholeIntensity) {
     };
     for (const auto& c : cases) {
         Arcs arcs;
-        for (std::string_view arc : texS::arcTexts(c.prefs)) arcs.emplace_back(arc);
+        for (std::string_view arc : arcText::arcTexts(c.prefs)) arcs.emplace_back(arc);
         EXPECT_EQ(arcs, c.expected) << c.prefs;
     }
 }
@@ -70,7 +70,7 @@ TEST(LoadPreferences, StoresOneArcTextPerArcInWrittenOrder) {
     };
     for (const auto& c : cases) {
         TempFile file(parents + c.statements + "aggregation:{sum};");
-        TxtHier reader(file.path());
+        HierarchyFile reader(file.path());
         reader.load();
         EXPECT_EQ(reader.preferences_, c.expected) << c.statements;
     }
