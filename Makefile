@@ -1,17 +1,20 @@
-# korvan: the two everyday commands.
-#   make run   installs what is missing, builds, runs korvan on the shipped example
-#   make test  installs what is missing, builds, runs every test through ctest
-#   make report the HTML report of every example, in build/reports/
-#   make bench times the Release build on generated large inputs (bench/run.sh)
+# korvan's make targets.
+#   make run     installs what is missing, builds the program, runs it on the shipped example
+#   make check   the fast loop: the Release build with its tests, every test on it (ctest)
+#   make test    what CI runs: make check, then the sanitizer build and every test on it
+#   make report  the HTML report of every example, in build/reports/
+#   make bench   times the Release build on generated large inputs (bench/run.sh)
 #   make memcheck, make fuzz: the robustness checks (Valgrind, libFuzzer)
 #   make install, make uninstall: under PREFIX (default /usr/local), staged in DESTDIR
-#   make deb   the Debian package, built into $(BUILD_DIR)/
+#   make deb     the Debian package, built into $(BUILD_DIR)/
+# build, run, install and deb build the program alone (no test runner, no GoogleTest);
+# check and test build the tests in the same folder, so that switching costs no rebuild.
 BUILD_DIR ?= build
-JOBS ?= 2
+JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all setup build run test report bench memcheck fuzz clean install uninstall deb
+.PHONY: all setup build run check test report bench memcheck fuzz clean install uninstall deb
 
 all: build
 
@@ -19,7 +22,7 @@ setup:
 	bash scripts/setup.sh
 
 build: setup
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -36,10 +39,17 @@ report: build
 	done
 	ls -l $(BUILD_DIR)/reports
 
-# The suite runs twice: on the Release build, then on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, where any report fails the test that triggered it.
-test: build
+# The Release build with the unit tests, and every test on it: seconds after an edit.
+check:
+	bash scripts/setup.sh test
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=ON
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The suite runs twice: on the Release build (make check), then on a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails the test that
+# triggered it.
+test: check
 	cmake -S . -B $(BUILD_DIR)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_SANITIZE=ON
 	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD_DIR)-asan --output-on-failure -j $(JOBS)
@@ -47,7 +57,7 @@ test: build
 # The end-to-end cases once under Valgrind's memcheck: no invalid access, no leak. Built
 # in a folder of its own with the C library linked dynamically, so that Valgrind can
 # replace the allocator.
-memcheck: setup
+memcheck:
 	bash scripts/setup.sh memcheck
 	cmake -S . -B $(BUILD_DIR)-memcheck -DCMAKE_BUILD_TYPE=Release -DKORVAN_STATIC=OFF
 	cmake --build $(BUILD_DIR)-memcheck -j $(JOBS)
@@ -67,7 +77,7 @@ fuzz:
 
 bench:
 	bash scripts/setup.sh bench
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKORVAN_BENCH=ON
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DKORVAN_TESTS=OFF -DKORVAN_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	bash bench/run.sh $(BUILD_DIR)
 
@@ -79,6 +89,7 @@ uninstall:
 	DESTDIR="$(DESTDIR)" bash scripts/uninstall.sh $(BUILD_DIR)/install_manifest.txt
 
 deb: build
+	bash scripts/setup.sh deb
 	cpack --config $(BUILD_DIR)/CPackConfig.cmake -B $(abspath $(BUILD_DIR))
 
 clean:
