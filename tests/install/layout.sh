@@ -2,7 +2,8 @@
 # `cmake --install` with PREFIX=/usr into a scratch DESTDIR, then what a user meets: the
 # installed program on the installed examples, the manual page (groff and man warn
 # about nothing, every option has an entry), the bash and zsh completions (every option,
-# the values of --format and -a, folders for -f after -m), and the uninstall.
+# the values of --format and -a, folders for -f after -m), the uninstall, and a user's
+# own prefix without root: the set-up and the install there.
 # Usage: layout.sh SOURCE_DIR BUILD_DIR
 set -u
 src=$1
@@ -16,7 +17,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 manifest=$build/install_manifest.txt
 [ -f "$manifest" ] && cp "$manifest" "$work/manifest.saved"
 restore() {
-  if [ -f "$work/manifest.saved" ]; then cp "$work/manifest.saved" "$manifest"; else rm -f "$manifest"; fi
+  rm -f "$manifest"
+  [ -f "$work/manifest.saved" ] && cp "$work/manifest.saved" "$manifest"
   rm -rf "$work"
 }
 trap restore EXIT
@@ -118,6 +120,64 @@ DESTDIR=$dest bash "$src/scripts/uninstall.sh" "$manifest" >/dev/null || fail "u
 left=$(find "$dest" -type f)
 [ -z "$left" ] || fail "left after uninstall: $left"
 [ ! -e "$usr/share/doc/korvan" ] || fail "share/doc/korvan left after uninstall"
+
+# --- a prefix of the user's own, without root. The set-up runs against stubs of dpkg-query
+# (MISSING names the packages it reports missing) and apt-get (which logs its calls).
+# Run as root, the checks drop to the user nobody where it can read the build.
+as_user() { "$@"; }
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 711 "$work"
+  if setpriv --reuid=65534 --regid=65534 --clear-groups test -r "$build/cmake_install.cmake" -a \
+    -r "$src/scripts/setup.sh"; then
+    as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+  else
+    echo "note: the user nobody cannot read $build: the prefix checks run as root"
+  fi
+fi
+stubs=$work/stubs
+mkdir -p "$stubs" "$work/user"
+cat >"$stubs/dpkg-query" <<'STUB'
+#!/bin/sh
+for p in $MISSING; do [ "$p" = "$3" ] && exit 1; done
+printf 'install ok installed'
+STUB
+printf '#!/bin/sh\necho "apt-get $*" >>"$APT_LOG"\n' >"$stubs/apt-get"
+chmod 755 "$stubs/dpkg-query" "$stubs/apt-get"
+chmod 777 "$work/user"
+setup() {  # setup USER|ROOT MISSING [extra...]: runs the set-up, its standard error in setup.err
+  local who=$1 missing=$2
+  shift 2
+  local run=as_user
+  [ "$who" = root ] && run=
+  $run env PATH="$stubs:$PATH" MISSING="$missing" APT_LOG="$work/user/apt.log" \
+    bash "$src/scripts/setup.sh" "$@" >/dev/null 2>"$work/user/setup.err"
+}
+setup user "" test
+status=$?
+[ $status -eq 0 ] || fail "setup, nothing missing: exit $status ($(cat "$work/user/setup.err"))"
+[ ! -e "$work/user/apt.log" ] || fail "setup, nothing missing: ran $(cat "$work/user/apt.log")"
+setup user "libeigen3-dev zsh"
+status=$?
+[ $status -eq 1 ] || fail "setup without root, a package missing: exit $status, not 1"
+grep -q "missing Debian packages: libeigen3-dev$" "$work/user/setup.err" ||
+  fail "setup without root does not name the missing build package alone: $(cat "$work/user/setup.err")"
+[ ! -e "$work/user/apt.log" ] || fail "setup without root ran $(cat "$work/user/apt.log")"
+if [ "$(id -u)" -eq 0 ]; then
+  setup root "zsh lintian" test || fail "setup as root, packages missing: exit $?"
+  grep -qx "apt-get install -y -qq --no-install-recommends lintian zsh" "$work/user/apt.log" ||
+    fail "setup as root did not install the missing test packages: $(cat "$work/user/apt.log" 2>/dev/null)"
+fi
+# The install into the user's prefix. It writes the build's manifest (put back at the end),
+# which is opened to the user where the build is root's.
+home=$work/user/home
+touch "$manifest" && chmod 666 "$manifest"
+as_user mkdir -p "$home"
+as_user cmake --install "$build" --prefix "$home/.local" >"$work/user.log" 2>&1 ||
+  fail "cmake --install into the user's prefix: $(cat "$work/user.log")"
+out=$(as_user "$home/.local/bin/korvan" -f "$home/.local/share/doc/korvan/examples/car.txt" 2>&1)
+grep -q HIERARCHY <<<"$out" || fail "the program installed in the user's prefix: $out"
+[ -z "$(find "$home" ! -user "$(as_user id -u)" -print -quit)" ] ||
+  fail "files in the user's prefix not owned by the user"
 
 [ $failures -eq 0 ] && echo "install layout: ok"
 [ $failures -eq 0 ]
