@@ -29,35 +29,35 @@ struct Context {
         if (d.section.empty()) d.section = section;
         out.push_back(std::move(d));
     }
-    std::string node(int n) const { return h.idx2pos_[n] + " (" + h.idx2name_[n] + ")"; }
+    std::string node(int n) const { return h.position(n) + " (" + h.nodeName(n) + ")"; }
 };
 
 void checkNumbers(Context& c, const std::string& method) {
-    if (!(c.h.base_ > 1)) c.add(Severity::error, "base", "", "Base should be > 1.");
+    if (!(c.h.base() > 1)) c.add(Severity::error, "base", "", "Base should be > 1.");
     Hierarchy copy = c.h;
     try {
         copy.normalizeInitialWeights();
     } catch (const Failure& failure) {
         c.fail(failure, "weight");
     }
-    const std::string final = method.empty() ? c.h.aggmethod_ : method;
+    const std::string final = method.empty() ? c.h.aggregation() : method;
     try {
         Edgelist::checkAggmethod(final);
     } catch (const Failure& failure) {
         c.fail(failure, "aggregation");
     }
-    const std::string htype = Hierarchy::invalidHtypeMessage(c.h.htype_);
-    if (!htype.empty()) c.add(Severity::warning, "htype", c.h.htype_, oneLine(htype));
+    const std::string htype = Hierarchy::invalidHtypeMessage(c.h.htype());
+    if (!htype.empty()) c.add(Severity::warning, "htype", c.h.htype(), oneLine(htype));
 }
 
 // One parent's arcs: loops, ends that are not its children, pairs judged twice, and
 // judgements of one pair that contradict each other in sign.
 void checkParentArcs(Context& c, int parent, const Edgelist& arcs) {
     std::set<int> children;
-    auto range = c.h.children_.equal_range(parent);
+    auto range = c.h.childLinks().equal_range(parent);
     for (auto it = range.first; it != range.second; ++it) children.insert(it->second);
     std::map<std::pair<int, int>, std::vector<double>> pairs;  // (low, high) -> values from low to high
-    const std::string& pos = c.h.idx2pos_[parent];
+    const std::string& pos = c.h.position(parent);
     const Span<std::string> names = c.h.arcNames(parent);
     const std::size_t n = std::min({arcs.idxin_.size(), arcs.idxout_.size(), arcs.df_.size()});
     for (std::size_t i = 0; i < n; ++i) {
@@ -96,15 +96,14 @@ int findRoot(std::vector<int>& up, int v) {
 // Per level below the first: nodes that no arc compares, and levels whose compared nodes
 // fall into several components.
 void checkLevels(Context& c) {
-    for (int level : c.h.levelsIdx_) {
-        if (level == c.h.firstLevel_) continue;
-        const std::vector<int> nodes = c.h.getLevelNodes(level);
+    for (int level : c.h.levels()) {
+        if (level == c.h.firstLevel()) continue;
+        const std::vector<int> nodes = c.h.levelNodes(level);
         std::vector<int> up(nodes.size());
         std::iota(up.begin(), up.end(), 0);
         std::vector<bool> touched(nodes.size(), false);
-        for (const auto& [parent, arcs] : c.h.preferences_) {
-            auto child = c.h.leaveslevel_.find(parent);
-            if (child == c.h.leaveslevel_.end() || child->second != level) continue;
+        for (const auto& [parent, arcs] : c.h.preferences()) {
+            if (c.h.childLevel(parent) != level) continue;
             for (std::size_t i = 0; i < std::min(arcs.idxin_.size(), arcs.idxout_.size()); ++i) {
                 const auto a = static_cast<std::size_t>(arcs.idxin_[i]);
                 const auto b = static_cast<std::size_t>(arcs.idxout_[i]);
@@ -118,17 +117,17 @@ void checkLevels(Context& c) {
             if (touched[k]) {
                 roots.insert(findRoot(up, static_cast<int>(k)));
             } else {
-                c.add(Severity::warning, "structure", c.h.idx2name_[nodes[k]],
+                c.add(Severity::warning, "structure", c.h.nodeName(nodes[k]),
                       "node " + c.node(nodes[k]) + " is compared by no arc: it is left out of the weights");
             }
         }
         if (roots.empty() && !nodes.empty()) {
-            c.add(Severity::error, "structure", c.h.getLevelName(level) + ":",
-                  "Load error: no arc compares the nodes of level " + c.h.getLevelName(level));
+            c.add(Severity::error, "structure", c.h.levelName(level) + ":",
+                  "Load error: no arc compares the nodes of level " + c.h.levelName(level));
         }
         if (roots.size() > 1) {
-            c.add(Severity::warning, "structure", c.h.getLevelName(level) + ":",
-                  "level " + c.h.getLevelName(level) + " splits into " + std::to_string(roots.size()) +
+            c.add(Severity::warning, "structure", c.h.levelName(level) + ":",
+                  "level " + c.h.levelName(level) + " splits into " + std::to_string(roots.size()) +
                       " components: they are solved apart");
         }
     }
@@ -136,15 +135,15 @@ void checkLevels(Context& c) {
 
 // Criteria without children, and names given twice on one level.
 void checkNodes(Context& c) {
-    for (int level : c.h.levelsIdx_) {
+    for (int level : c.h.levels()) {
         std::set<std::string> names;
-        for (int node : c.h.getLevelNodes(level)) {
-            const std::string& name = c.h.idx2name_[node];
+        for (int node : c.h.levelNodes(level)) {
+            const std::string& name = c.h.nodeName(node);
             if (!names.insert(name).second) {
                 c.add(Severity::warning, "structure", name,
-                      "the name '" + name + "' is given twice on level " + c.h.getLevelName(level));
+                      "the name '" + name + "' is given twice on level " + c.h.levelName(level));
             }
-            if (level != c.h.lastLevel_ && c.h.children_.count(node) == 0) {
+            if (level != c.h.lastLevel() && c.h.childLinks().count(node) == 0) {
                 c.add(Severity::warning, "structure", name, "criterion " + c.node(node) + " has no children");
             }
         }
@@ -153,7 +152,7 @@ void checkNodes(Context& c) {
 
 void checkLoaded(Context& c, const std::string& method) {
     checkNumbers(c, method);
-    for (const auto& [parent, arcs] : c.h.preferences_) checkParentArcs(c, parent, arcs);
+    for (const auto& [parent, arcs] : c.h.preferences()) checkParentArcs(c, parent, arcs);
     checkLevels(c);
     checkNodes(c);
 }
@@ -201,9 +200,9 @@ MemberFile readMember(const std::string& path) {
     try {
         Hierarchy h(path);
         h.load();
-        member.name = h.name_;
-        member.alternatives = h.levelNodeNames(h.lastLevel_);
-        member.levels = h.levelsIdx_.size();
+        member.name = h.name();
+        member.alternatives = h.levelNodeNames(h.lastLevel());
+        member.levels = h.levels().size();
     } catch (const Failure&) {
         // its problems are reported by checkHierarchyFile
     }

@@ -17,40 +17,40 @@ std::string noFlowMessage(const Hierarchy& h, const std::string& criterion) {
 // judgement of the alternatives. With --diagnose, `part` receives the judgements behind it.
 std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& criterion, CriteriaResult& result,
                                     JoinedPart& part) {
-    std::shared_ptr<Hierarchy> restricted = restrictHierarchy(h, criterion);
-    if (restricted->lastLevel_ != h.lastLevel_) {
+    std::shared_ptr<Hierarchy> restricted = Hierarchy::restrictedTo(h, criterion);
+    if (restricted->lastLevel() != h.lastLevel()) {
         // Its flow would lie on another level than the alternatives, or be missing.
         throw Failure("\n  Input error! Criterion " + criterion + " (" + h.positionName(criterion) +
-                      ") does not reach the last level '" + h.getLevelName(h.lastLevel_) + "'.\n");
+                      ") does not reach the last level '" + h.levelName(h.lastLevel()) + "'.\n");
     }
     restricted->normalizeInitialWeights();
     std::vector<LevelResult> levels;
     restricted->solveLevels(levels);
-    if (!restricted->lastLevelFlow_) throw Failure(noFlowMessage(h, criterion));
-    if (h.diagnose_.enabled) {
+    if (!restricted->lastLevelFlow()) throw Failure(noFlowMessage(h, criterion));
+    if (h.diagnose().enabled) {
         result.criterionLevels[criterion] = std::move(levels);
-        part.sources = restricted->levelSources(restricted->lastLevel_);
-        part.method = restricted->lastLevelFlow_->aggmethod_;
+        part.sources = restricted->levelSources(restricted->lastLevel());
+        part.method = restricted->lastLevelFlow()->aggmethod_;
     }
-    return restricted->lastLevelFlow_;
+    return restricted->lastLevelFlow();
 }
 
 }  // namespace
 
 void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     h.normalizeInitialWeights();
-    auto flow = std::make_shared<Flow>(h.name_);
-    flow->setAggmethod(h.aggmethod_);
-    const std::vector<std::string> alternatives = h.getLevelNodesPosition(h.lastLevel_);
-    auto joined = std::make_shared<Edgelist>(h.name_);
+    auto flow = std::make_shared<Flow>(h.name());
+    flow->setAggmethod(h.aggregation());
+    const std::vector<std::string> alternatives = h.levelNodePositions(h.lastLevel());
+    auto joined = std::make_shared<Edgelist>(h.name());
     joined->setVnames(alternatives);
-    std::map<std::string, double> weights = h.firstlevelWeightsPos_;
+    std::map<std::string, double> weights = h.firstLevelWeightsByPosition();
     normalizeWeights(weights);
     std::vector<JoinedPart> parts;
     for (const auto& [criterion, weight] : weights) {
         if (!(weight > 0)) continue;
         JoinedPart& part = parts.emplace_back(JoinedPart{criterion, {}, {}, weight, ""});
-        if (h.diagnose_.enabled) part.names = alternatives;
+        if (h.diagnose().enabled) part.names = alternatives;
         std::shared_ptr<Flow> judged = criterionFlow(h, criterion, result, part);
         if (weight != 1) judged->multiply(weight);
         judged->setVnames(alternatives);
@@ -59,11 +59,11 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     flow->loadEdges(joined);
     flow->makeFlow();
     flow->solve();
-    flow->setAggmethod(h.aggmethod_);
+    flow->setAggmethod(h.aggregation());
     result.criteriaWeights = weights;
-    result.flowNorms = h.fnormPos_;
+    result.flowNorms = h.flowNormsByPosition();
     result.joined = takeResult(*flow);
-    if (!h.diagnose_.enabled) return;
-    diagnoseFlow(*flow, *result.joined, h.diagnose_.worst, joinSources(parts, alternatives, flow->aggmethod_),
-                 h.levelNodeNames(h.lastLevel_));
+    if (!h.diagnose().enabled) return;
+    diagnoseFlow(*flow, *result.joined, h.diagnose().worst, joinSources(parts, alternatives, flow->aggmethod_),
+                 h.levelNodeNames(h.lastLevel()));
 }

@@ -21,8 +21,8 @@ double fixedPointDistance(const std::map<int, double>& used, const std::map<int,
 }
 
 void checkLevelsInDuality(const Hierarchy& h) {
-    const std::vector<std::string> top = h.levelNodeNames(h.firstLevel_);
-    const std::vector<std::string> bottom = h.levelNodeNames(h.lastLevel_);
+    const std::vector<std::string> top = h.levelNodeNames(h.firstLevel());
+    const std::vector<std::string> bottom = h.levelNodeNames(h.lastLevel());
     if (top == bottom) return;
     throw Failure("  Bottom level should be equal to the top level! \n      top: " + sjoin(top, ',') +
                   "\n   bottom: " + sjoin(bottom, ',') + "\n\n");
@@ -31,7 +31,7 @@ void checkLevelsInDuality(const Hierarchy& h) {
 // The last level's weights moved to the first-level nodes at the same places.
 std::map<int, double> remapWeights(const Hierarchy& h, const std::map<int, double>& lastLevelWeights) {
     std::map<int, double> remapped;
-    const int shift = h.levelStart_[h.firstLevel_] - h.levelStart_[h.lastLevel_];
+    const int shift = h.levelStart(h.firstLevel()) - h.levelStart(h.lastLevel());
     for (const auto& kv : lastLevelWeights) remapped[kv.first + shift] = kv.second;
     return remapped;
 }
@@ -39,8 +39,8 @@ std::map<int, double> remapWeights(const Hierarchy& h, const std::map<int, doubl
 }  // namespace
 
 void solveDual(Hierarchy& h, DualResult& result) {
-    if (h.levelsIdx_.size() < 2) {
-        throw Failure("\n  Input error! A dual hierarchy needs at least two levels: '" + h.name_ + "' has one.\n");
+    if (h.levels().size() < 2) {
+        throw Failure("\n  Input error! A dual hierarchy needs at least two levels: '" + h.name() + "' has one.\n");
     }
     checkLevelsInDuality(h);
     h.normalizeInitialWeights();
@@ -48,10 +48,10 @@ void solveDual(Hierarchy& h, DualResult& result) {
         h.normalizeInitialWeights();
         result.levels.clear();
         h.solveLevels(result.levels);
-        std::map<int, double> remapped = remapWeights(h, h.lastlevelWeights_);
-        const double distance = fixedPointDistance(h.firstlevelWeights_, remapped);
+        std::map<int, double> remapped = remapWeights(h, h.lastLevelWeights());
+        const double distance = fixedPointDistance(h.firstLevelWeights(), remapped);
         h.resetInitialWeights(remapped);
-        result.steps.push_back(DualStep{h.lastlevelWeightsName_, distance});
+        result.steps.push_back(DualStep{h.lastLevelWeightsByName(), distance});
         return distance;
     });
     if (settled == 0) {

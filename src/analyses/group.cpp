@@ -37,24 +37,24 @@ double weightOf(const std::map<std::string, double>& weights, const std::string&
 
 // In a dual group or an iterated one the alternatives are the members themselves.
 void checkAlternativesAreMembers(const Hierarchy& member, const GroupInfo& group) {
-    const std::vector<std::string> names = member.levelNodeNames(member.lastLevel_);
+    const std::vector<std::string> names = member.levelNodeNames(member.lastLevel());
     if (names == group.members) return;
-    throw Failure(" Alternative names error!\n  DM " + member.name_ + ". Please correct.\n   - info  members: " +
-                  sjoin(group.members, ',') + "\n   - " + member.name_ + "  vnames: " + sjoin(names, ',') +
+    throw Failure(" Alternative names error!\n  DM " + member.name() + ". Please correct.\n   - info  members: " +
+                  sjoin(group.members, ',') + "\n   - " + member.name() + "  vnames: " + sjoin(names, ',') +
                   "\n\n\n  The group is not of dual type.\n\n");
 }
 
 // A member's result is the flow on its last level: it needs a second level, and
 // alternatives that its name list tells apart (group flows key vertices by name).
 void checkMemberLevels(const Hierarchy& member, const std::string& file) {
-    if (member.levelsIdx_.size() < 2) {
-        throw Failure("\n  Input error! The hierarchy of member '" + member.name_ + "' (" + file +
+    if (member.levels().size() < 2) {
+        throw Failure("\n  Input error! The hierarchy of member '" + member.name() + "' (" + file +
                       ") has a single level: it gives no flow on alternatives.\n");
     }
     std::set<std::string> seen;
-    for (const auto& name : member.levelNodeNames(member.lastLevel_)) {
+    for (const auto& name : member.levelNodeNames(member.lastLevel())) {
         if (!seen.insert(name).second) {
-            throw Failure("\n  Input error! Member '" + member.name_ + "' names the alternative '" + name + "' twice.\n");
+            throw Failure("\n  Input error! Member '" + member.name() + "' names the alternative '" + name + "' twice.\n");
         }
     }
 }
@@ -137,18 +137,18 @@ std::vector<std::string> GroupSolver::activeFiles(const GroupInfo& group, const 
     std::map<std::string, std::string> declaredBy;  // member -> its file
     for (const auto& path : group.files(".txt")) {
         const Hierarchy& m = member(path.string());
-        found.push_back(m.name_);
-        if (!contains(group.members, m.name_)) continue;
-        const auto [first, fresh] = declaredBy.emplace(m.name_, path.string());
+        found.push_back(m.name());
+        if (!contains(group.members, m.name())) continue;
+        const auto [first, fresh] = declaredBy.emplace(m.name(), path.string());
         if (!fresh) {
-            throw Failure("\n  Input error! The member '" + m.name_ + "' is declared by two files: " + first->second +
+            throw Failure("\n  Input error! The member '" + m.name() + "' is declared by two files: " + first->second +
                               " and " + path.string() + ".\n",
-                          Channel::out, m.name_);
+                          Channel::out, m.name());
         }
-        if (weightOf(weights, m.name_) > 0) {
+        if (weightOf(weights, m.name()) > 0) {
             checkMemberLevels(m, path.string());
             files.push_back(path.string());
-            active.push_back(m.name_);
+            active.push_back(m.name());
         }
         if (group.gtype == "dual" || group.method == "iterate") checkAlternativesAreMembers(m, group);
     }
@@ -172,26 +172,26 @@ std::vector<std::string> GroupSolver::activeFiles(const GroupInfo& group, const 
 std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std::map<std::string, double>& weights,
                                               const GroupInfo& group) {
     Hierarchy m = member(file);  // a copy, to be changed and solved
-    const double weight = weightOf(weights, m.name_);
-    if (override_ != "undef") m.setAggmethod(override_);
-    result_.memberMethods.push_back(m.name_ + ":" + m.aggmethod_);
+    const double weight = weightOf(weights, m.name());
+    if (override_ != "undef") m.setAggregation(override_);
+    result_.memberMethods.push_back(m.name() + ":" + m.aggregation());
     if (group.gtype == "dual") dropSelfJudgements(m);
-    m.diagnose_ = diagnose_;
+    m.setDiagnose(diagnose_);
     m.normalizeInitialWeights();
     std::vector<LevelResult> levels;
     m.solveLevels(levels);
-    std::shared_ptr<Flow> flow = m.lastLevelFlow_;
+    std::shared_ptr<Flow> flow = m.lastLevelFlow();
     if (!flow || levels.empty() || !levels.back().flow) {
-        throw Failure("\n  Input error! The hierarchy of member '" + m.name_ + "' gives no flow on alternatives.\n");
+        throw Failure("\n  Input error! The hierarchy of member '" + m.name() + "' gives no flow on alternatives.\n");
     }
-    result_.members[m.name_] = byName(std::move(*levels.back().flow), m);
-    flow->fname_ = m.name_;
-    flow->setName(m.name_);
-    flow->setVnames(m.levelNodeNames(m.lastLevel_));
+    result_.members[m.name()] = byName(std::move(*levels.back().flow), m);
+    flow->fname_ = m.name();
+    flow->setName(m.name());
+    flow->setVnames(m.levelNodeNames(m.lastLevel()));
     if (weight != 1) flow->multiply(weight);
     if (diagnose_.enabled) {
-        memberFlows_.emplace_back(m.name_, flow);
-        memberJudgements_.push_back({m.name_, m.levelSources(m.lastLevel_), flow->vnames_, weight, flow->aggmethod_});
+        memberFlows_.emplace_back(m.name(), flow);
+        memberJudgements_.push_back({m.name(), m.levelSources(m.lastLevel()), flow->vnames_, weight, flow->aggmethod_});
     }
     return flow;
 }
@@ -206,15 +206,15 @@ void GroupSolver::warnOnce(const std::string& warning) {
 double GroupSolver::checkActiveMembers(const std::vector<std::string>& files) {
     std::vector<const Hierarchy*> active;
     for (const auto& file : files) active.push_back(cache_.at(file).get());
-    for (const Hierarchy* m : active) Edgelist::checkAggmethod(override_ != "undef" ? override_ : m->aggmethod_);
-    const double base = active.front()->base_;
+    for (const Hierarchy* m : active) Edgelist::checkAggmethod(override_ != "undef" ? override_ : m->aggregation());
+    const double base = active.front()->base();
     std::vector<std::string> others;
     for (const Hierarchy* m : active) {
-        if (m->base_ != base) others.push_back(m->name_ + " (" + formatDouble(m->base_) + ")");
+        if (m->base() != base) others.push_back(m->name() + " (" + formatDouble(m->base()) + ")");
     }
     if (!others.empty()) {
-        warnOnce("Warning: the members " + sjoin(others, ',') + " have another base than " + active.front()->name_ +
-                 ": the group is solved with " + active.front()->name_ + "'s base " + formatDouble(base) + ".\n");
+        warnOnce("Warning: the members " + sjoin(others, ',') + " have another base than " + active.front()->name() +
+                 ": the group is solved with " + active.front()->name() + "'s base " + formatDouble(base) + ".\n");
     }
     return base;
 }
@@ -270,27 +270,12 @@ void GroupSolver::diagnoseGroup(const Flow& flow) const {
 }  // namespace
 
 void dropSelfJudgements(Hierarchy& member) {
-    const std::vector<std::string> names = member.levelNodeNames(member.lastLevel_);
-    auto self = std::find(names.begin(), names.end(), member.name_);
-    if (self == names.end()) throw Failure("  Can't find element '" + member.name_ + "' in last level\n\n");
+    const std::vector<std::string> names = member.levelNodeNames(member.lastLevel());
+    auto self = std::find(names.begin(), names.end(), member.name());
+    if (self == names.end()) throw Failure("  Can't find element '" + member.name() + "' in last level\n\n");
     const std::string position =
-        formatPosition({member.lastLevel_, static_cast<int>(self - names.begin()) + 1});
-    const int node = member.nodeIndex(position);
-    for (auto it = member.parents_.find(node); it != member.parents_.end() && it->first == node;) {
-        auto down = member.children_.equal_range(it->second);
-        for (auto child = down.first; child != down.second; ++child) {
-            if (child->second == node) {
-                member.children_.erase(child);
-                break;
-            }
-        }
-        it = member.parents_.erase(it);
-    }
-    for (auto& [parent, arcs] : member.preferences_) {
-        const Span<std::string> names = member.arcNames(parent);
-        auto at = std::find(names.begin(), names.end(), position);
-        if (at != names.end()) arcs.dropArcsAtVertex(static_cast<int>(at - names.begin()));
-    }
+        formatPosition({member.lastLevel(), static_cast<int>(self - names.begin()) + 1});
+    member.dropJudgementsOn(position);
 }
 
 void loadGroup(GroupInfo& info, RunResult& run) {

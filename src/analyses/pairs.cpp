@@ -18,47 +18,35 @@ bool withCriteria(const PairsTable& table) { return table.hasCriterion && table.
 
 // Levels and node names; the goal's children, and each criterion's children (the items of
 // its rows, in item order).
-void loadStructure(Hierarchy& h, const PairsTable& table) {
+void addStructure(HierarchyParts& parts, const PairsTable& table) {
     const bool criteria = withCriteria(table);
     const int itemLevel = criteria ? 3 : 2;
-    NameGroups structure{{kGoal, {kGoal}}, {"Items", table.items}};
-    if (criteria) structure.emplace("Criteria", table.criteria);
-    const std::vector<std::string> levels =
-        criteria ? std::vector<std::string>{kGoal, "Criteria", "Items"} : std::vector<std::string>{kGoal, "Items"};
-    h.setStructure(levels, std::move(structure));
+    parts.structure = NameGroups{{kGoal, {kGoal}}, {"Items", table.items}};
+    if (criteria) parts.structure.emplace("Criteria", table.criteria);
+    parts.levels = criteria ? std::vector<std::string>{kGoal, "Criteria", "Items"} : std::vector<std::string>{kGoal, "Items"};
 
-    NameGroups children;
     const std::size_t below = criteria ? table.criteria.size() : table.items.size();
-    std::vector<std::string>& top = children["1.1"];
+    std::vector<std::string>& top = parts.children["1.1"];
     top.reserve(below);
     for (std::size_t k = 0; k < below; ++k) top.push_back(position(2, k));
-    if (criteria) {
-        std::vector<std::vector<std::int32_t>> items(table.criteria.size());
-        for (const PairsTable::Row& row : table.rows) {
-            items[static_cast<std::size_t>(row.criterion)].push_back(row.first);
-            items[static_cast<std::size_t>(row.criterion)].push_back(row.second);
-        }
-        for (std::size_t c = 0; c < items.size(); ++c) {
-            std::sort(items[c].begin(), items[c].end());
-            items[c].erase(std::unique(items[c].begin(), items[c].end()), items[c].end());
-            if (items[c].empty()) continue;
-            std::vector<std::string>& linked = children[position(2, c)];
-            for (const std::int32_t item : items[c]) linked.push_back(position(itemLevel, static_cast<std::size_t>(item)));
-        }
+    if (!criteria) return;
+    std::vector<std::vector<std::int32_t>> items(table.criteria.size());
+    for (const PairsTable::Row& row : table.rows) {
+        items[static_cast<std::size_t>(row.criterion)].push_back(row.first);
+        items[static_cast<std::size_t>(row.criterion)].push_back(row.second);
     }
-    h.setChildren(children);
-}
-
-// One parent's (empty) arc list on the positions of its children's level.
-Edgelist arcList(const Hierarchy& h, int parent, const std::vector<std::string>& positions) {
-    Edgelist arcs(h.idx2pos_[static_cast<std::size_t>(parent)]);
-    arcs.addNodes(positions);
-    return arcs;
+    for (std::size_t c = 0; c < items.size(); ++c) {
+        std::sort(items[c].begin(), items[c].end());
+        items[c].erase(std::unique(items[c].begin(), items[c].end()), items[c].end());
+        if (items[c].empty()) continue;
+        std::vector<std::string>& linked = parts.children[position(2, c)];
+        for (const std::int32_t item : items[c]) linked.push_back(position(itemLevel, static_cast<std::size_t>(item)));
+    }
 }
 
 // The goal's chain through the criteria: base^potential reproduces the criterion weights.
-Edgelist criteriaChain(const Hierarchy& h, const PairsTable& table, const HierarchyOptions& options) {
-    Edgelist arcs = arcList(h, 0, h.getLevelNodesPosition(2));
+PreferenceArcs criteriaChain(const PairsTable& table, const HierarchyOptions& options) {
+    PreferenceArcs arcs{"1.1", {}, {}, {}};
     const auto& weights = options.criterionWeights;
     for (std::size_t c = 0; c + 1 < table.criteria.size(); ++c) {
         double value = 0;
@@ -66,37 +54,34 @@ Edgelist criteriaChain(const Hierarchy& h, const PairsTable& table, const Hierar
             value = (std::log(weights.at(table.criteria[c])) - std::log(weights.at(table.criteria[c + 1]))) /
                     std::log(options.base);
         }
-        arcs.idxin_.push_back(static_cast<int>(c));
-        arcs.idxout_.push_back(static_cast<int>(c) + 1);
-        arcs.df_.push_back(value);
+        arcs.heads.push_back(static_cast<int>(c));
+        arcs.tails.push_back(static_cast<int>(c) + 1);
+        arcs.values.push_back(value);
     }
     return arcs;
 }
 
 // Every row an arc of its criterion (or of the goal), in file order within a parent.
-void loadArcs(Hierarchy& h, const PairsTable& table, const HierarchyOptions& options) {
+void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOptions& options) {
     const bool criteria = withCriteria(table);
-    const int itemLevel = criteria ? 3 : 2;
     const std::size_t parents = criteria ? table.criteria.size() : 1;
-    // Criterion c is node 1 + c; without criteria the goal (node 0) judges the items.
-    const int firstParent = criteria ? 1 : 0;
-    const std::vector<std::string> positions = h.getLevelNodesPosition(itemLevel);
-    std::vector<Edgelist> lists;
-    lists.reserve(parents);
-    for (std::size_t p = 0; p < parents; ++p) lists.push_back(arcList(h, firstParent + static_cast<int>(p), positions));
+    // Criterion c is at 2.(c + 1); without criteria the goal judges the items.
+    std::vector<PreferenceArcs> lists;
+    lists.reserve(parents + 1);
+    for (std::size_t p = 0; p < parents; ++p) lists.push_back({criteria ? position(2, p) : "1.1", {}, {}, {}});
     if (!criteria) {
-        lists[0].idxin_.reserve(table.rows.size());
-        lists[0].idxout_.reserve(table.rows.size());
-        lists[0].df_.reserve(table.rows.size());
+        lists[0].heads.reserve(table.rows.size());
+        lists[0].tails.reserve(table.rows.size());
+        lists[0].values.reserve(table.rows.size());
     }
     for (const PairsTable::Row& row : table.rows) {
-        Edgelist& arcs = lists[criteria ? static_cast<std::size_t>(row.criterion) : 0];
-        arcs.idxin_.push_back(row.first);
-        arcs.idxout_.push_back(row.second);
-        arcs.df_.push_back(row.intensity);
+        PreferenceArcs& arcs = lists[criteria ? static_cast<std::size_t>(row.criterion) : 0];
+        arcs.heads.push_back(row.first);
+        arcs.tails.push_back(row.second);
+        arcs.values.push_back(row.intensity);
     }
-    if (criteria) h.preferences_.emplace(0, criteriaChain(h, table, options));
-    for (std::size_t p = 0; p < parents; ++p) h.preferences_.emplace(firstParent + static_cast<int>(p), std::move(lists[p]));
+    if (criteria) lists.push_back(criteriaChain(table, options));
+    parts.preferences = std::move(lists);
 }
 
 // Diagnostics in the table's words: vertices by their names, judgements by their criterion
@@ -146,42 +131,42 @@ void nameSensitivity(SensitivityResult& result) {
 
 }  // namespace
 
-void loadPairsHierarchy(Hierarchy& h, const PairsTable& table, const HierarchyOptions& options) {
+Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options) {
     if (auto error = checkHierarchyOptions(table, options)) {
         throw Failure("korvan: error: " + *error + "\n", Channel::err).because(*error);
     }
-    h.name_ = options.name;
-    h.base_ = options.base;
-    loadStructure(h, table);
-    h.loadInitialWeights({{"1.1", 1.0}});
-    h.setHtype("top-down");
-    h.setAggmethod(options.aggregation);
-    h.setLevelParents();
-    loadArcs(h, table, options);
+    HierarchyParts parts;
+    parts.name = options.name;
+    parts.base = options.base;
+    addStructure(parts, table);
+    parts.initialWeights = {{"1.1", 1.0}};
+    parts.htype = "top-down";
+    parts.aggregation = options.aggregation;
+    addArcs(parts, table, options);
+    return Hierarchy::built(std::move(file), std::move(parts));
 }
 
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result, const PairsAnalyses& analyses) {
-    Hierarchy h(result.file);
-    loadPairsHierarchy(h, table, options);
+    Hierarchy h = pairsHierarchy(result.file, table, options);
     table = PairsTable();
-    h.lastLevelTables_ = false;
-    h.diagnose_ = analyses.diagnose;
+    h.setLastLevelTables(false);
+    h.setDiagnose(analyses.diagnose);
     if (analyses.sensitivity) checkSensitivityTarget(h, analyses.sensitivityParent);
     result.model = Model::topDown;
-    result.name = h.name_;
-    result.htype = h.htype_;
+    result.name = h.name();
+    result.htype = h.htype();
     result.loadMessages = h.loadMessages();
-    result.levelNames.assign(static_cast<std::size_t>(h.levelsNumber_) + 1, {});
-    for (int level : h.levelsIdx_) result.levelNames[static_cast<std::size_t>(level)] = h.levelNodeNames(level);
+    result.levelNames.assign(static_cast<std::size_t>(h.levelCount()) + 1, {});
+    for (int level : h.levels()) result.levelNames[static_cast<std::size_t>(level)] = h.levelNodeNames(level);
     result.labelByName = true;
     result.started = true;
     solveTopDown(h, result.topDown);
-    if (h.diagnose_.enabled) nameDiagnostics(h, result.topDown);
+    if (h.diagnose().enabled) nameDiagnostics(h, result.topDown);
     if (analyses.sensitivity) {
         analyseSensitivity(h, Model::topDown, "", analyses.sensitivityParent, kReportedSwaps, result.sensitivity);
         nameSensitivity(result.sensitivity);
     }
-    result.aggregation = h.aggmethod_;
-    result.base = h.base_;
+    result.aggregation = h.aggregation();
+    result.base = h.base();
     result.finished = true;
 }

@@ -8,12 +8,12 @@
 #include "hierarchy/RunResult.h"
 #include "input/PairsCsv.h"
 
-// Loads the table into `h` (a Hierarchy that has loaded nothing): without criteria, or with
+// The table's hierarchy, named `file` in messages: without criteria, or with
 // one, the levels Goal and Items, the goal judging every item by the rows; with two or more
 // criteria, the levels Goal, Criteria and Items, the goal judging the criteria along a chain
 // valued by options.criterionWeights (equal without them) and each criterion its rows' items.
 // Fails (Failure, on standard error) with checkHierarchyOptions' reason.
-void loadPairsHierarchy(Hierarchy& h, const PairsTable& table, const HierarchyOptions& options);
+Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options);
 
 // The analyses asked for besides the solve.
 struct PairsAnalyses {

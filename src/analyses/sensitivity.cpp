@@ -13,7 +13,7 @@ namespace {
 
 std::vector<int> childrenOf(const Hierarchy& h, int parent) {
     std::vector<int> children;
-    auto range = h.children_.equal_range(parent);
+    auto range = h.childLinks().equal_range(parent);
     for (auto it = range.first; it != range.second; ++it) children.push_back(it->second);
     std::sort(children.begin(), children.end());
     children.erase(std::unique(children.begin(), children.end()), children.end());
@@ -23,15 +23,15 @@ std::vector<int> childrenOf(const Hierarchy& h, int parent) {
 // Two or more children, on a level above the last.
 bool sweepable(const Hierarchy& h, int parent) {
     const std::vector<int> children = childrenOf(h, parent);
-    return children.size() >= 2 && h.idx2lev_.at(children.front()) != h.lastLevel_;
+    return children.size() >= 2 && h.nodeLevel(children.front()) != h.lastLevel();
 }
 
 // The node a target names: a position, or else a node's unique name; -1 for none.
 int targetNode(const Hierarchy& h, const std::string& target) {
     if (parsePosition(target)) return h.positionIndex(target);
     int found = -1;
-    for (std::size_t node = 0; node < h.idx2name_.size(); ++node) {
-        if (h.idx2name_[node] != target) continue;
+    for (std::size_t node = 0; node < static_cast<std::size_t>(h.nodeCount()); ++node) {
+        if (h.nodeName(static_cast<int>(node)) != target) continue;
         if (found >= 0) return -1;
         found = static_cast<int>(node);
     }
@@ -52,14 +52,14 @@ int resolveTarget(const Hierarchy& h, const std::string& target) {
 std::vector<int> sweptParents(const Hierarchy& h, const std::string& target) {
     if (!target.empty()) return {resolveTarget(h, target)};
     std::vector<int> parents;
-    for (int node = 0; node < h.nodesNumber_; ++node) {
-        if (h.children_.count(node) && sweepable(h, node)) parents.push_back(node);
+    for (int node = 0; node < h.nodeCount(); ++node) {
+        if (h.childLinks().count(node) && sweepable(h, node)) parents.push_back(node);
     }
     return parents;
 }
 
 ParentSensitivity parentSweeps(const Hierarchy& h, const HierarchyModel& model, int parent, std::size_t limit) {
-    ParentSensitivity result{h.idx2pos_[parent], h.idx2name_[parent], {}, {}};
+    ParentSensitivity result{h.position(parent), h.nodeName(parent), {}, {}};
     const std::vector<int> children = childrenOf(h, parent);
     const ParentSweep sweep = prepareSweep(model, children);
     double total = 0;
@@ -69,8 +69,8 @@ ParentSensitivity parentSweeps(const Hierarchy& h, const HierarchyModel& model, 
     const bool exact = static_cast<std::size_t>(sweep.childLevel) + 2 == model.levels.size();
     for (std::size_t k = 0; k < children.size(); ++k) {
         ChildSensitivity child;
-        child.position = h.idx2pos_[children[k]];
-        child.name = h.idx2name_[children[k]];
+        child.position = h.position(children[k]);
+        child.name = h.nodeName(children[k]);
         const SweepFrame frame{&last.basis.components, &last.names, sweep.current[k] / total, limit};
         if (exact) {
             const Eigen::MatrixXd x = potentialsAt(sweep, k, {0.0, 1.0});
@@ -129,21 +129,21 @@ void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& re
     std::vector<SweepArcs> sources;
     std::vector<double> weights;
     std::vector<std::string> labels;
-    for (const auto& [criterion, weight] : h.firstlevelWeightsPos_) {
+    for (const auto& [criterion, weight] : h.firstLevelWeightsByPosition()) {
         if (!(weight > 0)) continue;
-        std::shared_ptr<Hierarchy> restricted = restrictHierarchy(h, criterion);
+        std::shared_ptr<Hierarchy> restricted = Hierarchy::restrictedTo(h, criterion);
         restricted->normalizeInitialWeights();
         std::vector<LevelResult> levels;
         restricted->solveLevels(levels);
-        sources.push_back(flowArcs(*restricted->lastLevelFlow_));
+        sources.push_back(flowArcs(*restricted->lastLevelFlow()));
         weights.push_back(weight);
         labels.push_back(criterion);
     }
-    const std::vector<std::string> names = h.getLevelNodesPosition(h.lastLevel_);
+    const std::vector<std::string> names = h.levelNodePositions(h.lastLevel());
     for (const std::string& position : names) result.alternatives[position] = h.positionName(position);
     std::vector<std::string> childNames;
     for (const std::string& label : labels) childNames.push_back(h.positionName(label));
-    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, childNames, h.aggmethod_, limit);
+    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, childNames, h.aggregation(), limit);
     parent.name = "criteria";
     addParent(std::move(parent), result);
 }
@@ -168,7 +168,7 @@ void analyseSensitivity(const Hierarchy& h, Model model, const std::string& root
     if (model == Model::topDown) {
         hierarchySweeps(h, target, limit, result);
     } else if (model == Model::restriction) {
-        hierarchySweeps(*restrictHierarchy(h, root), target, limit, result);
+        hierarchySweeps(*Hierarchy::restrictedTo(h, root), target, limit, result);
     } else if (model == Model::criteria) {
         criteriaSweeps(h, limit, result);
     } else {
@@ -189,18 +189,18 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
     for (const auto& path : info.files(".txt")) {
         Hierarchy m(path.string());
         m.load();
-        auto weight = current.find(m.name_);
-        if (std::find(info.members.begin(), info.members.end(), m.name_) == info.members.end()) continue;
+        auto weight = current.find(m.name());
+        if (std::find(info.members.begin(), info.members.end(), m.name()) == info.members.end()) continue;
         if (weight == current.end() || !(weight->second > 0)) continue;
-        if (!override.empty() && override != "undef") m.setAggmethod(override);
+        if (!override.empty() && override != "undef") m.setAggregation(override);
         if (info.gtype == "dual") dropSelfJudgements(m);
         m.normalizeInitialWeights();
         std::vector<LevelResult> levels;
         m.solveLevels(levels);
-        if (names.empty()) names = m.levelNodeNames(m.lastLevel_);
-        sources.push_back(flowArcs(*m.lastLevelFlow_));
+        if (names.empty()) names = m.levelNodeNames(m.lastLevel());
+        sources.push_back(flowArcs(*m.lastLevelFlow()));
         weights.push_back(weight->second);
-        labels.push_back(m.name_);
+        labels.push_back(m.name());
     }
     ParentSensitivity parent = flatSweeps(names, sources, weights, labels, labels, method, limit);
     parent.name = "members";

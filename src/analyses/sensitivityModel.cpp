@@ -6,9 +6,8 @@
 namespace {
 
 SweepArcs parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
-    auto norm = h.fnorm_.find(parent);
-    std::vector<double> values =
-        norm != h.fnorm_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
+    const double norm = h.flowNorm(parent);
+    std::vector<double> values = norm > 0 ? list.normalizedValues(norm) : list.df_;
     return SweepArcs{list.idxin_, list.idxout_, std::move(values)};
 }
 
@@ -18,19 +17,16 @@ LevelModel levelModel(const Hierarchy& h, int level) {
     LevelModel m;
     m.level = level;
     std::vector<SweepArcs> sources;
-    auto parents = h.levelParents_.find(level);
-    if (parents != h.levelParents_.end()) {
-        for (int parent : parents->second) {
-            auto arcs = h.preferences_.find(parent);
-            if (arcs == h.preferences_.end()) continue;
-            if (m.names.empty()) m.names = h.arcNames(parent).toVector();
-            m.sources.push_back(parent);
-            sources.push_back(parentArcs(h, parent, arcs->second));
-        }
+    for (int parent : h.levelParents(level)) {
+        auto arcs = h.preferences().find(parent);
+        if (arcs == h.preferences().end()) continue;
+        if (m.names.empty()) m.names = h.arcNames(parent).toVector();
+        m.sources.push_back(parent);
+        sources.push_back(parentArcs(h, parent, arcs->second));
     }
-    if (m.names.empty()) m.names = h.getLevelNodesPosition(level);
+    if (m.names.empty()) m.names = h.levelNodePositions(level);
     for (const std::string& name : m.names) m.nodes.push_back(h.positionIndex(name));
-    m.basis = levelBasis(static_cast<int>(m.names.size()), sources, h.aggmethod_);
+    m.basis = levelBasis(static_cast<int>(m.names.size()), sources, h.aggregation());
     return m;
 }
 
@@ -38,13 +34,13 @@ LevelModel levelModel(const Hierarchy& h, int level) {
 
 HierarchyModel buildModel(const Hierarchy& h) {
     HierarchyModel model;
-    model.base = h.base_;
-    model.weight.assign(h.nodesNumber_, 0.0);
-    model.levelOf.assign(h.nodesNumber_, -1);
-    model.vertexOf.assign(h.nodesNumber_, -1);
-    for (const auto& [node, w] : h.firstlevelWeights_) model.weight[node] = w;
-    for (int level : h.levelsIdx_) {
-        if (level == h.firstLevel_) continue;
+    model.base = h.base();
+    model.weight.assign(h.nodeCount(), 0.0);
+    model.levelOf.assign(h.nodeCount(), -1);
+    model.vertexOf.assign(h.nodeCount(), -1);
+    for (const auto& [node, w] : h.firstLevelWeights()) model.weight[node] = w;
+    for (int level : h.levels()) {
+        if (level == h.firstLevel()) continue;
         LevelModel m = levelModel(h, level);
         Eigen::VectorXd w(static_cast<Eigen::Index>(m.sources.size()));
         for (std::size_t j = 0; j < m.sources.size(); ++j) w(static_cast<Eigen::Index>(j)) = model.weight[m.sources[j]];

@@ -18,7 +18,7 @@ std::set<int> subtree(const Hierarchy& h, int root) {
     while (!todo.empty()) {
         const int node = todo.back();
         todo.pop_back();
-        auto range = h.children_.equal_range(node);
+        auto range = h.childLinks().equal_range(node);
         for (auto it = range.first; it != range.second; ++it) {
             if (nodes.insert(it->second).second) todo.push_back(it->second);
         }
@@ -34,7 +34,7 @@ void warnFlow(const FlowResult& flow, const Hierarchy& h, const std::set<int>* k
     for (const std::string& position : flow.leftOut) {
         const int node = h.positionIndex(position);
         if (node < 0 || (kept && kept->count(node) == 0)) continue;
-        out.push_back(leftOutLine("node " + described(h, position) + " of level " + h.getLevelName(h.idx2lev_[node])));
+        out.push_back(leftOutLine("node " + described(h, position) + " of level " + h.levelName(h.nodeLevel(node))));
     }
 }
 
@@ -47,10 +47,10 @@ void warnFlow(const FlowResult& flow, const Hierarchy& h, const std::set<int>* k
 class ChildVertices {
 public:
     ChildVertices(const Hierarchy& h, int parent, std::size_t levelSize) {
-        auto range = h.children_.equal_range(parent);
+        auto range = h.childLinks().equal_range(parent);
         for (auto it = range.first; it != range.second; ++it) {
             const int child = it->second;
-            sorted_.push_back(child - h.levelStart_[static_cast<std::size_t>(h.idx2lev_[child])]);
+            sorted_.push_back(child - h.levelStart(static_cast<std::size_t>(h.nodeLevel(child))));
         }
         if (levelSize == 0 || sorted_.size() * 64 < levelSize) {
             std::sort(sorted_.begin(), sorted_.end());
@@ -73,7 +73,7 @@ private:
 
 std::vector<std::string> nonChildArcWarnings(const Hierarchy& h) {
     std::vector<std::string> warnings;
-    for (const auto& [parent, arcs] : h.preferences_) {
+    for (const auto& [parent, arcs] : h.preferences()) {
         std::set<int> reported;
         const Span<std::string> names = h.arcNames(parent);
         const ChildVertices children(h, parent, names.size());
@@ -85,7 +85,7 @@ std::vector<std::string> nonChildArcWarnings(const Hierarchy& h) {
                 const int node = h.positionIndex(names[end]);
                 if (node < 0 || !reported.insert(node).second) continue;
                 const std::string arc = "(" + names[arcs.idxin_[i]] + "," + names[arcs.idxout_[i]] + ")";
-                warnings.push_back("Warning: parent " + described(h, h.idx2pos_[parent]) + " has the arc " + arc +
+                warnings.push_back("Warning: parent " + described(h, h.position(parent)) + " has the arc " + arc +
                                    " on " + described(h, names[end]) +
                                    ", which is not its child: the arc is used.\n");
             }

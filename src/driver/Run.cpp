@@ -36,8 +36,8 @@ namespace {
 std::string rootPosition(const Hierarchy& h, const std::string& root) {
     if (root.empty() || h.positionIndex(root) >= 0) return root;
     std::vector<std::string> matches;
-    for (std::size_t node = 0; node < h.idx2name_.size(); ++node) {
-        if (h.idx2name_[node] == root && !h.idx2pos_[node].empty()) matches.push_back(h.idx2pos_[node]);
+    for (int node = 0; node < h.nodeCount(); ++node) {
+        if (h.nodeName(node) == root && !h.position(node).empty()) matches.push_back(h.position(node));
     }
     if (matches.size() == 1) return matches.front();
     if (matches.size() > 1) {
@@ -54,39 +54,62 @@ std::string rootPosition(const Hierarchy& h, const std::string& root) {
     return root;  // not a name: read as a position, with the position's own messages
 }
 
-// The model of a loaded hierarchy solved into `result`.
+// The model type the run solves: --abc or -d over the file's htype.
+std::string modelType(const Options& options, const std::string& htype) {
+    if (options.abc) return "abc";
+    if (options.dual) return "dual";
+    return htype;
+}
+
+// The analysis of a model type: a restriction for a top-down model with -r; none for a type
+// that names no model.
+Model analysisOf(const std::string& type, const Options& options) {
+    if (type == "top-down") return options.root.empty() ? Model::topDown : Model::restriction;
+    if (type == "abc") return Model::criteria;
+    if (type == "dual") return Model::dual;
+    return Model::none;
+}
+
+// The restriction to -r's root (a position or a node's name) solved into `result`.
+void solveRestrictionOf(const Hierarchy& h, const Options& options, RunResult& result) {
+    result.topDown.root = options.root;
+    const std::string root = rootPosition(h, options.root);
+    result.topDown.root = root;
+    try {
+        h.nodeIndex(root);
+    } catch (Failure& failure) {
+        failure.because("-r " + options.root + ": " + firstLineOf(failure.message())).ofOption();
+        throw;
+    }
+    solveRestriction(h, root, result.topDown, &result.warnings);
+}
+
+// The analysis `result.model` of a loaded hierarchy solved into `result`.
 void solveModel(Hierarchy& h, const Options& options, RunResult& result) {
-    const std::string& model = h.htype_;
-    if (model == "top-down") {
-        h.lastLevelTables_ = false;
-        result.model = options.root.empty() ? Model::topDown : Model::restriction;
-        if (options.root.empty()) {
-            solveTopDown(h, result.topDown);
-            return;
-        }
-        result.topDown.root = options.root;
-        const std::string root = rootPosition(h, options.root);
-        result.topDown.root = root;
-        try {
-            h.nodeIndex(root);
-        } catch (Failure& failure) {
-            failure.because("-r " + options.root + ": " + firstLineOf(failure.message())).ofOption();
-            throw;
-        }
-        solveRestriction(h, root, result.topDown, &result.warnings);
-    } else if (model == "abc") {
-        result.model = Model::criteria;
+    switch (result.model) {
+    case Model::topDown:
+        h.setLastLevelTables(false);
+        solveTopDown(h, result.topDown);
+        break;
+    case Model::restriction:
+        solveRestrictionOf(h, options, result);
+        break;
+    case Model::criteria:
         solveByCriteria(h, result.criteria);
-    } else if (model == "dual") {
-        result.model = Model::dual;
+        break;
+    case Model::dual:
         solveDual(h, result.dual);
+        break;
+    case Model::none:
+    case Model::group:
+        break;
     }
 }
 
 // Node names by level and place, for the formats that label nodes by name.
 std::vector<std::vector<std::string>> namesByLevel(const Hierarchy& h) {
-    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(h.levelsNumber_) + 1);
-    for (int level : h.levelsIdx_) names[static_cast<std::size_t>(level)] = h.levelNodeNames(level);
+    std::vector<std::vector<std::string>> names(static_cast<std::size_t>(h.levelCount()) + 1);
+    for (int level : h.levels()) names[static_cast<std::size_t>(level)] = h.levelNodeNames(level);
     return names;
 }
 
@@ -104,8 +127,8 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     h.load();
     result.loadMessages = h.loadMessages();
     result.warnings = h.loadWarnings();
-    h.setAggmethod(options.method);
-    h.diagnose_ = options.diagnose;
+    h.setAggregation(options.method);
+    h.setDiagnose(options.diagnose);
     if (options.print) {
         if (options.format == "table") {
             renderHierarchyTree(output.stream(), h);
@@ -114,31 +137,27 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
         }
         return true;
     }
-    if (auto conflict = rootConflict(options, h.htype_)) throw Failure(*conflict).ofOption();
-    Edgelist::checkAggmethod(h.aggmethod_);
+    if (auto conflict = rootConflict(options, h.htype())) throw Failure(*conflict).ofOption();
+    Edgelist::checkAggmethod(h.aggregation());
     // A restriction leaves such arcs out, with a warning of its own.
     if (options.root.empty()) {
         const std::vector<std::string> nonChild = nonChildArcWarnings(h);
         result.warnings.insert(result.warnings.end(), nonChild.begin(), nonChild.end());
     }
-    if (options.abc) {
-        h.htype_ = "abc";
-    } else if (options.dual) {
-        h.htype_ = "dual";
-    }
     if (options.sensitivity) checkSensitivityTarget(h, options.sensitivityParent);
-    result.name = h.name_;
-    result.htype = h.htype_;
+    result.name = h.name();
+    result.htype = modelType(options, h.htype());
     result.started = true;
     if (options.format != "text") result.levelNames = namesByLevel(h);
     if (options.format == "html") result.tree = nodeTree(h);
+    result.model = analysisOf(result.htype, options);
     solveModel(h, options, result);
     if (options.sensitivity) {
         const std::string root = result.model == Model::restriction ? result.topDown.root : "";
         analyseSensitivity(h, result.model, root, options.sensitivityParent, kReportedSwaps, result.sensitivity);
     }
-    result.aggregation = h.aggmethod_;
-    result.base = h.base_;
+    result.aggregation = h.aggregation();
+    result.base = h.base();
     result.finished = true;
     const auto leftOut = leftOutWarnings(result, &h);
     result.warnings.insert(result.warnings.end(), leftOut.begin(), leftOut.end());

@@ -33,6 +33,11 @@ double largestMagnitude(const std::vector<double>& values) {
 
 Edgelist::Edgelist(std::string name) : name_(std::move(name)) {}
 
+Edgelist::Edgelist(std::string name, std::size_t vertices, std::vector<int> heads, std::vector<int> tails,
+                   std::vector<double> values)
+    : name_(std::move(name)), idxin_(std::move(heads)), idxout_(std::move(tails)), df_(std::move(values)),
+      Nnum_(vertices) {}
+
 // ---- accessors -------------------------------------------------------------------
 
 std::string Edgelist::getName() const { return name_; }

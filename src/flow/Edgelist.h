@@ -32,6 +32,9 @@ public:
 
     // Construction
     explicit Edgelist(std::string name);
+    // The given arcs (moved in) on `vertices` vertices that the list does not name.
+    Edgelist(std::string name, std::size_t vertices, std::vector<int> heads, std::vector<int> tails,
+             std::vector<double> values);
     Edgelist(const Edgelist& other) = default;
     Edgelist& operator=(const Edgelist& other) = default;
     // Declared, since the virtual destructor would otherwise turn every move into a copy.

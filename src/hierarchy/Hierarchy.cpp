@@ -10,10 +10,10 @@ const std::vector<std::string> kHtypes{"top-down", "dual", "abc"};
 
 }  // namespace
 
-Hierarchy::Hierarchy(std::string fileName) : fileName_(std::move(fileName)) {}
+Hierarchy::Hierarchy(std::string file) : file_(std::move(file)) {}
 
-void Hierarchy::setAggmethod(const std::string& method) {
-    if (!method.empty()) aggmethod_ = method;
+void Hierarchy::setAggregation(const std::string& method) {
+    if (!method.empty()) aggregation_ = method;
 }
 
 std::string Hierarchy::invalidHtypeMessage(const std::string& type) {
@@ -29,12 +29,12 @@ void Hierarchy::setHtype(const std::string& type) {
     htype_ = type;
 }
 
-std::string Hierarchy::getLevelName(int level) const {
+std::string Hierarchy::levelName(int level) const {
     auto it = levelNames_.find(level);
     return it == levelNames_.end() ? std::string() : it->second;
 }
 
-std::vector<int> Hierarchy::getLevelNodes(int level) const {
+std::vector<int> Hierarchy::levelNodes(int level) const {
     std::vector<int> nodes;
     const auto [first, last] = structure_.equal_range(level);
     nodes.reserve(static_cast<std::size_t>(last - first));
@@ -51,13 +51,27 @@ static std::vector<std::string> levelTexts(const IndexMultimap& structure, int l
     return texts;
 }
 
-std::vector<std::string> Hierarchy::getLevelNodesPosition(int level) const { return levelTexts(structure_, level, idx2pos_); }
+std::vector<std::string> Hierarchy::levelNodePositions(int level) const { return levelTexts(structure_, level, idx2pos_); }
 
 std::vector<std::string> Hierarchy::levelNodeNames(int level) const { return levelTexts(structure_, level, idx2name_); }
 
 std::vector<int> Hierarchy::nodeSuccessors(int node) const {
-    auto children = vertexList_.find(node);
-    return children == vertexList_.end() ? std::vector<int>{} : children->second;
+    const auto [first, last] = children_.equal_range(node);
+    std::vector<int> children;
+    children.reserve(static_cast<std::size_t>(last - first));
+    for (auto link = last; link != first;) children.push_back((--link)->second);
+    return children;
+}
+
+int Hierarchy::childLevel(int parent) const {
+    auto level = childLevel_.find(parent);
+    return level == childLevel_.end() ? 0 : level->second;
+}
+
+const std::set<int>& Hierarchy::levelParents(int level) const {
+    static const std::set<int> none;
+    auto parents = levelParents_.find(level);
+    return parents == levelParents_.end() ? none : parents->second;
 }
 
 // Exactly two parts joined by ".", each a whole decimal integer.
@@ -71,7 +85,7 @@ void Hierarchy::checkPositionExistence(const std::string& pos) const {
     const Position position = readPosition(pos).value_or(Position{});
     const int level = position.level;
     const int place = position.place;
-    if (level < 1 || level > static_cast<int>(levelsIdx_.size())) {
+    if (level < 1 || level > static_cast<int>(levels_.size())) {
         throw Failure("  Level '" + std::to_string(level) + "' does not exists. \n", Channel::out, pos);
     }
     // Places are numbered 1, 2, ... within a level, so place k exists when the position

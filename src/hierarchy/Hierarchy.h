@@ -1,7 +1,10 @@
 // Hierarchy: one decision hierarchy -- levels, nodes, positions "L.k", parent and child
 // links, each parent's preference arcs, initial weights and flow norms -- and, once solved,
-// the weight of every node. load() reads a description file; solveLevels() is the top-down
-// solution. The analyses (src/analyses) read one and build further ones beside it.
+// the weight of every node. A hierarchy is made by one of its building operations: read
+// from a description file (load), built from its parts (built: a table of comparisons),
+// restricted to a root (restrictedTo); the analyses (src/analyses) read one through the
+// accessors and change it only by the named operations below (weights, aggregation,
+// a member's judgements about itself).
 #pragma once
 
 #include <map>
@@ -21,80 +24,96 @@
 
 class HierarchyFile;
 
+// One parent's preference arcs by vertex index on its children's level (vertex v is the
+// node at place v + 1): arc i prefers heads[i] to tails[i] by values[i].
+struct PreferenceArcs {
+    std::string parent;                               // the parent's position
+    std::vector<int> heads;
+    std::vector<int> tails;
+    std::vector<double> values;
+};
+
+// A hierarchy given by its parts instead of a file's text: the sections of a description
+// file, with the preference arcs already by vertex index.
+struct HierarchyParts {
+    std::string name;
+    double base = 0;
+    std::vector<std::string> levels;                  // level names, top first
+    NameGroups structure;                             // level name -> node names
+    NameGroups children;                              // parent position -> child positions
+    std::map<std::string, double> initialWeights;     // position -> weight
+    std::string htype;
+    std::string aggregation;                          // "" keeps "undef"
+    std::vector<PreferenceArcs> preferences;
+};
+
 class Hierarchy {
 public:
-    // The tables are the hierarchy's state, read by the analyses that build new hierarchies
-    // from it (restriction) or change its weights and judgements (dual, group).
-    double base_ = 0;                                 // base of the weights ("base" section)
-    std::string name_;                                // "name" section
-    std::string fileName_;                            // description file (a restriction: the root text)
-    int nodesNumber_ = 0;
-    std::vector<int> levelsIdx_;                      // level numbers 1, 2, ... in order
-    int levelsNumber_ = 0;
-    int firstLevel_ = 0;
-    int lastLevel_ = 0;
-    IndexMultimap structure_;                         // level number -> node index, node order
-    std::map<int, std::set<int>> levelParents_;       // level -> nodes that parent some node of it
-    std::map<int, int> leaveslevel_;                  // parent -> level of its children
-    IndexMultimap parents_;                           // child -> parent
-    IndexMultimap children_;                          // parent -> child
-    std::string aggmethod_ = "undef";
-    std::string htype_;
-    std::map<int, std::string> levelNames_;
-    std::map<std::string, double> firstlevelWeightsPos_;
-    std::map<int, double> firstlevelWeights_;
-    std::map<std::string, double> lastlevelWeightsName_;
-    std::map<int, double> lastlevelWeights_;
-    std::map<int, double> nodeWeights_;               // initial, then normalised and solved weights
-    std::map<int, double> fnorm_;                     // parent -> flow norm (> 0 only)
-    std::map<std::string, double> fnormPos_;
-    // parent -> its preference arcs; the vertex names (the positions of the children's
-    // level) are not in the lists but shared by the level's parents: see arcNames().
-    std::map<int, Edgelist> preferences_;
-    // child level -> its positions, for the levels that preference lists are read on. A
-    // loaded hierarchy's entries are null: the level's run of idx2pos_ is its positions. A
-    // restriction's idx2pos_ keeps its own nodes only, so it holds the full level's here.
-    std::map<int, std::shared_ptr<const std::vector<std::string>>> levelPositions_;
-    std::vector<std::string> idx2pos_;                // node index -> position ("" for none)
-    std::vector<std::string> idx2name_;               // node index -> name ("" for none)
-    // The node at place 1 of level L at [L], the number of nodes at [levelsNumber_ + 1]:
-    // position "L.k" names node [L] + k - 1. A restriction keeps the full hierarchy's.
-    std::vector<int> levelStart_;
-    std::vector<int> idx2lev_;                        // node index -> level number
-    std::map<int, std::vector<int>> vertexList_;      // parent -> children, last given first
-    std::shared_ptr<Flow> lastLevelFlow_;             // last level's flow of the latest solve
-    // Whether solveLevels() enters the last level's weights in the hierarchy's tables
-    // (nodeWeights_ and lastlevelWeights*_). The plain top-down run turns it off: it reports
-    // the last level's flow and reads no table, which for a level of a million alternatives
-    // would cost several tables of a million entries.
-    bool lastLevelTables_ = true;
-    std::string root_;                                // root position of a restriction
-    DiagnoseOptions diagnose_;                        // solveLevels diagnoses each level flow
+    // An empty hierarchy named after its description file; load() reads it.
+    explicit Hierarchy(std::string file);
 
-    explicit Hierarchy(std::string fileName);
-
-    // Loading: reads the description file; a fault fails with its message, located at the
-    // line of the statement it comes from.
+    // Building.
+    // Reads the description file; a fault fails with its message, located at the line of
+    // the statement it comes from.
     void load();
+    // The hierarchy of `parts`, checked as a file's sections are (fails with the same
+    // messages); `file` names it in messages. The arcs are moved in.
+    static Hierarchy built(std::string file, HierarchyParts parts);
+    // The sub-hierarchy below the node at position `root` (fails for a position that names
+    // no node), its first level weighted 1. Node indexes, positions and level numbers stay
+    // those of `h`. With `leftOut` given, a parent's arc with an end outside the restriction
+    // is left out, and a warning naming it is appended there; without, every arc is kept.
+    static std::shared_ptr<Hierarchy> restrictedTo(const Hierarchy& h, const std::string& root,
+                                                   std::vector<std::string>* leftOut = nullptr);
+    // The root, then generation after generation of children, each generation in ascending
+    // node order; a node reached twice is kept once.
+    std::vector<int> nodesBelow(int root) const;
+
+    // What loading said.
     // The messages of loading (an htype that is not valid), in order.
     const std::vector<std::string>& loadMessages() const { return loadMessages_; }
     // The warnings of loading, for standard error (the structure's loose ends, initial
     // weights below the first level), in order.
     const std::vector<std::string>& loadWarnings() const { return loadWarnings_; }
-    // The vertex names of a parent's preference list: the positions of its children's level
-    // (none when no list is read on that level). Valid while the hierarchy's tables are.
-    Span<std::string> arcNames(int parent) const;
-
-    // Accessors.
-    void setAggmethod(const std::string& method);     // an empty method keeps the current one
-    std::string getLevelName(int level) const;
-    std::vector<int> getLevelNodes(int level) const;
-    std::vector<std::string> getLevelNodesPosition(int level) const;
-    std::vector<std::string> levelNodeNames(int level) const;
-    // The children of a node, last given first; none for a node that is not a parent.
-    std::vector<int> nodeSuccessors(int node) const;
     // The message about a model type that is not valid ("" for a valid one).
     static std::string invalidHtypeMessage(const std::string& type);
+
+    // The model as described.
+    const std::string& name() const { return name_; }  // the "name" section
+    // The description file read (a restriction: its root position).
+    const std::string& file() const { return file_; }
+    const std::string& root() const { return root_; }  // a restriction's root, else ""
+    double base() const { return base_; }
+    const std::string& htype() const { return htype_; }  // the file's model type, as written
+    const std::string& aggregation() const { return aggregation_; }
+
+    // Levels and nodes. Node indexes run 0 .. nodeCount() - 1, level by level; a
+    // restriction holds some of them.
+    int nodeCount() const { return nodeCount_; }
+    int levelCount() const { return levelCount_; }
+    const std::vector<int>& levels() const { return levels_; }  // level numbers, in order
+    int firstLevel() const { return firstLevel_; }
+    int lastLevel() const { return lastLevel_; }
+    std::string levelName(int level) const;
+    std::vector<int> levelNodes(int level) const;
+    std::vector<std::string> levelNodePositions(int level) const;
+    std::vector<std::string> levelNodeNames(int level) const;
+    // The node at place 1 of `level`: node index - levelStart(level) is a node's vertex on
+    // its level.
+    int levelStart(int level) const { return levelStart_.at(static_cast<std::size_t>(level)); }
+    const std::string& position(int node) const { return idx2pos_.at(static_cast<std::size_t>(node)); }
+    const std::string& nodeName(int node) const { return idx2name_.at(static_cast<std::size_t>(node)); }
+    int nodeLevel(int node) const { return idx2lev_.at(static_cast<std::size_t>(node)); }
+    // The links: level -> node, parent -> child and child -> parent, each in key order.
+    const IndexMultimap& structure() const { return structure_; }
+    const IndexMultimap& childLinks() const { return children_; }
+    const IndexMultimap& parentLinks() const { return parents_; }
+    // The children of a node, last given first; none for a node that is not a parent.
+    std::vector<int> nodeSuccessors(int node) const;
+    // The level of a parent's children, 0 for a node without children.
+    int childLevel(int parent) const;
+    // The nodes that parent some node of `level`, ascending.
+    const std::set<int>& levelParents(int level) const;
 
     // Positions "L.k".
     // All checks, then the node index of a position that names a node exactly.
@@ -104,16 +123,47 @@ public:
     // The name of the node at a position, "" when no node is there.
     const std::string& positionName(const std::string& pos) const;
 
-    // Weights.
-    std::map<int, double> getLevelWeights(int level) const;
-    // Level weights keyed by position or by name (`byPosition` false).
-    std::map<std::string, double> getLevelWeights(int level, bool byPosition) const;
-    // Normalises the first level's weights (fails when they sum to 0) and refreshes the
-    // first-level tables.
-    void normalizeInitialWeights();
-    // Every node's weight 0, then the given ones; refreshes the first-level tables.
-    void resetInitialWeights(const std::map<int, double>& weights);
+    // Judgements.
+    // parent -> its preference arcs, on the vertices arcNames(parent) names.
+    const std::map<int, Edgelist>& preferences() const { return preferences_; }
+    // The vertex names of a parent's preference list: the positions of its children's level
+    // (none when no list is read on that level). Valid while the hierarchy is.
+    Span<std::string> arcNames(int parent) const;
+    // A parent's flow norm, 0 for none.
+    double flowNorm(int parent) const;
+    std::map<std::string, double> flowNormsByPosition() const;
 
+    // Weights.
+    std::map<int, double> levelWeights(int level) const;
+    // Level weights keyed by position or by name (`byPosition` false).
+    std::map<std::string, double> levelWeights(int level, bool byPosition) const;
+    // The first level's weights as last normalised or reset.
+    const std::map<int, double>& firstLevelWeights() const { return firstLevelWeights_; }
+    const std::map<std::string, double>& firstLevelWeightsByPosition() const { return firstLevelWeightsByPosition_; }
+    // The last level's weights of the latest solve (with last-level tables kept).
+    const std::map<int, double>& lastLevelWeights() const { return lastLevelWeights_; }
+    const std::map<std::string, double>& lastLevelWeightsByName() const { return lastLevelWeightsByName_; }
+    // The last level's flow of the latest solve, null before one.
+    const std::shared_ptr<Flow>& lastLevelFlow() const { return lastLevelFlow_; }
+
+    // Changes of the run (options, analyses).
+    void setAggregation(const std::string& method);  // an empty method keeps the current one
+    void setDiagnose(const DiagnoseOptions& diagnose) { diagnose_ = diagnose; }
+    const DiagnoseOptions& diagnose() const { return diagnose_; }
+    // Whether solveLevels() enters the last level's weights in the hierarchy's tables (on by
+    // default). The plain top-down run turns it off: it reports the last level's flow and
+    // reads no table, which for a level of a million alternatives would cost several tables
+    // of a million entries.
+    void setLastLevelTables(bool kept) { lastLevelTables_ = kept; }
+    // Normalises the first level's weights (fails when they sum to 0).
+    void normalizeInitialWeights();
+    // Every node's weight 0, then the given ones (the dual's next step).
+    void resetInitialWeights(const std::map<int, double>& weights);
+    // Removes the links of the node at `position` to its parents and every parent's arc with
+    // an end at it (a member of a dual group does not judge itself).
+    void dropJudgementsOn(const std::string& position);
+
+    // Solving.
     // Every level below the first made into a flow and solved, in order, with the weights
     // the nodes have. `levels` receives each level as it is reached, so that a failure
     // leaves the levels before it in place.
@@ -121,7 +171,53 @@ public:
     // The level's judgements as loaded into its flow, on the flow's vertex indexes.
     FlowSources levelSources(int level) const;
 
-    // Loading steps, in the order load() takes them (public for the tests of each step).
+private:
+    double base_ = 0;                                 // base of the weights ("base" section)
+    std::string name_;                                // "name" section
+    std::string file_;                                // description file (a restriction: the root text)
+    std::string root_;                                // root position of a restriction
+    std::string htype_;
+    std::string aggregation_ = "undef";
+    int nodeCount_ = 0;
+    int levelCount_ = 0;
+    std::vector<int> levels_;                         // level numbers 1, 2, ... in order
+    int firstLevel_ = 0;
+    int lastLevel_ = 0;
+    std::map<int, std::string> levelNames_;
+    IndexMultimap structure_;                         // level number -> node index, node order
+    std::map<int, std::set<int>> levelParents_;       // level -> nodes that parent some node of it
+    std::map<int, int> childLevel_;                   // parent -> level of its children
+    IndexMultimap parents_;                           // child -> parent
+    IndexMultimap children_;                          // parent -> child
+    // The node at place 1 of level L at [L], the number of nodes at [levelCount_ + 1]:
+    // position "L.k" names node [L] + k - 1. A restriction keeps the full hierarchy's.
+    std::vector<int> levelStart_;
+    std::vector<std::string> idx2pos_;                // node index -> position ("" for none)
+    std::vector<std::string> idx2name_;               // node index -> name ("" for none)
+    std::vector<int> idx2lev_;                        // node index -> level number (0 for none)
+    // parent -> its preference arcs; the vertex names (the positions of the children's
+    // level) are not in the lists but shared by the level's parents: see arcNames().
+    std::map<int, Edgelist> preferences_;
+    // child level -> its positions, for the levels that preference lists are read on. A
+    // loaded hierarchy's entries are null: the level's run of idx2pos_ is its positions. A
+    // restriction's idx2pos_ keeps its own nodes only, so it holds the full level's here.
+    std::map<int, std::shared_ptr<const std::vector<std::string>>> levelPositions_;
+    std::map<int, double> flowNorms_;                 // parent -> flow norm (> 0 only)
+    std::map<int, double> nodeWeights_;               // initial, then normalised and solved weights
+    std::map<int, double> firstLevelWeights_;
+    std::map<std::string, double> firstLevelWeightsByPosition_;
+    std::map<int, double> lastLevelWeights_;
+    std::map<std::string, double> lastLevelWeightsByName_;
+    std::shared_ptr<Flow> lastLevelFlow_;             // last level's flow of the latest solve
+    bool lastLevelTables_ = true;
+    DiagnoseOptions diagnose_;                        // solveLevels diagnoses each level flow
+    std::vector<std::string> loadMessages_;
+    std::vector<std::string> loadWarnings_;
+
+    // Loading steps, in the order load() and built() take them.
+    // Reads the file's sections into the tables (load() locates the failures).
+    // Takes the node names over from the reader's structure.
+    void loadSections(HierarchyFile& text);
     // Numbers the nodes level by level; the names move over from `structure`.
     void setStructure(const std::vector<std::string>& levels, NameGroups structure);
     void setChildren(const NameGroups& children);
@@ -130,8 +226,12 @@ public:
     void setHtype(const std::string& type);
     void setLevelParents();
     void setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children);
+    // The parts' arcs, moved in.
+    void setPreferenceArcs(std::vector<PreferenceArcs> preferences);
+    // Warns of a node below the first level without a parent and of one above the last
+    // level without children.
+    void checkLooseEnds();
 
-private:
     // setPreferences' pieces of arc text and the parents they belong to.
     struct ArcPiece;
     struct ParentArcs;
@@ -140,26 +240,22 @@ private:
     void readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
                        const NameGroups& children) const;
     void readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel, const NameGroups& children) const;
-    static void appendArcs(Edgelist& arcs, ArcPiece&& piece);
-    std::vector<std::string> loadMessages_;
-    std::vector<std::string> loadWarnings_;
+    static void appendArcs(std::vector<int>& heads, std::vector<int>& tails, std::vector<double>& values, ArcPiece&& piece);
 
-    // Warns of a node below the first level without a parent and of one above the last
-    // level without children.
-    void checkLooseEnds();
+    // Restriction steps (HierarchyRestriction.cpp).
+    void copyNodeTables(const Hierarchy& h, const std::vector<int>& nodes);
+    void copyLevels(const Hierarchy& h, std::vector<int> nodes);
+    void copyLinks(const Hierarchy& h, const std::vector<int>& nodes);
+    void copyPreferences(const Hierarchy& h, const std::vector<bool>& kept, std::vector<std::string>* leftOut);
 
-    // Reads the file's sections into the tables (load() locates the failures).
-    // Takes the node names over from the reader's structure.
-    void loadSections(HierarchyFile& text);
-
-    void checkChildLevels(int parent) const;
+    void checkChildLevels(int parent, const std::vector<int>& children) const;
     // Checks of a position that is not written as a node's own ("2.01", "9.9", "x").
     void checkPositionStructure(const std::string& pos) const;
     void checkPositionExistence(const std::string& pos) const;
     // The vertex of an arc end on `childLevel`, -1 for a position of another level.
     int arcVertex(std::string_view end, int childLevel) const;
     void setFirstLevelTables();
-    void setLastLevelTables();
+    void fillLastLevelTables();
     void setLevelWeights(const NamedValues& weights);
     // The level flow of level L built from its parents' preferences, made and solved.
     std::shared_ptr<Flow> makeLevelFlow(int level);

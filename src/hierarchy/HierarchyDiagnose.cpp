@@ -24,8 +24,8 @@ FlowSources Hierarchy::levelSources(int level) const {
         // normalizedValues scales by norm / max|value| when both are positive.
         double factor = 1;
         double largest = 0;
-        auto norm = fnorm_.find(parent);
-        if (norm != fnorm_.end() && norm->second > 0) {
+        auto norm = flowNorms_.find(parent);
+        if (norm != flowNorms_.end() && norm->second > 0) {
             for (double f : list.df_) largest = std::max(largest, std::abs(f));
             if (largest > 0) factor = norm->second / largest;
         }

@@ -6,7 +6,7 @@
 #include "text/numbers.h"
 
 void Hierarchy::load() {
-    HierarchyFile text(fileName_);
+    HierarchyFile text(file_);
     text.load();
     loadSections(text);
 }
@@ -17,6 +17,20 @@ static void locateItem(Failure& failure, const std::string& file) {
     if (source.item.empty() || source.line == 0 || source.file != file) return;
     const std::size_t line = lineOfItem(file, source.line, source.item);
     if (line != source.line) failure.relocate(line);
+}
+
+Hierarchy Hierarchy::built(std::string file, HierarchyParts parts) {
+    Hierarchy h(std::move(file));
+    h.name_ = std::move(parts.name);
+    h.base_ = parts.base;
+    h.setStructure(parts.levels, std::move(parts.structure));
+    h.setChildren(parts.children);
+    h.loadInitialWeights(parts.initialWeights);
+    h.setHtype(parts.htype);
+    h.setAggregation(parts.aggregation);
+    h.setLevelParents();
+    h.setPreferenceArcs(std::move(parts.preferences));
+    return h;
 }
 
 // Each step's failure is located at the line of the section it reads.
@@ -35,15 +49,15 @@ void Hierarchy::loadSections(HierarchyFile& text) {
         setInitialFnorm(text.flownorm_);
         section = "htype";
         setHtype(text.htype_);
-        if (!text.aggregation_.empty()) aggmethod_ = text.aggregation_;
+        if (!text.aggregation_.empty()) aggregation_ = text.aggregation_;
         section = "children";
         setLevelParents();
         section = "preferences";
         setPreferences(text.preferences_, text.children_);
         checkLooseEnds();
     } catch (Failure& failure) {
-        failure.locate(fileName_, text.sectionLine(section), section);
-        locateItem(failure, fileName_);
+        failure.locate(file_, text.sectionLine(section), section);
+        locateItem(failure, file_);
         throw;
     }
 }
@@ -57,7 +71,7 @@ void Hierarchy::loadSections(HierarchyFile& text) {
 std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level) {
     const std::string name = "lev_" + std::to_string(level) + ":";
     auto flow = std::make_shared<Flow>(name);
-    flow->setAggmethod(aggmethod_);
+    flow->setAggmethod(aggregation_);
     loadLevelArcs(level, *flow);
     flow->makeFlow();
     if (!(base_ > 1)) throw Failure("Base should be > 1.\n");
@@ -81,9 +95,9 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
             if (arcs == preferences_.end()) continue;  // a parent without preferences adds no arc
             const Edgelist& list = arcs->second;
             // Every parent's values are scaled on a copy of its values alone.
-            auto norm = fnorm_.find(parent);
+            auto norm = flowNorms_.find(parent);
             std::vector<double> scaled =
-                norm != fnorm_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
+                norm != flowNorms_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
             for (double& f : scaled) f *= weight;
             if (names.empty()) names = arcNames(parent).toVector();
             heads.insert(heads.end(), list.idxin_.begin(), list.idxin_.end());
@@ -91,19 +105,19 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
             values.insert(values.end(), scaled.begin(), scaled.end());
         }
     }
-    if (names.empty()) names = getLevelNodesPosition(level);
+    if (names.empty()) names = levelNodePositions(level);
     flow.loadEdges(std::move(names), heads, tails, values);
 }
 
 void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
-    for (int level : levelsIdx_) {
+    for (int level : levels_) {
         if (level == firstLevel_) continue;
-        levels.push_back(LevelResult{level, getLevelName(level), std::nullopt});
+        levels.push_back(LevelResult{level, levelName(level), std::nullopt});
         std::shared_ptr<Flow> flow = makeLevelFlow(level);
         const bool last = level == lastLevel_;
         if (!last || lastLevelTables_) setLevelWeights(flow->weight_);
         if (last) {
-            if (lastLevelTables_) setLastLevelTables();
+            if (lastLevelTables_) fillLastLevelTables();
             lastLevelFlow_ = flow;
         }
         levels.back().flow = takeResult(*flow);
@@ -113,7 +127,7 @@ void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
 
 void solveTopDown(Hierarchy& h, TopDownResult& result) {
     h.normalizeInitialWeights();
-    result.initialWeights = h.firstlevelWeightsPos_;
-    result.flowNorms = h.fnormPos_;
+    result.initialWeights = h.firstLevelWeightsByPosition();
+    result.flowNorms = h.flowNormsByPosition();
     h.solveLevels(result.levels);
 }

@@ -33,18 +33,18 @@ void checkLevelList(const std::vector<std::string>& levels, const NameGroups& st
 
 void Hierarchy::setStructure(const std::vector<std::string>& levels, NameGroups structure) {
     checkLevelList(levels, structure);
-    nodesNumber_ = static_cast<int>(nameCount(structure));
-    idx2pos_.reserve(nodesNumber_);
-    idx2name_.reserve(nodesNumber_);
-    idx2lev_.reserve(nodesNumber_);
-    structure_.reserve(static_cast<std::size_t>(nodesNumber_));
+    nodeCount_ = static_cast<int>(nameCount(structure));
+    idx2pos_.reserve(nodeCount_);
+    idx2name_.reserve(nodeCount_);
+    idx2lev_.reserve(nodeCount_);
+    structure_.reserve(static_cast<std::size_t>(nodeCount_));
     levelStart_.assign(levels.size() + 2, 0);
-    levelsNumber_ = static_cast<int>(levels.size());
+    levelCount_ = static_cast<int>(levels.size());
     int level = 0;
     int node = -1;
     for (const auto& levelName : levels) {
         ++level;
-        levelsIdx_.push_back(level);
+        levels_.push_back(level);
         levelNames_[level] = levelName;
         const int first = node + 1;  // the node at place 1
         levelStart_[level] = first;
@@ -58,14 +58,13 @@ void Hierarchy::setStructure(const std::vector<std::string>& levels, NameGroups 
             idx2lev_.push_back(level);
         }
     }
-    levelStart_[levelsNumber_ + 1] = node + 1;
+    levelStart_[levelCount_ + 1] = node + 1;
     lastLevel_ = level;
-    firstLevel_ = levelsIdx_.front();
+    firstLevel_ = levels_.front();
 }
 
 // A parent's children lie on one level, below the parent's own level.
-void Hierarchy::checkChildLevels(int parent) const {
-    const std::vector<int>& children = vertexList_.at(parent);
+void Hierarchy::checkChildLevels(int parent, const std::vector<int>& children) const {
     int parentLevel = idx2lev_.at(parent);
     int childLevel = idx2lev_.at(children.front());
     for (int child : children) {
@@ -86,18 +85,18 @@ void Hierarchy::setChildren(const NameGroups& children) {
         for (const auto& [parentPos, childPositions] : children) {
             if (childPositions.empty()) continue;
             int parent = nodeIndex(parentPos);
-            leaveslevel_[parent] = idx2lev_[nodeIndex(childPositions.front())];
-            // After the children the parent has already, in the order given (the links are
-            // put in key order below, keeping the order they were added in).
+            childLevel_[parent] = idx2lev_[nodeIndex(childPositions.front())];
+            // In the order given (the links are put in key order below, keeping the order
+            // they were added in).
+            std::vector<int> given;
+            given.reserve(childPositions.size());
             for (const std::string& childPos : childPositions) {
                 int child = nodeIndex(childPos);
                 children_.add(parent, child);
                 parents_.add(child, parent);
-                vertexList_[parent].push_back(child);
+                given.push_back(child);
             }
-            // The child list holds the children last given first.
-            std::reverse(vertexList_[parent].begin(), vertexList_[parent].end());
-            checkChildLevels(parent);
+            checkChildLevels(parent, given);
         }
     } catch (...) {
         children_.sortKeys();
@@ -108,12 +107,31 @@ void Hierarchy::setChildren(const NameGroups& children) {
     parents_.sortKeys();
 }
 
+void Hierarchy::dropJudgementsOn(const std::string& position) {
+    const int node = nodeIndex(position);
+    for (auto it = parents_.find(node); it != parents_.end() && it->first == node;) {
+        auto down = children_.equal_range(it->second);
+        for (auto child = down.first; child != down.second; ++child) {
+            if (child->second == node) {
+                children_.erase(child);
+                break;
+            }
+        }
+        it = parents_.erase(it);
+    }
+    for (auto& [parent, arcs] : preferences_) {
+        const Span<std::string> names = arcNames(parent);
+        auto at = std::find(names.begin(), names.end(), position);
+        if (at != names.end()) arcs.dropArcsAtVertex(static_cast<int>(at - names.begin()));
+    }
+}
+
 void Hierarchy::setLevelParents() {
-    for (int level : levelsIdx_) {
+    for (int level : levels_) {
         if (level == 1) continue;
         // Nodes in ascending order (as numbered) have their parents read in one walk over
         // parents_; any other order by a search per node.
-        const std::vector<int> nodes = getLevelNodes(level);
+        const std::vector<int> nodes = levelNodes(level);
         const bool ascending = std::is_sorted(nodes.begin(), nodes.end());
         auto it = nodes.empty() ? parents_.end() : parents_.lower_bound(nodes.front());
         for (int node : nodes) {

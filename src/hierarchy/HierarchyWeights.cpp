@@ -37,7 +37,7 @@ int Hierarchy::arcVertex(std::string_view end, int childLevel) const {
     }
     const int level = position->level;
     const int place = position->place;
-    if (level > levelsNumber_) throw Failure("  Level '" + std::to_string(level) + "' does not exists. \n", Channel::out, std::string(end));
+    if (level > levelCount_) throw Failure("  Level '" + std::to_string(level) + "' does not exists. \n", Channel::out, std::string(end));
     if (place > levelStart_[level + 1] - levelStart_[level]) {
         throw Failure("  Position '" + std::string(end) + "' does not exists.\n", Channel::out, std::string(end));
     }
@@ -71,15 +71,16 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
     readArcPieces(pieces, parents, children);
     for (const ParentArcs& p : parents) {
         if (p.failure) std::rethrow_exception(p.failure);
-        Edgelist arcs(*p.position);
-        std::exception_ptr failure;
-        arcs.Nnum_ = arcNames(p.parent).size();
+        std::vector<int> heads;
+        std::vector<int> tails;
+        std::vector<double> values;
         for (std::size_t k = p.firstPiece; k < p.pieceEnd; ++k) {
-            if (pieces[k].failure) failure = pieces[k].failure;
-            appendArcs(arcs, std::move(pieces[k]));
+            const std::exception_ptr failure = pieces[k].failure;
+            appendArcs(heads, tails, values, std::move(pieces[k]));
             if (failure) std::rethrow_exception(failure);
         }
-        preferences_.emplace(p.parent, std::move(arcs));
+        preferences_.emplace(p.parent, Edgelist(*p.position, arcNames(p.parent).size(), std::move(heads),
+                                                std::move(tails), std::move(values)));
     }
 }
 
@@ -97,7 +98,7 @@ std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap
             parents.push_back(p);
             break;
         }
-        p.childLevel = leaveslevel_.count(p.parent) ? leaveslevel_[p.parent] : 0;
+        p.childLevel = childLevel_.count(p.parent) ? childLevel_[p.parent] : 0;
         levelPositions_.emplace(p.childLevel, nullptr);  // the level's positions are its run of idx2pos_
         for (; it != end; ++it) {
             for (std::string_view text : arcText::arcListPieces(it->second, pieceCount(it->second.size()))) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr});
@@ -163,21 +164,33 @@ void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int 
     });
 }
 
-void Hierarchy::appendArcs(Edgelist& arcs, ArcPiece&& piece) {
-    if (arcs.idxin_.empty()) {  // the first piece moves in
-        arcs.idxin_ = std::move(piece.heads);
-        arcs.idxout_ = std::move(piece.tails);
-        arcs.df_ = std::move(piece.values);
+void Hierarchy::appendArcs(std::vector<int>& heads, std::vector<int>& tails, std::vector<double>& values,
+                           ArcPiece&& piece) {
+    if (heads.empty()) {  // the first piece moves in
+        heads = std::move(piece.heads);
+        tails = std::move(piece.tails);
+        values = std::move(piece.values);
         return;
     }
-    arcs.idxin_.insert(arcs.idxin_.end(), piece.heads.begin(), piece.heads.end());
-    arcs.idxout_.insert(arcs.idxout_.end(), piece.tails.begin(), piece.tails.end());
-    arcs.df_.insert(arcs.df_.end(), piece.values.begin(), piece.values.end());
+    heads.insert(heads.end(), piece.heads.begin(), piece.heads.end());
+    tails.insert(tails.end(), piece.tails.begin(), piece.tails.end());
+    values.insert(values.end(), piece.values.begin(), piece.values.end());
+}
+
+void Hierarchy::setPreferenceArcs(std::vector<PreferenceArcs> preferences) {
+    for (PreferenceArcs& arcs : preferences) {
+        const int parent = nodeIndex(arcs.parent);
+        const int level = childLevel(parent);
+        if (level > 0) levelPositions_.emplace(level, nullptr);  // the level's positions are its run of idx2pos_
+        const std::size_t vertices = arcNames(parent).size();
+        preferences_.emplace(parent, Edgelist(std::move(arcs.parent), vertices, std::move(arcs.heads),
+                                              std::move(arcs.tails), std::move(arcs.values)));
+    }
 }
 
 Span<std::string> Hierarchy::arcNames(int parent) const {
-    auto level = leaveslevel_.find(parent);
-    if (level == leaveslevel_.end()) return {};
+    auto level = childLevel_.find(parent);
+    if (level == childLevel_.end()) return {};
     auto positions = levelPositions_.find(level->second);
     if (positions == levelPositions_.end()) return {};
     if (positions->second) return *positions->second;
@@ -197,8 +210,8 @@ void Hierarchy::loadInitialWeights(const std::map<std::string, double>& weights)
             throw Failure(message + ".\n", Channel::out, pos);
         }
         if (idx2lev_.at(node) != firstLevel_) {
-            loadWarnings_.push_back("Warning! " + fileName_ + ": the initial weight of " + pos + " (" + idx2name_.at(node) +
-                                    ") is ignored: only the first level '" + getLevelName(firstLevel_) +
+            loadWarnings_.push_back("Warning! " + file_ + ": the initial weight of " + pos + " (" + idx2name_.at(node) +
+                                    ") is ignored: only the first level '" + levelName(firstLevel_) +
                                     "' takes initial weights.\n");
             continue;
         }
@@ -208,21 +221,21 @@ void Hierarchy::loadInitialWeights(const std::map<std::string, double>& weights)
 
 void Hierarchy::checkLooseEnds() {
     // Whether each node has a parent, from one walk over the links.
-    std::vector<char> hasParent(static_cast<std::size_t>(nodesNumber_), 0);
+    std::vector<char> hasParent(static_cast<std::size_t>(nodeCount_), 0);
     for (const auto& link : parents_) {
-        if (link.first >= 0 && link.first < nodesNumber_) hasParent[static_cast<std::size_t>(link.first)] = 1;
+        if (link.first >= 0 && link.first < nodeCount_) hasParent[static_cast<std::size_t>(link.first)] = 1;
     }
     auto where = [this](int node, int level) {
-        return " " + idx2pos_.at(node) + " (" + idx2name_.at(node) + ") of level '" + getLevelName(level) + "'";
+        return " " + idx2pos_.at(node) + " (" + idx2name_.at(node) + ") of level '" + levelName(level) + "'";
     };
-    for (int level : levelsIdx_) {
-        for (int node : getLevelNodes(level)) {
+    for (int level : levels_) {
+        for (int node : levelNodes(level)) {
             if (level != firstLevel_ && !hasParent[static_cast<std::size_t>(node)]) {
-                loadWarnings_.push_back("Warning! " + fileName_ + ": node" + where(node, level) +
+                loadWarnings_.push_back("Warning! " + file_ + ": node" + where(node, level) +
                                         " has no parent: no judgement reaches it.\n");
             }
-            if (level != lastLevel_ && nodeSuccessors(node).empty()) {
-                loadWarnings_.push_back("Warning! " + fileName_ + ": node" + where(node, level) +
+            if (level != lastLevel_ && children_.count(node) == 0) {
+                loadWarnings_.push_back("Warning! " + file_ + ": node" + where(node, level) +
                                         " has no children: its weight reaches no level below.\n");
             }
         }
@@ -232,14 +245,24 @@ void Hierarchy::checkLooseEnds() {
 void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms) {
     for (const auto& kv : norms) {
         if (!(kv.second > 0)) continue;
-        fnorm_[nodeIndex(kv.first)] = kv.second;
-        fnormPos_[kv.first] = kv.second;
+        flowNorms_[nodeIndex(kv.first)] = kv.second;
     }
 }
 
 // A restricted hierarchy's level flow may also weigh nodes of the full level outside the
 // restriction: they have no position in it and are left out. The weights by index are
 // gathered and entered in index order.
+double Hierarchy::flowNorm(int parent) const {
+    auto norm = flowNorms_.find(parent);
+    return norm == flowNorms_.end() ? 0 : norm->second;
+}
+
+std::map<std::string, double> Hierarchy::flowNormsByPosition() const {
+    std::map<std::string, double> norms;
+    for (const auto& [node, norm] : flowNorms_) norms.emplace(position(node), norm);
+    return norms;
+}
+
 void Hierarchy::setLevelWeights(const NamedValues& weights) {
     std::vector<std::pair<int, double>> byIndex;
     byIndex.reserve(weights.size());
@@ -250,40 +273,40 @@ void Hierarchy::setLevelWeights(const NamedValues& weights) {
     assignInKeyOrder(nodeWeights_, std::move(byIndex));
 }
 
-std::map<int, double> Hierarchy::getLevelWeights(int level) const {
+std::map<int, double> Hierarchy::levelWeights(int level) const {
     std::map<int, double> weights;
-    for (int n : getLevelNodes(level)) {
+    for (int n : levelNodes(level)) {
         auto w = nodeWeights_.find(n);
         weights.emplace_hint(weights.end(), n, w == nodeWeights_.end() ? 0 : w->second);
     }
     return weights;
 }
 
-std::map<std::string, double> Hierarchy::getLevelWeights(int level, bool byPosition) const {
+std::map<std::string, double> Hierarchy::levelWeights(int level, bool byPosition) const {
     std::map<std::string, double> weights;
     std::vector<std::pair<std::string, double>> entries;
-    for (const auto& [n, w] : getLevelWeights(level)) entries.emplace_back(byPosition ? idx2pos_[n] : idx2name_[n], w);
+    for (const auto& [n, w] : levelWeights(level)) entries.emplace_back(byPosition ? idx2pos_[n] : idx2name_[n], w);
     assignInKeyOrder(weights, std::move(entries));
     return weights;
 }
 
 void Hierarchy::setFirstLevelTables() {
-    firstlevelWeights_ = getLevelWeights(firstLevel_);
-    firstlevelWeightsPos_ = getLevelWeights(firstLevel_, true);
+    firstLevelWeights_ = levelWeights(firstLevel_);
+    firstLevelWeightsByPosition_ = levelWeights(firstLevel_, true);
 }
 
-void Hierarchy::setLastLevelTables() {
-    lastlevelWeights_ = getLevelWeights(lastLevel_);
-    lastlevelWeightsName_ = getLevelWeights(lastLevel_, false);
+void Hierarchy::fillLastLevelTables() {
+    lastLevelWeights_ = levelWeights(lastLevel_);
+    lastLevelWeightsByName_ = levelWeights(lastLevel_, false);
 }
 
 void Hierarchy::normalizeInitialWeights() {
-    std::map<int, double> weights = getLevelWeights(firstLevel_);
+    std::map<int, double> weights = levelWeights(firstLevel_);
     double sum = 0;
     for (const auto& kv : weights) sum += kv.second;
     if (sum == 0) {
         // Dividing by 0 would make every weight of the run non-finite.
-        throw Failure("\n  Input error! The initial weights of the first level '" + getLevelName(firstLevel_) +
+        throw Failure("\n  Input error! The initial weights of the first level '" + levelName(firstLevel_) +
                       "' sum to 0.\n  Example: weight: {1.1:1} ; \n");
     }
     normalizeWeights(weights);
@@ -292,7 +315,7 @@ void Hierarchy::normalizeInitialWeights() {
 }
 
 void Hierarchy::resetInitialWeights(const std::map<int, double>& weights) {
-    for (int i = 0; i < nodesNumber_; ++i) nodeWeights_[i] = 0;
+    for (int i = 0; i < nodeCount_; ++i) nodeWeights_[i] = 0;
     for (const auto& kv : weights) nodeWeights_[kv.first] = kv.second;
     setFirstLevelTables();
 }

@@ -6,13 +6,13 @@
 
 std::vector<TreeLevel> nodeTree(const Hierarchy& h) {
     std::vector<TreeLevel> levels;
-    for (int level : h.levelsIdx_) {
-        TreeLevel entry{level, h.getLevelName(level), {}};
-        for (int node : h.getLevelNodes(level)) {
-            TreeNode tree{h.idx2pos_.at(static_cast<std::size_t>(node)), h.idx2name_.at(static_cast<std::size_t>(node)), {}};
+    for (int level : h.levels()) {
+        TreeLevel entry{level, h.levelName(level), {}};
+        for (int node : h.levelNodes(level)) {
+            TreeNode tree{h.position(static_cast<std::size_t>(node)), h.nodeName(static_cast<std::size_t>(node)), {}};
             std::vector<int> children = h.nodeSuccessors(node);
             std::reverse(children.begin(), children.end());  // stored last given first
-            for (int child : children) tree.children.push_back(h.idx2pos_.at(static_cast<std::size_t>(child)));
+            for (int child : children) tree.children.push_back(h.position(static_cast<std::size_t>(child)));
             entry.nodes.push_back(std::move(tree));
         }
         levels.push_back(std::move(entry));

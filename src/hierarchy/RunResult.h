@@ -83,7 +83,7 @@ struct RunResult {
     Model model = Model::none;
     std::string name;                               // the hierarchy's or the group's name
     std::string file;                               // the input file or folder
-    std::string htype;                              // the model as the file gives it
+    std::string htype;                              // the model type: the file's htype, or abc or dual as --abc or -d ask
     std::vector<std::string> loadMessages;          // loading warnings, in order
     std::vector<std::string> warnings;              // for standard error, in order (group: also group.warnings)
     bool started = false;                           // the hierarchy's report frame was reached

@@ -81,7 +81,7 @@ void renderMemberWeights(std::ostream& out, const GroupResult& group) {
 }
 
 void renderTreeNode(std::ostream& out, const Hierarchy& h, int node, int depth) {
-    out << std::string(2 * static_cast<std::size_t>(depth), ' ') << h.idx2name_[node] << " (" << h.idx2pos_[node]
+    out << std::string(2 * static_cast<std::size_t>(depth), ' ') << h.nodeName(node) << " (" << h.position(node)
         << ")\n";
     std::vector<int> children = h.nodeSuccessors(node);
     std::reverse(children.begin(), children.end());  // in the order given
@@ -109,6 +109,6 @@ void renderTable(std::ostream& out, const RunResult& run) {
 }
 
 void renderHierarchyTree(std::ostream& out, const Hierarchy& h) {
-    out << h.name_ << " (base " << h.base_ << ", aggregation " << h.aggmethod_ << ", " << h.htype_ << ")\n";
-    for (int node : h.getLevelNodes(h.firstLevel_)) renderTreeNode(out, h, node, 1);
+    out << h.name() << " (base " << h.base() << ", aggregation " << h.aggregation() << ", " << h.htype() << ")\n";
+    for (int node : h.levelNodes(h.firstLevel())) renderTreeNode(out, h, node, 1);
 }

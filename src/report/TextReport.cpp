@@ -289,24 +289,24 @@ void renderText(std::ostream& out, const RunResult& run) {
 
 void renderHierarchy(std::ostream& out, const Hierarchy& h) {
     out << "\n  Printing hierarchy... \n\n";
-    out << "  Name: " << h.name_ << "\n";
-    out << "  Base: " << h.base_ << "\n";
-    showMMap(out, h.structure_, "structure: (lev => nodes)", 10, 2);
+    out << "  Name: " << h.name() << "\n";
+    out << "  Base: " << h.base() << "\n";
+    showMMap(out, h.structure(), "structure: (lev => nodes)", 10, 2);
     out << "    children:  (prnt -> chld)\n";
-    showMMap(out, h.children_, "children", 10, 2);
+    showMMap(out, h.childLinks(), "children", 10, 2);
     out << "    parents:  (prnt -> chld)\n";
-    showMMap(out, h.parents_, "parents", 10, 2);
+    showMMap(out, h.parentLinks(), "parents", 10, 2);
     out << "\n  preferences: \n";
-    for (const auto& [parent, arcs] : h.preferences_) {
+    for (const auto& [parent, arcs] : h.preferences()) {
         out << "    parent: " << parent << "\n";
         Edgelist shown = arcs;  // shown with every arc made positive, on its level's names
         shown.vnames_ = h.arcNames(parent).toVector();
         shown.showEdgelist(out, false, 10);
     }
     out << "   weights (hierarchy):\n";
-    for (int level : h.levelsIdx_) {
+    for (int level : h.levels()) {
         out << "    level " << level << ": ";
-        for (const auto& [n, w] : h.getLevelWeights(level)) out << n << "(" << w << ") ";
+        for (const auto& [n, w] : h.levelWeights(level)) out << n << "(" << w << ") ";
         out << "\n";
     }
     out << "\n  ... Printing hierarchy done. \n";

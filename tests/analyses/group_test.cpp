@@ -86,11 +86,14 @@ TEST(GroupSelfPriorities, RemovesEveryArcAtTheMembersOwnAlternative) {
     Hierarchy h(dir + "ann.txt");
     h.load();
     dropSelfJudgements(h);
-    const Edgelist& arcs = h.preferences_.at(0);
-    EXPECT_EQ(arcs.idxin_, (std::vector<int>{1}));
-    EXPECT_EQ(arcs.idxout_, (std::vector<int>{2}));
-    EXPECT_EQ(arcs.df_, (std::vector<double>{2}));
+    // The level's judgements are the one arc away from ann's own alternative 2.1.
+    const FlowSources sources = h.levelSources(2);
+    ASSERT_EQ(sources.judgements.size(), 1u);
+    EXPECT_EQ(sources.judgements[0].head, 1);
+    EXPECT_EQ(sources.judgements[0].tail, 2);
+    EXPECT_EQ(sources.judgements[0].written, 2);
+    EXPECT_EQ(sources.parents, (std::vector<std::string>{"1.1"}));
     EXPECT_EQ(h.arcNames(0).size(), 3u);
-    EXPECT_EQ(h.parents_.count(1), 0u);
-    EXPECT_EQ(h.children_.count(0), 2u);
+    EXPECT_EQ(h.parentLinks().count(1), 0u);
+    EXPECT_EQ(h.nodeSuccessors(0), (std::vector<int>{3, 2}));
 }

@@ -14,6 +14,7 @@
 #include "analyses/group.h"
 #include "hierarchy/Hierarchy.h"
 #include "input/GroupInfo.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,7 @@ const ComponentDiagnostics& joinedOf(const std::optional<FlowResult>& flow) {
 CriteriaResult solveCriteria(const std::string& file) {
     Hierarchy h(file);
     h.load();
-    h.diagnose_ = {true, 10};
+    h.setDiagnose({true, 10});
     CriteriaResult result;
     solveByCriteria(h, result);
     return result;
@@ -122,14 +123,8 @@ TEST(JoinedDiagnose, CriteriaJudgementsRewrittenGiveTheRevisedIndex) {
             for (std::size_t i = 0; i < arc.sourceCount; ++i) {
                 const JudgementSource& s = d.sources[arc.firstSource + i];
                 if (std::isnan(w.writtenImplied[i])) continue;
-                Hierarchy revised(write(dir / "h.txt", text));
-                revised.load();
-                revised.diagnose_ = {true, 10};
-                for (double& f : revised.preferences_.at(revised.nodeIndex(parentOf(d, s))).df_) {
-                    if (f == s.written) f = w.writtenImplied[i];
-                }
-                CriteriaResult again;
-                solveByCriteria(revised, again);
+                const CriteriaResult again =
+                    solveCriteria(write(dir / "h.txt", withJudgementRevised(text, parentOf(d, s), s.written, w.writtenImplied[i])));
                 EXPECT_NEAR(joinedOf(again.joined).index, *w.revisedIndex, 1e-9) << method << " " << parentOf(d, s);
                 ++rewritten;
             }

@@ -67,24 +67,24 @@ std::string randomHierarchy(std::mt19937& rng, const std::vector<int>& widths, c
 // levels above `fromLevel` as given and every level from it on solved in order.
 std::vector<double> independentPotentials(const Hierarchy& h, std::map<int, double> weights, int fromLevel) {
     std::vector<double> x;
-    for (int level : h.levelsIdx_) {
+    for (int level : h.levels()) {
         if (level < fromLevel) continue;
         Flow flow("check");
-        flow.setAggmethod(h.aggmethod_);
+        flow.setAggmethod(h.aggregation());
         std::vector<int> heads, tails;
         std::vector<double> values;
-        for (int parent : h.levelParents_.at(level)) {
-            const Edgelist& list = h.preferences_.at(parent);
-            auto norm = h.fnorm_.find(parent);
-            std::vector<double> scaled = norm != h.fnorm_.end() ? list.normalizedValues(norm->second) : list.df_;
+        for (int parent : h.levelParents(level)) {
+            const Edgelist& list = h.preferences().at(parent);
+            const double norm = h.flowNorm(parent);
+            std::vector<double> scaled = norm > 0 ? list.normalizedValues(norm) : list.df_;
             for (double& f : scaled) f *= weights[parent];
             heads.insert(heads.end(), list.idxin_.begin(), list.idxin_.end());
             tails.insert(tails.end(), list.idxout_.begin(), list.idxout_.end());
             values.insert(values.end(), scaled.begin(), scaled.end());
         }
-        flow.loadEdges(h.getLevelNodesPosition(level), heads, tails, values);
+        flow.loadEdges(h.levelNodePositions(level), heads, tails, values);
         flow.makeFlow();
-        flow.base_ = h.base_;
+        flow.base_ = h.base();
         flow.solve();
         for (const auto& [name, w] : flow.weight_) weights[h.positionIndex(name)] = w;
         x = flow.potential_;
@@ -156,10 +156,10 @@ TEST(Sensitivity, ThresholdsAgreeWithBruteForceSweep) {
     for (std::size_t t = 0; t < shapes.size(); ++t) {
         const Hierarchy h = loaded("random" + std::to_string(t), randomHierarchy(rng, shapes[t], methods[t]));
         const HierarchyModel model = buildModel(h);
-        for (int parent = 0; parent < h.nodesNumber_; ++parent) {
-            if (h.idx2lev_[parent] + 1 >= h.lastLevel_) continue;
+        for (int parent = 0; parent < h.nodeCount(); ++parent) {
+            if (h.nodeLevel(parent) + 1 >= h.lastLevel()) continue;
             SensitivityResult result;
-            analyseSensitivity(h, Model::topDown, "", h.idx2pos_[parent], 0, result);
+            analyseSensitivity(h, Model::topDown, "", h.position(parent), 0, result);
             ASSERT_EQ(result.parents.size(), 1u);
             std::vector<int> children;
             for (const auto& c : result.parents[0].children) children.push_back(h.positionIndex(c.position));
@@ -167,13 +167,13 @@ TEST(Sensitivity, ThresholdsAgreeWithBruteForceSweep) {
             for (std::size_t k = 0; k < children.size(); ++k) {
                 expectAgreesWithBruteForce(sweep, k, result.parents[0].children[k]);
                 swapsFound[result.parents[0].children[k].method] += result.parents[0].children[k].swapCount;
-                std::map<int, double> weights(h.firstlevelWeights_.begin(), h.firstlevelWeights_.end());
-                for (int node = 0; node < h.nodesNumber_; ++node) {
-                    if (h.idx2lev_[node] < h.idx2lev_[children[0]]) weights[node] = model.weight[node];
+                std::map<int, double> weights(h.firstLevelWeights().begin(), h.firstLevelWeights().end());
+                for (int node = 0; node < h.nodeCount(); ++node) {
+                    if (h.nodeLevel(node) < h.nodeLevel(children[0])) weights[node] = model.weight[node];
                 }
                 const std::vector<double> changed = sweptWeights(sweep.current, k, 0.37);
                 for (std::size_t q = 0; q < children.size(); ++q) weights[children[q]] = changed[q];
-                const std::vector<double> expected = independentPotentials(h, weights, h.idx2lev_[children[0]] + 1);
+                const std::vector<double> expected = independentPotentials(h, weights, h.nodeLevel(children[0]) + 1);
                 const Eigen::MatrixXd x = potentialsAt(sweep, k, {0.37});
                 for (std::size_t v = 0; v < expected.size(); ++v) EXPECT_NEAR(x(static_cast<Eigen::Index>(v), 0), expected[v], 1e-9);
             }

@@ -2,20 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "hierarchy/Hierarchy.h"
+#include "input/reader_test_util.h"
 
 namespace {
 
-std::shared_ptr<Hierarchy> car(const std::string& aggregation = "") {
-    auto h = std::make_shared<Hierarchy>(std::string(KORVAN_SOURCE_DIR) + "/examples/car.txt");
+const std::string kCar = std::string(KORVAN_SOURCE_DIR) + "/examples/car.txt";
+
+// The hierarchy of `file` diagnosed, with the aggregation method given.
+std::shared_ptr<Hierarchy> diagnosed(const std::string& file, const std::string& aggregation) {
+    auto h = std::make_shared<Hierarchy>(file);
     h->load();
-    h->setAggmethod(aggregation);
-    h->diagnose_ = {true, 5};
+    h->setAggregation(aggregation);
+    h->setDiagnose({true, 5});
     return h;
+}
+
+std::shared_ptr<Hierarchy> car(const std::string& aggregation = "") { return diagnosed(kCar, aggregation); }
+
+std::string carText() {
+    std::ifstream in(kCar);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 const ComponentDiagnostics& lastLevel(const TopDownResult& result) {
@@ -103,11 +118,8 @@ TEST(Diagnose, RewrittenJudgementGivesTheRevisedIndex) {
             for (std::size_t i = 0; i < arc.sourceCount; ++i) {
                 const JudgementSource& s = d.sources[arc.firstSource + i];
                 if (std::isnan(w.writtenImplied[i])) continue;  // no single rewrite (flow norm)
-                auto revised = car(aggregation);
-                Edgelist& list = revised->preferences_.at(revised->nodeIndex(parentOf(d, s)));
-                for (double& f : list.df_) {
-                    if (f == s.written) f = w.writtenImplied[i];
-                }
+                const TempFile file(withJudgementRevised(carText(), parentOf(d, s), s.written, w.writtenImplied[i]));
+                auto revised = diagnosed(file.path(), aggregation);
                 TopDownResult again;
                 solveTopDown(*revised, again);
                 EXPECT_NEAR(lastLevel(again).index, *w.revisedIndex, 1e-9) << aggregation << " " << parentOf(d, s);

@@ -59,7 +59,7 @@ Edgelist arcsWith(const std::filesystem::path& path, int threads) {
     setThreads(threads);
     Hierarchy h(path.string());
     h.load();
-    return h.preferences_.at(h.nodeIndex("1.1"));
+    return h.preferences().at(h.nodeIndex("1.1"));
 }
 
 std::string failureWith(const std::filesystem::path& path, int threads) {

@@ -5,37 +5,47 @@
 #include <vector>
 
 #include "hierarchy/Hierarchy.h"
+#include "input/reader_test_util.h"
 #include "test_support.h"
 
 namespace {
 
-
-// goal 1.1; criteria 2.1 to 2.3; alternatives 3.1 and 3.2.
-Hierarchy structured() {
-    Hierarchy h("h.txt");
-    h.setStructure({"goal", "criteria", "alternatives"},
-                   NameGroups{{"goal", {"G"}}, {"criteria", {"P", "Q", "R"}}, {"alternatives", {"A", "B"}}});
-    return h;
+HierarchyParts threeLevels() {
+    HierarchyParts parts;
+    parts.levels = {"goal", "criteria", "alternatives"};
+    parts.structure = NameGroups{{"goal", {"G"}}, {"criteria", {"P", "Q", "R"}}, {"alternatives", {"A", "B"}}};
+    parts.htype = "top-down";
+    return parts;
 }
 
+HierarchyParts withChildren(NameGroups children) {
+    HierarchyParts parts = threeLevels();
+    parts.children = std::move(children);
+    return parts;
+}
+
+
+// goal 1.1; criteria 2.1 to 2.3; alternatives 3.1 and 3.2.
+Hierarchy structured() { return Hierarchy::built("h.txt", threeLevels()); }
+
 Hierarchy linked() {
-    Hierarchy h = structured();
-    h.setChildren(NameGroups{{"1.1", {"2.1", "2.2", "2.3"}}, {"2.1", {"3.1", "3.2"}}, {"2.2", {"3.2", "3.1"}},
-                             {"2.3", {"3.1", "3.2"}}});
-    return h;
+    return Hierarchy::built("h.txt", withChildren(NameGroups{{"1.1", {"2.1", "2.2", "2.3"}},
+                                                              {"2.1", {"3.1", "3.2"}},
+                                                              {"2.2", {"3.2", "3.1"}},
+                                                              {"2.3", {"3.1", "3.2"}}}));
 }
 
 }  // namespace
 
 TEST(HierarchyStructure, NumbersNodesLevelByLevel) {
     Hierarchy h = structured();
-    EXPECT_EQ(h.nodesNumber_, 6);
-    EXPECT_EQ(h.firstLevel_, 1);
-    EXPECT_EQ(h.lastLevel_, 3);
+    EXPECT_EQ(h.nodeCount(), 6);
+    EXPECT_EQ(h.firstLevel(), 1);
+    EXPECT_EQ(h.lastLevel(), 3);
     EXPECT_EQ(h.positionIndex("1.1"), 0);
     EXPECT_EQ(h.positionIndex("2.3"), 3);
-    EXPECT_EQ(h.idx2pos_.at(5), "3.2");
-    EXPECT_EQ(h.idx2lev_.at(4), 3);
+    EXPECT_EQ(h.position(5), "3.2");
+    EXPECT_EQ(h.nodeLevel(4), 3);
     EXPECT_EQ(h.positionName("2.2"), "Q");
     // Texts that name no node: past a level's end, past the last level, not written as
     // the structure writes positions.
@@ -43,8 +53,8 @@ TEST(HierarchyStructure, NumbersNodesLevelByLevel) {
         EXPECT_EQ(h.positionIndex(pos), -1) << pos;
         EXPECT_EQ(h.positionName(pos), "") << pos;
     }
-    EXPECT_EQ(h.getLevelNodes(2), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(h.getLevelNodesPosition(3), (std::vector<std::string>{"3.1", "3.2"}));
+    EXPECT_EQ(h.levelNodes(2), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(h.levelNodePositions(3), (std::vector<std::string>{"3.1", "3.2"}));
     EXPECT_EQ(h.levelNodeNames(1), (std::vector<std::string>{"G"}));
 }
 
@@ -60,18 +70,18 @@ TEST(HierarchyStructure, PositionLookupsAgreeWhenTextAndNumberOrderDiffer) {
             structure[levels.back()].push_back("n" + std::to_string(level) + "_" + std::to_string(place));
         }
     }
-    Hierarchy h("h.txt");
-    h.setStructure(levels, structure);
-    ASSERT_EQ(h.nodesNumber_, 32);
-    EXPECT_EQ(h.idx2name_.size(), 32u);
-    ASSERT_EQ(h.idx2pos_.size(), 32u);
+    HierarchyParts parts;
+    parts.levels = levels;
+    parts.structure = structure;
+    const Hierarchy h = Hierarchy::built("h.txt", std::move(parts));
+    ASSERT_EQ(h.nodeCount(), 32);
     for (int node = 0; node < 32; ++node) {
-        const std::string& pos = h.idx2pos_[node];
+        const std::string& pos = h.position(node);
         EXPECT_EQ(h.positionIndex(pos), node) << pos;
         const std::string place = pos.substr(pos.find('.') + 1);
-        EXPECT_EQ(h.positionName(pos), "n" + std::to_string(h.idx2lev_.at(node)) + "_" + place) << pos;
+        EXPECT_EQ(h.positionName(pos), "n" + std::to_string(h.nodeLevel(node)) + "_" + place) << pos;
     }
-    EXPECT_EQ(h.idx2pos_.at(12), "2.12");
+    EXPECT_EQ(h.position(12), "2.12");
     EXPECT_EQ(h.positionIndex("10.12"), 31);
     EXPECT_EQ(h.positionIndex("10.13"), -1);
     EXPECT_EQ(h.positionIndex("11.1"), -1);
@@ -81,21 +91,22 @@ TEST(HierarchyChildren, ChildListsRunLastGivenFirst) {
     Hierarchy h = linked();
     EXPECT_EQ(h.nodeSuccessors(0), (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(h.nodeSuccessors(2), (std::vector<int>{4, 5}));
-    EXPECT_EQ(h.parents_.count(4), 3u);
+    EXPECT_EQ(h.parentLinks().count(4), 3u);
     // The link tables keep the order given: children per parent, parents per child.
     auto childrenOf = [&h](int parent) {
         std::vector<int> found;
-        for (auto [it, end] = h.children_.equal_range(parent); it != end; ++it) found.push_back(it->second);
+        for (auto [it, end] = h.childLinks().equal_range(parent); it != end; ++it) found.push_back(it->second);
         return found;
     };
     EXPECT_EQ(childrenOf(2), (std::vector<int>{5, 4}));
     EXPECT_EQ(childrenOf(3), (std::vector<int>{4, 5}));
     std::vector<int> parentsOf4;
-    for (auto [it, end] = h.parents_.equal_range(4); it != end; ++it) parentsOf4.push_back(it->second);
+    for (auto [it, end] = h.parentLinks().equal_range(4); it != end; ++it) parentsOf4.push_back(it->second);
     EXPECT_EQ(parentsOf4, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(h.leaveslevel_.at(0), 2);
-    h.setLevelParents();
-    EXPECT_EQ(h.levelParents_.at(3), (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(h.childLevel(0), 2);
+    EXPECT_EQ(h.childLevel(4), 0);
+    EXPECT_EQ(h.levelParents(2), (std::set<int>{0}));
+    EXPECT_EQ(h.levelParents(3), (std::set<int>{1, 2, 3}));
 }
 
 TEST(HierarchyPositions, ChecksRefuseWhatNamesNoNode) {
@@ -125,35 +136,36 @@ TEST(HierarchyChildren, ChildrenMustLieOnOneLevelBelowTheirParent) {
         {{{"2.1", {"2.1"}}}, "\n   Input error! Children of parent 2.1 should lie on a level below it.\n"},
         {{{"3.1", {"1.1"}}}, "\n   Input error! Children of parent 3.1 should lie on a level below it.\n"},
     };
-    for (const auto& c : cases) {
-        Hierarchy h = structured();
-        EXPECT_FAILS_WITH(h.setChildren(c.children), c.message);
-    }
-    Hierarchy skipping = structured();
-    skipping.setChildren(NameGroups{{"1.1", {"3.1"}}});
-    EXPECT_EQ(skipping.leaveslevel_.at(0), 3);
+    for (const auto& c : cases) EXPECT_FAILS_WITH(Hierarchy::built("h.txt", withChildren(c.children)), c.message);
+    const Hierarchy skipping = Hierarchy::built("h.txt", withChildren(NameGroups{{"1.1", {"3.1"}}}));
+    EXPECT_EQ(skipping.childLevel(0), 3);
 }
 
 TEST(HierarchyStructure, LevelListMustNumberEveryNodeOnce) {
-    Hierarchy twice("h.txt");
-    EXPECT_FAILS_WITH(twice.setStructure({"a", "b", "a"}, NameGroups{{"a", {"x"}}}),
-                      "\n  Input error! Level 'a' is listed twice in 'levels'.\n");
-    Hierarchy unknown("h.txt");
-    EXPECT_FAILS_WITH(unknown.setStructure({"a"}, NameGroups{{"a", {"x"}}, {"c", {"y"}}}),
-                      "\n  Input error! Structure level 'c' is not in 'levels'.\n");
-    Hierarchy empty("h.txt");
-    EXPECT_FAILS_WITH(empty.setStructure({}, NameGroups{}),
-                      "\n  Input error! No levels are defined (section 'levels' is missing or empty).\n");
+    struct Case { std::vector<std::string> levels; NameGroups structure; std::string message; };
+    const std::vector<Case> cases = {
+        {{"a", "b", "a"}, NameGroups{{"a", {"x"}}}, "\n  Input error! Level 'a' is listed twice in 'levels'.\n"},
+        {{"a"}, NameGroups{{"a", {"x"}}, {"c", {"y"}}}, "\n  Input error! Structure level 'c' is not in 'levels'.\n"},
+        {{}, NameGroups{}, "\n  Input error! No levels are defined (section 'levels' is missing or empty).\n"},
+    };
+    for (const auto& c : cases) {
+        HierarchyParts parts;
+        parts.levels = c.levels;
+        parts.structure = c.structure;
+        EXPECT_FAILS_WITH(Hierarchy::built("h.txt", std::move(parts)), c.message);
+    }
 }
 
 TEST(HierarchyWeights, FirstLevelNormalisedAndMissingWeightsReadZero) {
-    Hierarchy h("h.txt");
-    h.setStructure({"c", "a"}, NameGroups{{"c", {"X", "Y", "Z"}}, {"a", {"A"}}});
-    h.loadInitialWeights({{"1.1", 2}, {"1.2", 6}});
+    HierarchyParts parts;
+    parts.levels = {"c", "a"};
+    parts.structure = NameGroups{{"c", {"X", "Y", "Z"}}, {"a", {"A"}}};
+    parts.initialWeights = {{"1.1", 2}, {"1.2", 6}};
+    Hierarchy h = Hierarchy::built("h.txt", std::move(parts));
     h.normalizeInitialWeights();
-    EXPECT_EQ(h.firstlevelWeights_, (std::map<int, double>{{0, 0.25}, {1, 0.75}, {2, 0}}));
-    EXPECT_EQ(h.firstlevelWeightsPos_.at("1.2"), 0.75);
-    EXPECT_EQ(h.getLevelWeights(1, false).at("X"), 0.25);
+    EXPECT_EQ(h.firstLevelWeights(), (std::map<int, double>{{0, 0.25}, {1, 0.75}, {2, 0}}));
+    EXPECT_EQ(h.firstLevelWeightsByPosition().at("1.2"), 0.75);
+    EXPECT_EQ(h.levelWeights(1, false).at("X"), 0.25);
 }
 
 TEST(HierarchyWeights, FirstLevelWeightsSummingToZeroAreRefused) {
@@ -163,26 +175,51 @@ TEST(HierarchyWeights, FirstLevelWeightsSummingToZeroAreRefused) {
                       "  Example: weight: {1.1:1} ; \n");
 }
 
+// goal 1.1; criteria 2.1 to 2.3; alternatives 3.1 and 3.2; `sections` added.
+std::string threeLevelFile(const std::string& sections) {
+    return "name: {H};\nbase: {2};\nlevels: {goal, criteria, alternatives};\n"
+           "structure: {goal:{G}, criteria:{P, Q, R}, alternatives:{A, B}};\n"
+           "children: {1.1:{2.1, 2.2, 2.3}, 2.1:{3.1, 3.2}, 2.2:{3.1, 3.2}, 2.3:{3.1, 3.2}};\n" +
+           sections + "aggregation: {sum};\nhtype: {top-down};\n";
+}
+
+std::string loadFailure(const std::string& sections) {
+    const TempFile file(threeLevelFile(sections));
+    Hierarchy h(file.path());
+    return failureText([&] { h.load(); });
+}
+
 TEST(HierarchyWeights, PositionsOfWeightsAndNormsAreChecked) {
-    Hierarchy h = structured();
-    EXPECT_FAILS_WITH(h.loadInitialWeights({{"1.2", 1}}), "  Position '1.2' does not exists.\n");
-    EXPECT_FAILS_WITH(h.loadInitialWeights({{"11", 1}}), "\n   Input error! Position = 11\n");
-    EXPECT_FAILS_WITH(h.setInitialFnorm({{"21", 2}}), "\n   Input error! Position = 21\n");
-    h.setInitialFnorm({{"2.1", 2}, {"9.9", 0}, {"2.2", -1}});
-    EXPECT_EQ(h.fnorm_, (std::map<int, double>{{1, 2}}));
-    EXPECT_EQ(h.fnormPos_, (std::map<std::string, double>{{"2.1", 2}}));
+    HierarchyParts parts = threeLevels();
+    parts.initialWeights = {{"1.2", 1}};
+    EXPECT_FAILS_WITH(Hierarchy::built("h.txt", parts), "  Position '1.2' does not exists.\n");
+    parts.initialWeights = {{"11", 1}};
+    EXPECT_FAILS_WITH(Hierarchy::built("h.txt", parts), "\n   Input error! Position = 11\n");
+    EXPECT_EQ(loadFailure("weight: {1.1:1};\nflownorm: {21:2};\n"), "\n   Input error! Position = 21\n");
+    const TempFile file(threeLevelFile("weight: {1.1:1};\nflownorm: {2.1:2, 9.9:0, 2.2:-1};\n"));
+    Hierarchy h(file.path());
+    h.load();
+    EXPECT_EQ(h.flowNorm(1), 2);
+    EXPECT_EQ(h.flowNorm(2), 0);
+    EXPECT_EQ(h.flowNorm(3), 0);
+    EXPECT_EQ(h.flowNormsByPosition(), (std::map<std::string, double>{{"2.1", 2}}));
 }
 
 
 TEST(HierarchyAccessors, AggregationAndModelAsDescribed) {
-    Hierarchy h("h.txt");
-    h.setHtype("");
-    h.setHtype("dual");
-    EXPECT_EQ(h.loadMessages(),
+    HierarchyParts parts = threeLevels();
+    parts.htype = "";
+    EXPECT_EQ(Hierarchy::built("h.txt", parts).loadMessages(),
               (std::vector<std::string>{"  htype '' is not a valid type. \n  Valid types are: [top-down,dual,abc]\n"}));
-    EXPECT_EQ(h.htype_, "dual");
-    h.setAggmethod("");
-    EXPECT_EQ(h.aggmethod_, "undef");
-    h.setAggmethod("sum");
-    EXPECT_EQ(h.aggmethod_, "sum");
+    parts.htype = "dual";
+    Hierarchy h = Hierarchy::built("h.txt", parts);
+    EXPECT_TRUE(h.loadMessages().empty());
+    EXPECT_EQ(h.htype(), "dual");
+    EXPECT_EQ(h.aggregation(), "undef");
+    h.setAggregation("");
+    EXPECT_EQ(h.aggregation(), "undef");
+    h.setAggregation("sum");
+    EXPECT_EQ(h.aggregation(), "sum");
+    parts.aggregation = "average";
+    EXPECT_EQ(Hierarchy::built("h.txt", parts).aggregation(), "average");
 }

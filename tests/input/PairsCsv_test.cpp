@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "hierarchy/Hierarchy.h"
@@ -315,13 +316,12 @@ TEST(PairsHierarchy, SolvesToTheWeightsTheRowsAndCriterionWeightsState) {
         h->load();
         TopDownResult result;
         solveTopDown(*h, result);
-        return h;
+        return std::make_pair(std::move(h), std::move(result));
     };
     // a over b by 1, b over c by 1, a over c by 2 (base 2): weights 4 : 2 : 1.
     const auto flat = solved(table("first,second,intensity\na,b,1\nc,b,-1\na,c,2\n"), {});
-    const std::map<int, double>& byNode = flat->lastlevelWeights_;
-    std::map<std::string, double> items;
-    for (const auto& [node, w] : byNode) items[flat->idx2pos_[node]] = w;
+    ASSERT_EQ(flat.second.levels.back().flow->components.size(), 1u);
+    const std::map<std::string, double> items = flat.second.levels.back().flow->components[0].weights.toMap();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_NEAR(items.at("2.1"), 4.0 / 7, 1e-12);
     EXPECT_NEAR(items.at("2.2"), 2.0 / 7, 1e-12);
@@ -329,7 +329,7 @@ TEST(PairsHierarchy, SolvesToTheWeightsTheRowsAndCriterionWeightsState) {
 
     const PairsTable t = table("criterion,first,second,intensity\np,a,b,1\nq,a,b,1\nr,b,a,2\n");
     const auto withCriteria = solved(t, {"w", 3, "sum", {{"p", 5}, {"q", 0.5}, {"r", 2}}});
-    const std::map<std::string, double> criteria = withCriteria->getLevelWeights(2, false);
+    const std::map<std::string, double> criteria = withCriteria.first->levelWeights(2, false);
     ASSERT_EQ(criteria.size(), 3u);
     EXPECT_NEAR(criteria.at("p"), 5 / 7.5, 1e-12);
     EXPECT_NEAR(criteria.at("q"), 0.5 / 7.5, 1e-12);
