@@ -129,8 +129,8 @@ void nameSensitivity(SensitivityResult& result) {
     result.alternatives.clear();
 }
 
-}  // namespace
-
+// The table's hierarchy (see pairs.h), named `file` in messages. Fails (Failure, on standard
+// error) with checkHierarchyOptions' reason.
 Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options) {
     if (auto error = checkHierarchyOptions(table, options)) {
         throw Failure("korvan: error: " + *error + "\n", Channel::err).because(*error);
@@ -145,6 +145,8 @@ Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const Hierar
     addArcs(parts, table, options);
     return Hierarchy::built(std::move(file), std::move(parts));
 }
+
+}  // namespace
 
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result, const PairsAnalyses& analyses) {
     Hierarchy h = pairsHierarchy(result.file, table, options);

@@ -1,19 +1,15 @@
 // A hierarchy built straight from a table of pairwise comparisons (input/PairsCsv), node
 // for node and arc for arc the one that writeHierarchy writes as text, so that a table run
 // with --pairs and its hierarchy file run with -f solve alike. The arcs are entered by
-// vertex index; no hierarchy text is written or read.
+// vertex index; no hierarchy text is written or read. Without criteria, or with one, the
+// levels are Goal and Items, the goal judging every item by the rows; with two or more
+// criteria, Goal, Criteria and Items, the goal judging the criteria along a chain valued by
+// options.criterionWeights (equal without them) and each criterion its rows' items.
 #pragma once
 
 #include "hierarchy/Hierarchy.h"
 #include "hierarchy/RunResult.h"
 #include "input/PairsCsv.h"
-
-// The table's hierarchy, named `file` in messages: without criteria, or with
-// one, the levels Goal and Items, the goal judging every item by the rows; with two or more
-// criteria, the levels Goal, Criteria and Items, the goal judging the criteria along a chain
-// valued by options.criterionWeights (equal without them) and each criterion its rows' items.
-// Fails (Failure, on standard error) with checkHierarchyOptions' reason.
-Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options);
 
 // The analyses asked for besides the solve.
 struct PairsAnalyses {

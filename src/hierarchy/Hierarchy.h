@@ -80,9 +80,6 @@ public:
 
     // The model as described.
     const std::string& name() const { return name_; }  // the "name" section
-    // The description file read (a restriction: its root position).
-    const std::string& file() const { return file_; }
-    const std::string& root() const { return root_; }  // a restriction's root, else ""
     double base() const { return base_; }
     const std::string& htype() const { return htype_; }  // the file's model type, as written
     const std::string& aggregation() const { return aggregation_; }
@@ -135,8 +132,6 @@ public:
 
     // Weights.
     std::map<int, double> levelWeights(int level) const;
-    // Level weights keyed by position or by name (`byPosition` false).
-    std::map<std::string, double> levelWeights(int level, bool byPosition) const;
     // The first level's weights as last normalised or reset.
     const std::map<int, double>& firstLevelWeights() const { return firstLevelWeights_; }
     const std::map<std::string, double>& firstLevelWeightsByPosition() const { return firstLevelWeightsByPosition_; }
@@ -254,6 +249,8 @@ private:
     void checkPositionExistence(const std::string& pos) const;
     // The vertex of an arc end on `childLevel`, -1 for a position of another level.
     int arcVertex(std::string_view end, int childLevel) const;
+    // Level weights keyed by position or by name (`byPosition` false).
+    std::map<std::string, double> levelWeights(int level, bool byPosition) const;
     void setFirstLevelTables();
     void fillLastLevelTables();
     void setLevelWeights(const NamedValues& weights);

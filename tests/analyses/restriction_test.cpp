@@ -22,7 +22,6 @@ TEST(Restriction, ToTheTopNodeKeepsTheWholeHierarchy) {
     auto h = car();
     auto r = Hierarchy::restrictedTo(*h, "1.1");
     EXPECT_EQ(r->name(), "Car/[1.1]");
-    EXPECT_EQ(r->file(), "1.1");
     EXPECT_EQ(h->nodesBelow(0), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(r->structure(), h->structure());
     EXPECT_EQ(r->childLinks(), h->childLinks());

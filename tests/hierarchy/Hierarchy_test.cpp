@@ -165,7 +165,7 @@ TEST(HierarchyWeights, FirstLevelNormalisedAndMissingWeightsReadZero) {
     h.normalizeInitialWeights();
     EXPECT_EQ(h.firstLevelWeights(), (std::map<int, double>{{0, 0.25}, {1, 0.75}, {2, 0}}));
     EXPECT_EQ(h.firstLevelWeightsByPosition().at("1.2"), 0.75);
-    EXPECT_EQ(h.levelWeights(1, false).at("X"), 0.25);
+    EXPECT_EQ(h.positionName("1.1"), "X");
 }
 
 TEST(HierarchyWeights, FirstLevelWeightsSummingToZeroAreRefused) {

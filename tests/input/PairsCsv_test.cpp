@@ -329,7 +329,10 @@ TEST(PairsHierarchy, SolvesToTheWeightsTheRowsAndCriterionWeightsState) {
 
     const PairsTable t = table("criterion,first,second,intensity\np,a,b,1\nq,a,b,1\nr,b,a,2\n");
     const auto withCriteria = solved(t, {"w", 3, "sum", {{"p", 5}, {"q", 0.5}, {"r", 2}}});
-    const std::map<std::string, double> criteria = withCriteria.first->levelWeights(2, false);
+    std::map<std::string, double> criteria;
+    for (const auto& [position, w] : withCriteria.second.levels.front().flow->components.at(0).weights.toMap()) {
+        criteria[withCriteria.first->positionName(position)] = w;
+    }
     ASSERT_EQ(criteria.size(), 3u);
     EXPECT_NEAR(criteria.at("p"), 5 / 7.5, 1e-12);
     EXPECT_NEAR(criteria.at("q"), 0.5 / 7.5, 1e-12);
