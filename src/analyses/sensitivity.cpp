@@ -102,10 +102,10 @@ void hierarchySweeps(const Hierarchy& h, const std::string& target, std::size_t 
 // taken, which copy the name).
 ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::vector<SweepArcs>& sources,
                              const std::vector<double>& weights, const std::vector<std::string>& labels,
-                             const std::vector<std::string>& childNames, const std::string& aggmethod,
+                             const std::vector<std::string>& childNames, const std::string& aggregation,
                              std::size_t limit) {
     ParentSensitivity result;
-    const LevelBasis basis = levelBasis(static_cast<int>(names.size()), sources, aggmethod);
+    const LevelBasis basis = levelBasis(static_cast<int>(names.size()), sources, aggregation);
     double total = 0;
     for (double w : weights) total += w;
     for (std::size_t k = 0; k < sources.size(); ++k) {

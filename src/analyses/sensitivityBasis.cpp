@@ -96,12 +96,12 @@ Eigen::MatrixXd solveComponent(const std::vector<int>& vertices, const std::vect
 
 }  // namespace
 
-LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::string& aggmethod) {
+LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::string& aggregation) {
     LevelBasis basis;
     const PairCounts counts = pairCounts(sources);
     setComponents(n, counts, basis);
-    const Eigen::MatrixXd inflows = sourceInflows(n, sources, counts, aggmethod == "average");
-    const bool merged = aggmethod == "sum" || aggmethod == "average";
+    const Eigen::MatrixXd inflows = sourceInflows(n, sources, counts, aggregation == "average");
+    const bool merged = aggregation == "sum" || aggregation == "average";
     basis.potentials = Eigen::MatrixXd::Zero(n, inflows.cols());
     std::vector<int> local(n, -1);
     std::vector<std::vector<std::pair<int, int>>> arcs(basis.components.size());

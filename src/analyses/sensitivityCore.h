@@ -31,7 +31,7 @@ struct LevelBasis {
 };
 
 // The basis of a level of n vertices. Arcs of value 0 stay arcs.
-LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::string& aggmethod);
+LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::string& aggregation);
 
 // base^x normalised within each component of the basis; 0 on vertices on no arc.
 Eigen::VectorXd componentWeights(const LevelBasis& basis, const Eigen::VectorXd& x, double base);
