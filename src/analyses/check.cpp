@@ -34,9 +34,8 @@ struct Context {
 
 void checkNumbers(Context& c, const std::string& method) {
     if (!(c.h.base() > 1)) c.add(Severity::error, "base", "", "Base should be > 1.");
-    Hierarchy copy = c.h;
     try {
-        copy.normalizeInitialWeights();
+        c.h.checkInitialWeights();
     } catch (const Failure& failure) {
         c.fail(failure, "weight");
     }

@@ -57,7 +57,8 @@ public:
     // the statement it comes from.
     void load();
     // The hierarchy of `parts`, checked as a file's sections are (fails with the same
-    // messages); `file` names it in messages. The arcs are moved in.
+    // messages) and its arcs' ends against the children's levels; `file` names it in
+    // messages. The arcs are moved in.
     static Hierarchy built(std::string file, HierarchyParts parts);
     // The sub-hierarchy below the node at position `root` (fails for a position that names
     // no node), its first level weighted 1. Node indexes, positions and level numbers stay
@@ -65,9 +66,6 @@ public:
     // is left out, and a warning naming it is appended there; without, every arc is kept.
     static std::shared_ptr<Hierarchy> restrictedTo(const Hierarchy& h, const std::string& root,
                                                    std::vector<std::string>* leftOut = nullptr);
-    // The root, then generation after generation of children, each generation in ascending
-    // node order; a node reached twice is kept once.
-    std::vector<int> nodesBelow(int root) const;
 
     // What loading said.
     // The messages of loading (an htype that is not valid), in order.
@@ -150,6 +148,8 @@ public:
     // reads no table, which for a level of a million alternatives would cost several tables
     // of a million entries.
     void setLastLevelTables(bool kept) { lastLevelTables_ = kept; }
+    // Fails as normalizeInitialWeights() would: when the first level's weights sum to 0.
+    void checkInitialWeights() const;
     // Normalises the first level's weights (fails when they sum to 0).
     void normalizeInitialWeights();
     // Every node's weight 0, then the given ones (the dual's next step).
@@ -238,6 +238,9 @@ private:
     static void appendArcs(std::vector<int>& heads, std::vector<int>& tails, std::vector<double>& values, ArcPiece&& piece);
 
     // Restriction steps (HierarchyRestriction.cpp).
+    // The root, then generation after generation of children, each generation in ascending
+    // node order; a node reached twice is kept once.
+    std::vector<int> nodesBelow(int root) const;
     void copyNodeTables(const Hierarchy& h, const std::vector<int>& nodes);
     void copyLevels(const Hierarchy& h, std::vector<int> nodes);
     void copyLinks(const Hierarchy& h, const std::vector<int>& nodes);

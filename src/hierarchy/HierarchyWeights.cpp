@@ -24,6 +24,23 @@ namespace {
     throw Failure(message.str(), Channel::out, std::string(end));
 }
 
+// Parts' arcs refer to the positions of the parent's children's level by index: each arc has
+// its two ends and its value, and every end is one of those positions.
+void checkPartArcs(const PreferenceArcs& arcs, std::size_t vertices) {
+    if (arcs.heads.size() != arcs.tails.size() || arcs.heads.size() != arcs.values.size()) {
+        throw Failure("\n  Input error! The arcs of parent " + arcs.parent + " have " + std::to_string(arcs.heads.size()) +
+                      " heads, " + std::to_string(arcs.tails.size()) + " tails and " +
+                      std::to_string(arcs.values.size()) + " values.\n");
+    }
+    for (const std::vector<int>* ends : {&arcs.heads, &arcs.tails}) {
+        for (const int end : *ends) {
+            if (end >= 0 && static_cast<std::size_t>(end) < vertices) continue;
+            throw Failure("\n  Input error! Parent " + arcs.parent + " has an arc on vertex " + std::to_string(end) +
+                          ", not one of the " + std::to_string(vertices) + " positions of its children's level.\n");
+        }
+    }
+}
+
 }  // namespace
 
 // Checks an arc end's position; gives its vertex index on `childLevel`, or -1 when the end
@@ -183,6 +200,7 @@ void Hierarchy::setPreferenceArcs(std::vector<PreferenceArcs> preferences) {
         const int level = childLevel(parent);
         if (level > 0) levelPositions_.emplace(level, nullptr);  // the level's positions are its run of idx2pos_
         const std::size_t vertices = arcNames(parent).size();
+        checkPartArcs(arcs, vertices);
         preferences_.emplace(parent, Edgelist(std::move(arcs.parent), vertices, std::move(arcs.heads),
                                               std::move(arcs.tails), std::move(arcs.values)));
     }
@@ -300,15 +318,21 @@ void Hierarchy::fillLastLevelTables() {
     lastLevelWeightsByName_ = levelWeights(lastLevel_, false);
 }
 
-void Hierarchy::normalizeInitialWeights() {
-    std::map<int, double> weights = levelWeights(firstLevel_);
+// Dividing by 0 would make every weight of the run non-finite.
+static void checkWeightSum(const std::map<int, double>& weights, const std::string& level) {
     double sum = 0;
     for (const auto& kv : weights) sum += kv.second;
     if (sum == 0) {
-        // Dividing by 0 would make every weight of the run non-finite.
-        throw Failure("\n  Input error! The initial weights of the first level '" + levelName(firstLevel_) +
+        throw Failure("\n  Input error! The initial weights of the first level '" + level +
                       "' sum to 0.\n  Example: weight: {1.1:1} ; \n");
     }
+}
+
+void Hierarchy::checkInitialWeights() const { checkWeightSum(levelWeights(firstLevel_), levelName(firstLevel_)); }
+
+void Hierarchy::normalizeInitialWeights() {
+    std::map<int, double> weights = levelWeights(firstLevel_);
+    checkWeightSum(weights, levelName(firstLevel_));
     normalizeWeights(weights);
     for (const auto& [n, w] : weights) nodeWeights_[n] = w;
     setFirstLevelTables();

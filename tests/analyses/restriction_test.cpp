@@ -22,7 +22,7 @@ TEST(Restriction, ToTheTopNodeKeepsTheWholeHierarchy) {
     auto h = car();
     auto r = Hierarchy::restrictedTo(*h, "1.1");
     EXPECT_EQ(r->name(), "Car/[1.1]");
-    EXPECT_EQ(h->nodesBelow(0), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    for (int level : h->levels()) EXPECT_EQ(r->levelNodes(level), h->levelNodes(level)) << level;
     EXPECT_EQ(r->structure(), h->structure());
     EXPECT_EQ(r->childLinks(), h->childLinks());
     EXPECT_EQ(r->parentLinks(), h->parentLinks());
@@ -43,7 +43,9 @@ TEST(Restriction, ToTheTopNodeKeepsTheWholeHierarchy) {
 TEST(Restriction, ToACriterionHoldsItAndItsChildren) {
     auto h = car();
     auto r = Hierarchy::restrictedTo(*h, "2.2");
-    EXPECT_EQ(h->nodesBelow(2), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(r->levelNodes(2), (std::vector<int>{2}));
+    EXPECT_EQ(r->levelNodes(3), (std::vector<int>{3, 4, 5}));
+    EXPECT_TRUE(r->levelNodes(1).empty());
     EXPECT_EQ(r->levels(), (std::vector<int>{2, 3}));
     EXPECT_EQ(r->firstLevel(), 2);
     EXPECT_EQ(r->lastLevel(), 3);

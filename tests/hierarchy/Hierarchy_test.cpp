@@ -141,6 +141,36 @@ TEST(HierarchyChildren, ChildrenMustLieOnOneLevelBelowTheirParent) {
     EXPECT_EQ(skipping.childLevel(0), 3);
 }
 
+// Arcs given by vertex index: each end one of the positions of the parent's children's level
+// (2.1 has the two alternatives; 1.1 has no children, so no vertex at all).
+TEST(HierarchyParts, ArcsMustLieOnTheChildrenLevel) {
+    struct Case { PreferenceArcs arcs; std::string message; };
+    const std::vector<Case> cases = {
+        {{"2.1", {0, 2}, {1, 0}, {1, 1}},
+         "\n  Input error! Parent 2.1 has an arc on vertex 2, not one of the 2 positions of its children's level.\n"},
+        {{"2.1", {0}, {-1}, {1}},
+         "\n  Input error! Parent 2.1 has an arc on vertex -1, not one of the 2 positions of its children's level.\n"},
+        {{"1.1", {0}, {0}, {1}},
+         "\n  Input error! Parent 1.1 has an arc on vertex 0, not one of the 0 positions of its children's level.\n"},
+        {{"2.1", {0, 1}, {1}, {1, 2}}, "\n  Input error! The arcs of parent 2.1 have 2 heads, 1 tails and 2 values.\n"},
+        {{"2.9", {0}, {1}, {1}}, "  Position '2.9' does not exists.\n"},
+    };
+    for (const auto& c : cases) {
+        HierarchyParts parts = withChildren(NameGroups{{"2.1", {"3.1", "3.2"}}});
+        parts.preferences = {c.arcs};
+        EXPECT_FAILS_WITH(Hierarchy::built("h.txt", std::move(parts)), c.message);
+    }
+    HierarchyParts parts = withChildren(NameGroups{{"2.1", {"3.1", "3.2"}}});
+    parts.preferences = {{"2.1", {0}, {1}, {2.5}}};
+    const Hierarchy h = Hierarchy::built("h.txt", std::move(parts));
+    EXPECT_EQ(h.arcNames(h.nodeIndex("2.1")).toVector(), (std::vector<std::string>{"3.1", "3.2"}));
+    const FlowSources sources = h.levelSources(3);
+    ASSERT_EQ(sources.judgements.size(), 1u);
+    EXPECT_EQ(sources.judgements[0].head, 0);
+    EXPECT_EQ(sources.judgements[0].tail, 1);
+    EXPECT_EQ(sources.judgements[0].written, 2.5);
+}
+
 TEST(HierarchyStructure, LevelListMustNumberEveryNodeOnce) {
     struct Case { std::vector<std::string> levels; NameGroups structure; std::string message; };
     const std::vector<Case> cases = {
