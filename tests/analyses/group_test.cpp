@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@ namespace {
 
 // A fresh folder holding the given files; its text ends with "/".
 std::string folder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
-    fs::path dir = fs::temp_directory_path() / ("korvan-group-test-" + name);
+    fs::path dir = fs::temp_directory_path() / ("korvan-group-test-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const auto& file : files) std::ofstream(dir / file.first) << file.second;

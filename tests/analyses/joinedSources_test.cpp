@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -78,7 +79,7 @@ std::string member(const std::string& name, bool reversed, const std::vector<dou
 }
 
 GroupResult solveTeam(const std::string& method, const std::vector<double>& ann, const std::vector<double>& bob) {
-    const fs::path dir = fs::temp_directory_path() / "korvan-joined-diagnose";
+    const fs::path dir = fs::temp_directory_path() / ("korvan-joined-diagnose-" + std::to_string(getpid()));
     fs::remove_all(dir);
     write(dir / "group.info", "name: {Team};\nmembers: {ann, bob};\nweight: {ann:1, bob:3};\naggregation: {" + method +
                                   "};\ngtype: {};\nmethod: {onestep};\n");
@@ -109,7 +110,7 @@ void expectArcsAreTheirJudgements(const ComponentDiagnostics& d, const std::stri
 // With sum and average, each joined arc lists the judgements of both criteria, by criterion,
 // and rewriting one as the diagnosis says (the file solved again) gives the revised index.
 TEST(JoinedDiagnose, CriteriaJudgementsRewrittenGiveTheRevisedIndex) {
-    const fs::path dir = fs::temp_directory_path() / "korvan-joined-criteria";
+    const fs::path dir = fs::temp_directory_path() / ("korvan-joined-criteria-" + std::to_string(getpid()));
     for (const std::string method : {"sum", "average"}) {
         const std::string text = withMethod(kCriteria, method);
         const CriteriaResult result = solveCriteria(write(dir / "h.txt", text));

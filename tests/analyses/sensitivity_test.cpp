@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,7 +20,7 @@ namespace {
 
 // A hierarchy file written to a temporary folder and loaded, first level normalised.
 Hierarchy loaded(const std::string& name, const std::string& text) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("korvan_sensitivity_" + name + ".txt");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("korvan_sensitivity_" + std::to_string(getpid()) + "_" + name + ".txt");
     std::ofstream(file) << text;
     Hierarchy h(file.string());
     h.load();

@@ -1,6 +1,7 @@
 // The arc lists of a large file are read in pieces on several threads: the edge lists and
 // the failure reported must be those of a reading on one thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,7 +43,7 @@ std::string largeFile(const std::vector<std::pair<std::size_t, std::string>>& ba
 }
 
 std::filesystem::path write(const std::string& text, const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const auto path = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name);
     std::ofstream(path) << text;
     return path;
 }
