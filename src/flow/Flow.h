@@ -15,6 +15,7 @@
 #include <Eigen/Dense>
 
 #include "flow/Edgelist.h"
+#include "flow/SolveOutcome.h"
 #include "flow/Tree.h"
 #include "text/NamedValues.h"
 
@@ -47,6 +48,7 @@ public:
     std::vector<double> flowDiff_;                         // vertex -> inflow minus outflow
     std::vector<int> localPosition_;                       // vertex -> its position in its component
     std::map<int, double> incIdx_;                         // component -> index in degrees, -1 unset
+    std::map<int, SolveOutcome> solveOutcome_;             // component -> its Laplace solve's outcome
     std::map<int, std::vector<std::pair<int, bool>>> cyclePaths_;  // chord -> (arc, forward)
     std::map<int, int> chordComponent_;                    // chord -> component, see chordComponent()
     std::map<std::string, bool> status_;                   // "edges", "join", "topology"

@@ -10,6 +10,29 @@
 #include "text/Failure.h"
 #include "text/strings.h"
 
+namespace {
+
+// The closed form x = b / n of a complete component: L x - b = (n x - b) - (sum of x) 1, two
+// passes over the component's vertices.
+SolveOutcome completeOutcome(const Eigen::VectorXd& b) {
+    const auto n = static_cast<double>(b.size());
+    const Eigen::VectorXd x = b / n;
+    const Eigen::VectorXd r = (n * x - b).array() - x.sum();
+    const double bNorm = b.norm();
+    return {LaplaceMethod::Complete, 0, bNorm == 0 ? 0 : r.norm() / bNorm, true};
+}
+
+// Ends the run when component c's potentials of the flow cannot be trusted (see verdictOf); a solve that
+// can is left to the run's warnings, which read the outcome from the result.
+void checkSolved(const SolveOutcome& outcome, int c, const std::string& flow) {
+    if (verdictOf(outcome) != SolveVerdict::error) return;
+    throw Failure("\n  Numerical error! The potentials of component " + std::to_string(c) + " of flow '" + flow +
+                  "' are not solved: " + describeOutcome(outcome) + ".\n")
+        .because("component " + std::to_string(c) + " of flow '" + flow + "': " + describeOutcome(outcome));
+}
+
+}  // namespace
+
 void Flow::numericalError(const std::string& what) const {
     throw Failure("\n  Numerical error! The " + what + " of flow '" + getName() +
                   "' are not finite numbers: the intensities are too large.\n");
@@ -34,8 +57,10 @@ void Flow::solve(PotentialMethod method) {
                                 "}\n");
         } else if (isComplete(c)) {
             solveComplete(c);
+            checkSolved(solveOutcome_.at(c), c, getName());
         } else if (laplace) {
             solveLaplace(c);
+            checkSolved(solveOutcome_.at(c), c, getName());
         } else {
             solveCycle(c);
         }
@@ -89,11 +114,7 @@ void Flow::makeLaplaceMatrix(int c) {
 }
 
 Eigen::VectorXd Flow::solveLaplaceSystem(const Eigen::MatrixXd& L, const Eigen::VectorXd& b) {
-    // The system is singular (constant vectors form the kernel) but consistent; Eigen's LDLT
-    // leaves the component along the zero pivot at 0, and the mean is removed afterwards.
-    Eigen::VectorXd X = L.ldlt().solve(b);
-    X.array() -= X.mean();
-    return X;
+    return solveDenseLaplace(L, b).x;
 }
 
 Eigen::VectorXd Flow::solveLaplaceEq() {
@@ -109,13 +130,16 @@ void Flow::normalizePotentialEigen(Eigen::VectorXd& X) {
 
 void Flow::solveLaplace(int c) {
     makeFlowDiffEigen(c);
-    Eigen::VectorXd X;
+    LaplaceSolution solution;
     if (components_[c].size() > denseLaplaceLimit) {
-        X = solveSparseLaplace(static_cast<int>(components_[c].size()), componentArcs(c), flowDiffVec_);
+        solution = solveSparseLaplace(static_cast<int>(components_[c].size()), componentArcs(c), flowDiffVec_);
     } else {
         makeLaplaceMatrix(c);
-        X = solveLaplaceEq();
+        solution = solveDenseLaplace(laplace_, flowDiffVec_);
+        normalizePotentialEigen(solution.x);
     }
+    solveOutcome_[c] = solution.outcome;
+    const Eigen::VectorXd& X = solution.x;
     for (int v : components_[c]) potential_[v] = X(localPosition_[v]);
     // By name in the order of the names (a repeated name keeps its last vertex's value).
     NamedValues& potentials = compPotential_[c];
@@ -158,6 +182,7 @@ void Flow::solveComplete(int c) {
     }
     makeFlowDiffEigen(c);
     incIdx_[c] = setInconsistencyIndex(c, flowDiffVec_);
+    solveOutcome_[c] = completeOutcome(flowDiffVec_);
 }
 
 // Corrects the arc values so that every basic cycle gains 0 (the smallest correction, a
