@@ -92,9 +92,10 @@ public:
 
     // Potential solvers
     // Least-squares potentials of every component (a component of one vertex adds a message),
-    // then the weights.
-    void solve(PotentialMethod method = PotentialMethod::laplace);
-    void solveLaplace(int c);
+    // then the weights; a Failure for a component whose solve cannot be trusted (verdictOf).
+    // The options are the large components' iterative stopping rule.
+    void solve(PotentialMethod method = PotentialMethod::laplace, const SparseSolveOptions& options = {});
+    void solveLaplace(int c, const SparseSolveOptions& options = {});
     void solveComplete(int c);
     void solveCycle(int c);
     void makeFlowDiffEigen(int c);

@@ -38,7 +38,7 @@ void Flow::numericalError(const std::string& what) const {
                   "' are not finite numbers: the intensities are too large.\n");
 }
 
-void Flow::solve(PotentialMethod method) {
+void Flow::solve(PotentialMethod method, const SparseSolveOptions& options) {
     const bool laplace = method == PotentialMethod::laplace;
     if (!status_["topology"]) {
         throw Failure("No topology ... \n");
@@ -59,7 +59,7 @@ void Flow::solve(PotentialMethod method) {
             solveComplete(c);
             checkSolved(solveOutcome_.at(c), c, getName());
         } else if (laplace) {
-            solveLaplace(c);
+            solveLaplace(c, options);
             checkSolved(solveOutcome_.at(c), c, getName());
         } else {
             solveCycle(c);
@@ -128,11 +128,11 @@ void Flow::normalizePotentialEigen(Eigen::VectorXd& X) {
     X.array() -= X.sum() / static_cast<double>(X.size());
 }
 
-void Flow::solveLaplace(int c) {
+void Flow::solveLaplace(int c, const SparseSolveOptions& options) {
     makeFlowDiffEigen(c);
     LaplaceSolution solution;
     if (components_[c].size() > denseLaplaceLimit) {
-        solution = solveSparseLaplace(static_cast<int>(components_[c].size()), componentArcs(c), flowDiffVec_);
+        solution = solveSparseLaplace(static_cast<int>(components_[c].size()), componentArcs(c), flowDiffVec_, options);
     } else {
         makeLaplaceMatrix(c);
         solution = solveDenseLaplace(laplace_, flowDiffVec_);

@@ -398,12 +398,6 @@ std::vector<Cycle> strongestTreeCycles(const ComponentArcs& c, const SpanningTre
 
 }  // namespace
 
-std::optional<JudgementError> checkComponent(const ComponentArcs& component, const Eigen::VectorXd& x) {
-    if (auto error = checkArcs(component)) return error;
-    if (auto error = checkPotentials(component, x)) return error;
-    return checkReached(breadthFirstTree(component, adjacency(component)));
-}
-
 Eigen::VectorXd residuals(const ComponentArcs& component, const Eigen::VectorXd& x) {
     return valueVector(component) - differences(component, x);
 }

@@ -16,7 +16,8 @@
 
 // One connected component on local vertex indexes 0 .. n-1. Arc e runs from tails[e] to
 // heads[e] with value values[e]: the head is preferred to the tail with that intensity.
-// Parallel arcs are allowed, loops (tail == head) are not.
+// Parallel arcs are allowed, loops (tail == head) are not. The functions below that return no
+// error expect a component and potentials that pass diagnoseShape's checks.
 struct ComponentArcs {
     int n = 0;
     std::vector<int> tails;
@@ -81,11 +82,6 @@ struct Diagnosis {
     std::vector<Cycle> cycles;
 };
 
-// An error when the arc lists differ in length, an end is outside 0 .. n-1, an arc is a
-// loop, a value is not finite, x does not have n entries, or the arcs do not connect all
-// n vertices (n >= 1). Every function below expects a component and potentials that pass.
-std::optional<JudgementError> checkComponent(const ComponentArcs& component, const Eigen::VectorXd& x);
-
 // r_e = values[e] - (x[heads[e]] - x[tails[e]]) for every arc.
 Eigen::VectorXd residuals(const ComponentArcs& component, const Eigen::VectorXd& x);
 
@@ -134,8 +130,10 @@ Checked<double> agreementAngle(const Eigen::VectorXd& memberValues, const Eigen:
 // per column (the residual of the outcome included), n^2 doubles of memory.
 LaplaceSolve denseLaplaceSolver(const ComponentArcs& component);
 
-// Checks the input, then the index, the reversals and k cycles: all of the diagnosis but
-// the worst judgements, which need nothing of it (the two can be made side by side).
+// Checks the input (an error when the arc lists differ in length, an end is outside 0 .. n-1,
+// an arc is a loop, a value is not finite, x does not have n entries, or the arcs do not
+// connect all n vertices), then the index, the reversals and k cycles: all of the diagnosis
+// but the worst judgements, which need nothing of it (the two can be made side by side).
 Checked<Diagnosis> diagnoseShape(const ComponentArcs& component, const Eigen::VectorXd& x, int k);
 
 // Checks the input, then runs all of the above with k judgements and k cycles.

@@ -1,5 +1,6 @@
 // How one Laplace solve ended: the method, its iterations and the relative residual reached,
-// and whether the potentials can be used as they are, with a warning, or not at all. Every
+// and whether the potentials can be used as they are, with a warning, or not at all; and the
+// conjugate gradients' stopping rule a caller may set. Every
 // Laplace solver returns one beside its solution; the flow keeps one per component for the
 // result, the reports and the run's warnings.
 #pragma once
@@ -28,6 +29,15 @@ struct SolveOutcome {
     // The factorisation succeeded (direct methods) or the iteration reached its tolerance
     // within its cap (conjugate gradients, after the fallback preconditioner if one was tried).
     bool converged = true;
+};
+
+// The conjugate gradients' stopping rule: they stop at the relative residual `tolerance` of
+// the grounded system, or after maxIterations steps when that is above 0 (instead of 500 steps
+// with the diagonal preconditioner and max(1000, 10 n) with the incomplete Cholesky one). The
+// defaults are the program's; tests pass others to make a solve miss its tolerance.
+struct SparseSolveOptions {
+    double tolerance = 1e-14;
+    int maxIterations = 0;
 };
 
 // Below this relative residual a converged solve is used silently.

@@ -15,15 +15,6 @@
 // the dense LDLT factorisation, whose cost grows with the cube of the size.
 constexpr std::size_t denseLaplaceLimit = 150;
 
-// The conjugate gradients' stopping rule: they stop at the relative residual `tolerance` of
-// the grounded system, or after maxIterations steps when that is above 0 (instead of 500 steps
-// with the diagonal preconditioner and max(1000, 10 n) with the incomplete Cholesky one). The
-// defaults are the program's; tests pass others to make a solve miss its tolerance.
-struct SparseSolveOptions {
-    double tolerance = 1e-14;
-    int maxIterations = 0;
-};
-
 // A solution with mean 0 and how its solve ended.
 struct LaplaceSolution {
     Eigen::VectorXd x;
