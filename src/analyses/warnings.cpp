@@ -144,5 +144,10 @@ std::vector<std::string> solveWarnings(const RunResult& run) {
     warnSolves(run.dual.levels, warnings);
     for (const auto& [member, flow] : run.group.members) warnSolves(flow, warnings);
     if (run.group.joined) warnSolves(*run.group.joined, warnings);
+    const std::optional<SolveOutcome>& sensitivity = run.sensitivity.solve;
+    if (sensitivity && verdictOf(*sensitivity) == SolveVerdict::warning) {
+        warnings.push_back("Warning: the potentials of the sensitivity analysis are inexact: " +
+                           describeOutcome(*sensitivity) + "; they are used.\n");
+    }
     return warnings;
 }

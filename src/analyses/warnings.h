@@ -21,5 +21,5 @@ std::vector<std::string> leftOutWarnings(const RunResult& run, const Hierarchy* 
 
 // One warning per component of a flow of `run` (levels, joined flows, group members, and
 // their diagnoses' leave-one-out solves) whose Laplace solve's verdict is a warning, with the
-// residual reached.
+// residual reached; and one for the sensitivity analysis's bases, the worst of them.
 std::vector<std::string> solveWarnings(const RunResult& run);
