@@ -358,10 +358,12 @@ GroundedSolve<Dense> conjugateGradient(const Sparse& L, const Dense& B, double t
     return out;
 }
 
-// The diagonally preconditioned run, then (where it was not tried or did not converge) the
-// incomplete Cholesky one; the iterations of both count.
+// Well-connected components (many arcs per vertex, as in dense comparison sets) converge
+// in a few dozen steps with the cheap diagonal preconditioner; sparse, long-stretched
+// ones need the incomplete Cholesky factor. The diagonal one is tried first where it
+// suits, with the other as fallback; the iterations of both count.
 template <typename Dense>
-GroundedSolve<Dense> gradientsWithFallback(const Sparse& L, std::size_t arcCount, const Dense& B,
+GroundedSolve<Dense> solveIterative(const Sparse& L, std::size_t arcCount, const Dense& B,
                                            const SparseSolveOptions& options) {
     const int n = static_cast<int>(L.rows()) + 1;
     const bool wellConnected = arcCount >= 2 * static_cast<std::size_t>(n);
@@ -376,15 +378,6 @@ GroundedSolve<Dense> gradientsWithFallback(const Sparse& L, std::size_t arcCount
         conjugateGradient<Eigen::IncompleteCholesky<double>>(L, B, options.tolerance, choleskySteps(options, n));
     cholesky.iterations += diagonalIterations;
     return cholesky;
-}
-
-// Well-connected components (many arcs per vertex, as in dense comparison sets) converge
-// in a few dozen steps with the cheap diagonal preconditioner; sparse, long-stretched
-// ones need the incomplete Cholesky factor. The diagonal one is tried first where it
-// suits, with the other as fallback.
-GroundedSolve<Eigen::VectorXd> solveIterative(const Sparse& L, std::size_t arcCount, const Eigen::VectorXd& b,
-                                              const SparseSolveOptions& options) {
-    return gradientsWithFallback(L, arcCount, b, options);
 }
 
 // The direct solve, or the conjugate gradients where its factorisation fails.
@@ -407,7 +400,7 @@ LaplaceSolution solveGrounded(const Sparse& L, const std::vector<std::pair<int, 
     const Eigen::Index m = L.rows();
     const GroundedSolve<Eigen::VectorXd> grounded =
         plan.method == LaplaceMethod::Direct ? solveDirect(L, arcs.size(), plan.order, b.head(m), options)
-                                             : solveIterative(L, arcs.size(), b.head(m), options);
+                                             : solveIterative<Eigen::VectorXd>(L, arcs.size(), b.head(m), options);
     Eigen::VectorXd X = Eigen::VectorXd::Zero(m + 1);
     X.head(m) = grounded.x;
     LaplaceSolution solution{centred(std::move(X)), {}};
@@ -652,7 +645,7 @@ LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>&
         const int m = n - 1;
         const Sparse L = groundedLaplacian(m, arcs);
         const Eigen::MatrixXd grounded = B.topRows(m);
-        const GroundedSolve<Eigen::MatrixXd> solved = gradientsWithFallback(L, arcs.size(), grounded, options);
+        const GroundedSolve<Eigen::MatrixXd> solved = solveIterative(L, arcs.size(), grounded, options);
         X.topRows(m) = solved.x;
         outcome = {LaplaceMethod::Iterative, solved.iterations, 0, solved.converged};
     }
