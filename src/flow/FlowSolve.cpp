@@ -22,8 +22,9 @@ SolveOutcome completeOutcome(const Eigen::VectorXd& b) {
     return {LaplaceMethod::Complete, 0, bNorm == 0 ? 0 : r.norm() / bNorm, true};
 }
 
-// Ends the run when component c's potentials of the flow cannot be trusted (see verdictOf); a solve that
-// can is left to the run's warnings, which read the outcome from the result.
+// Ends the run when the potentials of component c of `flow` cannot be trusted (see
+// verdictOf); a solve that can be trusted is left to the run's warnings, which read the
+// outcome from the result.
 void checkSolved(const SolveOutcome& outcome, int c, const std::string& flow) {
     if (verdictOf(outcome) != SolveVerdict::error) return;
     throw Failure("\n  Numerical error! The potentials of component " + std::to_string(c) + " of flow '" + flow +
@@ -57,10 +58,8 @@ void Flow::solve(PotentialMethod method, const SparseSolveOptions& options) {
                                 "}\n");
         } else if (isComplete(c)) {
             solveComplete(c);
-            checkSolved(solveOutcome_.at(c), c, getName());
         } else if (laplace) {
             solveLaplace(c, options);
-            checkSolved(solveOutcome_.at(c), c, getName());
         } else {
             solveCycle(c);
         }
@@ -77,6 +76,8 @@ void Flow::solve(PotentialMethod method, const SparseSolveOptions& options) {
             if (!std::isfinite(x)) numericalError("potentials");
         }
     }
+    // After the test for finite potentials, whose message says why they are not.
+    for (const auto& [c, outcome] : solveOutcome_) checkSolved(outcome, c, getName());
     makeWeight();
 }
 
