@@ -89,23 +89,30 @@ void addParent(ParentSensitivity parent, SensitivityResult& result) {
     result.parents.push_back(std::move(parent));
 }
 
+// Keeps the worse of `solve` and a basis's outcome in `solve`.
+void noteSolve(const std::optional<SolveOutcome>& outcome, std::optional<SolveOutcome>& solve) {
+    if (outcome) solve = solve ? worseOf(*solve, *outcome) : *outcome;
+}
+
 void hierarchySweeps(const Hierarchy& h, const std::string& target, std::size_t limit, SensitivityResult& result) {
     const std::vector<int> parents = sweptParents(h, target);
     if (parents.empty()) return;
     const HierarchyModel model = buildModel(h);
+    for (const LevelModel& level : model.levels) noteSolve(level.basis.outcome, result.solve);
     for (const std::string& position : model.levels.back().names) result.alternatives[position] = h.positionName(position);
     for (int parent : parents) addParent(parentSweeps(h, model, parent, limit), result);
 }
 
 // Sources of one level taken as a parent's children: each source at weight `weights[k]`,
 // labelled `labels[k]` and named `childNames[k]` (named before the critical changes are
-// taken, which copy the name).
+// taken, which copy the name). The basis's solve is noted in `solve`.
 ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::vector<SweepArcs>& sources,
                              const std::vector<double>& weights, const std::vector<std::string>& labels,
                              const std::vector<std::string>& childNames, const std::string& aggregation,
-                             std::size_t limit) {
+                             std::size_t limit, std::optional<SolveOutcome>& solve) {
     ParentSensitivity result;
     const LevelBasis basis = levelBasis(static_cast<int>(names.size()), sources, aggregation);
+    noteSolve(basis.outcome, solve);
     double total = 0;
     for (double w : weights) total += w;
     for (std::size_t k = 0; k < sources.size(); ++k) {
@@ -143,7 +150,7 @@ void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& re
     for (const std::string& position : names) result.alternatives[position] = h.positionName(position);
     std::vector<std::string> childNames;
     for (const std::string& label : labels) childNames.push_back(h.positionName(label));
-    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, childNames, h.aggregation(), limit);
+    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, childNames, h.aggregation(), limit, result.solve);
     parent.name = "criteria";
     addParent(std::move(parent), result);
 }
@@ -202,7 +209,7 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
         weights.push_back(weight->second);
         labels.push_back(m.name());
     }
-    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, labels, method, limit);
+    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, labels, method, limit, result.solve);
     parent.name = "members";
     addParent(std::move(parent), result);
 }

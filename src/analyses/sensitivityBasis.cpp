@@ -7,6 +7,7 @@
 
 #include "analyses/sensitivityCore.h"
 #include "flow/sparseLaplace.h"
+#include "text/Failure.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ Eigen::MatrixXd sourceInflows(int n, const std::vector<SweepArcs>& sources,
 
 // Mean-zero solutions of one component's Laplace system for every column of b: dense LDLT
 // for small components, the sparse solver (one preconditioner) for large ones.
-Eigen::MatrixXd solveComponent(const std::vector<int>& vertices, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& b) {
+LaplaceColumns solveComponent(const std::vector<int>& vertices, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& b) {
     const int m = static_cast<int>(vertices.size());
     if (static_cast<std::size_t>(m) > denseLaplaceLimit) return solveSparseLaplace(m, arcs, b);
     Eigen::MatrixXd L = Eigen::MatrixXd::Zero(m, m);
@@ -89,9 +90,16 @@ Eigen::MatrixXd solveComponent(const std::vector<int>& vertices, const std::vect
         L(t, t) += 1;
         L(h, h) += 1;
     }
-    Eigen::MatrixXd X = L.ldlt().solve(b);
-    X.rowwise() -= X.colwise().mean();
-    return X;
+    return solveDenseLaplace(L, b);
+}
+
+// Ends the analysis when component c's solutions cannot be trusted (see verdictOf).
+void checkSolved(const SolveOutcome& outcome, std::size_t c) {
+    if (verdictOf(outcome) != SolveVerdict::error) return;
+    const std::string component = "component " + std::to_string(c + 1) + " of a level's sensitivity basis";
+    throw Failure("\n  Numerical error! The potentials of " + component + " are not solved: " +
+                  describeOutcome(outcome) + ".\n")
+        .because(component + ": " + describeOutcome(outcome));
 }
 
 }  // namespace
@@ -117,9 +125,11 @@ LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::s
         if (vertices.size() < 2) continue;
         Eigen::MatrixXd b(static_cast<Eigen::Index>(vertices.size()), inflows.cols());
         for (std::size_t i = 0; i < vertices.size(); ++i) b.row(static_cast<Eigen::Index>(i)) = inflows.row(vertices[i]);
-        const Eigen::MatrixXd x = solveComponent(vertices, arcs[c], b);
+        const LaplaceColumns solved = solveComponent(vertices, arcs[c], b);
+        checkSolved(solved.outcome, c);
+        basis.outcome = basis.outcome ? worseOf(*basis.outcome, solved.outcome) : solved.outcome;
         for (std::size_t i = 0; i < vertices.size(); ++i) {
-            basis.potentials.row(vertices[i]) = x.row(static_cast<Eigen::Index>(i));
+            basis.potentials.row(vertices[i]) = solved.X.row(static_cast<Eigen::Index>(i));
         }
     }
     return basis;

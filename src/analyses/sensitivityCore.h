@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <Eigen/Dense>
 
+#include "flow/SolveOutcome.h"
 #include "hierarchy/SensitivityResult.h"
 
 // The arcs one source adds to a level (a parent's judgements, a member's or a criterion's
@@ -28,9 +30,11 @@ struct LevelBasis {
     std::vector<int> component;                 // vertex -> component from 0; -1 on no arc
     std::vector<std::vector<int>> components;   // component -> its vertices, ascending
     Eigen::MatrixXd potentials;                 // vertex x source: mean 0 in every component
+    std::optional<SolveOutcome> outcome;        // the worst component's solve (absent: none solved)
 };
 
-// The basis of a level of n vertices. Arcs of value 0 stay arcs.
+// The basis of a level of n vertices. Arcs of value 0 stay arcs. A Failure when a
+// component's solutions cannot be trusted (verdictOf).
 LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::string& aggregation);
 
 // base^x normalised within each component of the basis; 0 on vertices on no arc.

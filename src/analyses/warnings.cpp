@@ -38,6 +38,28 @@ void warnFlow(const FlowResult& flow, const Hierarchy& h, const std::set<int>* k
     }
 }
 
+// The warning for a solve of component c of `flow` (`what`: what was solved), if its
+// outcome's verdict is one.
+void warnSolve(const std::optional<SolveOutcome>& outcome, const std::string& what, const FlowResult& flow,
+               const ComponentResult& c, std::vector<std::string>& out) {
+    if (!outcome || verdictOf(*outcome) != SolveVerdict::warning) return;
+    out.push_back("Warning: the " + what + " of component " + std::to_string(c.number) + " of flow '" + flow.name +
+                  "' are inexact: " + describeOutcome(*outcome) + "; they are used.\n");
+}
+
+void warnSolves(const FlowResult& flow, std::vector<std::string>& out) {
+    for (const ComponentResult& c : flow.components) {
+        warnSolve(c.solve, "potentials", flow, c, out);
+        if (c.diagnostics) warnSolve(c.diagnostics->solve, "diagnosis's leave-one-out potentials", flow, c, out);
+    }
+}
+
+void warnSolves(const std::vector<LevelResult>& levels, std::vector<std::string>& out) {
+    for (const LevelResult& level : levels) {
+        if (level.flow) warnSolves(*level.flow, out);
+    }
+}
+
 }  // namespace
 
 // Which vertices of a parent's arc list are its children: vertex v of the list is the node
@@ -110,6 +132,22 @@ std::vector<std::string> leftOutWarnings(const RunResult& run, const Hierarchy* 
     if (root >= 0) kept = subtree(*h, root);
     for (const LevelResult& level : run.topDown.levels) {
         if (level.flow) warnFlow(*level.flow, *h, root >= 0 ? &kept : nullptr, warnings);
+    }
+    return warnings;
+}
+
+std::vector<std::string> solveWarnings(const RunResult& run) {
+    std::vector<std::string> warnings;
+    warnSolves(run.topDown.levels, warnings);
+    for (const auto& [criterion, levels] : run.criteria.criterionLevels) warnSolves(levels, warnings);
+    if (run.criteria.joined) warnSolves(*run.criteria.joined, warnings);
+    warnSolves(run.dual.levels, warnings);
+    for (const auto& [member, flow] : run.group.members) warnSolves(flow, warnings);
+    if (run.group.joined) warnSolves(*run.group.joined, warnings);
+    const std::optional<SolveOutcome>& sensitivity = run.sensitivity.solve;
+    if (sensitivity && verdictOf(*sensitivity) == SolveVerdict::warning) {
+        warnings.push_back("Warning: the potentials of the sensitivity analysis are inexact: " +
+                           describeOutcome(*sensitivity) + "; they are used.\n");
     }
     return warnings;
 }

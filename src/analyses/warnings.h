@@ -1,6 +1,7 @@
 // Warnings about input that is used as written but may not say what its author meant: arcs
 // of a parent on nodes that are not its children, and nodes that no arc reaches (left out of
-// the weights). Each warning is one line of text for standard error.
+// the weights); and about potentials used although their solve was inexact. Each warning is
+// one line of text for standard error.
 #pragma once
 
 #include <string>
@@ -17,3 +18,8 @@ std::vector<std::string> nonChildArcWarnings(const Hierarchy& h);
 // of arcs; `h` is the hierarchy solved (null for a group). A restriction warns only about
 // nodes below its root.
 std::vector<std::string> leftOutWarnings(const RunResult& run, const Hierarchy* h);
+
+// One warning per component of a flow of `run` (levels, joined flows, group members, and
+// their diagnoses' leave-one-out solves) whose Laplace solve's verdict is a warning, with the
+// residual reached; and one for the sensitivity analysis's bases, the worst of them.
+std::vector<std::string> solveWarnings(const RunResult& run);

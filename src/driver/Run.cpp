@@ -179,10 +179,12 @@ void runGroup(const Options& options, RunResult& result) {
     result.finished = true;
 }
 
-// The warnings of the run, on standard error.
+// The warnings of the run, on standard error: those collected, then the solves that were
+// inexact, read from the results reached.
 void printWarnings(const RunResult& result) {
     for (const auto& warning : result.group.warnings) std::cerr << warning;
     for (const auto& warning : result.warnings) std::cerr << warning;
+    for (const auto& warning : solveWarnings(result)) std::cerr << warning;
 }
 
 // --check: every problem of the input in the chosen format, solved nothing; status 1 when

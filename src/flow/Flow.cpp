@@ -110,6 +110,7 @@ void Flow::clearDerived() {
     flowDiff_.clear();
     localPosition_.clear();
     incIdx_.clear();
+    solveOutcome_.clear();
     cyclePaths_.clear();
     chordComponent_.clear();
 }

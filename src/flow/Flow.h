@@ -15,6 +15,7 @@
 #include <Eigen/Dense>
 
 #include "flow/Edgelist.h"
+#include "flow/SolveOutcome.h"
 #include "flow/Tree.h"
 #include "text/NamedValues.h"
 
@@ -47,6 +48,7 @@ public:
     std::vector<double> flowDiff_;                         // vertex -> inflow minus outflow
     std::vector<int> localPosition_;                       // vertex -> its position in its component
     std::map<int, double> incIdx_;                         // component -> index in degrees, -1 unset
+    std::map<int, SolveOutcome> solveOutcome_;             // component -> its Laplace solve's outcome
     std::map<int, std::vector<std::pair<int, bool>>> cyclePaths_;  // chord -> (arc, forward)
     std::map<int, int> chordComponent_;                    // chord -> component, see chordComponent()
     std::map<std::string, bool> status_;                   // "edges", "join", "topology"
@@ -90,9 +92,10 @@ public:
 
     // Potential solvers
     // Least-squares potentials of every component (a component of one vertex adds a message),
-    // then the weights.
-    void solve(PotentialMethod method = PotentialMethod::laplace);
-    void solveLaplace(int c);
+    // then the weights; a Failure for a component whose solve cannot be trusted (verdictOf).
+    // The options are the large components' iterative stopping rule.
+    void solve(PotentialMethod method = PotentialMethod::laplace, const SparseSolveOptions& options = {});
+    void solveLaplace(int c, const SparseSolveOptions& options = {});
     void solveComplete(int c);
     void solveCycle(int c);
     void makeFlowDiffEigen(int c);

@@ -47,12 +47,23 @@ ArcPlaces placeArcs(const Flow& flow, const FlowResult& result) {
 
 // The solver of a component's Laplace system; the sparse one reads the component (which
 // must outlive it) when called, and sets itself up once for all the columns it is given.
-LaplaceSolve componentSolver(const ComponentArcs& component) {
-    if (static_cast<std::size_t>(component.n) <= denseLaplaceLimit) return denseLaplaceSolver(component);
-    return [&component](const Eigen::MatrixXd& B) {
-        std::vector<std::pair<int, int>> arcs(component.tails.size());
-        for (std::size_t e = 0; e < arcs.size(); ++e) arcs[e] = {component.tails[e], component.heads[e]};
-        return solveSparseLaplaceColumns(component.n, arcs, B);
+// Each call's outcome is kept in `outcome` (which must outlive the solver too) for the run's
+// warnings.
+LaplaceSolve componentSolver(const ComponentArcs& component, std::optional<SolveOutcome>& outcome) {
+    LaplaceSolve solve;
+    if (static_cast<std::size_t>(component.n) <= denseLaplaceLimit) {
+        solve = denseLaplaceSolver(component);
+    } else {
+        solve = [&component](const Eigen::MatrixXd& B) {
+            std::vector<std::pair<int, int>> arcs(component.tails.size());
+            for (std::size_t e = 0; e < arcs.size(); ++e) arcs[e] = {component.tails[e], component.heads[e]};
+            return solveSparseLaplaceColumns(component.n, arcs, B);
+        };
+    }
+    return [solve = std::move(solve), &outcome](const Eigen::MatrixXd& B) {
+        LaplaceColumns solved = solve(B);
+        outcome = outcome ? worseOf(*outcome, solved.outcome) : solved.outcome;
+        return solved;
     };
 }
 
@@ -122,7 +133,7 @@ ComponentWork startComponent(const Flow& flow, const std::vector<int>& vertices,
 
 // The half with the solves: the worst judgements.
 void solveComponent(ComponentWork& w, int k) {
-    if (!w.arcs.values.empty()) w.worst = worstJudgements(w.arcs, w.x, componentSolver(w.arcs), k);
+    if (!w.arcs.values.empty()) w.worst = worstJudgements(w.arcs, w.x, componentSolver(w.arcs, w.d.solve), k);
 }
 
 // The other half: the index, reversals and cycles, and every arc's residual.

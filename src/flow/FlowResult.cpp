@@ -24,6 +24,8 @@ FlowResult takeResult(Flow& flow) {
         const int n = static_cast<int>(component.size);
         component.ref05 = Flow::incReference05(n);
         component.ref10 = Flow::incReference10(n);
+        const auto outcome = flow.solveOutcome_.find(c);
+        if (outcome != flow.solveOutcome_.end()) component.solve = outcome->second;
         result.components.push_back(std::move(component));
     }
     for (int v : flow.isolatedVertices_) {

@@ -1,6 +1,7 @@
 // FlowResult: what a solved flow yields, as data: per solved component its weights and
-// potentials by vertex name, its inconsistency index and reference values, the vertices left
-// out (on no arc) and the solve's messages, and with --diagnose why its judgements disagree.
+// potentials by vertex name, its inconsistency index and reference values and how its Laplace
+// system was solved, the vertices left out (on no arc) and the solve's messages, and with
+// --diagnose why its judgements disagree.
 // Renderers read it; the flow itself is not needed.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/SolveOutcome.h"
 #include "text/NamedValues.h"
 
 class Flow;
@@ -73,6 +75,7 @@ struct ComponentDiagnostics {
     std::vector<std::size_t> reversals;        // arcs whose fitted difference has the other sign
     std::vector<CycleDiagnostic> cycles;       // largest gain first
     std::string error;                         // why the diagnosis failed ("" when it did not)
+    std::optional<SolveOutcome> solve;         // the leave-one-out solves' outcome (absent: none)
 };
 
 struct ComponentResult {
@@ -83,6 +86,7 @@ struct ComponentResult {
     std::size_t size = 0;                      // vertices of the component
     double ref05 = 0;                          // 5 % quantile reference of the index (0: none)
     double ref10 = 0;                          // 10 % quantile reference of the index (0: none)
+    std::optional<SolveOutcome> solve;         // how its Laplace system was solved (absent: cycle solver)
     std::optional<ComponentDiagnostics> diagnostics;  // with --diagnose only
 };
 

@@ -10,12 +10,36 @@
 #include "text/Failure.h"
 #include "text/strings.h"
 
+namespace {
+
+// The closed form x = b / n of a complete component: L x - b = (n x - b) - (sum of x) 1, two
+// passes over the component's vertices.
+SolveOutcome completeOutcome(const Eigen::VectorXd& b) {
+    const auto n = static_cast<double>(b.size());
+    const Eigen::VectorXd x = b / n;
+    const Eigen::VectorXd r = (n * x - b).array() - x.sum();
+    const double bNorm = b.norm();
+    return {LaplaceMethod::Complete, 0, bNorm == 0 ? 0 : r.norm() / bNorm, true};
+}
+
+// Ends the run when the potentials of component c of `flow` cannot be trusted (see
+// verdictOf); a solve that can be trusted is left to the run's warnings, which read the
+// outcome from the result.
+void checkSolved(const SolveOutcome& outcome, int c, const std::string& flow) {
+    if (verdictOf(outcome) != SolveVerdict::error) return;
+    throw Failure("\n  Numerical error! The potentials of component " + std::to_string(c) + " of flow '" + flow +
+                  "' are not solved: " + describeOutcome(outcome) + ".\n")
+        .because("component " + std::to_string(c) + " of flow '" + flow + "': " + describeOutcome(outcome));
+}
+
+}  // namespace
+
 void Flow::numericalError(const std::string& what) const {
     throw Failure("\n  Numerical error! The " + what + " of flow '" + getName() +
                   "' are not finite numbers: the intensities are too large.\n");
 }
 
-void Flow::solve(PotentialMethod method) {
+void Flow::solve(PotentialMethod method, const SparseSolveOptions& options) {
     const bool laplace = method == PotentialMethod::laplace;
     if (!status_["topology"]) {
         throw Failure("No topology ... \n");
@@ -35,7 +59,7 @@ void Flow::solve(PotentialMethod method) {
         } else if (isComplete(c)) {
             solveComplete(c);
         } else if (laplace) {
-            solveLaplace(c);
+            solveLaplace(c, options);
         } else {
             solveCycle(c);
         }
@@ -52,6 +76,8 @@ void Flow::solve(PotentialMethod method) {
             if (!std::isfinite(x)) numericalError("potentials");
         }
     }
+    // After the test for finite potentials, whose message says why they are not.
+    for (const auto& [c, outcome] : solveOutcome_) checkSolved(outcome, c, getName());
     makeWeight();
 }
 
@@ -89,11 +115,7 @@ void Flow::makeLaplaceMatrix(int c) {
 }
 
 Eigen::VectorXd Flow::solveLaplaceSystem(const Eigen::MatrixXd& L, const Eigen::VectorXd& b) {
-    // The system is singular (constant vectors form the kernel) but consistent; Eigen's LDLT
-    // leaves the component along the zero pivot at 0, and the mean is removed afterwards.
-    Eigen::VectorXd X = L.ldlt().solve(b);
-    X.array() -= X.mean();
-    return X;
+    return solveDenseLaplace(L, b).x;
 }
 
 Eigen::VectorXd Flow::solveLaplaceEq() {
@@ -107,15 +129,18 @@ void Flow::normalizePotentialEigen(Eigen::VectorXd& X) {
     X.array() -= X.sum() / static_cast<double>(X.size());
 }
 
-void Flow::solveLaplace(int c) {
+void Flow::solveLaplace(int c, const SparseSolveOptions& options) {
     makeFlowDiffEigen(c);
-    Eigen::VectorXd X;
+    LaplaceSolution solution;
     if (components_[c].size() > denseLaplaceLimit) {
-        X = solveSparseLaplace(static_cast<int>(components_[c].size()), componentArcs(c), flowDiffVec_);
+        solution = solveSparseLaplace(static_cast<int>(components_[c].size()), componentArcs(c), flowDiffVec_, options);
     } else {
         makeLaplaceMatrix(c);
-        X = solveLaplaceEq();
+        solution = solveDenseLaplace(laplace_, flowDiffVec_);
+        normalizePotentialEigen(solution.x);
     }
+    solveOutcome_[c] = solution.outcome;
+    const Eigen::VectorXd& X = solution.x;
     for (int v : components_[c]) potential_[v] = X(localPosition_[v]);
     // By name in the order of the names (a repeated name keeps its last vertex's value).
     NamedValues& potentials = compPotential_[c];
@@ -158,6 +183,7 @@ void Flow::solveComplete(int c) {
     }
     makeFlowDiffEigen(c);
     incIdx_[c] = setInconsistencyIndex(c, flowDiffVec_);
+    solveOutcome_[c] = completeOutcome(flowDiffVec_);
 }
 
 // Corrects the arc values so that every basic cycle gains 0 (the smallest correction, a

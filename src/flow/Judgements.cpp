@@ -321,7 +321,11 @@ Checked<Eigen::MatrixXd> potentialsOfArcs(const ComponentArcs& c, const std::vec
         incidence(c.heads[arcs[i]], i) = 1;
         incidence(c.tails[arcs[i]], i) = -1;
     }
-    Eigen::MatrixXd y = solve(incidence);
+    LaplaceColumns solved = solve(incidence);
+    if (verdictOf(solved.outcome) == SolveVerdict::error) {
+        return JudgementError{"the leave-one-out solves are not trusted: " + describeOutcome(solved.outcome), -1};
+    }
+    Eigen::MatrixXd& y = solved.X;
     if (y.rows() != c.n || y.cols() != columns) {
         return JudgementError{"the solver returned " + std::to_string(y.rows()) + " by " + std::to_string(y.cols()) +
                                   " entries for " + std::to_string(c.n) + " vertices and " +
@@ -393,12 +397,6 @@ std::vector<Cycle> strongestTreeCycles(const ComponentArcs& c, const SpanningTre
 }
 
 }  // namespace
-
-std::optional<JudgementError> checkComponent(const ComponentArcs& component, const Eigen::VectorXd& x) {
-    if (auto error = checkArcs(component)) return error;
-    if (auto error = checkPotentials(component, x)) return error;
-    return checkReached(breadthFirstTree(component, adjacency(component)));
-}
 
 Eigen::VectorXd residuals(const ComponentArcs& component, const Eigen::VectorXd& x) {
     return valueVector(component) - differences(component, x);
@@ -473,14 +471,22 @@ LaplaceSolve denseLaplaceSolver(const ComponentArcs& component) {
         m(t, h) -= 1;
     }
     auto factor = std::make_shared<const Eigen::LLT<Eigen::MatrixXd>>(m);
-    return [factor](const Eigen::MatrixXd& c) {
-        // Column by column through a vector, as a single right-hand side is solved.
-        Eigen::MatrixXd y(c.rows(), c.cols());
+    auto matrix = std::make_shared<const Eigen::MatrixXd>(std::move(m));
+    return [factor, matrix](const Eigen::MatrixXd& c) {
+        // Column by column through a vector, as a single right-hand side is solved. With mean 0,
+        // L y = (L + 11^T/n) y, so the residual is taken on the factored matrix.
+        LaplaceColumns out{Eigen::MatrixXd(c.rows(), c.cols()), {LaplaceMethod::Dense, 0, 0, true}};
+        out.outcome.converged = factor->info() == Eigen::Success;
         for (Eigen::Index j = 0; j < c.cols(); ++j) {
             const Eigen::VectorXd column = factor->solve(Eigen::VectorXd(c.col(j)));
-            y.col(j) = column.array() - column.mean();
+            out.X.col(j) = column.array() - column.mean();
+            SolveOutcome solved = out.outcome;
+            const double cNorm = c.col(j).norm();
+            const double rNorm = (*matrix * out.X.col(j) - c.col(j)).norm();
+            solved.residual = cNorm == 0 ? (rNorm == 0 ? 0 : HUGE_VAL) : rNorm / cNorm;
+            out.outcome = worseOf(out.outcome, solved);
         }
-        return y;
+        return out;
     };
 }
 

@@ -12,9 +12,12 @@
 
 #include <Eigen/Dense>
 
+#include "flow/sparseLaplace.h"
+
 // One connected component on local vertex indexes 0 .. n-1. Arc e runs from tails[e] to
 // heads[e] with value values[e]: the head is preferred to the tail with that intensity.
-// Parallel arcs are allowed, loops (tail == head) are not.
+// Parallel arcs are allowed, loops (tail == head) are not. The functions below that return no
+// error expect a component and potentials that pass diagnoseShape's checks.
 struct ComponentArcs {
     int n = 0;
     std::vector<int> tails;
@@ -33,9 +36,10 @@ template <class T>
 using Checked = std::variant<T, JudgementError>;
 
 // Solves L Y = C for the component's Laplace matrix L and every column of C (each summing
-// to 0); returns the solutions, one column each, with mean 0. The worst judgements hand all
-// their right-hand sides to one call, so that a solver sets itself up once for them.
-using LaplaceSolve = std::function<Eigen::MatrixXd(const Eigen::MatrixXd&)>;
+// to 0); returns the solutions, one column each, with mean 0, and how the solve ended. The
+// worst judgements hand all their right-hand sides to one call, so that a solver sets itself
+// up once for them.
+using LaplaceSolve = std::function<LaplaceColumns(const Eigen::MatrixXd&)>;
 
 // One of the arcs with the largest residuals, weighed against the rest of the component.
 struct Judgement {
@@ -78,11 +82,6 @@ struct Diagnosis {
     std::vector<Cycle> cycles;
 };
 
-// An error when the arc lists differ in length, an end is outside 0 .. n-1, an arc is a
-// loop, a value is not finite, x does not have n entries, or the arcs do not connect all
-// n vertices (n >= 1). Every function below expects a component and potentials that pass.
-std::optional<JudgementError> checkComponent(const ComponentArcs& component, const Eigen::VectorXd& x);
-
 // r_e = values[e] - (x[heads[e]] - x[tails[e]]) for every arc.
 Eigen::VectorXd residuals(const ComponentArcs& component, const Eigen::VectorXd& x);
 
@@ -104,8 +103,9 @@ std::vector<bool> bridges(const ComponentArcs& component, const std::vector<int>
 // implied value and revised index (Sherman-Morrison on the least-squares solution x). One
 // call of solve with a column per arc that is not a bridge, O(m) work per arc besides,
 // O(n + m log k) in all. The solver's error reaches the implied value magnified by
-// 1 / (1 - resistance), at most n. An error when solve returns a matrix of the wrong size,
-// or an effective resistance of 1 or more on an arc that is not a bridge. Checks the arcs
+// 1 / (1 - resistance), at most n. An error when solve returns a matrix of the wrong size or
+// an outcome that cannot be trusted (verdictOf), or an effective resistance of 1 or more on
+// an arc that is not a bridge. Checks the arcs
 // and x first (not that the arcs connect all vertices).
 Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, const Eigen::VectorXd& x,
                                                 const LaplaceSolve& solve, int k);
@@ -127,11 +127,13 @@ Checked<double> agreementAngle(const Eigen::VectorXd& memberValues, const Eigen:
 
 // A solver for the tests and for small components: the Cholesky factorisation of
 // L + 11^T/n, whose solution of L y = c (c summing to 0) has mean 0. O(n^3) once, O(n^2)
-// per column, n^2 doubles of memory.
+// per column (the residual of the outcome included), n^2 doubles of memory.
 LaplaceSolve denseLaplaceSolver(const ComponentArcs& component);
 
-// Checks the input, then the index, the reversals and k cycles: all of the diagnosis but
-// the worst judgements, which need nothing of it (the two can be made side by side).
+// Checks the input (an error when the arc lists differ in length, an end is outside 0 .. n-1,
+// an arc is a loop, a value is not finite, x does not have n entries, or the arcs do not
+// connect all n vertices), then the index, the reversals and k cycles: all of the diagnosis
+// but the worst judgements, which need nothing of it (the two can be made side by side).
 Checked<Diagnosis> diagnoseShape(const ComponentArcs& component, const Eigen::VectorXd& x, int k);
 
 // Checks the input, then runs all of the above with k judgements and k cycles.

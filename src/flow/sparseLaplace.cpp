@@ -14,6 +14,20 @@
 
 namespace {
 
+// ||r|| / ||b|| in the 2-norm, 0 for b = 0 and r = 0 (a solution of b = 0 is 0).
+double relativeNorm(const Eigen::Ref<const Eigen::VectorXd>& r, const Eigen::Ref<const Eigen::VectorXd>& b) {
+    double bNorm = b.norm();
+    double rNorm = r.norm();
+    // The plain norms overflow (or underflow) for entries beyond about 1e154 (below 1e-154);
+    // the scaled ones cost a few passes more, so they are taken only then.
+    if (!std::isfinite(bNorm) || !std::isfinite(rNorm) || bNorm < 1e-150 || rNorm < 1e-150) {
+        bNorm = b.stableNorm();
+        rNorm = r.stableNorm();
+    }
+    if (bNorm == 0) return rNorm == 0 ? 0 : std::numeric_limits<double>::infinity();
+    return rNorm / bNorm;
+}
+
 // The other ends of the arcs at each vertex below n, for the arcs with both ends below n:
 // other[start[v] .. start[v + 1]) in arc order.
 struct Neighbours {
@@ -249,12 +263,23 @@ Eigen::VectorXd residual(const Sparse& A, const Eigen::VectorXd& c, const Eigen:
 // as the factorisation holds, and two bring it to the last digits double precision keeps.
 constexpr int refinementSteps = 2;
 
+// The grounded solutions of a solver, and how it ended (the residual is taken later, on the
+// whole system).
+template <typename Dense>
+struct GroundedSolve {
+    Dense x;
+    LaplaceMethod method = LaplaceMethod::Direct;
+    int iterations = 0;
+    bool converged = true;
+};
+
 // The sparse LDLT factorisation of L eliminated in `order`, factored once and refined for
-// every column of B.
-Eigen::MatrixXd solveDirectColumns(const Sparse& L, const Ordering& order, const Eigen::MatrixXd& B) {
+// every column of B; not converged (and no solution) when the factorisation fails.
+GroundedSolve<Eigen::MatrixXd> solveDirectColumns(const Sparse& L, const Ordering& order, const Eigen::MatrixXd& B) {
     Sparse permuted;
     permuted = L.selfadjointView<Eigen::Lower>().twistedBy(order);
     const Eigen::SimplicialLDLT<Sparse, Eigen::Lower, Eigen::NaturalOrdering<int>> ldlt(permuted);
+    if (ldlt.info() != Eigen::Success) return {Eigen::MatrixXd(), LaplaceMethod::Direct, 0, false};
     Eigen::MatrixXd X(B.rows(), B.cols());
     for (Eigen::Index j = 0; j < B.cols(); ++j) {
         const Eigen::VectorXd c = order * B.col(j);
@@ -262,15 +287,18 @@ Eigen::MatrixXd solveDirectColumns(const Sparse& L, const Ordering& order, const
         for (int step = 0; step < refinementSteps; ++step) y += ldlt.solve(residual(permuted, c, y));
         X.col(j) = order.inverse() * y;
     }
-    return X;
+    return {std::move(X), LaplaceMethod::Direct, 0, true};
 }
 
-Eigen::VectorXd solveDirect(const Sparse& L, const Ordering& order, const Eigen::VectorXd& b) {
-    return solveDirectColumns(L, order, b).col(0);
+// The default caps of the conjugate gradients' steps, with the diagonal and with the
+// incomplete Cholesky preconditioner, for a component of n vertices.
+int diagonalSteps(const SparseSolveOptions& options) {
+    return options.maxIterations > 0 ? options.maxIterations : 500;
 }
 
-// The conjugate gradients stop at this relative residual.
-constexpr double gradientTolerance = 1e-14;
+int choleskySteps(const SparseSolveOptions& options, int n) {
+    return options.maxIterations > 0 ? options.maxIterations : std::max(1000, 10 * n);
+}
 
 // A sparse product is shared out to the threads from this many non-zeros (times columns) on.
 // Each shared product costs a fork and a barrier; below this the barriers cost more than the
@@ -296,58 +324,108 @@ private:
 // Conjugate gradients for every column of B (a vector or a matrix): the preconditioner is
 // computed once per thread. The columns of a system too small to share its products out are
 // shared out to the threads instead, each with a solver of its own (a solver keeps the state
-// of its last solve); each column's solution is the same on any thread. False when a column
-// does not converge within maxIterations.
+// of its last solve); each column's solution is the same on any thread. Not converged when a
+// column does not converge within maxIterations (the columns after it are then left
+// unsolved); the iterations are the most any column took.
 template <typename Preconditioner, typename Dense>
-bool conjugateGradient(const Sparse& L, const Dense& B, int maxIterations, Dense& X) {
+GroundedSolve<Dense> conjugateGradient(const Sparse& L, const Dense& B, double tolerance, int maxIterations) {
     const SolverThreads threads(L.nonZeros());
-    X.resize(B.rows(), B.cols());
+    GroundedSolve<Dense> out;
+    out.method = LaplaceMethod::Iterative;
+    out.x.resize(B.rows(), B.cols());
     const Eigen::Index columns = B.cols();
     const bool byColumns = columns > 1 && L.nonZeros() < sharedProductNonZeros;
     const auto parts = static_cast<std::ptrdiff_t>(byColumns ? std::min<Eigen::Index>(static_cast<Eigen::Index>(threadCount()), columns) : 1);
     std::vector<char> converged(static_cast<std::size_t>(parts), 1);
+    std::vector<int> steps(static_cast<std::size_t>(parts), 0);
     forEachIndex(parts, parts > 1, [&](std::ptrdiff_t part) {
         Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
-        cg.setTolerance(gradientTolerance);
+        cg.setTolerance(tolerance);
         cg.setMaxIterations(maxIterations);
         cg.compute(L);
+        const auto at = static_cast<std::size_t>(part);
         for (Eigen::Index j = part; j < columns; j += parts) {
-            X.col(j) = cg.solve(B.col(j));
+            out.x.col(j) = cg.solve(B.col(j));
+            steps[at] = std::max(steps[at], static_cast<int>(cg.iterations()));
             if (cg.info() != Eigen::Success) {
-                converged[static_cast<std::size_t>(part)] = 0;
+                converged[at] = 0;
                 return;
             }
         }
     });
-    return std::find(converged.begin(), converged.end(), 0) == converged.end();
+    out.converged = std::find(converged.begin(), converged.end(), 0) == converged.end();
+    out.iterations = *std::max_element(steps.begin(), steps.end());
+    return out;
 }
 
 // Well-connected components (many arcs per vertex, as in dense comparison sets) converge
 // in a few dozen steps with the cheap diagonal preconditioner; sparse, long-stretched
 // ones need the incomplete Cholesky factor. The diagonal one is tried first where it
-// suits, with the other as fallback.
-Eigen::VectorXd solveIterative(const Sparse& L, std::size_t arcCount, const Eigen::VectorXd& b) {
+// suits, with the other as fallback; the iterations of both count.
+template <typename Dense>
+GroundedSolve<Dense> solveIterative(const Sparse& L, std::size_t arcCount, const Dense& B,
+                                           const SparseSolveOptions& options) {
     const int n = static_cast<int>(L.rows()) + 1;
-    Eigen::VectorXd x;
-    bool wellConnected = arcCount >= 2 * static_cast<std::size_t>(n);
-    if (!wellConnected || !conjugateGradient<Eigen::DiagonalPreconditioner<double>>(L, b, 500, x)) {
-        conjugateGradient<Eigen::IncompleteCholesky<double>>(L, b, std::max(1000, 10 * n), x);
+    const bool wellConnected = arcCount >= 2 * static_cast<std::size_t>(n);
+    int diagonalIterations = 0;
+    if (wellConnected) {
+        GroundedSolve<Dense> diagonal =
+            conjugateGradient<Eigen::DiagonalPreconditioner<double>>(L, B, options.tolerance, diagonalSteps(options));
+        if (diagonal.converged) return diagonal;
+        diagonalIterations = diagonal.iterations;
     }
-    return x;
+    GroundedSolve<Dense> cholesky =
+        conjugateGradient<Eigen::IncompleteCholesky<double>>(L, B, options.tolerance, choleskySteps(options, n));
+    cholesky.iterations += diagonalIterations;
+    return cholesky;
 }
 
-// The solution of the system grounded at the last vertex (held at 0) by the planned method.
-Eigen::VectorXd solveGrounded(const Sparse& L, std::size_t arcCount, const Plan& plan, const Eigen::VectorXd& b) {
-    const Eigen::Index m = L.rows();
-    Eigen::VectorXd X = Eigen::VectorXd::Zero(m + 1);
-    X.head(m) = plan.method == LaplaceMethod::Direct ? solveDirect(L, plan.order, b.head(m))
-                                                     : solveIterative(L, arcCount, b.head(m));
-    return X;
+// The direct solve, or the conjugate gradients where its factorisation fails.
+GroundedSolve<Eigen::VectorXd> solveDirect(const Sparse& L, std::size_t arcCount, const Ordering& order,
+                                           const Eigen::VectorXd& b, const SparseSolveOptions& options) {
+    GroundedSolve<Eigen::MatrixXd> direct = solveDirectColumns(L, order, b);
+    if (!direct.converged) return solveIterative(L, arcCount, b, options);
+    return {direct.x.col(0), LaplaceMethod::Direct, 0, true};
 }
 
 Eigen::VectorXd centred(Eigen::VectorXd X) {
     X.array() -= X.mean();
     return X;
+}
+
+// The solution of the system grounded at the last vertex (held at 0) by the planned method,
+// centred, and its outcome on the whole system.
+LaplaceSolution solveGrounded(const Sparse& L, const std::vector<std::pair<int, int>>& arcs, const Plan& plan,
+                              const Eigen::VectorXd& b, const SparseSolveOptions& options) {
+    const Eigen::Index m = L.rows();
+    const GroundedSolve<Eigen::VectorXd> grounded =
+        plan.method == LaplaceMethod::Direct ? solveDirect(L, arcs.size(), plan.order, b.head(m), options)
+                                             : solveIterative<Eigen::VectorXd>(L, arcs.size(), b.head(m), options);
+    Eigen::VectorXd X = Eigen::VectorXd::Zero(m + 1);
+    X.head(m) = grounded.x;
+    LaplaceSolution solution{centred(std::move(X)), {}};
+    solution.outcome.method = grounded.method;
+    solution.outcome.iterations = grounded.iterations;
+    solution.outcome.converged = grounded.converged;
+    solution.outcome.residual = laplaceResidual(arcs, solution.x, b);
+    return solution;
+}
+
+// The outcome of a tree's exact solve.
+SolveOutcome treeOutcome(const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& x,
+                         const Eigen::VectorXd& b) {
+    return {LaplaceMethod::Tree, 0, laplaceResidual(arcs, x, b), true};
+}
+
+// The outcome of every column of X solved for B, as one.
+SolveOutcome columnsOutcome(SolveOutcome outcome, const std::vector<std::pair<int, int>>& arcs,
+                            const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
+    for (Eigen::Index j = 0; j < B.cols(); ++j) {
+        SolveOutcome column = outcome;
+        column.residual = laplaceResidual(arcs, X.col(j), B.col(j));
+        outcome = j == 0 ? column : worseOf(outcome, column);
+    }
+    return outcome;
 }
 
 using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
@@ -420,24 +498,25 @@ void multiplyColumns(const Sparse& L, bool unit, const Eigen::VectorXd& diagonal
 }
 
 // One column's diagonally preconditioned conjugate gradients, step for step those of Eigen's
-// ConjugateGradient (the same products, sums and stopping test at a relative residual of
-// 1e-14), so that the column's solution is the one a single right-hand side gets, bit for bit.
+// ConjugateGradient (the same products, sums and stopping test at the tolerance's relative
+// residual), so that the column's solution is the one a single right-hand side gets, bit for bit.
 struct GradientColumn {
     Eigen::VectorXd x, residual, p;
     double rhsNorm2 = 0;
     double threshold = 0;
     double residualNorm2 = 0;
     double absNew = 0;
+    int steps = 0;
     bool running = false;
 };
 
-GradientColumn startColumn(const Eigen::VectorXd& b, const Eigen::VectorXd& inverseDiagonal) {
+GradientColumn startColumn(const Eigen::VectorXd& b, const Eigen::VectorXd& inverseDiagonal, double tolerance) {
     GradientColumn g;
     g.x = Eigen::VectorXd::Zero(b.size());
     g.residual = b;
     g.rhsNorm2 = b.squaredNorm();
     if (g.rhsNorm2 == 0) return g;
-    g.threshold = std::max(gradientTolerance * gradientTolerance * g.rhsNorm2, std::numeric_limits<double>::min());
+    g.threshold = std::max(tolerance * tolerance * g.rhsNorm2, std::numeric_limits<double>::min());
     g.residualNorm2 = g.residual.squaredNorm();
     if (g.residualNorm2 < g.threshold) return g;
     g.p = inverseDiagonal.cwiseProduct(g.residual);
@@ -448,6 +527,7 @@ GradientColumn startColumn(const Eigen::VectorXd& b, const Eigen::VectorXd& inve
 
 // One step, given tmp = L p.
 void stepColumn(GradientColumn& g, const Eigen::VectorXd& tmp, const Eigen::VectorXd& inverseDiagonal) {
+    ++g.steps;
     const double alpha = g.absNew / g.p.dot(tmp);
     g.x += alpha * g.p;
     g.residual -= alpha * tmp;
@@ -463,19 +543,20 @@ void stepColumn(GradientColumn& g, const Eigen::VectorXd& tmp, const Eigen::Vect
     g.p = z + beta * g.p;
 }
 
-bool converged(const GradientColumn& g) {
-    return g.rhsNorm2 == 0 || std::sqrt(g.residualNorm2 / g.rhsNorm2) <= gradientTolerance;
+bool converged(const GradientColumn& g, double tolerance) {
+    return g.rhsNorm2 == 0 || std::sqrt(g.residualNorm2 / g.rhsNorm2) <= tolerance;
 }
 
 // The diagonally preconditioned conjugate gradients of every column of B, run side by side:
 // one pass over L per step multiplies the directions of all columns. Each column stops
 // where it would stop alone, or after maxIterations steps.
-std::vector<GradientColumn> conjugateGradientColumns(const Sparse& L, const Eigen::MatrixXd& B, int maxIterations) {
+std::vector<GradientColumn> conjugateGradientColumns(const Sparse& L, const Eigen::MatrixXd& B, double tolerance,
+                                                     int maxIterations) {
     const Eigen::VectorXd diagonal = L.diagonal();
     const Eigen::VectorXd inverseDiagonal = diagonal.cwiseInverse();
     const bool unit = unitOffDiagonal(L);
     std::vector<GradientColumn> columns;
-    for (Eigen::Index j = 0; j < B.cols(); ++j) columns.push_back(startColumn(B.col(j), inverseDiagonal));
+    for (Eigen::Index j = 0; j < B.cols(); ++j) columns.push_back(startColumn(B.col(j), inverseDiagonal, tolerance));
     RowMajorMatrix P = RowMajorMatrix::Zero(B.rows(), B.cols());
     RowMajorMatrix Q(B.rows(), B.cols());
     auto running = [&columns] {
@@ -495,94 +576,135 @@ std::vector<GradientColumn> conjugateGradientColumns(const Sparse& L, const Eige
 
 // solveIterative for every column of B, each preconditioner computed once (the incomplete
 // Cholesky one at its first use): every column gets the solution it would get alone.
-Eigen::MatrixXd solveIterativeColumns(const Sparse& L, std::size_t arcCount, const Eigen::MatrixXd& B) {
+GroundedSolve<Eigen::MatrixXd> solveIterativeColumns(const Sparse& L, std::size_t arcCount, const Eigen::MatrixXd& B,
+                                                     const SparseSolveOptions& options) {
     const int n = static_cast<int>(L.rows()) + 1;
     const bool wellConnected = arcCount >= 2 * static_cast<std::size_t>(n);
     std::vector<GradientColumn> diagonal;
-    if (wellConnected) diagonal = conjugateGradientColumns(L, B, 500);
+    if (wellConnected) diagonal = conjugateGradientColumns(L, B, options.tolerance, diagonalSteps(options));
     Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Eigen::IncompleteCholesky<double>> cholesky;
     bool choleskyComputed = false;
-    Eigen::MatrixXd X(B.rows(), B.cols());
+    GroundedSolve<Eigen::MatrixXd> out{Eigen::MatrixXd(B.rows(), B.cols()), LaplaceMethod::Iterative, 0, true};
     for (Eigen::Index j = 0; j < B.cols(); ++j) {
-        if (wellConnected && converged(diagonal[static_cast<std::size_t>(j)])) {
-            X.col(j) = diagonal[static_cast<std::size_t>(j)].x;
+        const int diagonalSteps = wellConnected ? diagonal[static_cast<std::size_t>(j)].steps : 0;
+        if (wellConnected && converged(diagonal[static_cast<std::size_t>(j)], options.tolerance)) {
+            out.x.col(j) = diagonal[static_cast<std::size_t>(j)].x;
+            out.iterations = std::max(out.iterations, diagonalSteps);
             continue;
         }
         if (!choleskyComputed) {
-            cholesky.setTolerance(gradientTolerance);
-            cholesky.setMaxIterations(std::max(1000, 10 * n));
+            cholesky.setTolerance(options.tolerance);
+            cholesky.setMaxIterations(choleskySteps(options, n));
             cholesky.compute(L);
             choleskyComputed = true;
         }
-        X.col(j) = Eigen::VectorXd(cholesky.solve(Eigen::VectorXd(B.col(j))));
+        out.x.col(j) = Eigen::VectorXd(cholesky.solve(Eigen::VectorXd(B.col(j))));
+        out.iterations = std::max(out.iterations, diagonalSteps + static_cast<int>(cholesky.iterations()));
+        if (cholesky.info() != Eigen::Success) out.converged = false;
     }
-    return X;
+    return out;
 }
 
 }  // namespace
-
-const char* laplaceMethodName(LaplaceMethod method) {
-    switch (method) {
-        case LaplaceMethod::Tree:
-            return "tree";
-        case LaplaceMethod::Direct:
-            return "direct";
-        case LaplaceMethod::Iterative:
-            return "iterative";
-    }
-    return "";
-}
 
 LaplaceMethod laplaceMethodFor(int n, const std::vector<std::pair<int, int>>& arcs) {
     if (static_cast<int>(arcs.size()) == n - 1) return LaplaceMethod::Tree;
     return planFor(groundedLaplacian(n - 1, arcs), arcs.size()).method;
 }
 
-Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
-    if (static_cast<int>(arcs.size()) == n - 1) return centred(solveTree(n, arcs, b));
+LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
+                                   const SparseSolveOptions& options) {
+    if (static_cast<int>(arcs.size()) == n - 1) {
+        Eigen::VectorXd x = centred(solveTree(n, arcs, b));
+        const SolveOutcome outcome = treeOutcome(arcs, x, b);
+        return {std::move(x), outcome};
+    }
     const Sparse L = groundedLaplacian(n - 1, arcs);
-    return centred(solveGrounded(L, arcs.size(), planFor(L, arcs.size()), b));
+    return solveGrounded(L, arcs, planFor(L, arcs.size()), b, options);
 }
 
-Eigen::VectorXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
-                                   LaplaceMethod method) {
-    if (method == LaplaceMethod::Tree) return centred(solveTree(n, arcs, b));
+LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
+                                   LaplaceMethod method, const SparseSolveOptions& options) {
+    if (method == LaplaceMethod::Tree) {
+        Eigen::VectorXd x = centred(solveTree(n, arcs, b));
+        const SolveOutcome outcome = treeOutcome(arcs, x, b);
+        return {std::move(x), outcome};
+    }
     const Sparse L = groundedLaplacian(n - 1, arcs);
     Plan plan{method, method == LaplaceMethod::Direct ? eliminationOrder(L) : Ordering()};
-    return centred(solveGrounded(L, arcs.size(), plan, b));
+    return solveGrounded(L, arcs, plan, b, options);
 }
 
-Eigen::MatrixXd solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& B) {
+LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& B,
+                                  const SparseSolveOptions& options) {
     Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
+    SolveOutcome outcome{LaplaceMethod::Tree, 0, 0, true};
     if (static_cast<int>(arcs.size()) == n - 1) {
         for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
     } else {
         const int m = n - 1;
         const Sparse L = groundedLaplacian(m, arcs);
-        Eigen::MatrixXd x(m, B.cols());
         const Eigen::MatrixXd grounded = B.topRows(m);
-        const bool wellConnected = arcs.size() >= 2 * static_cast<std::size_t>(n);
-        if (!wellConnected || !conjugateGradient<Eigen::DiagonalPreconditioner<double>>(L, grounded, 500, x)) {
-            conjugateGradient<Eigen::IncompleteCholesky<double>>(L, grounded, std::max(1000, 10 * n), x);
-        }
-        X.topRows(m) = x;
+        const GroundedSolve<Eigen::MatrixXd> solved = solveIterative(L, arcs.size(), grounded, options);
+        X.topRows(m) = solved.x;
+        outcome = {LaplaceMethod::Iterative, solved.iterations, 0, solved.converged};
     }
     X.rowwise() -= X.colwise().mean();
-    return X;
+    outcome = columnsOutcome(outcome, arcs, X, B);
+    return {std::move(X), outcome};
 }
 
-Eigen::MatrixXd solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
-                                          const Eigen::MatrixXd& B) {
+LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
+                                         const Eigen::MatrixXd& B, const SparseSolveOptions& options) {
     Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
+    SolveOutcome outcome{LaplaceMethod::Tree, 0, 0, true};
     if (static_cast<int>(arcs.size()) == n - 1) {
         for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
     } else if (B.cols() > 0) {
         const int m = n - 1;
         const Sparse L = groundedLaplacian(m, arcs);
         const Plan plan = planFor(L, arcs.size());
-        X.topRows(m) = plan.method == LaplaceMethod::Direct ? solveDirectColumns(L, plan.order, B.topRows(m))
-                                                            : solveIterativeColumns(L, arcs.size(), B.topRows(m));
+        GroundedSolve<Eigen::MatrixXd> solved;
+        if (plan.method == LaplaceMethod::Direct) solved = solveDirectColumns(L, plan.order, B.topRows(m));
+        if (plan.method != LaplaceMethod::Direct || !solved.converged) {
+            solved = solveIterativeColumns(L, arcs.size(), B.topRows(m), options);
+        }
+        X.topRows(m) = solved.x;
+        outcome = {solved.method, solved.iterations, 0, solved.converged};
     }
     for (Eigen::Index j = 0; j < X.cols(); ++j) X.col(j) = centred(X.col(j));
-    return X;
+    outcome = columnsOutcome(outcome, arcs, X, B);
+    return {std::move(X), outcome};
+}
+
+LaplaceSolution solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::VectorXd& b) {
+    const Eigen::LDLT<Eigen::MatrixXd> ldlt(L);
+    LaplaceSolution solution{ldlt.solve(b), {LaplaceMethod::Dense, 0, 0, ldlt.info() == Eigen::Success}};
+    solution.x.array() -= solution.x.mean();
+    solution.outcome.residual = relativeNorm(L * solution.x - b, b);
+    return solution;
+}
+
+LaplaceColumns solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::MatrixXd& B) {
+    const Eigen::LDLT<Eigen::MatrixXd> ldlt(L);
+    LaplaceColumns solution{ldlt.solve(B), {LaplaceMethod::Dense, 0, 0, ldlt.info() == Eigen::Success}};
+    solution.X.rowwise() -= solution.X.colwise().mean();
+    const Eigen::MatrixXd R = L * solution.X - B;
+    for (Eigen::Index j = 0; j < B.cols(); ++j) {
+        SolveOutcome column = solution.outcome;
+        column.residual = relativeNorm(R.col(j), B.col(j));
+        solution.outcome = worseOf(solution.outcome, column);
+    }
+    return solution;
+}
+
+double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const Eigen::Ref<const Eigen::VectorXd>& x,
+                       const Eigen::Ref<const Eigen::VectorXd>& b) {
+    Eigen::VectorXd r = -b;
+    for (const auto& [t, h] : arcs) {
+        const double d = x(t) - x(h);
+        r(t) += d;
+        r(h) -= d;
+    }
+    return relativeNorm(r, b);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "flow/SolveOutcome.h"
+
 // How a figure was found: roots of the affine potential differences (the alternatives are
 // directly below the children), or a sweep at steps of 1e-3 refined by bisection to 1e-9.
 enum class SensitivityMethod { exact, sweep };
@@ -80,4 +82,5 @@ struct SensitivityResult {
     std::map<std::string, std::string> alternatives;  // last-level position -> name
     std::vector<ParentSensitivity> parents;
     CriticalChanges critical;             // over every parent
+    std::optional<SolveOutcome> solve;    // the worst of its bases' Laplace solves (absent: none)
 };

@@ -166,11 +166,19 @@ json diagnosticsJson(const ComponentDiagnostics& d) {
     return out;
 }
 
+// How a component's Laplace system was solved; null for the cycle solver.
+json solveJson(const std::optional<SolveOutcome>& outcome) {
+    if (!outcome) return nullptr;
+    return {{"method", laplaceMethodName(outcome->method)}, {"iterations", outcome->iterations},
+            {"residual", number(outcome->residual)}, {"converged", outcome->converged}};
+}
+
 json componentJson(const RunResult& run, const ComponentResult& c, NodeLists& lists) {
     json reference = nullptr;
     if (c.size >= 4 && c.ref05 > 0) reference = {{"quantile_05", c.ref05}, {"quantile_10", c.ref10}};
     json out = {{"component", c.number}, {"size", c.size}, {"inc", number(c.inc)}, {"reference", reference},
                 {"reading", incReading(c)}};
+    out["solve"] = solveJson(c.solve);
     out["nodes"] = nodeListMarker(lists, componentRows(run, c));
     if (c.diagnostics) out["diagnostics"] = diagnosticsJson(*c.diagnostics);
     return out;

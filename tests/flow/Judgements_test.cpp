@@ -364,7 +364,9 @@ TEST(Judgements, InputErrorsAreReturned) {
         const JudgementError& error = std::get<JudgementError>(result);
         EXPECT_EQ(error.position, k.position) << error.message;
     }
-    const LaplaceSolve wrongSize = [](const Eigen::MatrixXd& c) { return Eigen::MatrixXd::Zero(2, c.cols()).eval(); };
+    const LaplaceSolve wrongSize = [](const Eigen::MatrixXd& c) {
+        return LaplaceColumns{Eigen::MatrixXd::Zero(2, c.cols()), {}};
+    };
     const ComponentArcs triangle{3, {0, 1, 2}, {1, 2, 0}, {1, 1, 2}};
     EXPECT_TRUE(std::holds_alternative<JudgementError>(diagnose(triangle, x, wrongSize)));
 }

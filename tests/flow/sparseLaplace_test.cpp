@@ -54,7 +54,7 @@ TEST(SparseLaplace, AgreesWithDenseLdltAroundTheLimit) {
             ASSERT_EQ(flow->components_[1].size(), static_cast<std::size_t>(n));
             Eigen::VectorXd dense = denseSolution(*flow);
             Eigen::VectorXd sparse =
-                solveSparseLaplace(n, flow->componentArcs(1), flow->flowDiffVec_);
+                solveSparseLaplace(n, flow->componentArcs(1), flow->flowDiffVec_).x;
             EXPECT_LT((sparse - dense).norm(), 1e-10 * dense.norm()) << n << " vertices, " << extra << " extra arcs";
             EXPECT_NEAR(sparse.sum(), 0, 1e-9);
         }
@@ -221,10 +221,10 @@ TEST(SparseLaplace, EveryMethodAgreesWithThePseudoInverseOnEveryShape) {
         std::vector<LaplaceMethod> methods{LaplaceMethod::Direct, LaplaceMethod::Iterative};
         if (shape.method == LaplaceMethod::Tree) methods.push_back(LaplaceMethod::Tree);
         for (LaplaceMethod method : methods) {
-            const Eigen::VectorXd X = solveSparseLaplace(shape.n, pairs, b, method);
+            const Eigen::VectorXd X = solveSparseLaplace(shape.n, pairs, b, method).x;
             EXPECT_LT((X - reference).norm(), 1e-10 * reference.norm()) << shape.name << ", " << laplaceMethodName(method);
         }
-        EXPECT_LT((solveSparseLaplace(shape.n, pairs, b) - reference).norm(), 1e-10 * reference.norm()) << shape.name;
+        EXPECT_LT((solveSparseLaplace(shape.n, pairs, b).x - reference).norm(), 1e-10 * reference.norm()) << shape.name;
     }
 }
 
@@ -246,7 +246,7 @@ TEST(SparseLaplace, ColumnsAgreeWithThePseudoInverseOnEveryShape) {
             B(t, 3) += x;
             B(h, 3) -= x;
         }
-        const Eigen::MatrixXd X = solveSparseLaplaceColumns(shape.n, pairs, B);
+        const Eigen::MatrixXd X = solveSparseLaplaceColumns(shape.n, pairs, B).X;
         ASSERT_EQ(X.rows(), shape.n);
         ASSERT_EQ(X.cols(), 4);
         EXPECT_EQ(X.col(2).norm(), 0) << shape.name;
@@ -278,9 +278,9 @@ TEST(SparseLaplace, ColumnsAreTheSingleSolvesBitForBit) {
                 B(h, j) = 1;
                 B(t, j) = -1;
             }
-            const Eigen::MatrixXd X = solveSparseLaplaceColumns(shape.n, pairs, B);
+            const Eigen::MatrixXd X = solveSparseLaplaceColumns(shape.n, pairs, B).X;
             for (Eigen::Index j = 0; j < B.cols(); ++j) {
-                const Eigen::VectorXd alone = solveSparseLaplace(shape.n, pairs, Eigen::VectorXd(B.col(j)));
+                const Eigen::VectorXd alone = solveSparseLaplace(shape.n, pairs, Eigen::VectorXd(B.col(j))).x;
                 EXPECT_TRUE(X.col(j) == alone) << shape.name << (pairs.size() > once.size() ? ", doubled" : "") << ", column " << j;
             }
         }
@@ -312,7 +312,7 @@ TEST(SparseLaplace, ManyColumnsSolveAlikeOnOneThreadAndTwo) {
 #ifdef _OPENMP
             omp_set_num_threads(threads);
 #endif
-            X[threads - 1] = solveSparseLaplace(shape.n, pairs, B);
+            X[threads - 1] = solveSparseLaplace(shape.n, pairs, B).X;
         }
         EXPECT_TRUE(X[0] == X[1]) << shape.name;
         for (Eigen::Index j = 0; j < B.cols(); ++j) {
