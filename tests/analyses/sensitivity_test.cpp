@@ -231,3 +231,82 @@ TEST(Sensitivity, TargetMustBeAParentAboveTheLastLevel) {
         EXPECT_TRUE(failureOf([&] { checkSensitivityTarget(h, target); })) << target;
     }
 }
+
+namespace {
+
+// Two criteria over three sub-criteria over two alternatives; S2 (3.2) is a child of both
+// criteria, so the restriction at C1 (2.1) keeps only part of what reaches the alternatives.
+const char* const kSharedChild =
+    "name: {R4}; base: {2}; levels: {Goal, Criteria, Sub, Alternatives};\n"
+    "structure: {Goal:{G}, Criteria:{C1, C2}, Sub:{S1, S2, S3}, Alternatives:{A, B}};\n"
+    "children: {1.1:{2.1, 2.2}, 2.1:{3.1, 3.2}, 2.2:{3.2, 3.3}, 3.1:{4.1, 4.2}, 3.2:{4.1, 4.2}, 3.3:{4.1, 4.2}};\n"
+    "weight: {1.1:1};\n"
+    "preferences: {1.1:{(2.1,2.2):1}, 2.1:{(3.1,3.2):1}, 2.2:{(3.2,3.3):2},\n"
+    "              3.1:{(4.1,4.2):1}, 3.2:{(4.2,4.1):3}, 3.3:{(4.1,4.2):3}};\n"
+    "aggregation: {sum}; htype: {top-down};\n";
+
+// The restriction at 2.1 with S1 at weight s and S2 at 1 - s, solved again from a file of
+// its own: S1 and S2 as its first level at equal weights, their judgements of A and B as
+// written above times s and 1 - s (a level's flow is its parents' arcs times their weights;
+// the weights go into the arcs because the reader takes initial weights in single
+// precision). The potential of A less that of B.
+double restrictedGap(double s) {
+    std::ostringstream text;
+    text.precision(17);
+    text << "name: {S}; base: {2}; levels: {Sub, Alternatives}; structure: {Sub:{S1, S2}, Alternatives:{A, B}};\n"
+         << "children: {1.1:{2.1, 2.2}, 1.2:{2.1, 2.2}}; weight: {1.1:1, 1.2:1};\n"
+         << "preferences: {1.1:{(2.1,2.2):" << s << "}, 1.2:{(2.2,2.1):" << 3 * (1 - s)
+         << "}}; aggregation: {sum}; htype: {top-down};\n";
+    Hierarchy h = loaded("restricted_gap", text.str());
+    TopDownResult solved;
+    solveTopDown(h, solved);
+    const ComponentResult& alternatives = solved.levels.back().flow->components.at(0);
+    return alternatives.potentials.at("2.1") - alternatives.potentials.at("2.2");
+}
+
+// Where the re-solves of the restriction see A and B change places as child k of 2.1 (S1
+// or S2) goes from share 0 to 1: scanned at steps of 1/200, refined by bisection.
+std::vector<double> reSolvedSwaps(std::size_t k) {
+    auto gap = [k](double t) { return restrictedGap(k == 0 ? t : 1 - t); };
+    std::vector<double> roots;
+    const int steps = 200;
+    for (int i = 0; i < steps; ++i) {
+        double lo = static_cast<double>(i) / steps, hi = static_cast<double>(i + 1) / steps;
+        const bool below = gap(lo) > 0;
+        if (below == (gap(hi) > 0)) continue;
+        while (hi - lo > 1e-13) {
+            const double mid = (lo + hi) / 2;
+            ((gap(mid) > 0) == below ? lo : hi) = mid;
+        }
+        roots.push_back(lo);
+    }
+    return roots;
+}
+
+}  // namespace
+
+// A restriction's root is a parent like any other: swept when asked for by position or name
+// and when every parent is, its children's swaps where the re-solves see them.
+TEST(Sensitivity, RestrictionRootAgreesWithReSolves) {
+    const Hierarchy h = loaded("shared_child", kSharedChild);
+    const std::vector<std::vector<double>> swaps = {reSolvedSwaps(0), reSolvedSwaps(1)};
+    const bool aRisesWithS1 = restrictedGap(1) > 0;
+    for (const std::string target : {"2.1", "C1", ""}) {
+        EXPECT_FALSE(failureOf([&] { checkSensitivityTarget(h, target); })) << target;
+        SensitivityResult r;
+        analyseSensitivity(h, Model::restriction, "2.1", target, 0, r);
+        ASSERT_EQ(r.parents.size(), 1u) << target;
+        EXPECT_EQ(r.parents[0].position, "2.1");
+        const std::vector<ChildSensitivity>& children = r.parents[0].children;
+        ASSERT_EQ(children.size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            ASSERT_EQ(swaps[k].size(), 1u);
+            EXPECT_EQ(children[k].swapCount, 1u) << children[k].position;
+            ASSERT_EQ(children[k].swaps.size(), 1u) << children[k].position;
+            EXPECT_NEAR(children[k].swaps[0].weight, swaps[k][0], 1e-9) << children[k].position;
+            const bool aRises = (k == 0) == aRisesWithS1;
+            EXPECT_EQ(children[k].swaps[0].rising, aRises ? "4.1" : "4.2");
+            EXPECT_EQ(children[k].swaps[0].falling, aRises ? "4.2" : "4.1");
+        }
+    }
+}
