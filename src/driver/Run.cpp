@@ -130,9 +130,13 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     h.setAggregation(options.method);
     h.setDiagnose(options.diagnose);
     if (options.print) {
+        // The messages of loading come first, where a run puts them: in the text report's
+        // stream, or on standard error beside a table.
         if (options.format == "table") {
+            for (const std::string& message : result.loadMessages) std::cerr << message;
             renderHierarchyTree(output.stream(), h);
         } else {
+            for (const std::string& message : result.loadMessages) output.stream() << message;
             renderHierarchy(output.stream(), h);
         }
         return true;
