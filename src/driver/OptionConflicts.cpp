@@ -1,39 +1,68 @@
 #include "driver/OptionConflicts.h"
 
-#include <utility>
 #include <vector>
 
 namespace {
 
-std::string conflictMessage(const std::string& first, const std::string& second, const std::string& why) {
-    return "\n  Option error! '" + first + "' cannot be used with '" + second + "': " + why + ".\n\n";
+std::string conflictReason(const std::string& first, const std::string& second, const std::string& why) {
+    return "'" + first + "' cannot be used with '" + second + "': " + why + ".";
 }
+
+std::string conflictMessage(const std::string& reason) { return "\n  Option error! " + reason + "\n\n"; }
+
+// Two options that cannot go together: whether both are given, their names, what would be
+// ignored, and whether the mode reports the conflict on standard output too.
+struct Rule {
+    bool given;
+    const char* first;
+    const char* second;
+    const char* why;
+    bool reported;
+};
 
 }  // namespace
 
-std::optional<std::string> optionConflict(const Options& options) {
+std::optional<OptionConflict> optionConflict(const Options& options) {
     const bool root = !options.root.empty();
-    // (given together, first option, second option, what would be ignored), in order of checking.
-    const std::vector<std::pair<bool, std::vector<std::string>>> rules{
-        {root && options.members, {"-r", "-m", "a group aggregation has no restriction"}},
-        {root && options.abc, {"-r", "--abc", "aggregation by criteria has no restriction"}},
-        {root && options.dual, {"-r", "-d", "a dual hierarchy has no restriction"}},
-        {options.members && options.print, {"-m", "--print", "a group folder is solved, not printed"}},
-        {options.members && options.abc, {"-m", "--abc", "a group has no aggregation by criteria"}},
-        {options.members && options.dual, {"-m", "-d", "a group is not a dual hierarchy"}},
-        {options.abc && options.dual, {"--abc", "-d", "a run solves one model"}},
-        {options.check && !options.pairs.empty(),
-         {"--check", "--pairs", "a table of comparisons is checked as it is read: a run names its first error"}},
-        {options.check && options.format == "html",
-         {"--check", "--format html", "the problems of --check are text, table, csv or json"}},
+    const bool pairs = !options.pairs.empty();
+    const bool toHierarchy = !options.toHierarchy.empty();
+    // In order of checking: the table of comparisons first, as it decides what the run reads.
+    const std::vector<Rule> rules{
+        {pairs && root, "--pairs", "-r", "a table of comparisons is solved whole, with no restriction", false},
+        {pairs && options.dual, "--pairs", "-d", "a table of comparisons is not a dual hierarchy", false},
+        {pairs && options.abc, "--pairs", "--abc", "a table of comparisons is solved top-down, not by criteria",
+         false},
+        {pairs && options.print, "--pairs", "--print",
+         "a table of comparisons is solved, not printed (--to-hierarchy writes its hierarchy file)", false},
+        {pairs && options.members, "--pairs", "-m", "a table of comparisons is not a group folder", false},
+        {toHierarchy && !options.output.empty(), "--to-hierarchy", "-o",
+         "--to-hierarchy names the one file written", false},
+        {toHierarchy && options.diagnose.enabled, "--to-hierarchy", "--diagnose",
+         "--to-hierarchy writes the hierarchy file and solves nothing", false},
+        {toHierarchy && options.sensitivity, "--to-hierarchy", "--sensitivity",
+         "--to-hierarchy writes the hierarchy file and solves nothing", false},
+        {root && options.members, "-r", "-m", "a group aggregation has no restriction", true},
+        {root && options.abc, "-r", "--abc", "aggregation by criteria has no restriction", true},
+        {root && options.dual, "-r", "-d", "a dual hierarchy has no restriction", true},
+        {options.members && options.print, "-m", "--print", "a group folder is solved, not printed", true},
+        {options.members && options.abc, "-m", "--abc", "a group has no aggregation by criteria", true},
+        {options.members && options.dual, "-m", "-d", "a group is not a dual hierarchy", true},
+        {options.abc && options.dual, "--abc", "-d", "a run solves one model", true},
+        {options.check && pairs, "--check", "--pairs",
+         "a table of comparisons is checked as it is read: a run names its first error", true},
+        {options.check && options.format == "html", "--check", "--format html",
+         "the problems of --check are text, table, csv or json", true},
     };
-    for (const auto& [given, words] : rules) {
-        if (given) return conflictMessage(words[0], words[1], words[2]);
+    for (const Rule& rule : rules) {
+        if (!rule.given) continue;
+        OptionConflict conflict{conflictReason(rule.first, rule.second, rule.why), ""};
+        if (rule.reported) conflict.message = conflictMessage(conflict.reason);
+        return conflict;
     }
     return std::nullopt;
 }
 
 std::optional<std::string> rootConflict(const Options& options, const std::string& htype) {
     if (options.root.empty() || (htype != "abc" && htype != "dual")) return std::nullopt;
-    return conflictMessage("-r", "htype: {" + htype + "}", "that model has no restriction");
+    return conflictMessage(conflictReason("-r", "htype: {" + htype + "}", "that model has no restriction"));
 }

@@ -7,9 +7,20 @@
 
 #include "driver/Options.h"
 
-// The message about two options given together where one would be ignored (nothing when
-// they fit): -r with -m, --abc or -d; -m with --print, --abc or -d; --abc with -d.
-std::optional<std::string> optionConflict(const Options& options);
+// Two options given together where one would be ignored.
+struct OptionConflict {
+    // "'A' cannot be used with 'B': why.", the reason of the error line on standard error.
+    std::string reason;
+    // The message of a mode that reports on standard output ("Option error! ..."), before the
+    // error line; empty for the table of comparisons (--pairs), whose errors go to standard
+    // error alone.
+    std::string message;
+};
+
+// The first conflict of the options (nothing when they fit): --pairs with -r, -d, --abc,
+// --print or -m; --to-hierarchy with -o, --diagnose or --sensitivity; -r with -m, --abc or
+// -d; -m with --print, --abc or -d; --abc with -d; --check with --pairs or --format html.
+std::optional<OptionConflict> optionConflict(const Options& options);
 
 // The message about -r on a file whose model (`htype`) has no restriction (abc, dual).
 std::optional<std::string> rootConflict(const Options& options, const std::string& htype);

@@ -289,9 +289,9 @@ int run(int argc, char** argv, const HeapReserve& reserve) {
         return *status;
     }
     if (auto conflict = optionConflict(options)) {
-        std::cout << *conflict;
+        std::cout << conflict->message;
         std::cout.flush();
-        std::cerr << "korvan: error: " << firstLineOf(*conflict) << "\n";
+        std::cerr << "korvan: error: " << conflict->reason << "\n";
         return 1;
     }
     const HeapPrefault prefault(reserve, expectedHeapBytes(options.file.c_str(), options.diagnose.enabled, !options.pairs.empty()));
