@@ -1,15 +1,22 @@
-// Where a run's output goes: standard output, or a file given by -o that is written whole or
-// not at all (a temporary file in the same folder, renamed over the file once complete).
+// Where a run's output goes: standard output, or the file that -o (or --to-hierarchy) names.
+// A regular file, or a path where nothing is yet, is written whole or not at all: a temporary
+// file in the same folder, renamed over it once complete (a symbolic link is followed and its
+// target replaced, keeping its permission bits). A device or a FIFO is written directly, and
+// its write errors reported. Nothing else is ever replaced.
 #pragma once
 
-#include <fstream>
-#include <iosfwd>
+#include <memory>
+#include <ostream>
 #include <string>
+
+class DescriptorBuffer;
 
 class Output {
 public:
-    // Standard output when `path` is empty. Otherwise a temporary file beside `path` is
-    // created at once, so that an unwritable folder is reported before anything is solved.
+    // Standard output when `path` is empty. Otherwise the file is opened at once (a regular
+    // or a new file: its temporary file is created), so that a file that cannot be written
+    // is reported before anything is solved. While the temporary file exists, SIGINT,
+    // SIGTERM and SIGHUP remove it before they end the process.
     explicit Output(std::string path);
     ~Output();  // removes the temporary file unless commit() renamed it
     Output(const Output&) = delete;
@@ -17,11 +24,17 @@ public:
 
     std::ostream& stream();
     bool toFile() const { return !path_.empty(); }
-    // Flushes, and renames the temporary file over the file (fails with the reason).
+    // Writes out what is buffered and, for a temporary file, renames it over the target;
+    // fails with the reason of the first write that failed.
     void commit();
 
 private:
-    std::string path_;
-    std::string temporary_;
-    std::ofstream file_;
+    std::string path_;                        // as given ("" for standard output)
+    std::string target_;                      // the file written: `path_` with its links followed
+    std::string temporary_;                   // "" when written directly, or once committed
+    std::unique_ptr<DescriptorBuffer> buffer_;
+    std::ostream file_{nullptr};
+
+    void openTemporary(const std::string& folder, bool replacing, unsigned mode, unsigned owner, unsigned group);
+    void openDirectly();
 };
