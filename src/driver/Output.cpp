@@ -93,7 +93,7 @@ namespace {
 char temporaryName[PATH_MAX];
 volatile std::sig_atomic_t temporaryExists = 0;
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[3];
+struct sigaction previousActions[std::size(kInterruptions)];
 
 extern "C" void removeTemporaryAndEnd(int signal) {
     if (temporaryExists) ::unlink(temporaryName);
@@ -191,13 +191,19 @@ void Output::openTemporary(const std::string& folder, bool replacing, unsigned m
     name.push_back('\0');
     const int descriptor = mkostemp(name.data(), O_CLOEXEC);
     if (descriptor < 0) cannotWrite(path_, errno);
+    if (replacing && fchown(descriptor, owner, group) != 0) {
+        // Only root gives a file away (an owner, to a group of theirs): else the run's owner stays.
+    }
+    if (fchmod(descriptor, static_cast<mode_t>(mode)) != 0) {
+        // No destructor runs for a constructor that fails: the file goes here.
+        const int error = errno;
+        ::close(descriptor);
+        ::unlink(name.data());
+        cannotWrite(path_, error);
+    }
     temporary_ = name.data();
     armTemporary(temporary_);
     buffer_ = std::make_unique<DescriptorBuffer>(descriptor);
-    if (replacing && fchown(descriptor, owner, group) != 0) {
-        // Only the owner's own groups, or root, may give a file away: the run's owner stays.
-    }
-    if (fchmod(descriptor, static_cast<mode_t>(mode)) != 0) cannotWrite(path_, errno);
 }
 
 // A device or a FIFO: opened for writing (a FIFO waits for its reader), checked to be what
