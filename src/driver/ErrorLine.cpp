@@ -3,6 +3,8 @@
 #include <sstream>
 #include <vector>
 
+#include "text/Visible.h"
+
 namespace {
 
 std::string trimmed(const std::string& text) {
@@ -49,5 +51,6 @@ std::string errorLine(const Failure& failure, const std::optional<std::pair<std:
         reason = separator->second;
     }
     if (!source.file.empty() && !source.option) where = source.file + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
-    return "korvan: " + where + "error: " + reason + "\n";
+    // The file's name and the reason may quote the input: shown as visible() shows them.
+    return "korvan: " + visible(where) + "error: " + visible(reason) + "\n";
 }

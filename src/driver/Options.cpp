@@ -7,6 +7,8 @@
 
 #include <cxxopts.hpp>
 
+#include "text/Visible.h"
+
 namespace {
 
 void declareOptions(cxxopts::Options& options) {
@@ -118,7 +120,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             return 0;
         }
         if (!result.unmatched().empty()) {
-            out << "error parsing options: unexpected argument '" << result.unmatched().front() << "'\n";
+            out << "error parsing options: unexpected argument '" << visible(result.unmatched().front()) << "'\n";
             return 1;
         }
         if (result.count("file") > 0 && result.count("pairs") > 0) {
@@ -139,8 +141,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         }
         const auto& formats = outputFormats();
         if (std::find(formats.begin(), formats.end(), options.format) == formats.end()) {
-            out << "error parsing options: --format '" << options.format << "': should be one of text, table, csv, json, html\n";
-            err << "korvan: error: unknown format '" << options.format << "'\n";
+            out << "error parsing options: --format '" << visible(options.format)
+                << "': should be one of text, table, csv, json, html\n";
+            err << "korvan: error: unknown format '" << visible(options.format) << "'\n";
             return 1;
         }
         if (options.diagnose.worst < 0) {
@@ -149,8 +152,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             return 1;
         }
     } catch (const cxxopts::exceptions::exception& e) {
-        out << "error parsing options: " << e.what() << "\n";
-        err << "korvan: error: " << e.what() << "\n";
+        out << "error parsing options: " << visible(e.what()) << "\n";
+        err << "korvan: error: " << visible(e.what()) << "\n";
         return 1;
     }
     return std::nullopt;

@@ -28,6 +28,7 @@
 #include "report/TableReport.h"
 #include "report/TextReport.h"
 #include "text/Failure.h"
+#include "text/Visible.h"
 #include "text/strings.h"
 
 namespace {
@@ -133,10 +134,10 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
         // The messages of loading come first, where a run puts them: in the text report's
         // stream, or on standard error beside a table.
         if (options.format == "table") {
-            for (const std::string& message : result.loadMessages) std::cerr << message;
+            for (const std::string& message : result.loadMessages) std::cerr << visibleLines(message);
             renderHierarchyTree(output.stream(), h);
         } else {
-            for (const std::string& message : result.loadMessages) output.stream() << message;
+            for (const std::string& message : result.loadMessages) output.stream() << visibleLines(message);
             renderHierarchy(output.stream(), h);
         }
         return true;
@@ -186,9 +187,9 @@ void runGroup(const Options& options, RunResult& result) {
 // The warnings of the run, on standard error: those collected, then the solves that were
 // inexact, read from the results reached.
 void printWarnings(const RunResult& result) {
-    for (const auto& warning : result.group.warnings) std::cerr << warning;
-    for (const auto& warning : result.warnings) std::cerr << warning;
-    for (const auto& warning : solveWarnings(result)) std::cerr << warning;
+    for (const auto& warning : result.group.warnings) std::cerr << visibleLines(warning);
+    for (const auto& warning : result.warnings) std::cerr << visibleLines(warning);
+    for (const auto& warning : solveWarnings(result)) std::cerr << visibleLines(warning);
 }
 
 // --check: every problem of the input in the chosen format, solved nothing; status 1 when
@@ -243,7 +244,7 @@ void reportFailure(Failure failure, const Options& options) {
     const bool plain = options.format == "text" && options.output.empty();
     const bool located = failure.message().rfind("korvan: ", 0) == 0;
     std::ostream& out = failure.channel() == Channel::err || !plain ? std::cerr : std::cout;
-    out << failure.message();
+    out << visibleLines(failure.message());
     out.flush();
     if (located) return;
     if (failure.source().file.empty()) failure.locate(options.file, 0, "");
@@ -265,8 +266,8 @@ int execute(const Options& options, RunResult& result, Output& output) {
     }
     printWarnings(result);
     if (options.format != "text") {
-        for (const std::string& message : result.loadMessages) std::cerr << message;
-        for (const std::string& message : result.group.messages) std::cerr << message;
+        for (const std::string& message : result.loadMessages) std::cerr << visibleLines(message);
+        for (const std::string& message : result.group.messages) std::cerr << visibleLines(message);
     }
     renderResult(output.stream(), result, options.format);
     if (result.model == Model::none) {

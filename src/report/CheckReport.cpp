@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/CsvReport.h"
+#include "text/Visible.h"
 #include "text/Width.h"
 
 namespace {
@@ -31,8 +32,8 @@ void renderCount(std::ostream& out, const std::vector<Diagnostic>& diagnostics) 
 
 void renderDiagnostics(std::ostream& out, const std::vector<Diagnostic>& diagnostics) {
     for (const Diagnostic& d : diagnostics) {
-        out << d.file << ":" << d.line << ":" << d.column << ": " << severityName(d.severity) << ": " << d.message
-            << "\n";
+        out << visible(d.file) << ":" << d.line << ":" << d.column << ": " << severityName(d.severity) << ": "
+            << visible(d.message) << "\n";
     }
     renderCount(out, diagnostics);
 }
@@ -41,8 +42,8 @@ void renderDiagnosticsTable(std::ostream& out, const std::vector<Diagnostic>& di
     if (!diagnostics.empty()) {
         std::vector<std::vector<std::string>> cells{{"file", "line", "column", "severity", "section", "message"}};
         for (const Diagnostic& d : diagnostics) {
-            cells.push_back({d.file, std::to_string(d.line), std::to_string(d.column), severityName(d.severity),
-                             d.section, d.message});
+            cells.push_back({visible(d.file), std::to_string(d.line), std::to_string(d.column),
+                             severityName(d.severity), visible(d.section), visible(d.message)});
         }
         std::vector<std::size_t> widths(cells.front().size(), 0);
         for (const auto& row : cells) {

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "report/CsvReport.h"
+#include "text/Visible.h"
 
 namespace {
 
@@ -24,10 +25,15 @@ constexpr std::size_t kListedLimit = 200;
 // An angle in degrees; rounding residue below 1e-9 degrees shows as 0.
 std::string angle(double degrees) { return num(std::abs(degrees) < 1e-9 ? 0.0 : degrees) + kDegree; }
 
+// The text and table formats show the names in the judgements as visible() does; the CSV
+// rows hold them as they are.
+
 // "a over b" for an arc: the head is preferred to the tail by its value.
 std::string pairText(const ComponentDiagnostics& d, int head, int tail) {
-    return vertexText(d, head) + " over " + vertexText(d, tail);
+    return visible(vertexText(d, head) + " over " + vertexText(d, tail));
 }
+
+std::string shownVertex(const ComponentDiagnostics& d, int vertex) { return visible(vertexText(d, vertex)); }
 
 void renderArcs(std::ostream& out, const ComponentDiagnostics& d, const std::string& indent) {
     out << indent << "  Arcs (a over b: value, fitted, residual; the judgements as written):\n";
@@ -39,7 +45,7 @@ void renderArcs(std::ostream& out, const ComponentDiagnostics& d, const std::str
         const ArcDiagnostic& arc = d.arcs[e];
         out << indent << "    " << pairText(d, arc.head, arc.tail) << ": " << num(arc.value) << ", " << num(arc.fitted)
             << ", " << num(arc.residual);
-        if (arc.sourceCount > 0) out << "   [" << arcJudgements(d, arc) << "]";
+        if (arc.sourceCount > 0) out << "   [" << visible(arcJudgements(d, arc)) << "]";
         out << "\n";
     }
 }
@@ -57,7 +63,7 @@ void renderWorst(std::ostream& out, const ComponentDiagnostics& d, const std::st
         }
         out << ", the others imply " << num(*w.implied) << ", inc if revised to it " << angle(*w.revisedIndex) << "\n";
         for (std::size_t i = 0; i < w.writtenImplied.size(); ++i) {
-            out << indent << "       " << judgementText(d, d.sources[arc.firstSource + i]);
+            out << indent << "       " << visible(judgementText(d, d.sources[arc.firstSource + i]));
             if (std::isnan(w.writtenImplied[i])) {
                 out << " alone cannot: its parent's flow norm would rescale the others\n";
             } else {
@@ -78,10 +84,10 @@ void renderReversals(std::ostream& out, const ComponentDiagnostics& d, const std
         const bool headOver = arc.value > 0;
         const int said = headOver ? arc.head : arc.tail;
         const int other = headOver ? arc.tail : arc.head;
-        out << indent << "    you said " << vertexText(d, said) << " over " << vertexText(d, other) << " (by "
-            << num(std::abs(arc.value)) << "); the result ranks " << vertexText(d, other) << " above "
-            << vertexText(d, said) << " (by " << num(std::abs(arc.fitted)) << ")";
-        if (arc.sourceCount > 0) out << "   [" << arcJudgements(d, arc) << "]";
+        out << indent << "    you said " << shownVertex(d, said) << " over " << shownVertex(d, other) << " (by "
+            << num(std::abs(arc.value)) << "); the result ranks " << shownVertex(d, other) << " above "
+            << shownVertex(d, said) << " (by " << num(std::abs(arc.fitted)) << ")";
+        if (arc.sourceCount > 0) out << "   [" << visible(arcJudgements(d, arc)) << "]";
         out << "\n";
     }
 }
@@ -93,7 +99,9 @@ void renderCycles(std::ostream& out, const ComponentDiagnostics& d, const std::s
         if (c.gain > 1e-9) shown.push_back(&c);
     }
     out << indent << "  Cycles:" << (shown.empty() ? " none\n" : "\n");
-    for (const CycleDiagnostic* c : shown) out << indent << "    " << cycleText(d, *c) << ": gain " << num(c->gain) << "\n";
+    for (const CycleDiagnostic* c : shown) {
+        out << indent << "    " << visible(cycleText(d, *c)) << ": gain " << num(c->gain) << "\n";
+    }
 }
 
 // The rows of the CSV section share their first columns.
@@ -174,7 +182,7 @@ void renderDiagnosticsText(std::ostream& out, const FlowResult& flow, const std:
         const ComponentDiagnostics& d = *c.diagnostics;
         out << indent << "Diagnostics, Comp_" << c.number << " (inc = " << angle(d.index) << ")\n";
         if (!d.error.empty()) {
-            out << indent << "  not diagnosed: " << d.error << "\n\n";
+            out << indent << "  not diagnosed: " << visible(d.error) << "\n\n";
             continue;
         }
         renderArcs(out, d, indent);
@@ -189,7 +197,7 @@ void renderAgreementText(std::ostream& out, const std::vector<MemberAgreement>& 
     if (agreement.empty()) return;
     out << "\n  Agreement with the group (farthest first: angle, the member's own inc):\n";
     for (const MemberAgreement& a : agreement) {
-        out << "    " << a.member << ": " << angle(a.angle) << ", inc " << angle(a.index) << "\n";
+        out << "    " << visible(a.member) << ": " << angle(a.angle) << ", inc " << angle(a.index) << "\n";
     }
 }
 
@@ -202,8 +210,8 @@ void renderDiagnosticsTable(std::ostream& out, const RunResult& run) {
         }
         if (!any) out << "\ndiagnostics\n";
         any = true;
-        out << "\n" << view.analysis << (view.step.empty() ? "" : " " + view.step);
-        if (view.level > 0) out << " \xE2\x80\x94 level " << view.level << ". " << view.levelName;
+        out << "\n" << view.analysis << (view.step.empty() ? "" : " " + visible(view.step));
+        if (view.level > 0) out << " \xE2\x80\x94 level " << view.level << ". " << visible(view.levelName);
         out << "\n";
         renderDiagnosticsText(out, *view.flow, "  ");
     }

@@ -8,6 +8,7 @@
 
 #include "report/CsvReport.h"
 #include "report/Rows.h"
+#include "text/Visible.h"
 #include "text/Width.h"
 
 namespace {
@@ -49,7 +50,8 @@ void tableChildren(std::ostream& out, const ParentSensitivity& p) {
     Cells cells{{"name", "position", "weight", "ranking stays in", "top stays in", "nearest threshold", "method"}};
     for (const ChildSensitivity& c : p.children) {
         const RankSwap* nearest = nearestSwap(c);
-        cells.push_back({c.name, c.position == c.name ? "" : c.position, num(c.weight), intervalText(c.ranking),
+        cells.push_back({visible(c.name), c.position == c.name ? "" : visible(c.position), num(c.weight),
+                         intervalText(c.ranking),
                          intervalText(c.top), nearest ? num(nearest->weight) : "none",
                          sensitivityMethodName(c.method)});
     }
@@ -61,8 +63,8 @@ void tableSwaps(std::ostream& out, const SensitivityResult& r, const ParentSensi
     Cells cells{{"child", "at", "rising", "passes"}};
     for (const ChildSensitivity& c : p.children) {
         for (const RankSwap& s : c.swaps) {
-            cells.push_back({c.name, num(s.weight), sensitivityAlternative(r, s.rising),
-                             sensitivityAlternative(r, s.falling)});
+            cells.push_back({visible(c.name), num(s.weight), visible(sensitivityAlternative(r, s.rising)),
+                             visible(sensitivityAlternative(r, s.falling))});
         }
     }
     if (cells.size() == 1) {
@@ -73,7 +75,7 @@ void tableSwaps(std::ostream& out, const SensitivityResult& r, const ParentSensi
     renderAligned(out, cells, {false, true, false, false}, "  ");
     for (const ChildSensitivity& c : p.children) {
         if (c.swaps.size() < c.swapCount) {
-            out << "  " << c.name << ": the " << c.swaps.size() << " nearest of " << c.swapCount << " swaps shown\n";
+            out << "  " << visible(c.name) << ": the " << c.swaps.size() << " nearest of " << c.swapCount << " swaps shown\n";
         }
     }
 }
@@ -102,7 +104,8 @@ void tableCritical(std::ostream& out, const SensitivityResult& r, const std::str
             continue;
         }
         const CriticalChange& x = **change;
-        cells.push_back({what, named(parentName(r, x.parent), x.parent), named(x.name, x.child), num(x.from),
+        cells.push_back({what, visible(named(parentName(r, x.parent), x.parent)), visible(named(x.name, x.child)),
+                         num(x.from),
                          num(x.to), num(x.absolute), num(x.relative), sensitivityMethodName(x.method)});
     }
     if (!withParent) {
@@ -186,7 +189,7 @@ void renderSensitivityTable(std::ostream& out, const RunResult& run) {
     out << "\nsensitivity (one weight swept over [0, 1], its siblings rescaled in proportion)\n";
     if (r.parents.empty()) out << "  no parent with two or more children above the last level\n";
     for (const ParentSensitivity& p : r.parents) {
-        out << "\nparent " << sensitivityParent(p) << "\n";
+        out << "\nparent " << visible(sensitivityParent(p)) << "\n";
         tableChildren(out, p);
         tableSwaps(out, r, p);
         tableCritical(out, r, "most critical", p.critical, false);

@@ -8,6 +8,7 @@
 #include "report/DiagnosticsReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
+#include "text/Visible.h"
 #include "text/Width.h"
 
 namespace {
@@ -20,8 +21,8 @@ std::string number(double value) {
 
 std::string heading(const FlowView& view) {
     std::string text = view.analysis;
-    if (!view.step.empty()) text += view.analysis == "member" ? ": " + view.step : ", step " + view.step;
-    if (view.level > 0) text += " \xE2\x80\x94 level " + std::to_string(view.level) + ". " + view.levelName;
+    if (!view.step.empty()) text += view.analysis == "member" ? ": " + visible(view.step) : ", step " + view.step;
+    if (view.level > 0) text += " \xE2\x80\x94 level " + std::to_string(view.level) + ". " + visible(view.levelName);
     return text;
 }
 
@@ -32,7 +33,7 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
     const std::vector<std::string> head{"rank", "name", "position", "weight", "potential"};
     std::vector<std::vector<std::string>> cells{head};
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        cells.push_back({std::to_string(rank[i]), rows[i].name, rows[i].position, number(rows[i].weight),
+        cells.push_back({std::to_string(rank[i]), visible(rows[i].name), visible(rows[i].position), number(rows[i].weight),
                          number(rows[i].potential)});
     }
     std::vector<std::size_t> widths(head.size(), 0);
@@ -53,7 +54,7 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
 
 void renderFlow(std::ostream& out, const RunResult& run, const FlowView& view) {
     const FlowResult& flow = *view.flow;
-    for (const std::string& message : flow.messages) out << message;
+    for (const std::string& message : flow.messages) out << visibleLines(message);
     for (const ComponentResult& component : flow.components) {
         out << "\n" << heading(view);
         if (flow.components.size() > 1) out << ", component " << component.number;
@@ -63,7 +64,9 @@ void renderFlow(std::ostream& out, const RunResult& run, const FlowView& view) {
     const std::vector<NodeRow> leftOut = leftOutRows(run, flow);
     if (leftOut.empty()) return;
     out << "  left out, no judgement reaches them:";
-    for (const NodeRow& row : leftOut) out << " " << row.name << (row.position.empty() ? "" : " (" + row.position + ")");
+    for (const NodeRow& row : leftOut) {
+        out << " " << visible(row.name) << (row.position.empty() ? "" : " (" + visible(row.position) + ")");
+    }
     out << "\n";
 }
 
@@ -71,18 +74,18 @@ void renderMemberWeights(std::ostream& out, const GroupResult& group) {
     if (group.memberWeights.empty()) return;
     out << "\nmember weights (as given \xE2\x86\x92 as used)\n";
     std::size_t width = 6;
-    for (const auto& kv : group.memberWeights.back()) width = std::max(width, displayWidth(kv.first));
+    for (const auto& kv : group.memberWeights.back()) width = std::max(width, displayWidth(visible(kv.first)));
     for (const auto& [member, used] : group.memberWeights.back()) {
         auto given = group.initialWeights.find(member);
-        out << "  " << padded(member, width, true) << "  "
+        out << "  " << padded(visible(member), width, true) << "  "
             << padded(given == group.initialWeights.end() ? "" : number(given->second), 8, false) << "  "
             << padded(number(used), 8, false) << "\n";
     }
 }
 
 void renderTreeNode(std::ostream& out, const Hierarchy& h, int node, int depth) {
-    out << std::string(2 * static_cast<std::size_t>(depth), ' ') << h.nodeName(node) << " (" << h.position(node)
-        << ")\n";
+    out << std::string(2 * static_cast<std::size_t>(depth), ' ') << visible(h.nodeName(node)) << " ("
+        << h.position(node) << ")\n";
     std::vector<int> children = h.nodeSuccessors(node);
     std::reverse(children.begin(), children.end());  // in the order given
     for (int child : children) renderTreeNode(out, h, child, depth + 1);
@@ -91,8 +94,8 @@ void renderTreeNode(std::ostream& out, const Hierarchy& h, int node, int depth) 
 }  // namespace
 
 void renderTable(std::ostream& out, const RunResult& run) {
-    out << run.name;
-    if (!run.htype.empty() && run.model != Model::group) out << " (" << run.htype << ")";
+    out << visible(run.name);
+    if (!run.htype.empty() && run.model != Model::group) out << " (" << visible(run.htype) << ")";
     out << "\n";
     if (run.model == Model::group) renderMemberWeights(out, run.group);
     for (const FlowView& view : flowViews(run)) renderFlow(out, run, view);
@@ -109,6 +112,7 @@ void renderTable(std::ostream& out, const RunResult& run) {
 }
 
 void renderHierarchyTree(std::ostream& out, const Hierarchy& h) {
-    out << h.name() << " (base " << h.base() << ", aggregation " << h.aggregation() << ", " << h.htype() << ")\n";
+    out << visible(h.name()) << " (base " << h.base() << ", aggregation " << visible(h.aggregation()) << ", "
+        << visible(h.htype()) << ")\n";
     for (int node : h.levelNodes(h.firstLevel())) renderTreeNode(out, h, node, 1);
 }

@@ -9,6 +9,7 @@
 #include "hierarchy/Hierarchy.h"
 #include "report/DiagnosticsReport.h"
 #include "text/Position.h"
+#include "text/Visible.h"
 #include "text/Width.h"
 #include "text/maps.h"
 #include "text/strings.h"
@@ -62,11 +63,18 @@ void renderInconsistency(std::ostream& out, const ComponentResult& c, int w) {
 }
 
 void renderMessages(std::ostream& out, const std::vector<std::string>& messages) {
-    for (const std::string& message : messages) out << message;
+    for (const std::string& message : messages) out << visibleLines(message);
+}
+
+// The map with its keys (names from the input) as visible() shows them.
+std::map<std::string, double> visibleKeys(const std::map<std::string, double>& values) {
+    std::map<std::string, double> shown;
+    for (const auto& [key, value] : values) shown.emplace(visible(key), value);
+    return shown;
 }
 
 void renderFrame(std::ostream& out, const RunResult& run) {
-    out << "\n --------------------------- \n  HIERARCHY  (" << run.name << ")\n";
+    out << "\n --------------------------- \n  HIERARCHY  (" << visible(run.name) << ")\n";
 }
 
 // The name of the node at a vertex's position "L.k"; any other vertex labels itself.
@@ -85,10 +93,11 @@ void renderNamedWeights(std::ostream& out, const FlowResult& flow, const std::ve
     out << "    Weights:\n";
     for (const ComponentResult& c : flow.components) {
         std::size_t width = 12;
-        for (const auto& entry : c.weights) width = std::max(width, displayWidth(nodeName(names, entry.first)));
+        for (const auto& entry : c.weights) width = std::max(width, displayWidth(visible(nodeName(names, entry.first))));
         const std::string label = "Comp_" + std::to_string(c.number) + " (node -> W)";
-        showSortedMapAs(out, c.weights, label, 22, 0,
-                        [&names, width](const std::string& v) { return padded(nodeName(names, v), width, false); });
+        showSortedMapAs(out, c.weights, label, 22, 0, [&names, width](const std::string& v) {
+            return padded(visible(nodeName(names, v)), width, false);
+        });
         renderInconsistency(out, c, static_cast<int>(width) - 2);
     }
     out << "\n";
@@ -96,7 +105,7 @@ void renderNamedWeights(std::ostream& out, const FlowResult& flow, const std::ve
 
 void renderLevels(std::ostream& out, const RunResult& run, const std::vector<LevelResult>& levels) {
     for (const LevelResult& level : levels) {
-        out << "\n  Level " << level.level << ". " << level.name << "\n";
+        out << "\n  Level " << level.level << ". " << visible(level.name) << "\n";
         if (!level.flow) continue;
         renderMessages(out, level.flow->messages);
         if (run.labelByName) {
@@ -114,14 +123,14 @@ void renderTopDown(std::ostream& out, const RunResult& run) {
     if (r.root.empty()) {
         out << " --------------------------\n\n";
     } else {
-        out << "  Restriction (root = " << r.root << ")\n --------------------------\n\n";
+        out << "  Restriction (root = " << visible(r.root) << ")\n --------------------------\n\n";
     }
     if (!r.initialWeights) return;
     if (r.root.empty()) {
         showMap(out, *r.initialWeights, "init.weight", 13, 7);
     } else {
         auto root = r.initialWeights->find(r.root);
-        out << " init.weight:\n    " << r.root << " -> " << (root == r.initialWeights->end() ? 0.0 : root->second)
+        out << " init.weight:\n    " << visible(r.root) << " -> " << (root == r.initialWeights->end() ? 0.0 : root->second)
             << "\n";
     }
     if (!r.flowNorms.empty()) showMap(out, r.flowNorms, "flow.norm", 11, 7);
@@ -136,7 +145,7 @@ void renderCriteria(std::ostream& out, const RunResult& run) {
     showMap(out, r.criteriaWeights, "  init.weight", 8, 8);
     showMap(out, r.flowNorms, "  flow.norm", 8, 8);
     out << "\n";
-    renderFlowWeights(out, *r.joined, "  Aggregation by criteria: " + r.joined->name, 22, 12);
+    renderFlowWeights(out, *r.joined, "  Aggregation by criteria: " + visible(r.joined->name), 22, 12);
     renderDiagnosticsText(out, *r.joined, "  ");
     for (const auto& [criterion, levels] : r.criterionLevels) {
         out << "  Criterion " << criterion << ":\n";
@@ -148,20 +157,20 @@ void renderDual(std::ostream& out, const RunResult& run) {
     out << "  model: " << run.htype << "\n -------------------\n \n";
     const DualResult& r = run.dual;
     if (!r.converged) return;
-    showSortedMap(out, r.steps.back().weights, "Fixed point", 14, 8);
+    showSortedMapAs(out, r.steps.back().weights, "Fixed point", 14, 8, visible);
     out << "\n   laststep = " << r.steps.size() << "\n   error = " << r.steps.back().distance << "\n";
     for (const LevelResult& level : r.levels) {
         if (!level.flow) continue;
         std::ostringstream block;
         renderDiagnosticsText(block, *level.flow, "    ");
-        if (!block.str().empty()) out << "\n  Level " << level.level << ". " << level.name << "\n" << block.str();
+        if (!block.str().empty()) out << "\n  Level " << level.level << ". " << visible(level.name) << "\n" << block.str();
     }
 }
 
 void renderGroup(std::ostream& out, const RunResult& run) {
     const GroupResult& r = run.group;
-    out << "\n  ----------------------------------------\n     Group aggregation  (" << run.name
-        << ")\n     group type: " << r.gtype << "\n         method: " << r.method
+    out << "\n  ----------------------------------------\n     Group aggregation  (" << visible(run.name)
+        << ")\n     group type: " << visible(r.gtype) << "\n         method: " << visible(r.method)
         << "\n  ----------------------------------------\n\n";
     renderMessages(out, r.messages);
     if (!r.joined) return;
@@ -169,17 +178,17 @@ void renderGroup(std::ostream& out, const RunResult& run) {
         out << "  #   fix point  #\n  #   step: " << r.fixedPointStep << "\n  #  error: " << r.fixedPointDistance
             << "\n\n";
     }
-    showMap(out, r.initialWeights, "Initial member weights", 24, 7);
+    showMap(out, visibleKeys(r.initialWeights), "Initial member weights", 24, 7);
     out << "\n";
-    renderFlowWeights(out, *r.joined, "  Weight (" + r.joined->name + ")", 20, 7);
+    renderFlowWeights(out, *r.joined, "  Weight (" + visible(r.joined->name) + ")", 20, 7);
     renderDiagnosticsText(out, *r.joined, "  ");
     for (const auto& [member, flow] : r.members) {
         std::ostringstream block;
         renderDiagnosticsText(block, flow, "    ");
-        if (!block.str().empty()) out << "  Member " << member << ":\n" << block.str();
+        if (!block.str().empty()) out << "  Member " << visible(member) << ":\n" << block.str();
     }
     renderAgreementText(out, r.agreement);
-    out << "\n  Aggregation method(group): " << r.groupMethod;
+    out << "\n  Aggregation method(group): " << visible(r.groupMethod);
 }
 
 // ---------------------------------------------------------------- --sensitivity
@@ -189,11 +198,12 @@ const char* methodName(SensitivityMethod method) { return method == SensitivityM
 // An alternative as "3.1 (A)", or its name alone where it has no other name.
 std::string alternative(const SensitivityResult& r, const std::string& vertex) {
     auto found = r.alternatives.find(vertex);
-    return found == r.alternatives.end() || found->second.empty() ? vertex : vertex + " (" + found->second + ")";
+    return visible(found == r.alternatives.end() || found->second.empty() ? vertex
+                                                                          : vertex + " (" + found->second + ")");
 }
 
 std::string named(const std::string& position, const std::string& name) {
-    return name.empty() || name == position ? position : position + " (" + name + ")";
+    return visible(name.empty() || name == position ? position : position + " (" + name + ")");
 }
 
 void renderInterval(std::ostream& out, const char* what, const StableInterval& i) {
@@ -249,8 +259,8 @@ void renderSensitivity(std::ostream& out, const SensitivityResult& r) {
 }
 
 void renderSummary(std::ostream& out, const RunResult& run) {
-    out << "\n  Aggregation method(s): " << run.aggregation << "\n  base: " << run.base << "\n  call: ";
-    for (const std::string& word : run.call) out << word << " ";
+    out << "\n  Aggregation method(s): " << visible(run.aggregation) << "\n  base: " << run.base << "\n  call: ";
+    for (const std::string& word : run.call) out << visible(word) << " ";
     out << "\n\n";
 }
 
@@ -264,7 +274,7 @@ void renderFlowWeights(std::ostream& out, const FlowResult& flow, const std::str
         if (labelsKeepNameOrder(c.weights)) {
             showSortedMapAs(out, c.weights, label, labelWidth, keyWidth, vertexLabel);
         } else {
-            showSortedMap(out, byLabel(c.weights), label, labelWidth, keyWidth);
+            showSortedMapAs(out, byLabel(c.weights), label, labelWidth, keyWidth, visible);
         }
         renderInconsistency(out, c, keyWidth - 2);
     }
@@ -289,7 +299,7 @@ void renderText(std::ostream& out, const RunResult& run) {
 
 void renderHierarchy(std::ostream& out, const Hierarchy& h) {
     out << "\n  Printing hierarchy... \n\n";
-    out << "  Name: " << h.name() << "\n";
+    out << "  Name: " << visible(h.name()) << "\n";
     out << "  Base: " << h.base() << "\n";
     showMMap(out, h.structure(), "structure: (lev => nodes)", 10, 2);
     out << "    children:  (prnt -> chld)\n";
