@@ -53,5 +53,23 @@ void checkRawText(const SourceText& source, const std::string& path, std::vector
 Diagnostic diagnosticOf(const Failure& failure, const SourceText& source, const std::string& path,
                         std::size_t line, Severity severity = Severity::error);
 
+// Where a failure becomes a collected problem of --check, the only place below the driver
+// that catches one: runs `step`, and a failure it ends with is added to `out` as a
+// diagnostic at its item (or `line`), under `section` when it names none. Returns whether
+// the step ended normally.
+template <typename Step>
+bool collectProblem(const Step& step, const SourceText& source, const std::string& path, std::size_t line,
+                    std::vector<Diagnostic>& out, const std::string& section = {}) {
+    try {
+        step();
+        return true;
+    } catch (const Failure& failure) {
+        Diagnostic d = diagnosticOf(failure, source, path, line);
+        if (d.section.empty()) d.section = section;
+        out.push_back(std::move(d));
+        return false;
+    }
+}
+
 // Text on one line: line breaks and runs of blanks become one blank, ends trimmed.
 std::string oneLine(const std::string& text);

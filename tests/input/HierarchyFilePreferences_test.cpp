@@ -72,7 +72,7 @@ TEST(LoadPreferences, StoresOneArcTextPerArcInWrittenOrder) {
         TempFile file(parents + c.statements + "aggregation:{sum};");
         HierarchyFile reader(file.path());
         reader.load();
-        EXPECT_EQ(reader.preferences_, c.expected) << c.statements;
+        EXPECT_EQ(reader.preferences(), c.expected) << c.statements;
     }
 }
 

@@ -40,17 +40,17 @@ HierarchyFile loaded(const std::string& content) {
 
 TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
     const HierarchyFile r = loaded(carFile);
-    EXPECT_EQ(r.name_, "Car");
-    EXPECT_EQ(r.base_, "2");
-    EXPECT_EQ(r.levels_, (std::vector<std::string>{"Goal", "Criteria", "Cars"}));
-    EXPECT_EQ(r.structure_, (NameGroups{{"Goal", {"G"}}, {"Criteria", {"Price", "Comfort"}}, {"Cars", {"A", "B", "C"}}}));
-    EXPECT_EQ(r.children_, (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1", "3.2", "3.3"}}, {"2.2", {"3.1", "3.2", "3.3"}}}));
-    EXPECT_EQ(r.initWeights_, (Weights{{"1.1", 1}}));
-    EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 0}, {"2.1", 2}, {"2.2", 0}}));
-    EXPECT_EQ(r.preferences_, (MMap{{"1.1", "(2.1,2.2):2"}, {"2.1", "(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4"},
+    EXPECT_EQ(r.name(), "Car");
+    EXPECT_EQ(r.base(), "2");
+    EXPECT_EQ(r.levels(), (std::vector<std::string>{"Goal", "Criteria", "Cars"}));
+    EXPECT_EQ(r.structure(), (NameGroups{{"Goal", {"G"}}, {"Criteria", {"Price", "Comfort"}}, {"Cars", {"A", "B", "C"}}}));
+    EXPECT_EQ(r.children(), (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1", "3.2", "3.3"}}, {"2.2", {"3.1", "3.2", "3.3"}}}));
+    EXPECT_EQ(r.initialWeights(), (Weights{{"1.1", 1}}));
+    EXPECT_EQ(r.flowNorms(), (Weights{{"1.1", 0}, {"2.1", 2}, {"2.2", 0}}));
+    EXPECT_EQ(r.preferences(), (MMap{{"1.1", "(2.1,2.2):2"}, {"2.1", "(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4"},
                                     {"2.2", "(3.2,3.1):2,(3.3,3.2):0.5"}}));
-    EXPECT_EQ(r.aggregation_, "sum");
-    EXPECT_EQ(r.htype_, "top-down");
+    EXPECT_EQ(r.aggregation(), "sum");
+    EXPECT_EQ(r.htype(), "top-down");
     // Each section knows the line where its statement starts.
     EXPECT_EQ(r.sectionLine("name"), 2u);
     EXPECT_EQ(r.sectionLine("preferences"), 9u);
@@ -66,38 +66,38 @@ TEST(SectionLoaders, RepeatedSectionsAddOrReplace) {
         "children:{1.1:{2.1}};flownorm:{1.1:3};children:{1.1:{2.2},2.1:{3.1}};"
         "weight:{1.1:0.1,2.1:1};weight:{2.1:4};"
         "aggregation:{{average}};aggregation:{sum};htype:{Dual};");
-    EXPECT_EQ(r.name_, "B");
-    EXPECT_EQ(r.base_, "1.5");
-    EXPECT_EQ(r.levels_, (std::vector<std::string>{"L1", "L2", "L3"}));
+    EXPECT_EQ(r.name(), "B");
+    EXPECT_EQ(r.base(), "1.5");
+    EXPECT_EQ(r.levels(), (std::vector<std::string>{"L1", "L2", "L3"}));
     // Equal keys keep file order across statements.
-    EXPECT_EQ(r.structure_, (NameGroups{{"L1", {"g", "h"}}, {"L2", {"x", "y"}}}));
-    EXPECT_EQ(r.children_, (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1"}}}));
+    EXPECT_EQ(r.structure(), (NameGroups{{"L1", {"g", "h"}}, {"L2", {"x", "y"}}}));
+    EXPECT_EQ(r.children(), (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1"}}}));
     // A later "children" statement resets its parents' flow norms to 0.
-    EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 0}, {"2.1", 0}}));
+    EXPECT_EQ(r.flowNorms(), (Weights{{"1.1", 0}, {"2.1", 0}}));
     // Weights are read in single precision.
-    EXPECT_EQ(r.initWeights_, (Weights{{"1.1", static_cast<double>(0.1f)}, {"2.1", 4}}));
-    EXPECT_EQ(r.aggregation_, "sum");
-    EXPECT_EQ(r.htype_, "Dual");
+    EXPECT_EQ(r.initialWeights(), (Weights{{"1.1", static_cast<double>(0.1f)}, {"2.1", 4}}));
+    EXPECT_EQ(r.aggregation(), "sum");
+    EXPECT_EQ(r.htype(), "Dual");
 }
 
 TEST(SectionLoaders, BracesOfTheAggregationValueAreDropped) {
-    EXPECT_EQ(loaded("aggregation:{{average}};").aggregation_, "average");
+    EXPECT_EQ(loaded("aggregation:{{average}};").aggregation(), "average");
 }
 
 TEST(SectionLoaders, NumbersAcceptedAsWhole) {
     const HierarchyFile r = loaded(
         "name:{X};base:{.5e1};levels:{A};structure:{A:{a}};children:{1.1:{2.1}};"
         "weight:{1.1:+2,1.2:.5,1.3:1e-3,1.4:3.};flownorm:{1.1:2.5E+2};aggregation:{sum};");
-    EXPECT_EQ(r.base_, ".5e1");
-    EXPECT_EQ(r.initWeights_, (Weights{{"1.1", 2}, {"1.2", 0.5}, {"1.3", static_cast<double>(1e-3f)}, {"1.4", 3}}));
-    EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 250}}));
+    EXPECT_EQ(r.base(), ".5e1");
+    EXPECT_EQ(r.initialWeights(), (Weights{{"1.1", 2}, {"1.2", 0.5}, {"1.3", static_cast<double>(1e-3f)}, {"1.4", 3}}));
+    EXPECT_EQ(r.flowNorms(), (Weights{{"1.1", 250}}));
 }
 
 TEST(SectionLoaders, GroupFileKeysAreIgnored) {
     const HierarchyFile plain = loaded("name:{X};aggregation:{sum};");
     const HierarchyFile mixed = loaded("members:{a,b};name:{X};gtype:{g};interface:{i};method:{m};aggregation:{sum};");
-    EXPECT_EQ(mixed.name_, plain.name_);
-    EXPECT_EQ(mixed.aggregation_, plain.aggregation_);
+    EXPECT_EQ(mixed.name(), plain.name());
+    EXPECT_EQ(mixed.aggregation(), plain.aggregation());
 }
 
 TEST(SectionOrderErrors, ASectionBeforeTheOneItNeedsStops) {
