@@ -89,7 +89,6 @@ void readStatement(Reading& r, HierarchyFile& text, Statement statement, std::si
 SourceText::SourceText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
-    readable_ = true;
     std::string line;
     while (std::getline(in, line)) lines_.push_back(line);
     if (!lines_.empty() && lines_[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines_[0].replace(0, 3, "   ");

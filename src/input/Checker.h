@@ -29,7 +29,6 @@ struct Diagnostic {
 class SourceText {
 public:
     explicit SourceText(const std::string& path);
-    bool readable() const { return readable_; }
     const std::vector<std::string>& lines() const { return lines_; }
     // (line, column) of the first place at or after `line` where `item` is written (blanks
     // and tabs of the file skipped while matching); the line's first character when it is
@@ -38,7 +37,6 @@ public:
 
 private:
     std::vector<std::string> lines_;
-    bool readable_ = false;
 };
 
 // The problems a reader would fail with, one per statement at most, and the warnings about

@@ -95,7 +95,7 @@ private:
     NameGroups structure_;                    // level name -> node names
     NameGroups children_;                     // parent -> children
     // parent -> arc list "(a,b):2,(b,c):1" as written (one entry per list, in file order);
-    // arcText::arcTexts cuts a list into its arc texts
+    // arcText::forEachArc walks a list's arcs
     std::multimap<std::string, std::string> preferences_;
     std::map<std::string, double> initWeights_;  // node -> initial weight
     std::map<std::string, double> flowNorms_;    // parent -> flow norm (0: none given)

@@ -1,11 +1,14 @@
-// What the section loaders store, and the errors of section order and of unreadable
-// numbers and groups.
+// What the section readers hand over, the errors of section order and of unreadable
+// numbers and groups, and where each failure is located.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "input/Checker.h"
 #include "input/HierarchyFile.h"
 #include "input/reader_test_util.h"
 
@@ -168,4 +171,61 @@ TEST(SectionInputErrors, UnreadableNumbersAndGroupsStop) {
          error("Children group has no braced list", "1.1:{2.1:{3.1}}")},
     };
     for (const auto& c : cases) expectLoadFails(c);
+}
+
+// Every failure is located where it is thrown: in the file, at the line of its item (found
+// from its statement's line on) or of its statement, under the statement's key; a fault of
+// the file as a whole at no line. --check reads by the same table of sections and reports
+// the same message as its first error, at the same line.
+TEST(SectionFailures, LocatedAtTheirItemAndAlikeInCheck) {
+    struct Case {
+        std::string label;
+        std::string file;
+        std::size_t line;     // of the reader's failure; 0: the file as a whole
+        std::string section;  // the reader's failure's
+    };
+    const std::string head = "name:{X};\nlevels:{A,B};\n";
+    const std::string parents = head + "structure:{A:{a},B:{b1,b2}};\nchildren:{1.1:{2.1,2.2}};\n";
+    const std::vector<Case> cases = {
+        {"item on a later line", head + "structure:{A:{a},\n  B:b1};\naggregation:{sum};", 4, "structure"},
+        {"item on the statement's line", head + "base:{2x};\naggregation:{sum};", 3, "base"},
+        {"section before the one it needs", "name:{X};\n\nstructure:{A:{a}};\naggregation:{sum};", 3, "structure"},
+        {"unbalanced braces", head + "structure:{A:{a};\naggregation:{sum};", 3, ""},
+        {"unknown key", "name:{X};\nweights:{1.1:1};", 2, ""},
+        {"arc on a later line", parents + "preferences:{1.1:{(2.1,2.2):1,\n(2.2,2.1):x}};\naggregation:{sum};", 6,
+         "preferences"},
+        {"arc without its pair", parents + "preferences:{1.1:{(2.1):1}};\naggregation:{sum};", 5, "preferences"},
+        {"not a parent", parents + "preferences:{\n\n3.1:{(2.1,2.2):1}};\naggregation:{sum};", 7, "preferences"},
+        {"parent added after the preferences",
+         parents + "preferences:{1.1:{(2.1,2.2):1}};\nchildren:{2.1:{2.2}};\naggregation:{sum};", 0, ""},
+        {"no aggregation", parents + "preferences:{1.1:{(2.1,2.2):1}};", 0, ""},
+    };
+    for (const Case& c : cases) {
+        TempFile file(c.file);
+        HierarchyFile reader(file.path());
+        const std::optional<Failure> failure = failureOf([&] { reader.load(); });
+        ASSERT_TRUE(failure) << c.label;
+        EXPECT_EQ(failure->source().file, file.path()) << c.label;
+        EXPECT_EQ(failure->source().line, c.line) << c.label;
+        EXPECT_EQ(failure->source().section, c.section) << c.label;
+
+        HierarchyFile checked(file.path());
+        const std::vector<Diagnostic> problems = checkHierarchyText(file.path(), checked);
+        const auto error = std::find_if(problems.begin(), problems.end(),
+                                        [](const Diagnostic& d) { return d.severity == Severity::error; });
+        ASSERT_NE(error, problems.end()) << c.label;
+        EXPECT_EQ(error->message, oneLine(failure->message())) << c.label;
+        if (c.line > 0) {
+            EXPECT_EQ(error->line, c.line) << c.label;
+        }
+    }
+}
+
+TEST(SectionFailures, AnUnreadableFileIsLocatedInIt) {
+    HierarchyFile reader("/nonexistent/korvan/hier.txt");
+    const std::optional<Failure> failure = failureOf([&] { reader.load(); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "Problem opening file: /nonexistent/korvan/hier.txt\n\n");
+    EXPECT_EQ(failure->source().file, "/nonexistent/korvan/hier.txt");
+    EXPECT_EQ(failure->source().line, 0u);
 }
