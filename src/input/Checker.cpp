@@ -73,7 +73,7 @@ void readStatement(Reading& r, HierarchyFile& text, Statement statement, std::si
     const std::size_t line = statement.line;
     collectProblem(
         [&] {
-            checkKeys({statement}, HierarchyFile::reservedWords(), r.path, r.path);
+            checkKey(statement, HierarchyFile::reservedWords(), r.path);
             StatementPlace at{r.path, line, "", false};
             checkBraces(statement.text, number, at);
             auto [key, value] = splitStatement(std::move(statement.text));

@@ -302,19 +302,21 @@ void checkKeys(const std::vector<Statement>& statements, const std::vector<std::
                     "  May be you forgot '-m' or '--members' option on the command line.\n\n")
                 .because("the file holds no statement"));
     }
-    for (const Statement& statement : statements) {
-        const StatementPlace at{path, statement.line, "", false};
-        const std::string head = statement.text.substr(0, statement.text.find('{'));
-        if (head.find(':') == std::string::npos) {
-            at.fail(Failure(" Missing  ':' after '" + head + "' in line:\n   -" + statement.text + "\n")
-                        .because("missing ':' after '" + head + "'"));
-        }
-        const std::string key = head.substr(0, head.size() - 1);
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-            at.fail(Failure("\n Termin     ---" + key + "---   in input file is not correct.\n\n Should be one of:\n   " +
-                            sjoin(keys, ',') + "\n\n")
-                        .because("unknown key '" + key + "'"));
-        }
+    for (const Statement& statement : statements) checkKey(statement, keys, path);
+}
+
+void checkKey(const Statement& statement, const std::vector<std::string>& keys, const std::string& path) {
+    const StatementPlace at{path, statement.line, "", false};
+    const std::string head = statement.text.substr(0, statement.text.find('{'));
+    if (head.find(':') == std::string::npos) {
+        at.fail(Failure(" Missing  ':' after '" + head + "' in line:\n   -" + statement.text + "\n")
+                    .because("missing ':' after '" + head + "'"));
+    }
+    const std::string key = head.substr(0, head.size() - 1);
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        at.fail(Failure("\n Termin     ---" + key + "---   in input file is not correct.\n\n Should be one of:\n   " +
+                        sjoin(keys, ',') + "\n\n")
+                    .because("unknown key '" + key + "'"));
     }
 }
 

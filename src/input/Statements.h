@@ -57,6 +57,8 @@ std::size_t lineOfItem(const std::string& path, std::size_t fromLine, const std:
 // the file read, where a statement's failure is located.
 void checkKeys(const std::vector<Statement>& statements, const std::vector<std::string>& keys,
                const std::string& shown, const std::string& path);
+// The same for one statement (there is one).
+void checkKey(const Statement& statement, const std::vector<std::string>& keys, const std::string& path);
 
 // The braces of a statement: none, or a different number of "{" and "}", fail on standard
 // error with the statement and its number (from 1), located at `at`.
