@@ -10,15 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    PairsResult result = readPairs(in);
-    if (!result.error) {
+    // A failure with a message is an ordinary outcome: a table refused, or one that solves to none.
+    try {
+        PairsTable table = readPairs(in, "fuzz.csv");
         std::ostringstream out;
-        writeHierarchy(out, result.table);
+        writeHierarchy(out, table);
         RunResult run;
-        try {
-            solvePairs(std::move(result.table), HierarchyOptions{}, run);
-        } catch (const Failure&) {
-        }
+        solvePairs(std::move(table), HierarchyOptions{}, run);
+    } catch (const Failure&) {
     }
     return 0;
 }

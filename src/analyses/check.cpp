@@ -24,27 +24,19 @@ struct Context {
         const auto [line, column] = source.locate(text.sectionLine(section), item);
         out.push_back({path, line, column, severity, message, section, item});
     }
-    void fail(const Failure& failure, const std::string& section) {
-        Diagnostic d = diagnosticOf(failure, source, path, text.sectionLine(section));
-        if (d.section.empty()) d.section = section;
-        out.push_back(std::move(d));
+    // A failure of `step` as a problem in `section`.
+    template <typename Step>
+    void collect(const Step& step, const std::string& section) {
+        collectProblem(step, source, path, text.sectionLine(section), out, section);
     }
     std::string node(int n) const { return h.position(n) + " (" + h.nodeName(n) + ")"; }
 };
 
 void checkNumbers(Context& c, const std::string& method) {
     if (!(c.h.base() > 1)) c.add(Severity::error, "base", "", "Base should be > 1.");
-    try {
-        c.h.checkInitialWeights();
-    } catch (const Failure& failure) {
-        c.fail(failure, "weight");
-    }
+    c.collect([&] { c.h.checkInitialWeights(); }, "weight");
     const std::string final = method.empty() ? c.h.aggregation() : method;
-    try {
-        Edgelist::checkAggmethod(final);
-    } catch (const Failure& failure) {
-        c.fail(failure, "aggregation");
-    }
+    c.collect([&] { Edgelist::checkAggmethod(final); }, "aggregation");
     const std::string htype = Hierarchy::invalidHtypeMessage(c.h.htype());
     if (!htype.empty()) c.add(Severity::warning, "htype", c.h.htype(), oneLine(htype));
 }
@@ -173,13 +165,13 @@ std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::s
     if (!readerErrors) {
         const SourceText source(path);
         Hierarchy h(path);
-        try {
-            h.load();
-            Context c{h, text, source, path, out};
-            checkLoaded(c, method);
-        } catch (const Failure& failure) {
-            out.push_back(diagnosticOf(failure, source, path, failure.source().line));
-        }
+        collectProblem(
+            [&] {
+                h.load();
+                Context c{h, text, source, path, out};
+                checkLoaded(c, method);
+            },
+            source, path, 0, out);
     }
     sortDiagnostics(out);
     return out;
@@ -196,15 +188,16 @@ struct MemberFile {
 
 MemberFile readMember(const std::string& path) {
     MemberFile member{path, "", {}};
-    try {
-        Hierarchy h(path);
-        h.load();
-        member.name = h.name();
-        member.alternatives = h.levelNodeNames(h.lastLevel());
-        member.levels = h.levels().size();
-    } catch (const Failure&) {
-        // its problems are reported by checkHierarchyFile
-    }
+    std::vector<Diagnostic> reported;  // its problems are reported by checkHierarchyFile
+    collectProblem(
+        [&] {
+            Hierarchy h(path);
+            h.load();
+            member.name = h.name();
+            member.alternatives = h.levelNodeNames(h.lastLevel());
+            member.levels = h.levels().size();
+        },
+        SourceText(path), path, 0, reported);
     return member;
 }
 
@@ -217,7 +210,7 @@ void checkMembers(const GroupInfo& info, const SourceText& source, const std::st
     for (const MemberFile& file : files) {
         if (file.name.empty()) continue;
         named.insert(file.name);
-        if (std::find(info.members.begin(), info.members.end(), file.name) == info.members.end()) {
+        if (std::find(info.members().begin(), info.members().end(), file.name) == info.members().end()) {
             out.push_back({file.path, 1, 1, Severity::warning, "no member of the group is named '" + file.name +
                                                                    "': the file is left out"});
             continue;
@@ -251,7 +244,7 @@ void checkMembers(const GroupInfo& info, const SourceText& source, const std::st
     }
     double sum = 0;
     bool active = false;
-    for (const auto& [member, weight] : info.weights) {
+    for (const auto& [member, weight] : info.weights()) {
         sum += weight;
         active = active || (weight > 0 && named.count(member));
     }
@@ -261,7 +254,7 @@ void checkMembers(const GroupInfo& info, const SourceText& source, const std::st
         out.push_back({infoPath, line, column, Severity::error,
                        "Input error! The group has no active member (a member with a hierarchy file and a weight > 0)."});
     }
-    for (const std::string& member : info.members) {
+    for (const std::string& member : info.members()) {
         if (named.count(member)) continue;
         const auto [line, column] = source.locate(1, member);
         out.push_back({infoPath, line, column, Severity::warning, "member '" + member + "' has no hierarchy file"});
@@ -276,14 +269,10 @@ std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::s
     const SourceText source(infoPath);
     checkRawText(source, infoPath, out);
     GroupInfo info(folder);
-    try {
+    collectProblem([&] {
         info.load();
-        const std::string final = method.empty() || method == "undef" ? info.aggmethod : method;
-        try {
-            Edgelist::checkAggmethod(final);
-        } catch (const Failure& failure) {
-            out.push_back(diagnosticOf(failure, source, infoPath, source.locate(1, "aggregation").first));
-        }
+        const std::string final = method.empty() || method == "undef" ? info.aggregation() : method;
+        collectProblem([&] { Edgelist::checkAggmethod(final); }, source, infoPath, source.locate(1, "aggregation").first, out);
         std::vector<MemberFile> files;
         for (const auto& path : info.files(".txt")) {
             const std::vector<Diagnostic> member = checkHierarchyFile(path.string(), method == "undef" ? "" : method);
@@ -291,9 +280,7 @@ std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::s
             files.push_back(readMember(path.string()));
         }
         checkMembers(info, source, infoPath, files, out);
-    } catch (const Failure& failure) {
-        out.push_back(diagnosticOf(failure, source, infoPath, failure.source().line));
-    }
+    }, source, infoPath, 0, out);
     sortDiagnostics(out);
     return out;
 }

@@ -38,9 +38,9 @@ double weightOf(const std::map<std::string, double>& weights, const std::string&
 // In a dual group or an iterated one the alternatives are the members themselves.
 void checkAlternativesAreMembers(const Hierarchy& member, const GroupInfo& group) {
     const std::vector<std::string> names = member.levelNodeNames(member.lastLevel());
-    if (names == group.members) return;
+    if (names == group.members()) return;
     throw Failure(" Alternative names error!\n  DM " + member.name() + ". Please correct.\n   - info  members: " +
-                  sjoin(group.members, ',') + "\n   - " + member.name() + "  vnames: " + sjoin(names, ',') +
+                  sjoin(group.members(), ',') + "\n   - " + member.name() + "  vnames: " + sjoin(names, ',') +
                   "\n\n\n  The group is not of dual type.\n\n");
 }
 
@@ -77,7 +77,7 @@ FlowResult byName(FlowResult flow, const Hierarchy& member) {
 }
 
 std::map<std::string, double> normalizedMemberWeights(const GroupInfo& group) {
-    std::map<std::string, double> weights = group.weights;
+    std::map<std::string, double> weights = group.weights();
     double sum = 0;
     for (const auto& kv : weights) sum += kv.second;
     if (sum == 0) throw Failure("\n  Input error! The member weights of the group sum to 0.\n");
@@ -138,7 +138,7 @@ std::vector<std::string> GroupSolver::activeFiles(const GroupInfo& group, const 
     for (const auto& path : group.files(".txt")) {
         const Hierarchy& m = member(path.string());
         found.push_back(m.name());
-        if (!contains(group.members, m.name())) continue;
+        if (!contains(group.members(), m.name())) continue;
         const auto [first, fresh] = declaredBy.emplace(m.name(), path.string());
         if (!fresh) {
             throw Failure("\n  Input error! The member '" + m.name() + "' is declared by two files: " + first->second +
@@ -150,9 +150,9 @@ std::vector<std::string> GroupSolver::activeFiles(const GroupInfo& group, const 
             files.push_back(path.string());
             active.push_back(m.name());
         }
-        if (group.gtype == "dual" || group.method == "iterate") checkAlternativesAreMembers(m, group);
+        if (group.gtype() == "dual" || group.method() == "iterate") checkAlternativesAreMembers(m, group);
     }
-    std::vector<std::string> listed = group.members;
+    std::vector<std::string> listed = group.members();
     std::sort(listed.begin(), listed.end());
     std::sort(found.begin(), found.end());
     std::vector<std::string> missing;
@@ -175,7 +175,7 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     const double weight = weightOf(weights, m.name());
     if (override_ != "undef") m.setAggregation(override_);
     result_.memberMethods.push_back(m.name() + ":" + m.aggregation());
-    if (group.gtype == "dual") dropSelfJudgements(m);
+    if (group.gtype() == "dual") dropSelfJudgements(m);
     m.setDiagnose(diagnose_);
     m.normalizeInitialWeights();
     std::vector<LevelResult> levels;
@@ -226,7 +226,7 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
     memberFlows_.clear();
     memberJudgements_.clear();
     auto flow = std::make_shared<Flow>("Group");
-    const std::string method = override_ != "undef" ? override_ : group.aggmethod;
+    const std::string method = override_ != "undef" ? override_ : group.aggregation();
     flow->setAggmethod(method);
     std::string joinedNames;
     const std::vector<std::string> files = activeFiles(group, weights);
@@ -280,17 +280,17 @@ void dropSelfJudgements(Hierarchy& member) {
 
 void loadGroup(GroupInfo& info, RunResult& run) {
     info.load();
-    run.name = info.name;
+    run.name = info.name();
     run.group.loaded = true;
-    run.group.gtype = info.gtype;
-    run.group.method = info.method;
-    run.group.initialWeights = info.weights;
+    run.group.gtype = info.gtype();
+    run.group.method = info.method();
+    run.group.initialWeights = info.weights();
 }
 
 void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result,
                 const DiagnoseOptions& diagnose) {
     GroupSolver solver(override.empty() ? "undef" : override, result, diagnose);
-    if (info.method != "iterate") {
+    if (info.method() != "iterate") {
         std::shared_ptr<Flow> flow = solver.aggregate(info);
         result.joined = takeResult(*flow);
         solver.diagnoseGroup(*flow);
@@ -301,7 +301,7 @@ void solveGroup(const GroupInfo& info, const std::string& override, GroupResult&
     double distance = 0;
     // Up to one more aggregation than updates of the weights.
     const int settled = iterateToFixedPoint(maxFixedPointSteps + 1, [&](int) {
-        std::map<std::string, double> previous = group.weights;
+        std::map<std::string, double> previous = group.weights();
         flow = solver.aggregate(group);
         std::map<std::string, double> current = flow->weight_.toMap();
         distance = euclideanDistance(previous, current);

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "analyses/sensitivity.h"
-#include "text/Failure.h"
 #include "text/Position.h"
 
 namespace {
@@ -129,12 +128,10 @@ void nameSensitivity(SensitivityResult& result) {
     result.alternatives.clear();
 }
 
-// The table's hierarchy (see pairs.h), named `file` in messages. Fails (Failure, on standard
-// error) with checkHierarchyOptions' reason.
+// The table's hierarchy (see pairs.h), named `file` in messages. Fails as
+// checkHierarchyOptions does.
 Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options) {
-    if (auto error = checkHierarchyOptions(table, options)) {
-        throw Failure("korvan: error: " + *error + "\n", Channel::err).because(*error);
-    }
+    checkHierarchyOptions(table, options);
     HierarchyParts parts;
     parts.name = options.name;
     parts.base = options.base;

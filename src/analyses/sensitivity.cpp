@@ -38,14 +38,22 @@ int targetNode(const Hierarchy& h, const std::string& target) {
     return found;
 }
 
-int resolveTarget(const Hierarchy& h, const std::string& target) {
+// The node a target names when it can be swept, else -1.
+int sweptTarget(const Hierarchy& h, const std::string& target) {
     const int node = targetNode(h, target);
-    if (node < 0 || !sweepable(h, node)) {
-        throw Failure("\n  Input error! --sensitivity '" + target +
-                          "': no parent of that position or unique name with two or more children above the "
-                          "last level.\n",
-                      Channel::err, target);
-    }
+    return node >= 0 && sweepable(h, node) ? node : -1;
+}
+
+Failure noSweptTarget(const std::string& target) {
+    return Failure("\n  Input error! --sensitivity '" + target +
+                       "': no parent of that position or unique name with two or more children above the "
+                       "last level.\n",
+                   Channel::err, target);
+}
+
+int resolveTarget(const Hierarchy& h, const std::string& target) {
+    const int node = sweptTarget(h, target);
+    if (node < 0) throw noSweptTarget(target);
     return node;
 }
 
@@ -158,13 +166,7 @@ void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& re
 }  // namespace
 
 void checkSensitivityTarget(const Hierarchy& h, const std::string& target) {
-    if (target.empty()) return;
-    try {
-        resolveTarget(h, target);
-    } catch (Failure& failure) {
-        failure.ofOption();
-        throw;
-    }
+    if (!target.empty() && sweptTarget(h, target) < 0) throw noSweptTarget(target).ofOption();
 }
 
 void analyseSensitivity(const Hierarchy& h, Model model, const std::string& root, const std::string& target,
@@ -187,7 +189,7 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
                              std::size_t limit, SensitivityResult& result) {
     result.requested = true;
     result.swapLimit = limit;
-    const std::string method = override.empty() || override == "undef" ? info.aggmethod : override;
+    const std::string method = override.empty() || override == "undef" ? info.aggregation() : override;
     std::vector<SweepArcs> sources;
     std::vector<double> weights;
     std::vector<std::string> labels;
@@ -197,10 +199,10 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
         Hierarchy m(path.string());
         m.load();
         auto weight = current.find(m.name());
-        if (std::find(info.members.begin(), info.members.end(), m.name()) == info.members.end()) continue;
+        if (std::find(info.members().begin(), info.members().end(), m.name()) == info.members().end()) continue;
         if (weight == current.end() || !(weight->second > 0)) continue;
         if (!override.empty() && override != "undef") m.setAggregation(override);
-        if (info.gtype == "dual") dropSelfJudgements(m);
+        if (info.gtype() == "dual") dropSelfJudgements(m);
         m.normalizeInitialWeights();
         std::vector<LevelResult> levels;
         m.solveLevels(levels);

@@ -56,14 +56,7 @@ PairsTable readTable(const std::string& file) {
         const std::string reason = std::string("cannot open the file: ") + std::strerror(errno);
         throw Failure("korvan: " + file + ": error: " + reason + "\n", Channel::err).because(reason);
     }
-    PairsResult read = readPairs(in);
-    if (read.error) {
-        const PairsError& e = *read.error;
-        std::string place = file + ":" + std::to_string(e.line);
-        if (e.column > 0) place += ":" + std::to_string(e.column);
-        throw Failure("korvan: " + place + ": error: " + e.message + "\n", Channel::err).because(e.message);
-    }
-    return std::move(read.table);
+    return readPairs(in, file);
 }
 
 void writeHierarchyFile(const PairsTable& table, const HierarchyOptions& hierarchy, const Options& options) {
@@ -73,9 +66,7 @@ void writeHierarchyFile(const PairsTable& table, const HierarchyOptions& hierarc
                       Channel::err);
     }
     Output output(options.toHierarchy);
-    if (auto error = writeHierarchy(output.stream(), table, hierarchy)) {
-        throw Failure("korvan: error: " + *error + "\n", Channel::err).because(*error);
-    }
+    writeHierarchy(output.stream(), table, hierarchy);
     output.commit();
 }
 

@@ -174,7 +174,7 @@ void runGroup(const Options& options, RunResult& result) {
     result.model = Model::group;
     GroupInfo info(options.file);
     loadGroup(info, result);
-    Edgelist::checkAggmethod(options.method.empty() || options.method == "undef" ? info.aggmethod : options.method);
+    Edgelist::checkAggmethod(options.method.empty() || options.method == "undef" ? info.aggregation() : options.method);
     solveGroup(info, options.method, result.group, options.diagnose);
     result.base = result.group.base;
     result.warnings = leftOutWarnings(result, nullptr);

@@ -11,13 +11,22 @@ void Hierarchy::load() {
     loadSections(text);
 }
 
-// The line of the failure's item in the file, from the line of its section on.
-static void locateItem(Failure& failure, const std::string& file) {
-    const ErrorSource& source = failure.source();
-    if (source.item.empty() || source.line == 0 || source.file != file) return;
-    const std::size_t line = lineOfItem(file, source.line, source.item);
-    if (line != source.line) failure.relocate(line);
+namespace {
+
+// Runs one step of the load that reads `section` of the file; a failure it ends with is
+// thrown again located at the section's line (or its item's, from there on). The steps fail
+// in lookups (a position, a level) that serve callers with no file too, so the failure is
+// located here, where the section a step reads is known, not where it is thrown.
+template <typename Step>
+void readingSection(const HierarchyFile& text, const char* section, const Step& step) {
+    try {
+        step();
+    } catch (Failure& failure) {
+        StatementPlace{text.fileName(), text.sectionLine(section), section, true}.fail(std::move(failure));
+    }
 }
+
+}  // namespace
 
 Hierarchy Hierarchy::built(std::string file, HierarchyParts parts) {
     Hierarchy h(std::move(file));
@@ -33,33 +42,20 @@ Hierarchy Hierarchy::built(std::string file, HierarchyParts parts) {
     return h;
 }
 
-// Each step's failure is located at the line of the section it reads.
 void Hierarchy::loadSections(HierarchyFile& text) {
-    std::string section;
-    try {
-        name_ = text.name_;
-        if (!text.base_.empty()) base_ = leadingDouble(text.base_);
-        section = "structure";
-        setStructure(text.levels_, std::move(text.structure_));
-        section = "children";
-        setChildren(text.children_);
-        section = "weight";
-        loadInitialWeights(text.initWeights_);
-        section = "flownorm";
-        setInitialFnorm(text.flownorm_);
-        section = "htype";
-        setHtype(text.htype_);
-        if (!text.aggregation_.empty()) aggregation_ = text.aggregation_;
-        section = "children";
-        setLevelParents();
-        section = "preferences";
-        setPreferences(text.preferences_, text.children_);
+    name_ = text.name();
+    if (!text.base().empty()) base_ = leadingDouble(text.base());
+    readingSection(text, "structure", [&] { setStructure(text.levels(), text.takeStructure()); });
+    readingSection(text, "children", [&] { setChildren(text.children()); });
+    readingSection(text, "weight", [&] { loadInitialWeights(text.initialWeights()); });
+    readingSection(text, "flownorm", [&] { setInitialFnorm(text.flowNorms()); });
+    readingSection(text, "htype", [&] { setHtype(text.htype()); });
+    if (!text.aggregation().empty()) aggregation_ = text.aggregation();
+    readingSection(text, "children", [&] { setLevelParents(); });
+    readingSection(text, "preferences", [&] {
+        setPreferences(text.preferences(), text.children());
         checkLooseEnds();
-    } catch (Failure& failure) {
-        failure.locate(file_, text.sectionLine(section), section);
-        locateItem(failure, file_);
-        throw;
-    }
+    });
 }
 
 // Joins the preferences of every parent of `level`, each scaled by the parent's weight

@@ -82,18 +82,9 @@ std::optional<arcText::ArcView> arcText::plainArcOf(std::string_view text) {
     return ArcView{first, second, intensityAfter(text, colon)};
 }
 
-std::vector<std::string_view> arcText::arcTexts(std::string_view list) {
-    std::vector<std::string_view> arcs;
-    forEachArcText(list, [&arcs](std::string_view arc) {
-        arcs.push_back(arc);
-        return true;
-    });
-    return arcs;
-}
-
 namespace {
 
-// Whether the comma at `i` separates two arcs by arcTexts' rule: the text since the
+// Whether the comma at `i` separates two arcs by arcTextEnd's rule: the text since the
 // previous comma holds a ":" followed by a whole number up to this comma.
 bool separatesArcs(std::string_view list, std::size_t i) {
     const std::size_t previous = i == 0 ? std::string_view::npos : list.rfind(',', i - 1);

@@ -25,17 +25,10 @@ struct ArcView {
 // but at its start and whose second end no ")" but at its end (every arc as written);
 // nothing for any other arc.
 std::optional<ArcView> plainArcOf(std::string_view text);
-// The arc texts of one parent's arc list "(a,b):1,(b,c):2", as views into the list. A
-// comma separates two arcs when the text between it and the ":" before it (holding no
-// "," or ":") is a whole number; any other comma belongs to an arc text.
-std::vector<std::string_view> arcTexts(std::string_view list);
-// Calls visit(arc) for every arc text of the list in order, as arcTexts cuts them,
-// without a vector of them (a list may hold millions); stops early once visit returns
-// false.
-template <typename Visit>
-void forEachArcText(std::string_view list, const Visit& visit);
-// Where the arc text that starts at list[start] ends, by arcTexts' rule: at the comma
-// that separates it from the next arc, or at the list's end.
+// Where the arc text that starts at list[start] of one parent's arc list
+// "(a,b):1,(b,c):2" ends: at the comma that separates it from the next arc, or at the
+// list's end. A comma separates two arcs when the text between it and the ":" before it
+// (holding no "," or ":") is a whole number; any other comma belongs to an arc text.
 std::size_t arcTextEnd(std::string_view list, std::size_t start);
 // An arc as written, "(first,second):number": ends that are not empty and hold none of
 // "(),:", and a plain decimal number (isPlainDecimal) up to the next "," or the list's
@@ -49,7 +42,7 @@ struct WrittenArc {
 // The arc as written that starts at list[start], read in one pass; nothing when the
 // text there is any other arc text.
 std::optional<WrittenArc> writtenArcAt(std::string_view list, std::size_t start);
-// The arcs of the list in order, as forEachArcText cuts them: each arc as written goes
+// The arcs of the list in order, as arcTextEnd cuts them: each arc as written goes
 // to written(WrittenArc) without being cut and read again, any other arc text to
 // other(text). Stops early once either returns false.
 template <typename Written, typename Other>
@@ -71,15 +64,6 @@ inline std::size_t arcText::arcTextEnd(std::string_view list, std::size_t start)
         }
     }
     return list.size();
-}
-
-template <typename Visit>
-void arcText::forEachArcText(std::string_view list, const Visit& visit) {
-    for (std::size_t start = 0; start < list.size();) {
-        const std::size_t end = arcTextEnd(list, start);
-        if (!visit(list.substr(start, end - start))) return;
-        start = end + 1;
-    }
 }
 
 inline std::optional<arcText::WrittenArc> arcText::writtenArcAt(std::string_view list, std::size_t start) {

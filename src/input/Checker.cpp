@@ -36,20 +36,6 @@ bool matchesAt(const std::vector<std::string>& lines, std::size_t line, std::siz
     return k == item.size();
 }
 
-// A section loader of the hierarchy file by key (the keys of group.info load nothing).
-void loadSection(HierarchyFile& text, const std::string& key, std::string value) {
-    if (key == "name") text.loadName(std::move(value));
-    else if (key == "base") text.loadBase(std::move(value));
-    else if (key == "levels") text.loadLevels(std::move(value));
-    else if (key == "structure") text.loadStructure(std::move(value));
-    else if (key == "weight") text.loadWeights(std::move(value));
-    else if (key == "children") text.loadChildren(std::move(value));
-    else if (key == "flownorm") text.loadFlowNorm(std::move(value));
-    else if (key == "preferences") text.loadPreferences(std::move(value));
-    else if (key == "aggregation") text.loadAggregationMethod(std::move(value));
-    else if (key == "htype") text.htype_ = std::move(value);
-}
-
 // The parents of a "children" value ("1.1:{..},2.1:{..}"), as written.
 std::vector<std::string> childrenParents(const std::string& value) {
     std::vector<std::string> parents;
@@ -81,22 +67,21 @@ void warnRepeatedParents(Reading& r, const std::string& value, std::size_t line)
     }
 }
 
-// One statement read; a failure becomes a diagnostic.
+// One statement read by the reader's table of sections; a failure becomes a diagnostic at
+// the statement's line, and the next statement is read.
 void readStatement(Reading& r, HierarchyFile& text, Statement statement, std::size_t number) {
     const std::size_t line = statement.line;
-    std::string section;
-    try {
-        checkKeys({statement}, HierarchyFile::reservedWords(), r.path, r.path);
-        checkBraces(statement.text, number);
-        auto [key, value] = splitStatement(std::move(statement.text));
-        section = key;
-        if (key == "children") warnRepeatedParents(r, value, line);
-        loadSection(text, key, std::move(value));
-    } catch (const Failure& failure) {
-        Diagnostic d = diagnosticOf(failure, r.source, r.path, line);
-        if (d.section.empty()) d.section = section;
-        r.out.push_back(std::move(d));
-    }
+    collectProblem(
+        [&] {
+            checkKey(statement, HierarchyFile::reservedWords(), r.path);
+            StatementPlace at{r.path, line, "", false};
+            checkBraces(statement.text, number, at);
+            auto [key, value] = splitStatement(std::move(statement.text));
+            at.key = std::move(key);
+            if (at.key == "children") warnRepeatedParents(r, value, line);
+            text.readSection(at.key, std::move(value), at);
+        },
+        r.source, r.path, line, r.out);
 }
 
 }  // namespace
@@ -104,7 +89,6 @@ void readStatement(Reading& r, HierarchyFile& text, Statement statement, std::si
 SourceText::SourceText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return;
-    readable_ = true;
     std::string line;
     while (std::getline(in, line)) lines_.push_back(line);
     if (!lines_.empty() && lines_[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines_[0].replace(0, 3, "   ");
@@ -201,32 +185,33 @@ std::vector<Diagnostic> checkHierarchyText(const std::string& path, HierarchyFil
     std::vector<Diagnostic> out;
     const SourceText source(path);
     std::vector<Statement> statements;
-    try {
-        statements = readStatements(path);
-        checkKeys(statements, HierarchyFile::reservedWords(), path, path);
-    } catch (const Failure& failure) {
-        if (statements.empty()) {
-            out.push_back(diagnosticOf(failure, source, path, 1));
-            return out;
-        }
-    }
+    // A file that holds no statement to read is one problem; statements read up to a
+    // refused key are checked on.
+    std::vector<Diagnostic> unread;
+    collectProblem(
+        [&] {
+            statements = readStatements(path);
+            checkKeys(statements, HierarchyFile::reservedWords(), path, path);
+        },
+        source, path, 1, unread);
+    if (statements.empty() && !unread.empty()) return unread;
     checkRawText(source, path, out);
     Reading reading{source, path, out, {}};
+    text.noteSections(statements);
     bool preferences = false;
     bool aggregation = false;
     for (std::size_t i = 0; i < statements.size(); ++i) {
         const std::string key = statements[i].text.substr(0, statements[i].text.find(':'));
         preferences = preferences || key == "preferences";
         aggregation = aggregation || key == "aggregation";
-        text.sectionLines_.emplace(key, statements[i].line);
         readStatement(reading, text, std::move(statements[i]), i + 1);
     }
     // A parent that a later "children" statement adds (a failed statement would add false ones).
     const bool clean = std::none_of(out.begin(), out.end(), [](const Diagnostic& d) { return d.severity == Severity::error; });
-    try {
-        if (preferences && clean) text.checkParentsHavePreferences();
-    } catch (const Failure& failure) {
-        out.push_back(diagnosticOf(failure, source, path, text.sectionLine("children")));
+    const std::size_t children = text.sectionLine("children");
+    if (preferences && clean) {
+        collectProblem([&] { text.checkParentsHavePreferences(StatementPlace{path, children, "", false}); }, source, path,
+                       children, out);
     }
     // The reader stops after a statement with a refused key: the sections after it are unread.
     if (!aggregation && clean) {

@@ -29,7 +29,6 @@ struct Diagnostic {
 class SourceText {
 public:
     explicit SourceText(const std::string& path);
-    bool readable() const { return readable_; }
     const std::vector<std::string>& lines() const { return lines_; }
     // (line, column) of the first place at or after `line` where `item` is written (blanks
     // and tabs of the file skipped while matching); the line's first character when it is
@@ -38,7 +37,6 @@ public:
 
 private:
     std::vector<std::string> lines_;
-    bool readable_ = false;
 };
 
 // The problems a reader would fail with, one per statement at most, and the warnings about
@@ -52,6 +50,24 @@ void checkRawText(const SourceText& source, const std::string& path, std::vector
 // A failure as a diagnostic: its message on one line, at its item (or `line`).
 Diagnostic diagnosticOf(const Failure& failure, const SourceText& source, const std::string& path,
                         std::size_t line, Severity severity = Severity::error);
+
+// Where a failure becomes a collected problem of --check, the only place below the driver
+// that catches one: runs `step`, and a failure it ends with is added to `out` as a
+// diagnostic at its item (or `line`), under `section` when it names none. Returns whether
+// the step ended normally.
+template <typename Step>
+bool collectProblem(const Step& step, const SourceText& source, const std::string& path, std::size_t line,
+                    std::vector<Diagnostic>& out, const std::string& section = {}) {
+    try {
+        step();
+        return true;
+    } catch (const Failure& failure) {
+        Diagnostic d = diagnosticOf(failure, source, path, line);
+        if (d.section.empty()) d.section = section;
+        out.push_back(std::move(d));
+        return false;
+    }
+}
 
 // Text on one line: line breaks and runs of blanks become one blank, ends trimmed.
 std::string oneLine(const std::string& text);

@@ -11,71 +11,73 @@
 #include "text/numbers.h"
 #include "text/strings.h"
 
-GroupInfo::GroupInfo(std::string folderText) : folder(std::move(folderText)) {}
+GroupInfo::GroupInfo(std::string folderText) : folder_(std::move(folderText)) {}
 
 void GroupInfo::load() {
-    const std::string path = folder + "group.info";
-    std::vector<Statement> statements = readStatements(path, HierarchyFile::reservedWords());
-    checkKeys(statements, HierarchyFile::reservedWords(), folder, path);
-    loadStatements(std::move(statements), path,
-                   [this](const std::string& key, std::string value) { loadKey(key, std::move(value)); });
-    if (!aggregationLoaded_) {
+    const std::string path = folder_ + "group.info";
+    std::vector<Statement> statements = readStatements(path, HierarchyFile::reservedWords(), folder_);
+    checkKeys(statements, HierarchyFile::reservedWords(), folder_, path);
+    loadStatements(std::move(statements), path, [this](const std::string& key, std::string value, const StatementPlace& at) {
+        readKey(key, std::move(value), at);
+    });
+    if (!aggregationRead_) {
         throw Failure("  Aggregation method is not loaded. Should be: [average|summ]}\n"
                       "  Example: aggregation: {sum} ; \n");
     }
 }
 
-void GroupInfo::loadKey(const std::string& key, std::string value) {
-    if (key == "interface") interface = std::move(value);
-    else if (key == "members") members = splitAt(std::move(value), ',');
-    else if (key == "weight") loadWeights(value);
-    else if (key == "aggregation") loadAggMethod(value);
-    else if (key == "name") name = std::move(value);
-    else if (key == "gtype") loadType(value);
-    else if (key == "method") loadMethod(value);
-    else throw Failure(" !!!!!!!!!!!!!!!! \n").because("'" + key + "' is not a key of group.info");
+// The "interface" key is accepted and not used.
+void GroupInfo::readKey(const std::string& key, std::string value, const StatementPlace& at) {
+    if (key == "interface") return;
+    if (key == "members") members_ = splitAt(std::move(value), ',');
+    else if (key == "weight") readWeights(value, at);
+    else if (key == "aggregation") readAggregation(value);
+    else if (key == "name") name_ = std::move(value);
+    else if (key == "gtype") readType(value, at);
+    else if (key == "method") readMethod(value, at);
+    else at.fail(Failure(" !!!!!!!!!!!!!!!! \n").because("'" + key + "' is not a key of group.info"));
 }
 
-void GroupInfo::loadWeights(const std::string& value) {
+void GroupInfo::readWeights(const std::string& value, const StatementPlace& at) {
     for (const auto& item : splitAt(value, ',')) {
         std::size_t colon = item.find(':');
-        if (colon == std::string::npos) inputError("Member weight item has no ':'", item);
+        if (colon == std::string::npos) at.inputError("Member weight item has no ':'", item);
         double weight = 0;
-        if (!wholeDouble(item.substr(colon + 1), weight)) inputError("Member weight is not a number", item);
-        if (weight < 0) inputError("Member weight is negative", item);
+        if (!wholeDouble(item.substr(colon + 1), weight)) at.inputError("Member weight is not a number", item);
+        if (weight < 0) at.inputError("Member weight is negative", item);
         const std::string member = item.substr(0, colon);
-        const bool listed = std::find(members.begin(), members.end(), member) != members.end();
-        weights[member] = listed ? weight : 0;
+        const bool listed = std::find(members_.begin(), members_.end(), member) != members_.end();
+        weights_[member] = listed ? weight : 0;
     }
 }
 
-void GroupInfo::loadAggMethod(const std::string& value) {
-    aggmethod.clear();
+void GroupInfo::readAggregation(const std::string& value) {
+    aggregation_.clear();
     for (char c : value) {
-        if (c != '{' && c != '}') aggmethod += c;
+        if (c != '{' && c != '}') aggregation_ += c;
     }
-    aggregationLoaded_ = true;
+    aggregationRead_ = true;
 }
 
-void GroupInfo::loadType(const std::string& value) {
-    if (!value.empty() && value != "dual") throw Failure("\n  gtype '" + value + "' is not allowed.\n\n");
-    gtype = value;
+void GroupInfo::readType(const std::string& value, const StatementPlace& at) {
+    if (!value.empty() && value != "dual") at.fail(Failure("\n  gtype '" + value + "' is not allowed.\n\n"));
+    gtype_ = value;
 }
 
-void GroupInfo::loadMethod(const std::string& value) {
+void GroupInfo::readMethod(const std::string& value, const StatementPlace& at) {
     if (!value.empty() && value != "onestep" && value != "iterate") {
-        throw Failure("\n  method '" + value + "' is not allowed.\n\n");
+        at.fail(Failure("\n  method '" + value + "' is not allowed.\n\n"));
     }
-    method = value;
+    method_ = value;
 }
 
 std::vector<std::filesystem::path> GroupInfo::files(const std::string& extension) const {
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::path dir(folder);
+    fs::path dir(folder_);
     if (!fs::is_directory(dir, error)) {
         std::ostringstream message;
-        message << "\n - folder: '" << std::quoted(folder) << "' does not exists!\n\n";
+        message << "\n - folder: '" << std::quoted(folder_) << "' does not exists!\n\n";
         throw Failure(message.str()).because("not a folder");
     }
     std::vector<fs::path> found;
@@ -89,7 +91,7 @@ std::vector<std::filesystem::path> GroupInfo::files(const std::string& extension
 }
 
 void GroupInfo::resetWeights(const std::map<std::string, double>& w) {
-    for (auto& kv : weights) {
+    for (auto& kv : weights_) {
         auto it = w.find(kv.first);
         kv.second = it == w.end() ? 0 : it->second;
     }

@@ -8,17 +8,10 @@
 #include <string>
 #include <vector>
 
+struct StatementPlace;
+
 class GroupInfo {
 public:
-    std::string folder;                     // the folder text as given, prefix of "group.info"
-    std::string name;                       // "name" key
-    std::string gtype;                      // "" or "dual"
-    std::vector<std::string> members;       // member names, in the written order
-    std::string interface;                  // stored only
-    std::map<std::string, double> weights;  // member -> weight (as read, then reset by iteration)
-    std::string aggmethod;                  // group aggregation method
-    std::string method;                     // "", "onestep" or "iterate"
-
     explicit GroupInfo(std::string folderText);
 
     // Reads "group.info" from the folder.
@@ -29,12 +22,28 @@ public:
     // Sets every member's weight to its value in `w` (0 when absent); adds no member.
     void resetWeights(const std::map<std::string, double>& w);
 
-private:
-    void loadKey(const std::string& key, std::string value);
-    void loadWeights(const std::string& value);
-    void loadAggMethod(const std::string& value);
-    void loadType(const std::string& value);
-    void loadMethod(const std::string& value);
+    // What group.info gives.
+    const std::string& folder() const { return folder_; }
+    const std::string& name() const { return name_; }
+    const std::string& gtype() const { return gtype_; }
+    const std::vector<std::string>& members() const { return members_; }
+    const std::map<std::string, double>& weights() const { return weights_; }
+    const std::string& aggregation() const { return aggregation_; }
+    const std::string& method() const { return method_; }
 
-    bool aggregationLoaded_ = false;
+private:
+    void readKey(const std::string& key, std::string value, const StatementPlace& at);
+    void readWeights(const std::string& value, const StatementPlace& at);
+    void readAggregation(const std::string& value);
+    void readType(const std::string& value, const StatementPlace& at);
+    void readMethod(const std::string& value, const StatementPlace& at);
+
+    std::string folder_;                     // the folder text as given, prefix of "group.info"
+    std::string name_;                       // "name" key
+    std::string gtype_;                      // "" or "dual"
+    std::vector<std::string> members_;       // member names, in the written order
+    std::map<std::string, double> weights_;  // member -> weight (as read, then reset by iteration)
+    std::string aggregation_;                // group aggregation method
+    std::string method_;                     // "", "onestep" or "iterate"
+    bool aggregationRead_ = false;
 };

@@ -1,7 +1,6 @@
 #include "input/HierarchyFile.h"
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -38,10 +37,10 @@ bool hasBracedList(const std::string& group) {
 
 // A list with an empty item (",," or a "," at either end) is refused before it is split:
 // a list of commas would otherwise become millions of empty names.
-void checkNoEmptyItem(const std::string& list, const std::string& what) {
+void checkNoEmptyItem(const std::string& list, const std::string& what, const StatementPlace& at) {
     if (list.empty()) return;
     if (list.front() == ',' || list.back() == ',' || list.find(",,") != std::string::npos) {
-        inputError(what + " has an empty name", list.substr(0, std::min<std::size_t>(list.size(), 80)));
+        at.inputError(what + " has an empty name", list.substr(0, std::min<std::size_t>(list.size(), 80)));
     }
 }
 
@@ -85,11 +84,11 @@ std::size_t findListOpen(const std::string& text, std::size_t from) {
 
 // "position:number" -> (position, number read in single precision); `kind` names the
 // section in the messages about an item without ":" or with a number not read whole.
-std::pair<std::string, double> numberItem(const std::string& item, const std::string& kind) {
+std::pair<std::string, double> numberItem(const std::string& item, const std::string& kind, const StatementPlace& at) {
     std::size_t colon = item.find(':');
-    if (colon == std::string::npos) inputError(kind + " item has no ':'", item);
+    if (colon == std::string::npos) at.inputError(kind + " item has no ':'", item);
     double number = 0;
-    if (!wholeFloat(item.substr(colon + 1), number)) inputError(kind + " is not a number", item);
+    if (!wholeFloat(item.substr(colon + 1), number)) at.inputError(kind + " is not a number", item);
     return {item.substr(0, colon), number};
 }
 
@@ -155,29 +154,26 @@ ArcMarks takeArcList(std::string& text, std::size_t from, std::size_t to) {
     return marks;
 }
 
-// An arc without a ":" or a "," before it, or with more than two ends, fails; otherwise its
-// first ":". One pass up to the ":": an arc text is a few bytes long, shorter than what pays
-// for a call of memchr per search.
-std::size_t checkArcEnds(std::string_view arc) {
+// What is wrong with the ends of an arc: no ":" or no "," before it, or more than two ends;
+// nullptr when nothing is, and then `colon` is its first ":". One pass up to the ":": an arc
+// text is a few bytes long, shorter than what pays for a call of memchr per search.
+const char* arcEndsProblem(std::string_view arc, std::size_t& colon) {
     std::size_t commas = 0;
-    std::size_t colon = 0;
-    for (; colon < arc.size() && arc[colon] != ':'; ++colon) commas += arc[colon] == ',';
-    if (colon == arc.size() || commas == 0) inputError("Preference arc has no ':' or no ',' in its pair", std::string(arc));
-    if (commas > 1) inputError("Preference arc has more than two ends", std::string(arc));
-    return colon;
+    for (colon = 0; colon < arc.size() && arc[colon] != ':'; ++colon) commas += arc[colon] == ',';
+    if (colon == arc.size() || commas == 0) return "Preference arc has no ':' or no ',' in its pair";
+    if (commas > 1) return "Preference arc has more than two ends";
+    return nullptr;
 }
 
-// An arc whose intensity, after its first ":", is not a whole number fails.
-void checkArcNumber(std::string_view arc, std::size_t colon) {
-    if (!isWholeDouble(arc.substr(colon + 1))) inputError("Flow intensity is not a number", std::string(arc));
-}
-
-// One piece of an arc list, checked on its own (possibly on another thread).
+// One piece of an arc list, checked on its own (possibly on another thread): the first arc
+// with faulty ends and the first with a faulty number, views into the list.
 struct CheckedPiece {
     std::string_view text;
     bool empty = true;
-    std::exception_ptr endsFailure;     // the first arc with a faulty pair
-    std::exception_ptr numberFailure;   // the first arc with a faulty number
+    const char* endsProblem = nullptr;  // what is wrong with badEnds' ends, nullptr for none
+    std::string_view badEnds{};
+    bool numberFault = false;           // badNumber's intensity is not a whole number
+    std::string_view badNumber{};
 };
 
 // Checks the piece's arcs in one pass. A faulty pair decides the outcome of the whole list
@@ -191,17 +187,14 @@ void checkPiece(CheckedPiece& piece) {
     arcText::forEachArc(piece.text, written, [&piece](std::string_view arc) {
         piece.empty = false;
         std::size_t colon = 0;
-        try {
-            colon = checkArcEnds(arc);
-        } catch (...) {
-            piece.endsFailure = std::current_exception();
+        if (const char* problem = arcEndsProblem(arc, colon)) {
+            piece.endsProblem = problem;
+            piece.badEnds = arc;
             return false;
         }
-        if (piece.numberFailure) return true;
-        try {
-            checkArcNumber(arc, colon);
-        } catch (...) {
-            piece.numberFailure = std::current_exception();
+        if (!piece.numberFault && !isWholeDouble(arc.substr(colon + 1))) {
+            piece.numberFault = true;
+            piece.badNumber = arc;
         }
         return true;
     });
@@ -209,35 +202,86 @@ void checkPiece(CheckedPiece& piece) {
 
 // Every arc needs a ":" and a "," before it, then a whole number after the ":". The pairs of
 // all arcs are checked before their numbers. A long list is checked in pieces side by side;
-// the failure thrown is the one a check in order would meet first. False for a list with no
-// arc at all.
-bool checkArcList(std::string_view list) {
+// the failure (at `at`) is the one a check in order would meet first. False for a list with
+// no arc at all.
+bool checkArcList(std::string_view list, const StatementPlace& at) {
     std::vector<CheckedPiece> pieces;
-    for (std::string_view text : arcText::arcListPieces(list, pieceCount(list.size()))) pieces.push_back(CheckedPiece{text, true, nullptr, nullptr});
+    for (std::string_view text : arcText::arcListPieces(list, pieceCount(list.size()))) pieces.push_back(CheckedPiece{text});
     forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), true, [&pieces](std::ptrdiff_t k) { checkPiece(pieces[k]); });
     for (const CheckedPiece& piece : pieces) {
-        if (piece.endsFailure) std::rethrow_exception(piece.endsFailure);
+        if (piece.endsProblem) at.inputError(piece.endsProblem, std::string(piece.badEnds));
     }
     for (const CheckedPiece& piece : pieces) {
-        if (piece.numberFailure) std::rethrow_exception(piece.numberFailure);
+        if (piece.numberFault) at.inputError("Flow intensity is not a number", std::string(piece.badNumber));
     }
     return std::any_of(pieces.begin(), pieces.end(), [](const CheckedPiece& piece) { return !piece.empty; });
 }
 
 }  // namespace
 
-HierarchyFile::HierarchyFile(std::string fileName) : fileName_(std::move(fileName)) {}
+HierarchyFile::HierarchyFile(std::string fileName)
+    : fileName_(std::move(fileName)), read_(sections().size(), false) {}
+
+// ---------------------------------------------------------------- the table of sections
+
+const std::vector<HierarchyFile::Section>& HierarchyFile::sections() {
+    static const std::vector<Section> table{
+        {"name", &HierarchyFile::readName, nullptr, nullptr},
+        {"base", &HierarchyFile::readBase, nullptr, nullptr},
+        {"levels", &HierarchyFile::readLevels, "name", "name should be loaded before levels. Quiting!\n"},
+        {"structure", &HierarchyFile::readStructure, "levels", "\n  Levels are not loaded. \n"},
+        {"weight", &HierarchyFile::readWeights, "structure",
+         "    Structure is not defined\n    May be weights are given before structure in input file.\n"
+         "                ... exiting!\n"},
+        {"flownorm", &HierarchyFile::readFlowNorms, "children", "  Children should be loaded before flownorm. \n"},
+        {"children", &HierarchyFile::readChildren, "structure", "\n  Structure is not loaded. \n"},
+        {"preferences", &HierarchyFile::readPreferences, "children", "\n  Children are not loaded. \n"},
+        {"aggregation", &HierarchyFile::readAggregation, nullptr, nullptr},
+        {"htype", &HierarchyFile::readHtype, nullptr, nullptr},
+        // The keys of group.info pass the key check of a hierarchy file and are read by GroupInfo.
+        {"members", nullptr, nullptr, nullptr},
+        {"interface", nullptr, nullptr, nullptr},
+        {"gtype", nullptr, nullptr, nullptr},
+        {"method", nullptr, nullptr, nullptr},
+    };
+    return table;
+}
+
+int HierarchyFile::sectionIndex(const std::string& key) {
+    const std::vector<Section>& table = sections();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (key == table[i].key) return static_cast<int>(i);
+    }
+    return -1;
+}
 
 const std::vector<std::string>& HierarchyFile::reservedWords() {
-    static const std::vector<std::string> words{"name",     "base",     "levels",      "structure",   "weight",
-                                                "flownorm", "children", "preferences", "aggregation", "htype",
-                                                "members",  "interface", "gtype",      "method"};
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> keys;
+        for (const Section& section : sections()) keys.emplace_back(section.key);
+        return keys;
+    }();
     return words;
 }
 
-bool HierarchyFile::isLoaded(const std::string& key) const {
-    auto it = loadFlags_.find(key);
-    return it != loadFlags_.end() && it->second;
+bool HierarchyFile::isRead(const char* key) const {
+    const int index = sectionIndex(key);
+    return index >= 0 && read_[static_cast<std::size_t>(index)];
+}
+
+void HierarchyFile::readSection(const std::string& key, std::string value, const StatementPlace& at) {
+    const int index = sectionIndex(key);
+    if (index < 0 || sections()[static_cast<std::size_t>(index)].read == nullptr) return;
+    const Section& section = sections()[static_cast<std::size_t>(index)];
+    if (section.after != nullptr && !isRead(section.after)) at.fail(Failure(section.missing));
+    (this->*section.read)(std::move(value), at);
+    read_[static_cast<std::size_t>(index)] = true;
+}
+
+void HierarchyFile::noteSections(const std::vector<Statement>& statements) {
+    for (const Statement& statement : statements) {
+        sectionLines_.emplace(statement.text.substr(0, statement.text.find(':')), statement.line);
+    }
 }
 
 std::size_t HierarchyFile::sectionLine(const std::string& section) const {
@@ -248,72 +292,43 @@ std::size_t HierarchyFile::sectionLine(const std::string& section) const {
 // ---------------------------------------------------------------- load sequence
 
 void HierarchyFile::load() {
-    try {
-        loadFile();
-    } catch (Failure& failure) {
-        failure.locate(fileName_, 0, "");
-        throw;
-    }
-}
-
-void HierarchyFile::loadFile() {
-    std::vector<Statement> statements = readStatements(fileName_, reservedWords());
+    std::vector<Statement> statements = readStatements(fileName_, reservedWords(), fileName_);
     checkKeys(statements, reservedWords(), fileName_, fileName_);
-    for (const Statement& statement : statements) {
-        const std::string key = statement.text.substr(0, statement.text.find(':'));
-        sectionLines_.emplace(key, statement.line);
-    }
-    loadStatements(std::move(statements), fileName_,
-                   [this](const std::string& key, std::string value) { loadSection(key, std::move(value)); });
+    noteSections(statements);
+    loadStatements(std::move(statements), fileName_, [this](const std::string& key, std::string value, const StatementPlace& at) {
+        readSection(key, std::move(value), at);
+    });
+    const StatementPlace wholeFile{fileName_, 0, "", false};
     // A "children" statement after "preferences" may have added a parent without arcs.
-    if (isLoaded("preferences")) checkParentsHavePreferences();
-    if (!isLoaded("aggregation")) {
-        throw Failure("  Aggregation method is not loaded. Should be: [average|summ|undef]}\n"
-                      "  Example: aggregation: {sum} ; \n");
+    if (isRead("preferences")) checkParentsHavePreferences(wholeFile);
+    if (!isRead("aggregation")) {
+        wholeFile.fail(Failure("  Aggregation method is not loaded. Should be: [average|summ|undef]}\n"
+                               "  Example: aggregation: {sum} ; \n"));
     }
 }
 
-void HierarchyFile::loadSection(const std::string& key, std::string value) {
-    if (key == "name") loadName(std::move(value));
-    else if (key == "base") loadBase(std::move(value));
-    else if (key == "levels") loadLevels(std::move(value));
-    else if (key == "structure") loadStructure(std::move(value));
-    else if (key == "weight") loadWeights(std::move(value));
-    else if (key == "children") loadChildren(std::move(value));
-    else if (key == "flownorm") loadFlowNorm(std::move(value));
-    else if (key == "preferences") loadPreferences(std::move(value));
-    else if (key == "aggregation") loadAggregationMethod(std::move(value));
-    else if (key == "htype") htype_ = std::move(value);
-    // The keys of the group file pass the key check and are ignored here.
-}
+// ---------------------------------------------------------------- section readers
 
-// ---------------------------------------------------------------- section loaders
+void HierarchyFile::readName(std::string value, const StatementPlace&) { name_ = std::move(value); }
 
-void HierarchyFile::loadName(std::string value) {
-    name_ = std::move(value);
-    loadFlags_["name"] = true;
-}
-
-void HierarchyFile::loadBase(std::string value) {
+void HierarchyFile::readBase(std::string value, const StatementPlace& at) {
     double base = 0;
-    if (!wholeDouble(value, base)) inputError("Base is not a number", value);
+    if (!wholeDouble(value, base)) at.inputError("Base is not a number", value);
     base_ = std::move(value);
 }
 
-void HierarchyFile::loadLevels(std::string value) {
-    if (!isLoaded("name")) throw Failure("name should be loaded before levels. Quiting!\n");
-    checkNoEmptyItem(value, "Levels");
+void HierarchyFile::readLevels(std::string value, const StatementPlace& at) {
+    checkNoEmptyItem(value, "Levels", at);
     for (std::string& level : splitAt(std::move(value), ',')) levels_.push_back(std::move(level));
-    loadFlags_["levels"] = true;
 }
 
-std::vector<std::string> HierarchyFile::loadGroups(std::string value, const std::string& section,
-                                             NameGroups& groups) const {
+std::vector<std::string> HierarchyFile::readGroups(std::string value, const std::string& section, NameGroups& groups,
+                                                   const StatementPlace& at) const {
     std::vector<std::string> names;
     for (std::string& group : splitGroups(std::move(value))) {
-        if (!hasBracedList(group)) inputError(section + " group has no braced list", group);
+        if (!hasBracedList(group)) at.inputError(section + " group has no braced list", group);
         auto [name, list] = splitStatement(std::move(group));
-        checkNoEmptyItem(list, section + " list");
+        checkNoEmptyItem(list, section + " list", at);
         std::vector<std::string> members = splitAt(std::move(list), ',');
         if (!members.empty()) {  // an empty list files no group
             std::vector<std::string>& stored = groups[name];  // after the members filed under it already
@@ -329,62 +344,52 @@ std::vector<std::string> HierarchyFile::loadGroups(std::string value, const std:
     return names;
 }
 
-void HierarchyFile::loadStructure(std::string value) {
-    if (!isLoaded("levels")) throw Failure("\n  Levels are not loaded. \n");
-    loadGroups(std::move(value), "Structure", structure_);
-    loadFlags_["structure"] = true;
+void HierarchyFile::readStructure(std::string value, const StatementPlace& at) {
+    readGroups(std::move(value), "Structure", structure_, at);
 }
 
-void HierarchyFile::loadChildren(std::string value) {
-    if (!isLoaded("structure")) throw Failure("\n  Structure is not loaded. \n");
+void HierarchyFile::readChildren(std::string value, const StatementPlace& at) {
     // Every parent has a flow norm of 0 until a "flownorm" statement gives one.
-    for (const std::string& parent : loadGroups(std::move(value), "Children", children_)) flownorm_[parent] = 0;
-    loadFlags_["children"] = true;
+    for (const std::string& parent : readGroups(std::move(value), "Children", children_, at)) flowNorms_[parent] = 0;
 }
 
-void HierarchyFile::loadWeights(std::string value) {
-    if (!isLoaded("structure")) {
-        throw Failure("    Structure is not defined\n    May be weights are given before structure in input file.\n"
-                      "                ... exiting!\n");
-    }
+void HierarchyFile::readWeights(std::string value, const StatementPlace& at) {
     for (const std::string& item : splitAt(std::move(value), ',')) {
-        const auto [node, weight] = numberItem(item, "Weight");
+        const auto [node, weight] = numberItem(item, "Weight", at);
         initWeights_[node] = weight;
     }
-    loadFlags_["weights"] = true;
 }
 
-void HierarchyFile::loadFlowNorm(std::string value) {
-    if (!isLoaded("children")) throw Failure("  Children should be loaded before flownorm. \n");
+void HierarchyFile::readFlowNorms(std::string value, const StatementPlace& at) {
     for (const std::string& item : splitAt(std::move(value), ',')) {
-        const auto [parent, norm] = numberItem(item, "Flownorm");
-        flownorm_[parent] = norm;
+        const auto [parent, norm] = numberItem(item, "Flownorm", at);
+        flowNorms_[parent] = norm;
     }
-    loadFlags_["flownorm"] = true;
 }
 
-void HierarchyFile::loadAggregationMethod(std::string value) {
+void HierarchyFile::readAggregation(std::string value, const StatementPlace&) {
     aggregation_ = std::move(value);
     eraseIf(aggregation_, [](char c) { return c == '{' || c == '}'; });
-    loadFlags_["aggregation"] = true;
 }
+
+void HierarchyFile::readHtype(std::string value, const StatementPlace&) { htype_ = std::move(value); }
 
 // ---------------------------------------------------------------- preferences
 
-std::pair<std::string, std::string> HierarchyFile::preferenceGroup(std::string group,
-                                                             const std::vector<std::string>& parents) const {
-    if (lacksIntensity(group)) inputError("Preference line has no flow intensity", group);
+std::pair<std::string, std::string> HierarchyFile::preferenceGroup(std::string group, const std::vector<std::string>& parents,
+                                                                   const StatementPlace& at) const {
+    if (lacksIntensity(group)) at.inputError("Preference line has no flow intensity", group);
     // The parent stands before the first ":{", the arc list up to the next ":{"; the list
     // is cut out of the group in place.
     const std::size_t open = findListOpen(group, 0);
     const std::size_t close = group.find('}', open == std::string::npos ? group.size() : open);
     if (close != std::string::npos && close + 1 < group.size()) {
-        inputError("Preference group has text after its braced list", group);
+        at.inputError("Preference group has text after its braced list", group);
     }
     std::string parent = group.substr(0, open);
     if (!std::binary_search(parents.begin(), parents.end(), parent)) {
-        throw Failure(" '" + parent + "' is not a parent: \n    Parents = {" + sjoin(parents, ',') + "}\n", Channel::out,
-                      parent);
+        at.fail(Failure(" '" + parent + "' is not a parent: \n    Parents = {" + sjoin(parents, ',') + "}\n", Channel::out,
+                        parent));
     }
     // The list runs from its "{" to the next ":{" or the end.
     std::string& arcs = group;
@@ -392,33 +397,31 @@ std::pair<std::string, std::string> HierarchyFile::preferenceGroup(std::string g
     const std::size_t to = open == std::string::npos ? 0 : std::min(findListOpen(arcs, open + 2), arcs.size());
     const ArcMarks marks = takeArcList(arcs, from, to);
     if (marks.opens != marks.closes) {
-        throw Failure("  Pairs are not balanced in preferences:\n   " + parent + ":" + arcs + "\n");
+        at.fail(Failure("  Pairs are not balanced in preferences:\n   " + parent + ":" + arcs + "\n"));
     }
     if (marks.opens != marks.colons) {
-        throw Failure("  Missing ':' in preferences:\n   " + parent + ":" + arcs + "\n");
+        at.fail(Failure("  Missing ':' in preferences:\n   " + parent + ":" + arcs + "\n"));
     }
     return {std::move(parent), std::move(arcs)};
 }
 
-void HierarchyFile::loadPreferences(std::string value) {
-    if (!isLoaded("children")) throw Failure("\n  Children are not loaded. \n");
+void HierarchyFile::readPreferences(std::string value, const StatementPlace& at) {
     const std::vector<std::string> parents = groupNames(children_);  // ascending
     for (std::string& group : splitGroups(std::move(value))) {
-        auto [parent, arcs] = preferenceGroup(std::move(group), parents);
-        if (!checkArcList(arcs)) continue;
+        auto [parent, arcs] = preferenceGroup(std::move(group), parents, at);
+        if (!checkArcList(arcs, at)) continue;
         // One entry per arc list, after the lists stored under the parent already.
         preferences_.emplace_hint(preferences_.upper_bound(parent), parent, std::move(arcs));
     }
-    checkParentsHavePreferences();
-    loadFlags_["preferences"] = true;
+    checkParentsHavePreferences(at);
 }
 
-void HierarchyFile::checkParentsHavePreferences() const {
+void HierarchyFile::checkParentsHavePreferences(const StatementPlace& at) const {
     for (const auto& group : children_) {
         const std::string& parent = group.first;
         if (preferences_.find(parent) == preferences_.end()) {
-            throw Failure("  Parent '" + parent + "'' has not defined preferences: \n    ", Channel::out, parent)
-                .because("parent " + parent + " has no preferences");
+            at.fail(Failure("  Parent '" + parent + "'' has not defined preferences: \n    ", Channel::out, parent)
+                        .because("parent " + parent + " has no preferences"));
         }
     }
 }

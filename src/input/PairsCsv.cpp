@@ -8,10 +8,13 @@
 #include <istream>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+
+#include "text/Failure.h"
 
 namespace {
 
@@ -54,6 +57,16 @@ bool readNumber(std::string_view text, double& value) {
     const char* end = text.data() + text.size();
     const std::from_chars_result read = std::from_chars(text.data(), end, value);
     return read.ec == std::errc() && read.ptr == end && std::isfinite(value);
+}
+
+// Fails at a fault of the table `name`: "korvan: NAME:LINE:FIELD: error: MESSAGE" (no field
+// when `column` is 0), on standard error, located at the line.
+[[noreturn]] void tableFault(const std::string& name, std::size_t line, std::size_t column, const std::string& message) {
+    std::string place = name + ":" + std::to_string(line);
+    if (column > 0) place += ":" + std::to_string(column);
+    Failure failure("korvan: " + place + ": error: " + message + "\n", Channel::err);
+    failure.because(message).locate(name, line, "");
+    throw failure;
 }
 
 // ---------------------------------------------------------------- bytes and records
@@ -118,33 +131,35 @@ struct Record {
     std::string_view field(int index) const { return fields[static_cast<std::size_t>(index)]; }
 };
 
-// Cuts CSV text into records, skipping blank lines.
+// Cuts CSV text into records, skipping blank lines; a fault fails in the table `name`.
 class RecordReader {
 public:
-    explicit RecordReader(std::istream& in) : bytes_(in) {}
+    RecordReader(std::istream& in, const std::string& name) : bytes_(in), name_(name) {}
 
-    // The next row into `record`; false at the end of the text or at an error (then set).
-    bool next(Record& record, std::optional<PairsError>& error);
+    // The next row into `record`; false at the end of the text.
+    bool next(Record& record);
+    std::size_t line() const { return line_; }
 
 private:
-    enum class End { Comma, Line, File, Error };
+    enum class End { Comma, Line, File };
 
-    End readField(std::string& text, std::size_t column, bool& wasQuoted, std::optional<PairsError>& error);
-    bool readQuoted(std::string& text, std::size_t column, std::optional<PairsError>& error);
+    End readField(std::string& text, std::size_t column, bool& wasQuoted);
+    void readQuoted(std::string& text, std::size_t column);
     void readUnquoted(std::string& text);
-    End endOfField(std::size_t column, std::optional<PairsError>& error);
+    End endOfField(std::size_t column);
     void skipBlanks() {
         while (bytes_.peek() == ' ' || bytes_.peek() == '\t') bytes_.get();
     }
 
     ChunkReader bytes_;
+    const std::string& name_;
     std::size_t line_ = 1;
 };
 
-bool RecordReader::next(Record& record, std::optional<PairsError>& error) {
+bool RecordReader::next(Record& record) {
     for (;;) {
         if (bytes_.peek() == ChunkReader::kEnd) {
-            if (bytes_.failed()) error = PairsError{line_, 0, "the input could not be read"};
+            if (bytes_.failed()) tableFault(name_, line_, 0, "the input could not be read");
             return false;
         }
         record.line = line_;
@@ -157,28 +172,26 @@ bool RecordReader::next(Record& record, std::optional<PairsError>& error) {
                 record.lines.push_back(0);
             }
             record.lines[record.count] = line_;
-            end = readField(record.fields[record.count], record.count + 1, wasQuoted, error);
+            end = readField(record.fields[record.count], record.count + 1, wasQuoted);
             ++record.count;
         }
-        if (end == End::Error) return false;
         const bool blank = record.count == 1 && !wasQuoted && record.fields[0].empty();
         if (!blank) return true;
     }
 }
 
-RecordReader::End RecordReader::readField(std::string& text, std::size_t column, bool& wasQuoted,
-                                          std::optional<PairsError>& error) {
+RecordReader::End RecordReader::readField(std::string& text, std::size_t column, bool& wasQuoted) {
     text.clear();
     skipBlanks();
     wasQuoted = bytes_.peek() == '"';
     if (!wasQuoted) {
         readUnquoted(text);
-        return endOfField(column, error);
+        return endOfField(column);
     }
     bytes_.get();
-    if (!readQuoted(text, column, error)) return End::Error;
+    readQuoted(text, column);
     skipBlanks();
-    return endOfField(column, error);
+    return endOfField(column);
 }
 
 void RecordReader::readUnquoted(std::string& text) {
@@ -186,15 +199,12 @@ void RecordReader::readUnquoted(std::string& text) {
     while (!text.empty() && isBlank(text.back())) text.pop_back();
 }
 
-bool RecordReader::readQuoted(std::string& text, std::size_t column, std::optional<PairsError>& error) {
+void RecordReader::readQuoted(std::string& text, std::size_t column) {
     const std::size_t opened = line_;
     for (;;) {
         const int c = bytes_.get();
-        if (c == ChunkReader::kEnd) {
-            error = PairsError{opened, column, "the quote opened here is not closed"};
-            return false;
-        }
-        if (c == '"' && bytes_.peek() != '"') return true;
+        if (c == ChunkReader::kEnd) tableFault(name_, opened, column, "the quote opened here is not closed");
+        if (c == '"' && bytes_.peek() != '"') return;
         if (c == '"') bytes_.get();
         text.push_back(static_cast<char>(c));
         // A line break inside quotes is kept as written and counted once (CRLF is one).
@@ -204,7 +214,7 @@ bool RecordReader::readQuoted(std::string& text, std::size_t column, std::option
 
 // After an unquoted field the next byte is a comma, a line end or none, so anything
 // else follows a closing quote.
-RecordReader::End RecordReader::endOfField(std::size_t column, std::optional<PairsError>& error) {
+RecordReader::End RecordReader::endOfField(std::size_t column) {
     const int c = bytes_.get();
     if (c == ChunkReader::kEnd) return End::File;
     if (c == ',') return End::Comma;
@@ -213,8 +223,7 @@ RecordReader::End RecordReader::endOfField(std::size_t column, std::optional<Pai
         ++line_;
         return End::Line;
     }
-    error = PairsError{line_, column, "unexpected text after the closing quote"};
-    return End::Error;
+    tableFault(name_, line_, column, "unexpected text after the closing quote");
 }
 
 // ---------------------------------------------------------------- header and rows
@@ -240,25 +249,26 @@ int roleOf(std::string_view header) {
     return -1;
 }
 
-std::optional<PairsError> readHeader(const Record& header, Columns& columns) {
+Columns readHeader(const Record& header, const std::string& name) {
+    Columns columns;
     columns.count = header.count;
     for (std::size_t i = 0; i < header.count; ++i) {
         const int role = roleOf(header.fields[i]);
         if (role < 0) continue;
         if (columns.at[role] >= 0) {
-            return PairsError{header.lines[i], i + 1,
-                              std::string("column '") + kRoleNames[role] + "' is named twice (fields " +
-                                  std::to_string(columns.at[role] + 1) + " and " + std::to_string(i + 1) + ")"};
+            tableFault(name, header.lines[i], i + 1,
+                       std::string("column '") + kRoleNames[role] + "' is named twice (fields " +
+                           std::to_string(columns.at[role] + 1) + " and " + std::to_string(i + 1) + ")");
         }
         columns.at[role] = static_cast<int>(i);
     }
     for (int role = kFirst; role <= kIntensity; ++role) {
         if (columns.at[role] < 0) {
-            return PairsError{header.line, 0, std::string("missing column '") + kRoleNames[role] + "' (or '" +
-                                                  kAliases[role] + "')"};
+            tableFault(name, header.line, 0,
+                       std::string("missing column '") + kRoleNames[role] + "' (or '" + kAliases[role] + "')");
         }
     }
-    return std::nullopt;
+    return columns;
 }
 
 // Names to indices, in first-seen order: an open-addressing table of name indices with
@@ -322,35 +332,34 @@ private:
     std::vector<Slot> slots_;
 };
 
-// Turns records into the rows of a table.
+// Turns records into the rows of a table; a faulty row fails in the table `name`.
 class TableBuilder {
 public:
-    explicit TableBuilder(const Columns& columns) : columns_(columns) {}
+    TableBuilder(const Columns& columns, const std::string& name) : columns_(columns), name_(name) {}
 
-    std::optional<PairsError> add(const Record& row);
+    void add(const Record& row);
     PairsTable take();
 
 private:
-    PairsError at(const Record& row, int role, std::string message) const {
+    [[noreturn]] void fail(const Record& row, int role, const std::string& message) const {
         const auto field = static_cast<std::size_t>(columns_.at[role]);
-        return PairsError{row.lines[field], field + 1, std::move(message)};
+        tableFault(name_, row.lines[field], field + 1, message);
     }
-    std::optional<PairsError> name(const Record& row, int role, NameIndex& index, std::uint32_t hash,
-                                   std::int32_t& value);
-    std::optional<PairsError> number(const Record& row, int role, double& value) const;
-    std::optional<PairsError> value(const Record& row, double& value) const;
+    std::int32_t name(const Record& row, int role, NameIndex& index, std::uint32_t hash);
+    double number(const Record& row, int role) const;
+    double value(const Record& row) const;
 
     Columns columns_;
+    const std::string& name_;
     NameIndex items_;
     NameIndex criteria_;
     std::vector<PairsTable::Row> rows_;
 };
 
-std::optional<PairsError> TableBuilder::add(const Record& row) {
+void TableBuilder::add(const Record& row) {
     if (row.count != columns_.count) {
-        return PairsError{row.line, std::min(row.count, columns_.count) + 1,
-                          "the row has " + std::to_string(row.count) + " fields, the header " +
-                              std::to_string(columns_.count)};
+        tableFault(name_, row.line, std::min(row.count, columns_.count) + 1,
+                   "the row has " + std::to_string(row.count) + " fields, the header " + std::to_string(columns_.count));
     }
     PairsTable::Row stored{0, 0, 0, 0};
     const std::uint32_t firstHash = NameIndex::hashOf(row.field(columns_.at[kFirst]));
@@ -359,47 +368,44 @@ std::optional<PairsError> TableBuilder::add(const Record& row) {
     items_.prefetch(secondHash);
     items_.prefetchName(firstHash);
     items_.prefetchName(secondHash);
-    if (auto error = name(row, kFirst, items_, firstHash, stored.first)) return error;
-    if (auto error = name(row, kSecond, items_, secondHash, stored.second)) return error;
-    if (stored.first == stored.second) return at(row, kSecond, "the row compares an item with itself");
-    if (auto error = value(row, stored.intensity)) return error;
+    stored.first = name(row, kFirst, items_, firstHash);
+    stored.second = name(row, kSecond, items_, secondHash);
+    if (stored.first == stored.second) fail(row, kSecond, "the row compares an item with itself");
+    stored.intensity = value(row);
     if (columns_.at[kCriterion] >= 0) {
         const std::string_view criterion = row.field(columns_.at[kCriterion]);
-        if (auto error = name(row, kCriterion, criteria_, NameIndex::hashOf(criterion), stored.criterion)) {
-            return error;
-        }
+        stored.criterion = name(row, kCriterion, criteria_, NameIndex::hashOf(criterion));
     }
     rows_.push_back(stored);
-    return std::nullopt;
 }
 
-std::optional<PairsError> TableBuilder::name(const Record& row, int role, NameIndex& index, std::uint32_t hash,
-                                             std::int32_t& value) {
+std::int32_t TableBuilder::name(const Record& row, int role, NameIndex& index, std::uint32_t hash) {
     const std::string_view text = row.field(columns_.at[role]);
-    if (text.empty()) return at(row, role, std::string("empty ") + kRoleNames[role] + " name");
+    if (text.empty()) fail(row, role, std::string("empty ") + kRoleNames[role] + " name");
     const std::optional<std::int32_t> found = index.find(text, hash);
-    if (!found) return at(row, role, "too many distinct names");
-    value = *found;
-    return std::nullopt;
+    if (!found) fail(row, role, "too many distinct names");
+    return *found;
 }
 
-std::optional<PairsError> TableBuilder::number(const Record& row, int role, double& value) const {
+double TableBuilder::number(const Record& row, int role) const {
     const std::string_view text = trimmed(row.field(columns_.at[role]));
-    if (readNumber(text, value)) return std::nullopt;
-    return at(row, role, std::string(kRoleNames[role]) + " " + quoted(text) + " is not a finite number");
+    double value = 0;
+    if (!readNumber(text, value)) {
+        fail(row, role, std::string(kRoleNames[role]) + " " + quoted(text) + " is not a finite number");
+    }
+    return value;
 }
 
 // The row's intensity times its weight.
-std::optional<PairsError> TableBuilder::value(const Record& row, double& value) const {
-    if (auto error = number(row, kIntensity, value)) return error;
+double TableBuilder::value(const Record& row) const {
+    double value = number(row, kIntensity);
     const bool weighted = columns_.at[kWeight] >= 0 && !trimmed(row.field(columns_.at[kWeight])).empty();
-    if (!weighted) return std::nullopt;
-    double weight = 1;
-    if (auto error = number(row, kWeight, weight)) return error;
-    if (weight < 0) return at(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
+    if (!weighted) return value;
+    const double weight = number(row, kWeight);
+    if (weight < 0) fail(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
     value *= weight;
-    if (!std::isfinite(value)) return at(row, kWeight, "intensity times weight is not a finite number");
-    return std::nullopt;
+    if (!std::isfinite(value)) fail(row, kWeight, "intensity times weight is not a finite number");
+    return value;
 }
 
 PairsTable TableBuilder::take() {
@@ -411,31 +417,21 @@ PairsTable TableBuilder::take() {
     return table;
 }
 
-PairsResult failed(PairsError error) {
-    PairsResult result;
-    result.error = std::move(error);
-    return result;
-}
-
 }  // namespace
 
-PairsResult readPairs(std::istream& in) {
-    RecordReader reader(in);
+PairsTable readPairs(std::istream& in, const std::string& name) {
+    RecordReader reader(in, name);
     Record record;
-    std::optional<PairsError> error;
-    if (!reader.next(record, error)) return failed(error.value_or(PairsError{1, 0, "the file has no header row"}));
-    Columns columns;
-    if ((error = readHeader(record, columns))) return failed(*error);
+    if (!reader.next(record)) tableFault(name, 1, 0, "the file has no header row");
+    TableBuilder builder(readHeader(record, name), name);
     const std::size_t headerLine = record.line;
-    TableBuilder builder(columns);
     bool any = false;
-    while (reader.next(record, error)) {
-        if ((error = builder.add(record))) return failed(*error);
+    while (reader.next(record)) {
+        builder.add(record);
         any = true;
     }
-    if (error) return failed(*error);
-    if (!any) return failed(PairsError{headerLine, 0, "the header is followed by no data row"});
-    return PairsResult{builder.take(), std::nullopt};
+    if (!any) tableFault(name, headerLine, 0, "the header is followed by no data row");
+    return builder.take();
 }
 
 // ================================================================ the hierarchy file
@@ -517,52 +513,44 @@ private:
     std::size_t count_ = 0;
 };
 
-std::optional<std::string> checkCriterionWeights(const PairsTable& table, const HierarchyOptions& options) {
+// Fails with the reason why the table and options make no hierarchy:
+// "korvan: error: REASON", on standard error.
+[[noreturn]] void refuse(const std::string& reason) {
+    throw Failure("korvan: error: " + reason + "\n", Channel::err).because(reason);
+}
+
+void checkCriterionWeights(const PairsTable& table, const HierarchyOptions& options) {
     const auto& weights = options.criterionWeights;
-    if (weights.empty()) return std::nullopt;
-    if (!table.hasCriterion) return "criterion weights are given, but the table has no criterion column";
+    if (weights.empty()) return;
+    if (!table.hasCriterion) refuse("criterion weights are given, but the table has no criterion column");
     for (const auto& [name, weight] : weights) {
-        if (!std::isfinite(weight) || weight <= 0) return "the weight of criterion " + quoted(name) + " is not > 0";
+        if (!std::isfinite(weight) || weight <= 0) refuse("the weight of criterion " + quoted(name) + " is not > 0");
     }
     for (const std::string& criterion : table.criteria) {
-        if (weights.count(criterion) == 0) return "criterion " + quoted(criterion) + " has no weight";
+        if (weights.count(criterion) == 0) refuse("criterion " + quoted(criterion) + " has no weight");
     }
     if (weights.size() != table.criteria.size()) {
         for (const auto& entry : weights) {
             if (std::find(table.criteria.begin(), table.criteria.end(), entry.first) == table.criteria.end()) {
-                return "a weight is given for " + quoted(entry.first) + ", which is no criterion of the table";
+                refuse("a weight is given for " + quoted(entry.first) + ", which is no criterion of the table");
             }
         }
     }
-    return std::nullopt;
 }
 
 // A table built by hand may hold what readPairs never returns.
-std::optional<std::string> checkRows(const PairsTable& table) {
+void checkRows(const PairsTable& table) {
     const auto within = [](std::int32_t index, std::size_t size) {
         return index >= 0 && static_cast<std::size_t>(index) < size;
     };
-    if (table.hasCriterion && table.criteria.empty()) return "the table has a criterion column but no criteria";
+    if (table.hasCriterion && table.criteria.empty()) refuse("the table has a criterion column but no criteria");
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const PairsTable::Row& row = table.rows[r];
         const bool valid = within(row.first, table.items.size()) && within(row.second, table.items.size()) &&
                            row.first != row.second && std::isfinite(row.intensity) &&
                            (!table.hasCriterion || within(row.criterion, table.criteria.size()));
-        if (!valid) return "row " + std::to_string(r + 1) + " of the table names no valid pair of items";
+        if (!valid) refuse("row " + std::to_string(r + 1) + " of the table names no valid pair of items");
     }
-    return std::nullopt;
-}
-
-std::optional<std::string> checkOptions(const PairsTable& table, const HierarchyOptions& options) {
-    if (!validName(options.name)) return "the hierarchy name " + quoted(options.name) + " is not a valid name";
-    if (!std::isfinite(options.base) || options.base <= 1) return "the base must be a number > 1";
-    const std::string& method = options.aggregation;
-    if (method != "sum" && method != "average" && method != "undef") {
-        return "the aggregation method " + quoted(method) + " is none of sum, average, undef";
-    }
-    if (table.rows.empty()) return "the table has no rows";
-    if (auto error = checkRows(table)) return error;
-    return checkCriterionWeights(table, options);
 }
 
 void writeOpening(std::ostream& out, const HierarchyOptions& options, const char* levels) {
@@ -691,13 +679,20 @@ void writeWithCriteria(std::ostream& out, const PairsTable& table, const Hierarc
 
 }  // namespace
 
-std::optional<std::string> checkHierarchyOptions(const PairsTable& table, const HierarchyOptions& options) {
-    return checkOptions(table, options);
+void checkHierarchyOptions(const PairsTable& table, const HierarchyOptions& options) {
+    if (!validName(options.name)) refuse("the hierarchy name " + quoted(options.name) + " is not a valid name");
+    if (!std::isfinite(options.base) || options.base <= 1) refuse("the base must be a number > 1");
+    const std::string& method = options.aggregation;
+    if (method != "sum" && method != "average" && method != "undef") {
+        refuse("the aggregation method " + quoted(method) + " is none of sum, average, undef");
+    }
+    if (table.rows.empty()) refuse("the table has no rows");
+    checkRows(table);
+    checkCriterionWeights(table, options);
 }
 
-std::optional<std::string> writeHierarchy(std::ostream& out, const PairsTable& table,
-                                          const HierarchyOptions& options) {
-    if (auto error = checkOptions(table, options)) return error;
+void writeHierarchy(std::ostream& out, const PairsTable& table, const HierarchyOptions& options) {
+    checkHierarchyOptions(table, options);
     const LevelNames items = levelNames(table.items);
     out << "# pairwise comparisons of " << table.items.size() << " items in " << table.rows.size() << " rows\n";
     writeRenames(out, "item", items);
@@ -707,10 +702,9 @@ std::optional<std::string> writeHierarchy(std::ostream& out, const PairsTable& t
                 << ", is left out: a goal with one child has no pair to judge\n";
         }
         writeFlat(out, table, options, items);
-        return std::nullopt;
+        return;
     }
     const LevelNames criteria = levelNames(table.criteria);
     writeRenames(out, "criterion", criteria);
     writeWithCriteria(out, table, options, criteria, items);
-    return std::nullopt;
 }

@@ -1,6 +1,6 @@
 // PairsCsv: reads a table of pairwise comparisons from CSV text into items, criteria and
 // compact rows, and writes the equivalent hierarchy file for such a table. The reader
-// streams its input and stops at the first error, which it returns as a value.
+// streams its input and fails (Failure) at the first error.
 //
 // The CSV text (RFC 4180, comma-separated):
 //   - a header row naming the columns, matched after trimming blanks and ignoring ASCII
@@ -25,26 +25,20 @@
 // dropped even inside quotes; hexadecimal, infinities, NaN and values out of range are
 // errors.
 //
-// Error positions: `line` is the 1-based physical line where the offending field begins
-// (a quoted field may span lines; CRLF counts as one line end); `column` is the 1-based
+// An error fails with "korvan: NAME:LINE:FIELD: error: MESSAGE" on standard error, located
+// at NAME and LINE: LINE is the 1-based physical line where the offending field begins
+// (a quoted field may span lines; CRLF counts as one line end); FIELD is the 1-based
 // field number within the row (not a character column): for a row with the wrong number
-// of fields, the first field missing or in excess; 0 when the error concerns no field (a
-// missing column, an empty file, a header without data rows).
+// of fields, the first field missing or in excess; left out (with its ":") when the error
+// concerns no field (a missing column, an empty file, a header without data rows).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
-
-struct PairsError {
-    std::size_t line = 0;
-    std::size_t column = 0;
-    std::string message;
-};
 
 struct PairsTable {
     // A row holds indices into `items` and `criteria`, and intensity * weight.
@@ -60,15 +54,10 @@ struct PairsTable {
     std::vector<Row> rows;              // in file order, blank lines left out
 };
 
-// A table, or (error set) the first error found; the table is then empty.
-struct PairsResult {
-    PairsTable table;
-    std::optional<PairsError> error;
-};
-
-// Reads the CSV text of `in` to its end, in chunks: memory grows with the distinct items,
-// the criteria and the rows, not with the size of the text (one row is held at a time).
-PairsResult readPairs(std::istream& in);
+// Reads the CSV text of `in` (named `name` in the messages) to its end, in chunks: memory
+// grows with the distinct items, the criteria and the rows, not with the size of the text
+// (one row is held at a time). Fails at the first error.
+PairsTable readPairs(std::istream& in, const std::string& name);
 
 // What the written hierarchy file is made of besides the table.
 struct HierarchyOptions {
@@ -80,14 +69,15 @@ struct HierarchyOptions {
     std::map<std::string, double> criterionWeights;
 };
 
-// Why `table` with `options` makes no hierarchy (the table is empty or holds a row outside
-// its items or criteria, an option is out of range, the criterion weights do not match the
-// criteria), or nothing: what writeHierarchy checks before it writes.
-std::optional<std::string> checkHierarchyOptions(const PairsTable& table, const HierarchyOptions& options);
+// Fails with "korvan: error: REASON" on standard error when `table` with `options` makes no
+// hierarchy (the table is empty or holds a row outside its items or criteria, an option is
+// out of range, the criterion weights do not match the criteria): what writeHierarchy
+// checks before it writes.
+void checkHierarchyOptions(const PairsTable& table, const HierarchyOptions& options);
 
 // Writes the hierarchy file text equivalent to `table` (as readPairs returns it; a table
 // built by hand with a row outside its items or criteria, or an item against itself, is
-// refused) to `out`, or returns why not (and then writes nothing). Without criteria: levels Goal and Items, the goal node `Goal` has
+// refused: checkHierarchyOptions' failure, and nothing written) to `out`. Without criteria: levels Goal and Items, the goal node `Goal` has
 // every item as child, and each row "first over second by v" is the arc (first,second):v.
 // With two or more criteria: levels Goal, Criteria, Items; the goal's children are the
 // criteria and each criterion's children are the items of its rows, in item order. The
@@ -101,5 +91,4 @@ std::optional<std::string> checkHierarchyOptions(const PairsTable& table, const 
 // two names of a level alike, a suffix _2, _3, ... keeps them apart. Each changed name is
 // listed in a comment line at the top of the file ("# item "a b" is written as a_b"). The
 // hierarchy's own name (options.name) is not changed: an invalid one is an error.
-std::optional<std::string> writeHierarchy(std::ostream& out, const PairsTable& table,
-                                          const HierarchyOptions& options = {});
+void writeHierarchy(std::ostream& out, const PairsTable& table, const HierarchyOptions& options = {});

@@ -15,8 +15,18 @@
 #include "text/Failure.h"
 #include "text/strings.h"
 
-void inputError(const std::string& what, const std::string& item) {
-    throw Failure("\nInput error! " + what + ": \n" + item + "\n\n", Channel::out, item);
+void StatementPlace::fail(Failure failure) const {
+    failure.locate(file, line, key);
+    const ErrorSource& source = failure.source();
+    if (atItem && line > 0 && !source.item.empty() && source.file == file && source.line == line) {
+        const std::size_t itemLine = lineOfItem(file, line, source.item);
+        if (itemLine != line) failure.relocate(itemLine);
+    }
+    throw failure;
+}
+
+void StatementPlace::inputError(const std::string& what, const std::string& item) const {
+    fail(Failure("\nInput error! " + what + ": \n" + item + "\n\n", Channel::out, item));
 }
 
 namespace {
@@ -40,26 +50,29 @@ std::string unreadableReason(const std::string& path, std::size_t& size) {
     return "";
 }
 
-// Reads the whole file; a regular file only, and one that fits in memory.
-std::string readAll(const std::string& path) {
+// Reads the whole file; a regular file only, and one that fits in memory. A failure is
+// located in the file `shown`.
+std::string readAll(const std::string& path, const std::string& shown) {
+    const StatementPlace wholeFile{shown, 0, "", false};
     std::size_t size = 0;
     const std::string reason = unreadableReason(path, size);
-    if (reason == "cannot be opened") throw Failure("Problem opening file: " + path + "\n\n").because("cannot open the file");
+    if (reason == "cannot be opened") wholeFile.fail(Failure("Problem opening file: " + path + "\n\n").because("cannot open the file"));
     if (!reason.empty()) {
-        throw Failure("Problem reading file: " + path + "\n  The file " + reason + ".\n\n", Channel::out, path)
-            .because("the file " + reason);
+        wholeFile.fail(Failure("Problem reading file: " + path + "\n  The file " + reason + ".\n\n", Channel::out, path)
+                           .because("the file " + reason));
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Failure("Problem opening file: " + path + "\n\n").because("cannot open the file");
+    if (!in) wholeFile.fail(Failure("Problem opening file: " + path + "\n\n").because("cannot open the file"));
     std::string text;
+    // Not a failure caught: the allocator's own exceptions become the reader's message.
     try {
         text.reserve(size);
         char chunk[1 << 16];
         while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
     } catch (const std::bad_alloc&) {
-        throw Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path);
+        wholeFile.fail(Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path));
     } catch (const std::length_error&) {
-        throw Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path);
+        wholeFile.fail(Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path));
     }
     // A UTF-8 byte-order mark opens the file, not its first key.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.replace(0, 3, "   ");
@@ -187,7 +200,7 @@ std::size_t lineAt(const LineStarts& starts, std::size_t offset) {
 // The file's text with blanks and comments dropped, and where each line's kept text starts:
 // what the error line's searches read again once a load failed.
 std::string keptText(const std::string& path, LineStarts& starts) {
-    std::string text = readAll(path);
+    std::string text = readAll(path, "");
     std::size_t kept = 0;
     std::size_t line = 1;
     for (std::size_t begin = 0; begin < text.size(); ++line) {
@@ -232,8 +245,9 @@ std::optional<std::pair<std::size_t, std::string>> missingSeparator(const std::s
 
 }  // namespace
 
-std::vector<Statement> readStatements(const std::string& path, const std::vector<std::string>& keys) {
-    std::string text = readAll(path);
+std::vector<Statement> readStatements(const std::string& path, const std::vector<std::string>& keys,
+                                      const std::string& shown) {
+    std::string text = readAll(path, shown);
     // Line by line, the kept text compacted in place.
     StatementCutter cutter(keys);
     // Room for every statement at once, unless the separators are so dense that most
@@ -283,60 +297,48 @@ std::size_t lineOfItem(const std::string& path, std::size_t fromLine, const std:
 void checkKeys(const std::vector<Statement>& statements, const std::vector<std::string>& keys,
                const std::string& shown, const std::string& path) {
     if (statements.empty()) {
-        throw Failure("\nInput file error!\n  It seems that " + shown + " is empty.\n"
-                      "  May be you forgot '-m' or '--members' option on the command line.\n\n")
-            .because("the file holds no statement");
+        StatementPlace{shown, 0, "", false}.fail(
+            Failure("\nInput file error!\n  It seems that " + shown + " is empty.\n"
+                    "  May be you forgot '-m' or '--members' option on the command line.\n\n")
+                .because("the file holds no statement"));
     }
-    for (const Statement& statement : statements) {
-        const std::string head = statement.text.substr(0, statement.text.find('{'));
-        if (head.find(':') == std::string::npos) {
-            Failure failure(" Missing  ':' after '" + head + "' in line:\n   -" + statement.text + "\n");
-            failure.because("missing ':' after '" + head + "'");
-            failure.locate(path, statement.line, "");
-            throw failure;
-        }
-        const std::string key = head.substr(0, head.size() - 1);
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-            Failure failure("\n Termin     ---" + key + "---   in input file is not correct.\n\n Should be one of:\n   " +
-                            sjoin(keys, ',') + "\n\n");
-            failure.because("unknown key '" + key + "'");
-            failure.locate(path, statement.line, "");
-            throw failure;
-        }
+    for (const Statement& statement : statements) checkKey(statement, keys, path);
+}
+
+void checkKey(const Statement& statement, const std::vector<std::string>& keys, const std::string& path) {
+    const StatementPlace at{path, statement.line, "", false};
+    const std::string head = statement.text.substr(0, statement.text.find('{'));
+    if (head.find(':') == std::string::npos) {
+        at.fail(Failure(" Missing  ':' after '" + head + "' in line:\n   -" + statement.text + "\n")
+                    .because("missing ':' after '" + head + "'"));
+    }
+    const std::string key = head.substr(0, head.size() - 1);
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        at.fail(Failure("\n Termin     ---" + key + "---   in input file is not correct.\n\n Should be one of:\n   " +
+                        sjoin(keys, ',') + "\n\n")
+                    .because("unknown key '" + key + "'"));
     }
 }
 
 void loadStatements(std::vector<Statement> statements, const std::string& file,
-                    const std::function<void(const std::string& key, std::string value)>& load) {
+                    const std::function<void(const std::string& key, std::string value, const StatementPlace& at)>& load) {
     for (std::size_t i = 0; i < statements.size(); ++i) {
-        const std::size_t line = statements[i].line;
-        std::string key;
-        try {
-            checkBraces(statements[i].text, i + 1);
-            auto [k, value] = splitStatement(std::move(statements[i].text));
-            key = std::move(k);
-            load(key, std::move(value));
-        } catch (Failure& failure) {
-            failure.locate(file, line, key);
-            const ErrorSource& source = failure.source();
-            if (!source.item.empty() && source.file == file && source.line == line) {
-                const std::size_t itemLine = lineOfItem(file, line, source.item);
-                if (itemLine != line) failure.relocate(itemLine);
-            }
-            throw;
-        }
+        StatementPlace at{file, statements[i].line, "", true};
+        checkBraces(statements[i].text, i + 1, at);
+        auto [key, value] = splitStatement(std::move(statements[i].text));
+        at.key = std::move(key);
+        load(at.key, std::move(value), at);
     }
 }
 
-void checkBraces(const std::string& statement, std::size_t number) {
+void checkBraces(const std::string& statement, std::size_t number, const StatementPlace& at) {
     const std::size_t open = countOf(statement, '{');
     const std::size_t close = countOf(statement, '}');
     if (open == close && open > 0) return;
     const char* problem = open != close ? " Parentheses '{}' are not balanced." : " Parentheses '{}' should be present";
-    throw Failure("\n" + std::string(problem) + " in\n   line " + std::to_string(number) + " -->  " + statement +
-                      "\n\n",
-                  Channel::err)
-        .because(open != close ? "unbalanced braces '{}' in the statement" : "the statement has no braces '{}'");
+    at.fail(Failure("\n" + std::string(problem) + " in\n   line " + std::to_string(number) + " -->  " + statement + "\n\n",
+                    Channel::err)
+                .because(open != close ? "unbalanced braces '{}' in the statement" : "the statement has no braces '{}'"));
 }
 
 std::pair<std::string, std::string> splitStatement(std::string text) {

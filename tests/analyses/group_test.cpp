@@ -35,31 +35,41 @@ GroupInfo loaded(const std::string& name, const std::string& info) {
 TEST(GroupInfo, ReadsTheGroupKeys) {
     GroupInfo g = loaded("keys", "name:{Team};members:{a,b};weight:{a:1,c:3};aggregation:{sum};gtype:{};method:{};"
                                 "interface:{x};");
-    EXPECT_EQ(g.name, "Team");
-    EXPECT_EQ(g.members, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(g.weights, (std::map<std::string, double>{{"a", 1}, {"c", 0}}));
-    EXPECT_EQ(g.aggmethod, "sum");
-    EXPECT_EQ(g.gtype, "");
-    EXPECT_EQ(g.method, "");
-    EXPECT_EQ(g.interface, "x");
+    EXPECT_EQ(g.name(), "Team");
+    EXPECT_EQ(g.members(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(g.weights(), (std::map<std::string, double>{{"a", 1}, {"c", 0}}));
+    EXPECT_EQ(g.aggregation(), "sum");
+    EXPECT_EQ(g.gtype(), "");
+    EXPECT_EQ(g.method(), "");
+    // "interface" is accepted (the load above) and used by nothing.
 
     GroupInfo early = loaded("early", "weight:{a:1};members:{a};aggregation:{average};");
-    EXPECT_EQ(early.weights, (std::map<std::string, double>{{"a", 0}}));
+    EXPECT_EQ(early.weights(), (std::map<std::string, double>{{"a", 0}}));
 }
 
+// Each failure with its message, located in group.info at the line of its statement or
+// item and under its key (the missing aggregation in no statement).
 TEST(GroupInfo, RefusesBadValues) {
-    struct Case { std::string info; std::string message; };
+    struct Case { std::string info; std::string message; std::size_t line; std::string section; };
     const std::vector<Case> cases = {
-        {"members:{a};gtype:{simple};aggregation:{sum};", "\n  gtype 'simple' is not allowed.\n\n"},
-        {"members:{a};method:{Iterate};aggregation:{sum};", "\n  method 'Iterate' is not allowed.\n\n"},
-        {"members:{a};levels:{x};aggregation:{sum};", " !!!!!!!!!!!!!!!! \n"},
-        {"members:{a};weight:{a};aggregation:{sum};", "\nInput error! Member weight item has no ':': \na\n\n"},
-        {"members:{a};weight:{a:1/2};aggregation:{sum};", "\nInput error! Member weight is not a number: \na:1/2\n\n"},
-        {"members:{a};", "  Aggregation method is not loaded. Should be: [average|summ]}\n  Example: aggregation: {sum} ; \n"},
+        {"members:{a};\ngtype:{simple};aggregation:{sum};", "\n  gtype 'simple' is not allowed.\n\n", 2, "gtype"},
+        {"members:{a};method:{Iterate};aggregation:{sum};", "\n  method 'Iterate' is not allowed.\n\n", 1, "method"},
+        {"members:{a};\n\nlevels:{x};aggregation:{sum};", " !!!!!!!!!!!!!!!! \n", 3, "levels"},
+        {"members:{a};weight:{\nzz};aggregation:{sum};", "\nInput error! Member weight item has no ':': \nzz\n\n", 2, "weight"},
+        {"members:{a};weight:{a:1/2};aggregation:{sum};", "\nInput error! Member weight is not a number: \na:1/2\n\n", 1,
+         "weight"},
+        {"members:{a};", "  Aggregation method is not loaded. Should be: [average|summ]}\n  Example: aggregation: {sum} ; \n", 0,
+         ""},
     };
     for (const auto& c : cases) {
-        GroupInfo group(folder("bad", {{"group.info", c.info}}));
-        EXPECT_FAILS_WITH(group.load(), c.message) << c.info;
+        const std::string dir = folder("bad", {{"group.info", c.info}});
+        GroupInfo group(dir);
+        const std::optional<Failure> failure = failureOf([&] { group.load(); });
+        ASSERT_TRUE(failure) << c.info;
+        EXPECT_EQ(failure->message(), c.message) << c.info;
+        EXPECT_EQ(failure->source().line, c.line) << c.info;
+        EXPECT_EQ(failure->source().section, c.section) << c.info;
+        EXPECT_EQ(failure->source().file, c.line > 0 ? dir + "group.info" : "") << c.info;
     }
 }
 
@@ -75,7 +85,7 @@ TEST(GroupInfo, ListsMemberFilesByNameAndExtension) {
 TEST(GroupInfo, WeightsResetOnlyForKnownNames) {
     GroupInfo g = loaded("reset", "members:{a,b};weight:{a:1,b:2};aggregation:{sum};");
     g.resetWeights({{"a", 0.4}, {"z", 9}});
-    EXPECT_EQ(g.weights, (std::map<std::string, double>{{"a", 0.4}, {"b", 0}}));
+    EXPECT_EQ(g.weights(), (std::map<std::string, double>{{"a", 0.4}, {"b", 0}}));
 }
 
 TEST(GroupSelfPriorities, RemovesEveryArcAtTheMembersOwnAlternative) {

@@ -9,6 +9,49 @@
 #include "input/ArcText.h"
 #include "text/numbers.h"
 
+namespace {
+
+// The arc texts of a list in order, cut where arcTextEnd says each one ends: the
+// reference the one-pass reading and the pieces are held to.
+std::vector<std::string_view> arcTextsOf(std::string_view list) {
+    std::vector<std::string_view> arcs;
+    for (std::size_t start = 0; start < list.size();) {
+        const std::size_t end = arcText::arcTextEnd(list, start);
+        arcs.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return arcs;
+}
+
+}  // namespace
+
+TEST(ArcText, CutsAtCommasThatFollowAWholeIntensity) {
+    struct Case { std::string prefs; std::vector<std::string> expected; };
+    const std::vector<Case> cases = {
+        {"(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4", {"(3.1,3.2):1", "(3.2,3.3):3", "(3.1,3.3):4"}},
+        {"(a,b):1", {"(a,b):1"}},
+        {"", {}},
+        {"(a,b):1,", {"(a,b):1"}},
+        // Every number that reads whole separates, not only digits with an optional point.
+        {"(2.1,2.2):.5,(2.2,2.3):3", {"(2.1,2.2):.5", "(2.2,2.3):3"}},
+        {"(a,b):2,(b,c):-1,(c,d):0.5,(d,e):3.,(e,f):+2,(f,g):1e-3,(g,h):2.5E+2,(h,i):-.25",
+         {"(a,b):2", "(b,c):-1", "(c,d):0.5", "(d,e):3.", "(e,f):+2", "(f,g):1e-3", "(g,h):2.5E+2", "(h,i):-.25"}},
+        // A comma after anything else does not cut: the arc keeps the rest.
+        {"(a,b):x1,(c,d):2", {"(a,b):x1,(c,d):2"}},
+        {"(a,b):1/3,(c,d):2", {"(a,b):1/3,(c,d):2"}},
+        {"(a,b):inf,(c,d):2", {"(a,b):inf,(c,d):2"}},
+        {"(a,b):1e999,(c,d):2", {"(a,b):1e999,(c,d):2"}},
+        {"(a,b):,(c,d):2", {"(a,b):,(c,d):2"}},
+        {"(a,b):1:5,(c,d)", {"(a,b):1:5", "(c,d)"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arcs;
+        for (std::string_view arc : arcTextsOf(c.prefs)) arcs.emplace_back(arc);
+        EXPECT_EQ(arcs, c.expected) << c.prefs;
+    }
+}
+
+
 TEST(ArcText, ArcOfReadsEndsAndIntensity) {
     struct Case { std::string text; std::string a, b; double x; };
     const std::vector<Case> cases = {
@@ -116,25 +159,25 @@ TEST(ArcTextArcListPieces, PiecesHoldTheWholeListsArcTexts) {
             if (a > 0) list += ',';
             list += "(" + ends[next(ends.size())] + "," + ends[next(ends.size())] + "):" + values[next(values.size())];
         }
-        const std::vector<std::string_view> whole = arcText::arcTexts(list);
+        const std::vector<std::string_view> whole = arcTextsOf(list);
         for (std::size_t count : {1, 2, 3, 7, 100}) {
             const std::vector<std::string_view> pieces = arcText::arcListPieces(list, count);
             ASSERT_LE(pieces.size(), count);
             std::vector<std::string_view> joined;
             for (std::string_view piece : pieces) {
-                for (std::string_view arc : arcText::arcTexts(piece)) joined.push_back(arc);
+                for (std::string_view arc : arcTextsOf(piece)) joined.push_back(arc);
             }
             ASSERT_EQ(joined, whole) << list << " in " << count << " pieces";
         }
     }
 }
 
-// The one-pass reading of arcs as written must see the list as arcTexts and plainArcOf do:
+// The one-pass reading of arcs as written must see the list as arcTextEnd cuts it and plainArcOf reads it:
 // on random lists of written arcs mixed with arcs that are not (brackets or separators in
 // an end, empty ends, numbers that are not plain, stray commas), with random characters
 // changed, every arc text is visited in order, and each written arc holds the ends that
 // plainArcOf reads from that text, its number as written and its text's end.
-TEST(ArcText, ForEachArcSeesTheArcTextsOfArcTextsAndPlainArcOf) {
+TEST(ArcText, ForEachArcSeesTheArcTextsOfArcTextEndAndPlainArcOf) {
     const std::vector<std::string> ends = {"2.1", "2.10", "a", "x,y", "a:b", "(2.3", "2.4)", ""};
     const std::vector<std::string> values = {"1", "0.5", "-2", "-.25", "3.", "1e3", "+2", "x", "", "1:2", "3,", "1.2.3"};
     const std::string stray = "(),:.-1a";
@@ -152,7 +195,7 @@ TEST(ArcText, ForEachArcSeesTheArcTextsOfArcTextsAndPlainArcOf) {
                     (plain ? std::to_string(static_cast<int>(pick(2000)) - 1000) + (pick(2) ? ".5" : "") : values[pick(values.size())]);
         }
         for (std::size_t k = pick(3); k > 0 && !list.empty(); --k) list[pick(list.size())] = stray[pick(stray.size())];
-        const std::vector<std::string_view> expected = arcText::arcTexts(list);
+        const std::vector<std::string_view> expected = arcTextsOf(list);
         std::size_t next = 0;  // the arc text the next visit should see
         auto written = [&](const arcText::WrittenArc& arc) {
             EXPECT_LT(next, expected.size()) << list;

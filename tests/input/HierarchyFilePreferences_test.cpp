@@ -1,18 +1,15 @@
-// Cutting a parent's arc list into arc texts, what the preferences section stores, and
-// the errors that stop a load.
+// What the preferences section stores, and the errors that stop a load.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "input/ArcText.h"
 #include "input/HierarchyFile.h"
 #include "input/reader_test_util.h"
 
 namespace {
 
-using Arcs = std::vector<std::string>;
 using MMap = std::multimap<std::string, std::string>;
 
 // Levels 1 (1.1), 2 (2.1, 2.2) and 3 (3.1, 3.2); parents 1.1, 2.1 and 2.2.
@@ -25,32 +22,6 @@ std::string withPreferences(const std::string& prefs) {
 }
 
 }  // namespace
-
-TEST(SplitPref, CutsAtCommasThatFollowAWholeIntensity) {
-    struct Case { std::string prefs; Arcs expected; };
-    const std::vector<Case> cases = {
-        {"(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4", {"(3.1,3.2):1", "(3.2,3.3):3", "(3.1,3.3):4"}},
-        {"(a,b):1", {"(a,b):1"}},
-        {"", {}},
-        {"(a,b):1,", {"(a,b):1"}},
-        // Every number that reads whole separates, not only digits with an optional point.
-        {"(2.1,2.2):.5,(2.2,2.3):3", {"(2.1,2.2):.5", "(2.2,2.3):3"}},
-        {"(a,b):2,(b,c):-1,(c,d):0.5,(d,e):3.,(e,f):+2,(f,g):1e-3,(g,h):2.5E+2,(h,i):-.25",
-         {"(a,b):2", "(b,c):-1", "(c,d):0.5", "(d,e):3.", "(e,f):+2", "(f,g):1e-3", "(g,h):2.5E+2", "(h,i):-.25"}},
-        // A comma after anything else does not cut: the arc keeps the rest.
-        {"(a,b):x1,(c,d):2", {"(a,b):x1,(c,d):2"}},
-        {"(a,b):1/3,(c,d):2", {"(a,b):1/3,(c,d):2"}},
-        {"(a,b):inf,(c,d):2", {"(a,b):inf,(c,d):2"}},
-        {"(a,b):1e999,(c,d):2", {"(a,b):1e999,(c,d):2"}},
-        {"(a,b):,(c,d):2", {"(a,b):,(c,d):2"}},
-        {"(a,b):1:5,(c,d)", {"(a,b):1:5", "(c,d)"}},
-    };
-    for (const auto& c : cases) {
-        Arcs arcs;
-        for (std::string_view arc : arcText::arcTexts(c.prefs)) arcs.emplace_back(arc);
-        EXPECT_EQ(arcs, c.expected) << c.prefs;
-    }
-}
 
 TEST(LoadPreferences, StoresOneArcTextPerArcInWrittenOrder) {
     struct Case { std::string statements; MMap expected; };
@@ -72,7 +43,7 @@ TEST(LoadPreferences, StoresOneArcTextPerArcInWrittenOrder) {
         TempFile file(parents + c.statements + "aggregation:{sum};");
         HierarchyFile reader(file.path());
         reader.load();
-        EXPECT_EQ(reader.preferences_, c.expected) << c.statements;
+        EXPECT_EQ(reader.preferences(), c.expected) << c.statements;
     }
 }
 

@@ -1,11 +1,14 @@
-// What the section loaders store, and the errors of section order and of unreadable
-// numbers and groups.
+// What the section readers hand over, the errors of section order and of unreadable
+// numbers and groups, and where each failure is located.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "input/Checker.h"
 #include "input/HierarchyFile.h"
 #include "input/reader_test_util.h"
 
@@ -40,17 +43,17 @@ HierarchyFile loaded(const std::string& content) {
 
 TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
     const HierarchyFile r = loaded(carFile);
-    EXPECT_EQ(r.name_, "Car");
-    EXPECT_EQ(r.base_, "2");
-    EXPECT_EQ(r.levels_, (std::vector<std::string>{"Goal", "Criteria", "Cars"}));
-    EXPECT_EQ(r.structure_, (NameGroups{{"Goal", {"G"}}, {"Criteria", {"Price", "Comfort"}}, {"Cars", {"A", "B", "C"}}}));
-    EXPECT_EQ(r.children_, (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1", "3.2", "3.3"}}, {"2.2", {"3.1", "3.2", "3.3"}}}));
-    EXPECT_EQ(r.initWeights_, (Weights{{"1.1", 1}}));
-    EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 0}, {"2.1", 2}, {"2.2", 0}}));
-    EXPECT_EQ(r.preferences_, (MMap{{"1.1", "(2.1,2.2):2"}, {"2.1", "(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4"},
+    EXPECT_EQ(r.name(), "Car");
+    EXPECT_EQ(r.base(), "2");
+    EXPECT_EQ(r.levels(), (std::vector<std::string>{"Goal", "Criteria", "Cars"}));
+    EXPECT_EQ(r.structure(), (NameGroups{{"Goal", {"G"}}, {"Criteria", {"Price", "Comfort"}}, {"Cars", {"A", "B", "C"}}}));
+    EXPECT_EQ(r.children(), (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1", "3.2", "3.3"}}, {"2.2", {"3.1", "3.2", "3.3"}}}));
+    EXPECT_EQ(r.initialWeights(), (Weights{{"1.1", 1}}));
+    EXPECT_EQ(r.flowNorms(), (Weights{{"1.1", 0}, {"2.1", 2}, {"2.2", 0}}));
+    EXPECT_EQ(r.preferences(), (MMap{{"1.1", "(2.1,2.2):2"}, {"2.1", "(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4"},
                                     {"2.2", "(3.2,3.1):2,(3.3,3.2):0.5"}}));
-    EXPECT_EQ(r.aggregation_, "sum");
-    EXPECT_EQ(r.htype_, "top-down");
+    EXPECT_EQ(r.aggregation(), "sum");
+    EXPECT_EQ(r.htype(), "top-down");
     // Each section knows the line where its statement starts.
     EXPECT_EQ(r.sectionLine("name"), 2u);
     EXPECT_EQ(r.sectionLine("preferences"), 9u);
@@ -66,38 +69,38 @@ TEST(SectionLoaders, RepeatedSectionsAddOrReplace) {
         "children:{1.1:{2.1}};flownorm:{1.1:3};children:{1.1:{2.2},2.1:{3.1}};"
         "weight:{1.1:0.1,2.1:1};weight:{2.1:4};"
         "aggregation:{{average}};aggregation:{sum};htype:{Dual};");
-    EXPECT_EQ(r.name_, "B");
-    EXPECT_EQ(r.base_, "1.5");
-    EXPECT_EQ(r.levels_, (std::vector<std::string>{"L1", "L2", "L3"}));
+    EXPECT_EQ(r.name(), "B");
+    EXPECT_EQ(r.base(), "1.5");
+    EXPECT_EQ(r.levels(), (std::vector<std::string>{"L1", "L2", "L3"}));
     // Equal keys keep file order across statements.
-    EXPECT_EQ(r.structure_, (NameGroups{{"L1", {"g", "h"}}, {"L2", {"x", "y"}}}));
-    EXPECT_EQ(r.children_, (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1"}}}));
+    EXPECT_EQ(r.structure(), (NameGroups{{"L1", {"g", "h"}}, {"L2", {"x", "y"}}}));
+    EXPECT_EQ(r.children(), (NameGroups{{"1.1", {"2.1", "2.2"}}, {"2.1", {"3.1"}}}));
     // A later "children" statement resets its parents' flow norms to 0.
-    EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 0}, {"2.1", 0}}));
+    EXPECT_EQ(r.flowNorms(), (Weights{{"1.1", 0}, {"2.1", 0}}));
     // Weights are read in single precision.
-    EXPECT_EQ(r.initWeights_, (Weights{{"1.1", static_cast<double>(0.1f)}, {"2.1", 4}}));
-    EXPECT_EQ(r.aggregation_, "sum");
-    EXPECT_EQ(r.htype_, "Dual");
+    EXPECT_EQ(r.initialWeights(), (Weights{{"1.1", static_cast<double>(0.1f)}, {"2.1", 4}}));
+    EXPECT_EQ(r.aggregation(), "sum");
+    EXPECT_EQ(r.htype(), "Dual");
 }
 
 TEST(SectionLoaders, BracesOfTheAggregationValueAreDropped) {
-    EXPECT_EQ(loaded("aggregation:{{average}};").aggregation_, "average");
+    EXPECT_EQ(loaded("aggregation:{{average}};").aggregation(), "average");
 }
 
 TEST(SectionLoaders, NumbersAcceptedAsWhole) {
     const HierarchyFile r = loaded(
         "name:{X};base:{.5e1};levels:{A};structure:{A:{a}};children:{1.1:{2.1}};"
         "weight:{1.1:+2,1.2:.5,1.3:1e-3,1.4:3.};flownorm:{1.1:2.5E+2};aggregation:{sum};");
-    EXPECT_EQ(r.base_, ".5e1");
-    EXPECT_EQ(r.initWeights_, (Weights{{"1.1", 2}, {"1.2", 0.5}, {"1.3", static_cast<double>(1e-3f)}, {"1.4", 3}}));
-    EXPECT_EQ(r.flownorm_, (Weights{{"1.1", 250}}));
+    EXPECT_EQ(r.base(), ".5e1");
+    EXPECT_EQ(r.initialWeights(), (Weights{{"1.1", 2}, {"1.2", 0.5}, {"1.3", static_cast<double>(1e-3f)}, {"1.4", 3}}));
+    EXPECT_EQ(r.flowNorms(), (Weights{{"1.1", 250}}));
 }
 
 TEST(SectionLoaders, GroupFileKeysAreIgnored) {
     const HierarchyFile plain = loaded("name:{X};aggregation:{sum};");
     const HierarchyFile mixed = loaded("members:{a,b};name:{X};gtype:{g};interface:{i};method:{m};aggregation:{sum};");
-    EXPECT_EQ(mixed.name_, plain.name_);
-    EXPECT_EQ(mixed.aggregation_, plain.aggregation_);
+    EXPECT_EQ(mixed.name(), plain.name());
+    EXPECT_EQ(mixed.aggregation(), plain.aggregation());
 }
 
 TEST(SectionOrderErrors, ASectionBeforeTheOneItNeedsStops) {
@@ -168,4 +171,61 @@ TEST(SectionInputErrors, UnreadableNumbersAndGroupsStop) {
          error("Children group has no braced list", "1.1:{2.1:{3.1}}")},
     };
     for (const auto& c : cases) expectLoadFails(c);
+}
+
+// Every failure is located where it is thrown: in the file, at the line of its item (found
+// from its statement's line on) or of its statement, under the statement's key; a fault of
+// the file as a whole at no line. --check reads by the same table of sections and reports
+// the same message as its first error, at the same line.
+TEST(SectionFailures, LocatedAtTheirItemAndAlikeInCheck) {
+    struct Case {
+        std::string label;
+        std::string file;
+        std::size_t line;     // of the reader's failure; 0: the file as a whole
+        std::string section;  // the reader's failure's
+    };
+    const std::string head = "name:{X};\nlevels:{A,B};\n";
+    const std::string parents = head + "structure:{A:{a},B:{b1,b2}};\nchildren:{1.1:{2.1,2.2}};\n";
+    const std::vector<Case> cases = {
+        {"item on a later line", head + "structure:{A:{a},\n  B:b1};\naggregation:{sum};", 4, "structure"},
+        {"item on the statement's line", head + "base:{2x};\naggregation:{sum};", 3, "base"},
+        {"section before the one it needs", "name:{X};\n\nstructure:{A:{a}};\naggregation:{sum};", 3, "structure"},
+        {"unbalanced braces", head + "structure:{A:{a};\naggregation:{sum};", 3, ""},
+        {"unknown key", "name:{X};\nweights:{1.1:1};", 2, ""},
+        {"arc on a later line", parents + "preferences:{1.1:{(2.1,2.2):1,\n(2.2,2.1):x}};\naggregation:{sum};", 6,
+         "preferences"},
+        {"arc without its pair", parents + "preferences:{1.1:{(2.1):1}};\naggregation:{sum};", 5, "preferences"},
+        {"not a parent", parents + "preferences:{\n\n3.1:{(2.1,2.2):1}};\naggregation:{sum};", 7, "preferences"},
+        {"parent added after the preferences",
+         parents + "preferences:{1.1:{(2.1,2.2):1}};\nchildren:{2.1:{2.2}};\naggregation:{sum};", 0, ""},
+        {"no aggregation", parents + "preferences:{1.1:{(2.1,2.2):1}};", 0, ""},
+    };
+    for (const Case& c : cases) {
+        TempFile file(c.file);
+        HierarchyFile reader(file.path());
+        const std::optional<Failure> failure = failureOf([&] { reader.load(); });
+        ASSERT_TRUE(failure) << c.label;
+        EXPECT_EQ(failure->source().file, file.path()) << c.label;
+        EXPECT_EQ(failure->source().line, c.line) << c.label;
+        EXPECT_EQ(failure->source().section, c.section) << c.label;
+
+        HierarchyFile checked(file.path());
+        const std::vector<Diagnostic> problems = checkHierarchyText(file.path(), checked);
+        const auto error = std::find_if(problems.begin(), problems.end(),
+                                        [](const Diagnostic& d) { return d.severity == Severity::error; });
+        ASSERT_NE(error, problems.end()) << c.label;
+        EXPECT_EQ(error->message, oneLine(failure->message())) << c.label;
+        if (c.line > 0) {
+            EXPECT_EQ(error->line, c.line) << c.label;
+        }
+    }
+}
+
+TEST(SectionFailures, AnUnreadableFileIsLocatedInIt) {
+    HierarchyFile reader("/nonexistent/korvan/hier.txt");
+    const std::optional<Failure> failure = failureOf([&] { reader.load(); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "Problem opening file: /nonexistent/korvan/hier.txt\n\n");
+    EXPECT_EQ(failure->source().file, "/nonexistent/korvan/hier.txt");
+    EXPECT_EQ(failure->source().line, 0u);
 }

@@ -23,9 +23,9 @@
 
 namespace {
 
-PairsResult read(const std::string& text) {
+PairsTable read(const std::string& text) {
     std::istringstream in(text);
-    return readPairs(in);
+    return readPairs(in, "t.csv");
 }
 
 // A row as names and value, for comparing tables.
@@ -75,23 +75,21 @@ TEST(PairsCsvRead, CellsLineEndsAndHeaders) {
          {{"", "a", "b", 6}, {"", "a", "c", 2}, {"", "b", "c", -0.5}, {"", "c", "a", 0}}},
     };
     for (const ReadCase& c : cases) {
-        const PairsResult result = read(c.csv);
-        ASSERT_FALSE(result.error) << c.what << ": " << result.error->message;
-        EXPECT_EQ(named(result.table), c.rows) << c.what;
-        EXPECT_FALSE(result.table.hasCriterion) << c.what;
-        EXPECT_EQ(result.table.criteria, std::vector<std::string>{""}) << c.what;
+        PairsTable table;
+        ASSERT_EQ(failureText([&] { table = read(c.csv); }), "(no failure)") << c.what;
+        EXPECT_EQ(named(table), c.rows) << c.what;
+        EXPECT_FALSE(table.hasCriterion) << c.what;
+        EXPECT_EQ(table.criteria, std::vector<std::string>{""}) << c.what;
     }
 }
 
 TEST(PairsCsvRead, ItemsAndCriteriaInFirstSeenOrder) {
-    const PairsResult result = read(
+    const PairsTable t = read(
         "criterion,first,second,intensity\n"
         "price,b,a,1\n"
         "comfort,c,b,2\n"
         "price,a,c,3\n"
         "Price,a,b,4\n");
-    ASSERT_FALSE(result.error);
-    const PairsTable& t = result.table;
     EXPECT_TRUE(t.hasCriterion);
     EXPECT_EQ(t.items, (std::vector<std::string>{"b", "a", "c"}));
     EXPECT_EQ(t.criteria, (std::vector<std::string>{"price", "comfort", "Price"}));
@@ -110,13 +108,12 @@ TEST(PairsCsvRead, ManyItemsKeepTheirIndices) {
     for (int i = 0; i < n; ++i) names.push_back("n" + std::to_string(i * 7919 % n));
     for (int i = 0; i + 1 < n; ++i) csv += names[i] + "," + names[i + 1] + ",1\n";
     for (int i = n - 1; i > 0; --i) csv += names[i] + "," + names[i - 1] + ",2\n";
-    const PairsResult result = read(csv);
-    ASSERT_FALSE(result.error);
-    EXPECT_EQ(result.table.items, names);
-    ASSERT_EQ(result.table.rows.size(), 2u * (n - 1));
+    const PairsTable t = read(csv);
+    EXPECT_EQ(t.items, names);
+    ASSERT_EQ(t.rows.size(), 2u * (n - 1));
     for (int i = 0; i + 1 < n; ++i) {
-        const PairsTable::Row& forward = result.table.rows[static_cast<std::size_t>(i)];
-        const PairsTable::Row& back = result.table.rows[static_cast<std::size_t>(2 * (n - 1) - 1 - i)];
+        const PairsTable::Row& forward = t.rows[static_cast<std::size_t>(i)];
+        const PairsTable::Row& back = t.rows[static_cast<std::size_t>(2 * (n - 1) - 1 - i)];
         ASSERT_TRUE(forward.first == i && forward.second == i + 1) << i;
         ASSERT_TRUE(back.first == i + 1 && back.second == i) << i;
     }
@@ -160,12 +157,17 @@ TEST(PairsCsvRead, ErrorsNameLineAndField) {
         {head + "a,\"one\ntwo\",1\n\"b\nc\",d,\"e\n\n", 5, 3, "the quote opened here is not closed"},
     };
     for (const ErrorCase& c : cases) {
-        const PairsResult result = read(c.csv);
-        ASSERT_TRUE(result.error) << c.csv;
-        EXPECT_EQ(result.error->line, c.line) << c.csv;
-        EXPECT_EQ(result.error->column, c.column) << c.csv;
-        EXPECT_NE(result.error->message.find(c.message), std::string::npos) << c.csv << "\n" << result.error->message;
-        EXPECT_TRUE(result.table.rows.empty() && result.table.items.empty()) << "a failed read keeps no rows";
+        // A failed read returns no table: the message names the table, the line and the field.
+        const std::optional<Failure> failure = failureOf([&] { read(c.csv); });
+        ASSERT_TRUE(failure) << c.csv;
+        const std::string place =
+            "korvan: t.csv:" + std::to_string(c.line) + (c.column > 0 ? ":" + std::to_string(c.column) : "") + ": error: ";
+        EXPECT_EQ(failure->message().substr(0, place.size()), place) << c.csv << "\n" << failure->message();
+        EXPECT_NE(failure->message().find(c.message, place.size()), std::string::npos) << c.csv << "\n" << failure->message();
+        EXPECT_EQ(failure->message().back(), '\n') << c.csv;
+        EXPECT_EQ(failure->channel(), Channel::err) << c.csv;
+        EXPECT_EQ(failure->source().file, "t.csv") << c.csv;
+        EXPECT_EQ(failure->source().line, c.line) << c.csv;
     }
 }
 
@@ -174,8 +176,7 @@ TEST(PairsCsvRead, ErrorsNameLineAndField) {
 // line break and a number, and must read as it does alone.
 TEST(PairsCsvRead, RowsReadTheSameAcrossChunkBoundaries) {
     const std::string tricky = "\"q\"\"x\",\"l\r\nm\", 12.5 \r\n";
-    const PairsResult alone = read("first,second,intensity\r\n" + tricky);
-    ASSERT_FALSE(alone.error);
+    const PairsTable alone = read("first,second,intensity\r\n" + tricky);
     const std::size_t chunk = 1 << 16;
     for (std::size_t shift = 0; shift <= tricky.size() + 1; ++shift) {
         std::string csv = "first,second,intensity,pad\r\n";
@@ -186,10 +187,10 @@ TEST(PairsCsvRead, RowsReadTheSameAcrossChunkBoundaries) {
         }
         csv += "a,b,1," + std::string(chunk - tricky.size() + shift - csv.size() - 8, 'p') + "\r\n";
         csv += tricky.substr(0, tricky.size() - 2) + ",\r\n";
-        const PairsResult result = read(csv);
-        ASSERT_FALSE(result.error) << shift << ": " << result.error->message;
-        ASSERT_EQ(result.table.rows.size(), rows + 2) << shift;
-        EXPECT_EQ(named(result.table).back(), named(alone.table).back()) << shift;
+        PairsTable table;
+        ASSERT_EQ(failureText([&] { table = read(csv); }), "(no failure)") << shift;
+        ASSERT_EQ(table.rows.size(), rows + 2) << shift;
+        EXPECT_EQ(named(table).back(), named(alone).back()) << shift;
     }
 }
 
@@ -199,15 +200,14 @@ namespace {
 
 std::string written(const PairsTable& table, const HierarchyOptions& options = {}) {
     std::ostringstream out;
-    const std::optional<std::string> error = writeHierarchy(out, table, options);
-    EXPECT_FALSE(error) << *error;
+    EXPECT_EQ(failureText([&] { writeHierarchy(out, table, options); }), "(no failure)");
     return out.str();
 }
 
 PairsTable table(const std::string& csv) {
-    PairsResult result = read(csv);
-    EXPECT_FALSE(result.error) << result.error->message;
-    return result.table;
+    PairsTable t;
+    EXPECT_EQ(failureText([&] { t = read(csv); }), "(no failure)");
+    return t;
 }
 
 }  // namespace
@@ -299,9 +299,11 @@ TEST(PairsHierarchy, RefusesOptionsThatMakeNoValidFile) {
     };
     for (const auto& [t, options, message] : cases) {
         std::ostringstream out;
-        const std::optional<std::string> error = writeHierarchy(out, *t, options);
-        ASSERT_TRUE(error) << message;
-        EXPECT_NE(error->find(message), std::string::npos) << *error;
+        const std::optional<Failure> failure = failureOf([&] { writeHierarchy(out, *t, options); });
+        ASSERT_TRUE(failure) << message;
+        EXPECT_EQ(failure->message().rfind("korvan: error: ", 0), 0u) << failure->message();
+        EXPECT_NE(failure->message().find(message), std::string::npos) << failure->message();
+        EXPECT_EQ(failure->channel(), Channel::err) << message;
         EXPECT_EQ(out.str(), "") << message;
     }
 }

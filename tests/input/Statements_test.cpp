@@ -96,14 +96,18 @@ TEST(HierarchyFile, CheckParenthesesCountsBraces) {
         {"children:{1.1:{2.1}", " Parentheses '{}' are not balanced."},
         {"name:", " Parentheses '{}' should be present"},
     };
+    const std::string file = "h.txt";
     for (const auto& c : cases) {
-        std::optional<Failure> failure = failureOf([&] { checkBraces(c.statement, 4); });
+        std::optional<Failure> failure = failureOf([&] { checkBraces(c.statement, 4, StatementPlace{file, 7, "", true}); });
         if (c.thrown == nullptr) {
             EXPECT_FALSE(failure.has_value()) << c.statement;
         } else {
             ASSERT_TRUE(failure.has_value()) << c.statement;
             EXPECT_EQ(failure->message(), "\n" + std::string(c.thrown) + " in\n   line 4 -->  " + c.statement + "\n\n");
             EXPECT_EQ(failure->channel(), Channel::err);
+            // Located at the statement's place: the file and the line where it starts.
+            EXPECT_EQ(failure->source().file, file);
+            EXPECT_EQ(failure->source().line, 7u);
         }
     }
 }
