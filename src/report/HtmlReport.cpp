@@ -164,7 +164,7 @@ void renderGauge(std::ostream& out, const ComponentResult& c) {
     if (!std::isfinite(c.inc) || !referenced) {
         const bool said = reading.find("no reference") != std::string::npos || !std::isfinite(c.inc);
         out << "<p class=\"inc\">Inconsistency index " << htmlEscape(reading)
-            << (said ? "" : "; no reference values for " + std::to_string(c.size) + " items") << "</p>\n";
+            << (said ? "" : "; no reference value for " + std::to_string(c.size) + " items") << "</p>\n";
         return;
     }
     out << "<svg class=\"gauge\" viewBox=\"0 0 300 46\" role=\"img\" aria-label=\"Inconsistency index "
