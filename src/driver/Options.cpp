@@ -127,7 +127,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
     std::vector<std::string> words = joinOptionalValues(argc, argv);
     NullBuffer discarded;
     std::ostream nowhere(&discarded);
-    // Help and version are asked for; the errors' messages are the text report's.
+    // Help and version go to `reply` in any format; an error's message only in the text format.
     const std::string format = askedFormat(words);
     const bool document = format != "text" && std::count(outputFormats().begin(), outputFormats().end(), format) > 0;
     std::ostream& out = document ? nowhere : reply;

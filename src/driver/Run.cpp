@@ -284,7 +284,7 @@ int execute(const Options& options, RunResult& result, Output& output) {
     return 0;
 }
 
-// The run of parsed options; returns the exit status.
+// The run of the command line; returns the exit status, before standard output's write errors.
 int runOptions(int argc, char** argv, const HeapReserve& reserve) {
     Options options;
     if (auto status = parseOptions(argc, argv, options, std::cout, std::cerr)) return *status;
