@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -59,10 +60,30 @@ std::vector<std::string> joinOptionalValues(int argc, char** argv) {
     return words;
 }
 
+// The format the words ask for ("text" when none), read before they are parsed: an option
+// error prints its message on standard output in the text report only, as a document
+// format's standard output holds nothing but its document.
+std::string askedFormat(const std::vector<std::string>& words) {
+    std::string format = "text";
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i] == "--format" && i + 1 < words.size()) format = words[++i];
+        if (words[i].rfind("--format=", 0) == 0) format = words[i].substr(9);
+    }
+    return format;
+}
+
+// Discards what is written to it.
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
 void printVersion(std::ostream& out) {
     out << "\nVersion: beta (2019)\n"
         << "Contact: korvan@example.org\n"
         << "Web page: https://korvan.example.org\n\n";
+    out << "korvan " KORVAN_VERSION "\n";
 }
 
 void readValues(const cxxopts::ParseResult& result, Options& options) {
@@ -98,29 +119,36 @@ const std::vector<std::string>& outputFormats() {
     return formats;
 }
 
-std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& out, std::ostream& err) {
+std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& reply, std::ostream& err) {
     if (argc == 1) {
-        out << "\n" << argv[0] << " -h [--help] for more details.\n\n";
+        reply << "\n" << argv[0] << " -h [--help] for more details.\n\n";
         return 0;
     }
+    std::vector<std::string> words = joinOptionalValues(argc, argv);
+    NullBuffer discarded;
+    std::ostream nowhere(&discarded);
+    // Help and version go to `reply` in any format; an error's message only in the text format.
+    const std::string format = askedFormat(words);
+    const bool document = format != "text" && std::count(outputFormats().begin(), outputFormats().end(), format) > 0;
+    std::ostream& out = document ? nowhere : reply;
     try {
         cxxopts::Options declared("korvan", " - This program solves a hierarchicaly structured decision problem.\n");
         declared.positional_help("[optional args]").show_positional_help();
         declareOptions(declared);
-        std::vector<std::string> words = joinOptionalValues(argc, argv);
         std::vector<char*> joined;
         for (std::string& word : words) joined.push_back(word.data());
         cxxopts::ParseResult result = declared.parse(static_cast<int>(joined.size()), joined.data());
         if (result["help"].as<bool>()) {
-            out << "\n" << declared.help({"", "Hier", "Output"}) << kUsage << "\nSee korvan(1).\n";
+            reply << "\n" << declared.help({"", "Hier", "Output"}) << kUsage << "\nSee korvan(1).\n";
             return 0;
         }
         if (result["version"].as<bool>()) {
-            printVersion(out);
+            printVersion(reply);
             return 0;
         }
         if (!result.unmatched().empty()) {
             out << "error parsing options: unexpected argument '" << visible(result.unmatched().front()) << "'\n";
+            if (document) err << "korvan: error: unexpected argument '" << visible(result.unmatched().front()) << "'\n";
             return 1;
         }
         if (result.count("file") > 0 && result.count("pairs") > 0) {

@@ -31,7 +31,8 @@ struct Options {
 const std::vector<std::string>& outputFormats();
 
 // Reads the command line into `options`. Answers the requests that end the run here (the
-// no-argument hint, help, version) and the faults (an unknown option, a missing value, no
-// file) on `out`, each fault followed by its error line on `err`, and returns their exit
-// status; nothing when the run goes on.
-std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& out, std::ostream& err);
+// no-argument hint, help, version) on `reply`, and the faults (an unknown option, a missing
+// value, no file) with their error line on `err`, preceded on `reply` by the text report's
+// message unless the words ask for a document format (table, csv, json, html); returns their
+// exit status; nothing when the run goes on.
+std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& reply, std::ostream& err);

@@ -20,16 +20,17 @@
 
 #include "text/Failure.h"
 
-// The output's bytes, buffered and written to a file descriptor, which it closes. The first
-// write that fails stops the writing and keeps its reason (errno), for commit() to report:
-// a stream's own state would not say why.
+// The output's bytes, buffered and written to a file descriptor, which it closes when it owns
+// it. The first write that fails stops the writing and keeps its reason (errno), for commit()
+// to report: a stream's own state would not say why.
 class DescriptorBuffer : public std::streambuf {
 public:
-    explicit DescriptorBuffer(int descriptor) : descriptor_(descriptor), bytes_(1 << 16) {
+    explicit DescriptorBuffer(int descriptor, bool owned = true)
+        : descriptor_(descriptor), owned_(owned), bytes_(1 << 16) {
         setp(bytes_.data(), bytes_.data() + bytes_.size());
     }
     ~DescriptorBuffer() override {
-        if (descriptor_ >= 0) ::close(descriptor_);
+        if (owned_ && descriptor_ >= 0) ::close(descriptor_);
     }
     DescriptorBuffer(const DescriptorBuffer&) = delete;
     DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
@@ -37,7 +38,7 @@ public:
     // Writes out the buffer and closes the descriptor; the first error's errno, 0 for none.
     int finish() {
         sync();
-        if (::close(descriptor_) != 0 && error_ == 0) error_ = errno;
+        if (owned_ && ::close(descriptor_) != 0 && error_ == 0) error_ = errno;
         descriptor_ = -1;
         return error_;
     }
@@ -79,6 +80,7 @@ protected:
 
 private:
     int descriptor_;
+    bool owned_;
     std::vector<char> bytes_;
     int error_ = 0;
 };
@@ -232,9 +234,31 @@ void Output::commit() {
         return;
     }
     file_.flush();
-    if (const int error = buffer_->finish()) cannotWrite(path_, error);
+    const int error = buffer_->finish();
+    // A FIFO whose reader stopped reading: the end the reader chose (see StandardOutput).
+    if (error == EPIPE && temporary_.empty()) return;
+    if (error != 0) cannotWrite(path_, error);
     if (temporary_.empty()) return;
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) cannotWrite(path_, errno);
     disarmTemporary(temporary_);
     temporary_.clear();
+}
+
+StandardOutput::StandardOutput() : buffer_(std::make_unique<DescriptorBuffer>(STDOUT_FILENO, false)) {
+    previous_ = std::cout.rdbuf(buffer_.get());
+}
+
+StandardOutput::~StandardOutput() {
+    std::cout.flush();
+    std::cout.rdbuf(previous_);
+}
+
+int StandardOutput::finish(int status) {
+    std::cout.flush();
+    const int error = buffer_->finish();
+    std::cout.rdbuf(previous_);
+    std::cout.clear();
+    if (error == 0 || error == EPIPE) return status;
+    std::cerr << "korvan: error: cannot write standard output: " << std::strerror(error) << "\n";
+    return 1;
 }

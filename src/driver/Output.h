@@ -38,3 +38,23 @@ private:
     void openTemporary(const std::string& folder, bool replacing, unsigned mode, unsigned owner, unsigned group);
     void openDirectly();
 };
+
+// Standard output for the length of a run: std::cout written through a buffer that keeps the
+// first write error (disk full, a closed descriptor), so that the run ends in failure when
+// its output did not arrive. A reader that stopped early (EPIPE, when SIGPIPE is ignored; by
+// default SIGPIPE ends the process quietly first) is a normal end, as for any filter.
+class StandardOutput {
+public:
+    StandardOutput();   // std::cout writes through this buffer from here on
+    ~StandardOutput();  // std::cout's own buffer back
+    StandardOutput(const StandardOutput&) = delete;
+    StandardOutput& operator=(const StandardOutput&) = delete;
+
+    // Writes out what is buffered; `status`, or 1 after a write error, whose reason it
+    // prints on standard error.
+    int finish(int status);
+
+private:
+    std::unique_ptr<DescriptorBuffer> buffer_;
+    std::streambuf* previous_ = nullptr;
+};

@@ -269,8 +269,11 @@ int execute(const Options& options, RunResult& result, Output& output) {
         for (const std::string& message : result.loadMessages) std::cerr << visibleLines(message);
         for (const std::string& message : result.group.messages) std::cerr << visibleLines(message);
     }
-    renderResult(output.stream(), result, options.format);
-    if (result.model == Model::none) {
+    // A file whose model is none of the three: the text report says what it read, the other
+    // formats write no document.
+    const bool solved = result.model != Model::none;
+    if (solved || options.format == "text") renderResult(output.stream(), result, options.format);
+    if (!solved) {
         Failure failure("");
         failure.because("the model (htype) '" + result.htype + "' is none of top-down, dual, abc");
         failure.locate(options.file, 0, "htype");
@@ -281,16 +284,13 @@ int execute(const Options& options, RunResult& result, Output& output) {
     return 0;
 }
 
-}  // namespace
-
-int run(int argc, char** argv, const HeapReserve& reserve) {
+// The run of the command line; returns the exit status, before standard output's write errors.
+int runOptions(int argc, char** argv, const HeapReserve& reserve) {
     Options options;
-    if (auto status = parseOptions(argc, argv, options, std::cout, std::cerr)) {
-        std::cout.flush();
-        return *status;
-    }
+    if (auto status = parseOptions(argc, argv, options, std::cout, std::cerr)) return *status;
     if (auto conflict = optionConflict(options)) {
-        std::cout << conflict->message;
+        // The text report's message on standard output; a document format writes none.
+        if (options.format == "text") std::cout << conflict->message;
         std::cout.flush();
         std::cerr << "korvan: error: " << conflict->reason << "\n";
         return 1;
@@ -325,4 +325,11 @@ int run(int argc, char** argv, const HeapReserve& reserve) {
     std::cout.flush();
     std::cerr.flush();
     return status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const HeapReserve& reserve) {
+    StandardOutput standardOutput;
+    return standardOutput.finish(runOptions(argc, argv, reserve));
 }

@@ -67,12 +67,12 @@ void renderComponent(std::ostream& out, const std::string& caption, const Compon
         out << "<p class=\"note\">Not diagnosed: " << htmlEscape(d.error) << "</p></figure>\n";
         return;
     }
-    out << "<table class=\"worst\"><thead><tr><th class=\"num\">#</th><th>judgement (a over b)</th>"
+    out << "<div class=\"scroll\"><table class=\"worst\"><thead><tr><th class=\"num\">#</th><th>judgement (a over b)</th>"
            "<th class=\"num\">value</th><th class=\"num\">residual</th><th class=\"num\">others imply</th>"
            "<th class=\"num\">inc if revised</th></tr></thead><tbody>\n";
     int rank = 0;
     for (const WorstJudgement& w : d.worst) renderWorstRow(out, d, w, ++rank);
-    out << "</tbody></table>\n<p class=\"note\">Reversals (the result ranks the other way): " << d.reversals.size()
+    out << "</tbody></table></div>\n<p class=\"note\">Reversals (the result ranks the other way): " << d.reversals.size()
         << "</p>\n";
     renderCycle(out, d);
     out << "</figure>\n";
@@ -80,13 +80,13 @@ void renderComponent(std::ostream& out, const std::string& caption, const Compon
 
 void renderAgreement(std::ostream& out, const std::vector<MemberAgreement>& agreement) {
     if (agreement.empty()) return;
-    out << "<h3>Agreement with the group</h3>\n<table class=\"agreement\"><thead><tr><th>member</th>"
+    out << "<h3>Agreement with the group</h3>\n<div class=\"scroll\"><table class=\"agreement\"><thead><tr><th>member</th>"
            "<th class=\"num\">angle</th><th class=\"num\">own inc</th></tr></thead><tbody>\n";
     for (const MemberAgreement& a : agreement) {
         out << "<tr><td class=\"name\">" << htmlEscape(a.member) << "</td><td class=\"num\">" << degrees(a.angle)
             << "</td><td class=\"num\">" << degrees(a.index) << "</td></tr>\n";
     }
-    out << "</tbody></table>\n";
+    out << "</tbody></table></div>\n";
 }
 
 }  // namespace

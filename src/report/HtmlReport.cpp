@@ -47,10 +47,11 @@ figcaption{font-weight:600;margin-bottom:.4rem}
 .gauge{display:block;width:20rem;height:auto}.gauge text{fill:var(--muted);font-size:11px}
 .gauge .from{text-anchor:end}.gauge .to{text-anchor:start}
 .gauge .ok{fill:var(--ok)}.gauge .warn{fill:var(--warn)}.gauge .bad{fill:var(--bad)}.gauge .plain{fill:var(--track)}
-.gauge .marker{fill:var(--mark);stroke:var(--mark)}
-table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums}
+.gauge .marker{fill:var(--mark);stroke:var(--mark)}.gauge .ref{stroke:var(--muted)}
+.scroll{overflow-x:auto;max-width:100%}
+table{border-collapse:collapse;width:100%;font-variant-numeric:tabular-nums;overflow-wrap:normal}
 th,td{padding:.15rem .4rem;border-bottom:1px solid var(--line);text-align:left;vertical-align:top}
-td.num,th.num{text-align:right}
+td.num,th.num{text-align:right}td.num{white-space:nowrap}
 .messages{color:var(--muted);font-size:.9rem}
 .sweeps{display:grid;gap:.2rem;margin-bottom:.5rem}
 .sens-row{display:grid;grid-template-columns:minmax(0,12rem) minmax(3rem,1fr) 5rem;gap:.6rem;align-items:center}
@@ -103,14 +104,14 @@ void renderBarRow(std::ostream& out, int rank, const NodeRow& row, double larges
 
 // The rows past the chart, as a table.
 void renderRestTable(std::ostream& out, const std::vector<NodeRow>& rows, const std::vector<int>& rank) {
-    out << "<table class=\"rest\"><thead><tr><th class=\"num\">rank</th><th>name</th><th>position</th>"
+    out << "<div class=\"scroll\"><table class=\"rest\"><thead><tr><th class=\"num\">rank</th><th>name</th><th>position</th>"
            "<th class=\"num\">weight</th></tr></thead><tbody>\n";
     for (std::size_t i = htmlChartBars; i < rows.size(); ++i) {
         out << "<tr data-weight=\"" << exact(rows[i].weight) << "\"><td class=\"num\">" << rank[i]
             << "</td><td class=\"name\">" << htmlEscape(rows[i].name) << "</td><td>" << htmlEscape(rows[i].position)
             << "</td><td class=\"num\">" << number(rows[i].weight) << "</td></tr>\n";
     }
-    out << "</tbody></table>\n";
+    out << "</tbody></table></div>\n";
 }
 
 // Rows ranked largest first as a bar chart of at most htmlChartBars bars, the rest in a table.
@@ -129,49 +130,56 @@ void renderBars(std::ostream& out, const std::vector<NodeRow>& rows) {
 
 // ---- the inconsistency gauge --------------------------------------------------------------
 
-void renderBand(std::ostream& out, const char* kind, double from, double to, double top) {
-    const double x0 = 10 + 280 * from / top;
-    const double x1 = 10 + 280 * std::min(to, top) / top;
+// The gauge's scale: every index and reference on one scale of 0 to 90 degrees, from x = 10
+// to x = 290 of the drawing.
+constexpr double gaugeTop = 90;
+
+double gaugeX(double degrees) { return 10 + 280 * std::min(std::max(degrees, 0.0), gaugeTop) / gaugeTop; }
+
+void renderBand(std::ostream& out, const char* kind, double from, double to) {
+    const double x0 = gaugeX(from);
     char rect[160];
     std::snprintf(rect, sizeof rect, "<rect class=\"%s\" x=\"%.1f\" y=\"8\" width=\"%.1f\" height=\"10\"/>", kind, x0,
-                  std::max(0.0, x1 - x0));
+                  std::max(0.0, gaugeX(to) - x0));
     out << rect;
 }
 
-// A label under the scale, ending (`ending`) or starting at the value, so that two close
-// reference values do not overprint.
-void renderTick(std::ostream& out, double at, double top, const std::string& label, bool ending) {
-    char text[160];
-    std::snprintf(text, sizeof text, "<text class=\"%s\" x=\"%.1f\" y=\"36\">", ending ? "from" : "to",
-                  10 + 280 * at / top);
-    out << text << htmlEscape(label) << "</text>";
+// A reference value: a tick across the scale and its label, which starts at the value on
+// row `y`. The references lie below 22 degrees: the 5 % one's label on the first row between
+// "0" and "90", the 10 % one's on a second row, so that the two never overprint.
+void renderReference(std::ostream& out, double at, const std::string& label, double y) {
+    char tick[200];
+    std::snprintf(tick, sizeof tick,
+                  "<line class=\"ref\" data-at=\"%s\" x1=\"%.1f\" y1=\"6\" x2=\"%.1f\" y2=\"20\"/>"
+                  "<text class=\"to\" x=\"%.1f\" y=\"%.0f\">",
+                  exact(at).c_str(), gaugeX(at), gaugeX(at), gaugeX(at), y);
+    out << tick << htmlEscape(label) << "</text>";
 }
 
-// The index as a marker on a scale coloured by its reference values (when it has them).
+// The index as a marker on the 0-90 degree scale coloured by its reference values; a
+// component without reference values (too few or too many items) gets its reading alone.
 void renderGauge(std::ostream& out, const ComponentResult& c) {
     const std::string reading = incReading(c);
-    if (!std::isfinite(c.inc)) {
-        out << "<p class=\"inc\">Inconsistency index: " << htmlEscape(reading) << "</p>\n";
+    const bool referenced = c.size >= 4 && c.ref05 > 0 && c.ref10 > 0;
+    if (!std::isfinite(c.inc) || !referenced) {
+        const bool said = reading.find("no reference") != std::string::npos || !std::isfinite(c.inc);
+        out << "<p class=\"inc\">Inconsistency index " << htmlEscape(reading)
+            << (said ? "" : "; no reference value for " + std::to_string(c.size) + " items") << "</p>\n";
         return;
     }
-    const bool referenced = c.size >= 4 && c.ref05 > 0;
-    // The scale ends at twice the 10 % reference; an index beyond sits at its end.
-    const double top = referenced ? c.ref10 * 2 : std::max(c.inc * 1.5, 1.0);
-    out << "<svg class=\"gauge\" viewBox=\"0 0 300 42\" role=\"img\" aria-label=\"Inconsistency index "
+    out << "<svg class=\"gauge\" viewBox=\"0 0 300 46\" role=\"img\" aria-label=\"Inconsistency index "
         << htmlEscape(reading) << "\"><title>Inconsistency index " << htmlEscape(reading) << "</title>";
-    if (referenced) {
-        renderBand(out, "ok", 0, c.ref05, top);
-        renderBand(out, "warn", c.ref05, c.ref10, top);
-        renderBand(out, "bad", c.ref10, top, top);
-        renderTick(out, c.ref05, top, "5 % " + number(c.ref05) + "\xC2\xB0", true);
-        renderTick(out, c.ref10, top, "10 % " + number(c.ref10) + "\xC2\xB0", false);
-    } else {
-        renderBand(out, "plain", 0, top, top);
-        renderTick(out, 0, top, "0\xC2\xB0", false);
-    }
-    char marker[200];
-    const double x = 10 + 280 * std::min(c.inc, top) / top;
-    std::snprintf(marker, sizeof marker, "<path class=\"marker\" d=\"M%.1f 4 l-5 -4 h10 z M%.1f 4 v17\"/>", x, x);
+    renderBand(out, "scale plain", 0, gaugeTop);
+    renderBand(out, "ok", 0, c.ref05);
+    renderBand(out, "warn", c.ref05, c.ref10);
+    renderBand(out, "bad", c.ref10, gaugeTop);
+    renderReference(out, c.ref05, "5 % " + number(c.ref05) + "\xC2\xB0", 31);
+    renderReference(out, c.ref10, "10 % " + number(c.ref10) + "\xC2\xB0", 43);
+    out << "<text class=\"to\" x=\"10\" y=\"31\">0\xC2\xB0</text><text class=\"from\" x=\"290\" y=\"31\">90\xC2\xB0</text>";
+    char marker[240];
+    const double x = gaugeX(c.inc);
+    std::snprintf(marker, sizeof marker, "<path class=\"marker\" data-at=\"%s\" d=\"M%.1f 4 l-5 -4 h10 z M%.1f 4 v17\"/>",
+                  exact(c.inc).c_str(), x, x);
     out << marker << "</svg>\n<p class=\"inc\">Inconsistency index " << htmlEscape(reading) << "</p>\n";
 }
 
@@ -356,14 +364,17 @@ void renderTree(std::ostream& out, const RunResult& run) {
     const std::map<std::string, double> weights = nodeWeights(run);
     const TreeLayout layout = layoutTree(run, weights);
     const double height = static_cast<double>(run.tree.size()) * treeRow;
-    out << "<section id=\"hierarchy\" class=\"tree\"><h2>Hierarchy</h2>\n<svg viewBox=\"0 0 " << layout.width << " "
-        << height << "\" style=\"max-width:" << layout.width << "px\" role=\"img\" aria-label=\"The hierarchy "
+    // Shrunk to the page's width down to 4/5 of its own size, no further, so that its text stays
+    // legible on a narrow screen: a tree wider than that scrolls sideways.
+    out << "<section id=\"hierarchy\" class=\"tree\"><h2>Hierarchy</h2>\n<div class=\"scroll\"><svg viewBox=\"0 0 "
+        << layout.width << " " << height << "\" style=\"max-width:" << layout.width << "px;min-width:"
+        << std::round(layout.width * 0.8) << "px\" role=\"img\" aria-label=\"The hierarchy "
         << htmlEscape(run.name) << ": " << run.tree.size()
         << " levels, top to bottom, each node with its weight\"><title>The hierarchy " << htmlEscape(run.name)
         << ", levels top to bottom, each node with its weight</title>\n";
     renderEdges(out, run, layout);
     renderNodes(out, run, layout, weights);
-    out << "</svg>\n";
+    out << "</svg></div>\n";
     for (std::size_t l = 0; l < run.tree.size(); ++l) {
         if (run.tree[l].nodes.size() <= htmlTreeNodes) continue;
         out << "<p class=\"note\">Level " << run.tree[l].level << " has " << run.tree[l].nodes.size()
@@ -404,12 +415,12 @@ void renderDual(std::ostream& out, const RunResult& run) {
     if (run.model != Model::dual || run.dual.steps.empty()) return;
     out << "<section id=\"dual\"><h2>Fixed point</h2>\n<p>" << run.dual.steps.size() << " solutions; "
         << (run.dual.converged ? "the last reproduces its weights." : "the weights did not settle.") << "</p>\n";
-    out << "<table><thead><tr><th class=\"num\">step</th><th class=\"num\">distance</th></tr></thead><tbody>";
+    out << "<div class=\"scroll\"><table><thead><tr><th class=\"num\">step</th><th class=\"num\">distance</th></tr></thead><tbody>";
     for (std::size_t k = 0; k < run.dual.steps.size(); ++k) {
         out << "<tr><td class=\"num\">" << k + 1 << "</td><td class=\"num\">" << number(run.dual.steps[k].distance)
             << "</td></tr>";
     }
-    out << "</tbody></table>\n</section>\n";
+    out << "</tbody></table></div>\n</section>\n";
 }
 
 void renderMemberWeights(std::ostream& out, const RunResult& run) {
@@ -418,7 +429,7 @@ void renderMemberWeights(std::ostream& out, const RunResult& run) {
     const std::map<std::string, double>& last = iterated ? g.memberWeights.back() : g.initialWeights;
     renderWeightFigure(out, rankedRows(run, last), iterated ? "Member weights, ranked" : "Member weights as read");
     if (g.memberWeights.size() < 2) return;
-    out << "<table><thead><tr><th class=\"num\">update</th>";
+    out << "<div class=\"scroll\"><table><thead><tr><th class=\"num\">update</th>";
     for (const auto& entry : last) out << "<th class=\"num\">" << htmlEscape(entry.first) << "</th>";
     out << "</tr></thead><tbody>";
     for (std::size_t k = 0; k < g.memberWeights.size(); ++k) {
@@ -429,7 +440,7 @@ void renderMemberWeights(std::ostream& out, const RunResult& run) {
         }
         out << "</tr>";
     }
-    out << "</tbody></table>\n";
+    out << "</tbody></table></div>\n";
 }
 
 void renderGroup(std::ostream& out, const RunResult& run) {

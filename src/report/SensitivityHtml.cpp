@@ -61,7 +61,7 @@ void renderSweep(std::ostream& out, const ChildSensitivity& c) {
 }
 
 void renderSwaps(std::ostream& out, const SensitivityResult& r, const ParentSensitivity& p) {
-    out << "<table class=\"swaps\"><thead><tr><th>child</th><th class=\"num\">at</th><th>rising</th>"
+    out << "<div class=\"scroll\"><table class=\"swaps\"><thead><tr><th>child</th><th class=\"num\">at</th><th>rising</th>"
            "<th>passes</th></tr></thead><tbody>\n";
     for (const ChildSensitivity& c : p.children) {
         for (const RankSwap& s : c.swaps) {
@@ -70,7 +70,7 @@ void renderSwaps(std::ostream& out, const SensitivityResult& r, const ParentSens
                 << htmlEscape(sensitivityAlternative(r, s.falling)) << "</td></tr>\n";
         }
     }
-    out << "</tbody></table>\n";
+    out << "</tbody></table></div>\n";
 }
 
 void renderChange(std::ostream& out, const char* what, const std::optional<CriticalChange>& c) {

@@ -26,6 +26,9 @@ done
 grep -qE '^ Description: .{10,}$' <<<"$info" || fail "control: no short description"
 [ "$(grep -c '^  [^ ]' <<<"$info")" -ge 2 ] || fail "control: no long description"
 grep -qF "\"korvan $version\"" "$src/docs/korvan.1" || fail "manual page does not name version $version"
+# The packaged program names the same version.
+dpkg-deb -x "$deb" "$work/unpacked"
+"$work/unpacked/usr/bin/korvan" -v | grep -qx "korvan $version" || fail "korvan -v does not print 'korvan $version'"
 
 dpkg-deb --contents "$deb" | awk '{ print $NF }' | sed 's|^\./usr/||' | sort >"$work/contents"
 { expected_files "$src" | sed 's|^share/man/man1/korvan\.1$|&.gz|'

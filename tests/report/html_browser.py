@@ -2,7 +2,10 @@
 """The HTML report checked in a real browser (Debian's headless chromium).
 
 Usage: html_browser.py GROUP KORVAN SOURCE_DIR WORK_DIR [--time-limit SECONDS]
-  examples  every example's report (two with --diagnose): laid out at 375 and 1440 px, one
+  examples  every example's report (two with --diagnose) and the gauge fixture's: laid out
+            at 375, 390, 1280 and 1440 px (nothing wider than a phone's page but what scrolls
+            sideways in its wrapper, no text overflowing its table cell, no number broken over
+            lines, every index gauge on one 0-90 degree scale with its references), one
             screenshot of all; the diagnosed ones show a table of worst judgements per component
   hostile   names that are markup show as text and run nothing
   large     a 2,000-alternative level: chart of 50, the rest in a table, the size; its
@@ -29,6 +32,17 @@ FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--d
          "--no-default-browser-check", "--mute-audio", "--hide-scrollbars"]
 
 MEASURE = r"""
+// An index gauge: its scale's box and every mark (the index, the references) with its value
+// and where it is drawn.
+function gauge(svg) {
+  if (!svg) return null;
+  const track = svg.querySelector('rect.scale');
+  if (!track) return {left: 0, width: 0, marks: []};
+  const scale = track.getBoundingClientRect();
+  return {left: scale.left, width: scale.width, marks: [...svg.querySelectorAll('[data-at]')].map(m => {
+    const r = m.getBoundingClientRect();
+    return {kind: m.getAttribute('class'), at: parseFloat(m.dataset.at), x: r.left + r.width / 2};})};
+}
 function measure(frame) {
   const d = frame.contentDocument, w = frame.contentWindow, vw = d.documentElement.clientWidth;
   // The report's own time: from its navigation to its load event, then one full layout.
@@ -38,8 +52,28 @@ function measure(frame) {
   const wide = [];
   for (const el of d.body.querySelectorAll('*')) {
     const r = el.getBoundingClientRect();
+    // What a sideways-scrolling wrapper (a table, the tree) holds may reach past the page: the
+    // wrapper itself may not.
+    if (el.parentElement.closest('.scroll')) continue;
     if (r.width > 0 && (r.right > vw + 0.5 || r.left < -0.5))
       wide.push(el.tagName + '.' + (el.getAttribute('class') || '') + ' ' + Math.round(r.left) + '..' + Math.round(r.right));
+  }
+  // Text that overflows its table cell, and numbers laid out on more than one line (the
+  // bounding boxes of one number at different heights).
+  const overflowing = [...d.querySelectorAll('td, th')].filter(c => c.scrollWidth > c.clientWidth + 1)
+      .map(c => c.textContent).slice(0, 10);
+  const broken = [];
+  for (const holder of d.querySelectorAll('td, th, .value, .facts dd, p.inc, figcaption')) {
+    const walker = d.createTreeWalker(holder, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (const m of node.textContent.matchAll(/[-+]?\d+(?:\.\d+)?(?:e[-+]?\d+)?°?/g)) {
+        const range = d.createRange();
+        range.setStart(node, m.index);
+        range.setEnd(node, m.index + m[0].length);
+        const tops = new Set([...range.getClientRects()].filter(r => r.width > 0).map(r => Math.round(r.top)));
+        if (tops.size > 1) broken.push(m[0] + ' in ' + holder.textContent.slice(0, 60));
+      }
+    }
   }
   const width = el => el.getBoundingClientRect().width;
   const charts = [...d.querySelectorAll('figure.chart')].map(f => ({
@@ -48,7 +82,9 @@ function measure(frame) {
       weight: r.dataset.weight, track: width(r.querySelector('svg.bar')), fill: width(r.querySelector('rect.fill'))})),
     rest: [...f.querySelectorAll('table.rest tbody tr')].map(tr => ({name: tr.querySelector('td.name').textContent,
       weight: tr.dataset.weight})),
-    note: (f.querySelector('.note') || {}).textContent || ''}));
+    note: (f.querySelector('.note') || {}).textContent || '',
+    inc: (f.querySelector('p.inc') || {}).textContent || '',
+    gauge: gauge(f.querySelector('svg.gauge'))}));
   const diagnostics = [...d.querySelectorAll('figure.diagnostics')].map(f => ({
     label: f.getAttribute('aria-label'), shown: f.getBoundingClientRect().height > 0 && width(f) > 0,
     rows: f.querySelectorAll('table.worst tbody tr').length}));
@@ -64,6 +100,8 @@ function measure(frame) {
           const r = l.getBoundingClientRect();
           return {kind: l.getAttribute('class'), at: parseFloat(l.dataset.at), x: r.left + r.width / 2};})};})};
   return {sensitivity, vw, scrollWidth: d.documentElement.scrollWidth, wide: wide.slice(0, 10), charts, diagnostics, laidOut,
+    overflowing, broken: broken.slice(0, 10),
+    treeScale: [...d.querySelectorAll('.tree svg')].map(s => s.getBoundingClientRect().width / s.viewBox.baseVal.width),
     tree: [...d.querySelectorAll('.tree g.node > title')].map(t => t.textContent),
     more: [...d.querySelectorAll('.tree g.more > title')].map(t => t.textContent),
     text: d.body.innerText, unlabelled, active: d.querySelectorAll('img,script,iframe,object,embed,[onload],[onerror]').length,
@@ -146,8 +184,8 @@ def structure_names(path):
     return [name.strip() for level in re.findall(r"\{([^{}]*)\}", body) for name in level.split(",")]
 
 
-def expected_components(document):
-    """The node names of every solved component, in the report's order."""
+def solved_components(document):
+    """Every solved component, in the report's order."""
     analysis = document["analyses"][0]
     flows = []
     if analysis["analysis"] == "group":
@@ -155,7 +193,12 @@ def expected_components(document):
     flows += [level for level in analysis.get("levels", []) if "components" in level]
     if "result" in analysis:
         flows.append(analysis["result"])
-    return [[node["name"] for node in c["nodes"]] for flow in flows for c in flow["components"]]
+    return [c for flow in flows for c in flow["components"]]
+
+
+def expected_components(document):
+    """The node names of every solved component, in the report's order."""
+    return [[node["name"] for node in c["nodes"]] for c in solved_components(document)]
 
 
 class Tags(HTMLParser):
@@ -189,6 +232,10 @@ def check_layout(checks, name, result, narrow):
     if narrow:
         checks.check(result["scrollWidth"] <= vw and not result["wide"],
                      f"{name}: wider than {vw} px: {result['scrollWidth']} {result['wide']}")
+    checks.check(not result["overflowing"], f"{name}: text overflows its table cell: {result['overflowing']}")
+    checks.check(not result["broken"], f"{name}: numbers broken over lines: {result['broken']}")
+    # The tree's text (13 px) stays legible: the drawing shrinks to 4/5 at most, then scrolls.
+    checks.check(all(scale >= 0.79 for scale in result["treeScale"]), f"{name}: tree drawn at {result['treeScale']}")
     checks.check(not re.search(r"\b(nan|inf|infinity)\b", result["text"], re.I), f"{name}: nan or inf in the text")
     checks.check(result["unlabelled"] == 0, f"{name}: {result['unlabelled']} svg without title or aria-label")
     checks.check(result["active"] == 0 and result["pwned"] is None, f"{name}: active elements in the DOM")
@@ -228,6 +275,28 @@ def check_sensitivity(checks, name, result, document):
                          f"expected {expected_x:.2f}")
 
 
+def check_gauges(checks, name, result, document):
+    """Every index on one scale of 0 to 90 degrees with its references; a component without
+    reference values has no gauge and says so."""
+    charts = [c for c in result["charts"] if c["component"]]
+    for chart, component in zip(charts, solved_components(document)):
+        label, gauge, reference = chart["label"], chart["gauge"], component.get("reference")
+        if reference is None:
+            checks.check(gauge is None and "no reference value" in chart["inc"],
+                         f"{name}: {label}: no reference values, yet {gauge} / '{chart['inc']}'")
+            continue
+        if not checks.check(gauge is not None, f"{name}: {label}: no gauge"):
+            continue
+        ats = [(m["kind"], round(m["at"], 2)) for m in gauge["marks"]]
+        wanted = [("ref", reference["quantile_05"]), ("ref", reference["quantile_10"]),
+                  ("marker", round(component["inc"], 2))]
+        checks.check(ats == wanted, f"{name}: {label}: marks {ats}, expected {wanted}")
+        for mark in gauge["marks"]:
+            expected_x = gauge["left"] + gauge["width"] * min(90, max(0, mark["at"])) / 90
+            checks.check(abs(mark["x"] - expected_x) <= 1, f"{name}: {label}: {mark['kind']} at {mark['at']} drawn at "
+                                                           f"{mark['x']:.2f} px, expected {expected_x:.2f}")
+
+
 def check_names(checks, name, result, components, tree):
     drawn = [[row["name"] for row in c["rows"] + c["rest"]] for c in result["charts"] if c["component"]]
     checks.check(drawn == components, f"{name}: chart names {drawn} differ from the result's {components}")
@@ -261,7 +330,10 @@ EXAMPLES = [
     ("team-sensitivity", ["-m", "-f", "examples/team/", "--sensitivity"], None),
     ("car-diagnose", ["-f", "examples/car.txt", "--diagnose"], "examples/car.txt"),
     ("team-diagnose", ["-m", "-f", "examples/team/", "--diagnose"], None),
+    ("gauge", ["-f", "tests/report/fixtures/gauge.txt", "--diagnose"], "tests/report/fixtures/gauge.txt"),
 ]
+# A phone (375 and 390 px wide) and a desktop window (1280 and 1440 px).
+WIDTHS = (375, 390, 1280, 1440)
 
 
 def check_diagnostics(checks, name, result, document):
@@ -292,16 +364,17 @@ def group_examples(binary, source, work, checks):
     for name, args, hierarchy in EXAMPLES:
         reports[name] = korvan(binary, args + ["--format", "html"], source)
         check_static(checks, name, reports[name])
-        frames += [(f"{name}-375", reports[name], 375, 900), (f"{name}-1440", reports[name], 1440, 900)]
+        frames += [(f"{name}-{width}", reports[name], width, 900) for width in WIDTHS]
     dom, seconds = chromium(work, harness(work, "examples.html", frames), "--window-size=1600,1000", "--dump-dom")
     results = measured(dom)
     print(f"examples: layout of {len(frames)} frames, {seconds:.2f} s with chromium start-up")
     for name, args, hierarchy in EXAMPLES:
         document = json.loads(korvan(binary, args + ["--format", "json"], source))
         tree = structure_names(os.path.join(source, hierarchy)) if hierarchy else None
-        for width in (375, 1440):
+        for width in WIDTHS:
             result = results[f"{name}-{width}"]
-            check_layout(checks, f"{name} at {width} px", result, width == 375)
+            check_layout(checks, f"{name} at {width} px", result, width < 400)
+            check_gauges(checks, f"{name} at {width} px", result, document)
             check_names(checks, f"{name} at {width} px", result, expected_components(document), tree)
             check_sensitivity(checks, f"{name} at {width} px", result, document)
             check_diagnostics(checks, f"{name} at {width} px", result, document)
