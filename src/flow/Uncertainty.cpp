@@ -118,7 +118,7 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     B.rightCols(k) = projectionColumns(arcs, k, limits.seed);
     std::vector<std::pair<int, int>> pairs(arcs.tails.size());
     for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
-    B = solveSparseLaplaceColumns(n, pairs, B);
+    B = solveSparseLaplaceColumns(n, pairs, B).X;
     const Eigen::VectorXd u = B.col(top);
     const double q = w.dot(u);
     const Eigen::MatrixXd Y = B.rightCols(k);

@@ -7,8 +7,10 @@
 // a member's judgements about itself).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@
 #include "flow/Edgelist.h"
 #include "flow/Flow.h"
 #include "flow/FlowDiagnose.h"
+#include "flow/FlowUncertainty.h"
 #include "hierarchy/RunResult.h"
 #include "text/IndexMultimap.h"
 #include "text/NameGroups.h"
@@ -143,6 +146,8 @@ public:
     void setAggregation(const std::string& method);  // an empty method keeps the current one
     void setDiagnose(const DiagnoseOptions& diagnose) { diagnose_ = diagnose; }
     const DiagnoseOptions& diagnose() const { return diagnose_; }
+    void setUncertainty(const UncertaintyOptions& uncertainty) { uncertainty_ = uncertainty; }
+    const UncertaintyOptions& uncertainty() const { return uncertainty_; }
     // Whether solveLevels() enters the last level's weights in the hierarchy's tables (on by
     // default). The plain top-down run turns it off: it reports the last level's flow and
     // reads no table, which for a level of a million alternatives would cost several tables
@@ -206,6 +211,7 @@ private:
     std::shared_ptr<Flow> lastLevelFlow_;             // last level's flow of the latest solve
     bool lastLevelTables_ = true;
     DiagnoseOptions diagnose_;                        // solveLevels diagnoses each level flow
+    UncertaintyOptions uncertainty_;                  // solveLevels gives each level flow its intervals
     std::vector<std::string> loadMessages_;
     std::vector<std::string> loadWarnings_;
 

@@ -118,6 +118,7 @@ void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
         }
         levels.back().flow = takeResult(*flow);
         if (diagnose_.enabled) diagnoseLevel(level, *flow, *levels.back().flow);
+        if (uncertainty_.enabled) estimateUncertainty(*flow, *levels.back().flow, uncertainty_);
     }
 }
 

@@ -1,0 +1,22 @@
+// FlowUncertainty: --uncertainty on a solved flow. Every solved component of its FlowResult
+// gets the figures of flow/Uncertainty.h, computed on the flow's arcs after aggregation and
+// entered by vertex name in the order of the component's potentials.
+#pragma once
+
+#include <cstdint>
+
+#include "flow/FlowResult.h"
+
+class Flow;
+
+// What --uncertainty, --draws and --seed ask for.
+struct UncertaintyOptions {
+    bool enabled = false;
+    double level = 95;                         // confidence in percent, in (0, 100)
+    int draws = 1000;                          // seeded draws propagated through a hierarchy
+    std::uint64_t seed = 20270102;             // the draws' seed
+};
+
+// Fills `uncertainty` of every component of `result` (taken from `flow`, which keeps its arcs
+// and components).
+void estimateUncertainty(const Flow& flow, FlowResult& result, const UncertaintyOptions& options);
