@@ -69,3 +69,24 @@ void estimateUncertainty(const Flow& flow, FlowResult& result, const Uncertainty
         byName = ComponentArcs();
     }
 }
+
+void perturbArcs(Flow& flow, const std::map<int, double>& sigmaByComponent, std::mt19937_64& random) {
+    std::vector<double> sigma(flow.flowDiff_.size(), 0);
+    for (const auto& [c, s] : sigmaByComponent) {
+        auto vertices = flow.components_.find(c);
+        if (vertices == flow.components_.end()) continue;
+        for (int v : vertices->second) {
+            if (static_cast<std::size_t>(v) < sigma.size()) sigma[static_cast<std::size_t>(v)] = s;
+        }
+    }
+    std::normal_distribution<double> normal(0, 1);
+    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+        const auto tail = static_cast<std::size_t>(flow.idxout_[e]);
+        const auto head = static_cast<std::size_t>(flow.idxin_[e]);
+        if (tail >= sigma.size() || head >= sigma.size() || sigma[tail] == 0) continue;
+        const double noise = sigma[tail] * normal(random);
+        flow.df_[e] += noise;
+        flow.flowDiff_[head] += noise;
+        flow.flowDiff_[tail] -= noise;
+    }
+}

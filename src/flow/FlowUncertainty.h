@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <random>
 
 #include "flow/FlowResult.h"
 
@@ -16,6 +18,11 @@ struct UncertaintyOptions {
     int draws = 1000;                          // seeded draws propagated through a hierarchy
     std::uint64_t seed = 20270102;             // the draws' seed
 };
+
+// Adds to each arc value of a made flow (before it is solved) sigma times a standard normal
+// draw from `random`, sigma being sigmaByComponent's figure for the arc's component (0 for a
+// component it does not list), and keeps the flow's inflows in step.
+void perturbArcs(Flow& flow, const std::map<int, double>& sigmaByComponent, std::mt19937_64& random);
 
 // Fills `uncertainty` of every component of `result` (taken from `flow`, which keeps its arcs
 // and components).

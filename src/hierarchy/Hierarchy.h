@@ -168,6 +168,15 @@ public:
     // the nodes have. `levels` receives each level as it is reached, so that a failure
     // leaves the levels before it in place.
     void solveLevels(std::vector<LevelResult>& levels);
+    // The top-down solve of this solved hierarchy repeated options.draws times, every level's
+    // arc values perturbed by their component's sigma (from `solved`, the point solution with
+    // its uncertainty) times standard normal draws: the last level's weight intervals and each
+    // alternative's probability of ranking first in its component. Each draw first scales each
+    // sigma by sqrt(dof / chi^2_dof) (the noise's own uncertainty). Draw d is seeded from
+    // options.seed and d alone. The weights are as before once it returns. Nothing when a
+    // level failed to solve.
+    std::optional<PropagatedUncertainty> propagateUncertainty(const TopDownResult& solved,
+                                                              const UncertaintyOptions& options);
     // The level's judgements as loaded into its flow, on the flow's vertex indexes.
     FlowSources levelSources(int level) const;
 
@@ -263,8 +272,9 @@ private:
     void setFirstLevelTables();
     void fillLastLevelTables();
     void setLevelWeights(const NamedValues& weights);
-    // The level flow of level L built from its parents' preferences, made and solved.
-    std::shared_ptr<Flow> makeLevelFlow(int level);
+    // The level flow of level L built from its parents' preferences, made and solved;
+    // `beforeSolve`, when given, changes the made flow's arcs first (the draws of --uncertainty).
+    std::shared_ptr<Flow> makeLevelFlow(int level, const std::function<void(Flow&)>& beforeSolve = nullptr);
     // Loads into `flow` the preferences of the level's parents, each scaled by the parent's
     // weight (after its flow norm), on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
@@ -274,4 +284,7 @@ private:
 
 // The plain top-down solution of `h`: its first level's weights normalised, then every level
 // solved in order, entered into `result` as it goes.
+// With --uncertainty (h.uncertainty_) and two or more solved levels, also the propagated figures
+// of the last level (see Hierarchy::propagateUncertainty).
 void solveTopDown(Hierarchy& h, TopDownResult& result);
+

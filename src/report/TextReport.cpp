@@ -137,6 +137,7 @@ void renderTopDown(std::ostream& out, const RunResult& run) {
     }
     if (!r.flowNorms.empty()) showMap(out, r.flowNorms, "flow.norm", 11, 7);
     renderLevels(out, run, run.topDown.levels);
+    if (r.propagated) renderPropagatedText(out, run, *r.propagated);
 }
 
 void renderCriteria(std::ostream& out, const RunResult& run) {

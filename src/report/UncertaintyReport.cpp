@@ -54,6 +54,41 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
 
 }  // namespace
 
+std::string propagatedReading(const PropagatedUncertainty& p) {
+    std::string text = std::to_string(p.draws) + " draws, seed " + std::to_string(p.seed) + ", " + figure(p.level, "%g") +
+                       " % intervals";
+    if (p.quietLevels.empty()) return text;
+    text += "; without noise (no estimate) on level";
+    if (p.quietLevels.size() > 1) text += "s";
+    for (std::size_t i = 0; i < p.quietLevels.size(); ++i) text += (i == 0 ? " " : ", ") + std::to_string(p.quietLevels[i]);
+    return text;
+}
+
+void renderPropagatedText(std::ostream& out, const RunResult& run, const PropagatedUncertainty& p) {
+    out << "\n  Propagated through the hierarchy: " << propagatedReading(p) << "\n";
+    std::vector<const PropagatedWeight*> order;
+    for (const PropagatedWeight& w : p.weights) order.push_back(&w);
+    std::stable_sort(order.begin(), order.end(), [](const PropagatedWeight* a, const PropagatedWeight* b) {
+        return a->component != b->component ? a->component < b->component : a->pFirst > b->pFirst;
+    });
+    std::vector<std::vector<std::string>> cells{{"comp", "node", "w.low", "w.high", "P(first)"}};
+    for (const PropagatedWeight* w : order) {
+        cells.push_back({std::to_string(w->component), nodeText(run, labelled(run, w->vertex)), figure(w->low),
+                         figure(w->high), figure(w->pFirst, "%.3f")});
+    }
+    std::vector<std::size_t> widths(cells[0].size(), 0);
+    for (const auto& line : cells) {
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+    }
+    for (const auto& line : cells) {
+        std::string text = "   ";
+        for (std::size_t k = 0; k < line.size(); ++k) text += "  " + padded(line[k], widths[k], k == 1);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
+    }
+    out << "\n";
+}
+
 void renderUncertaintyText(std::ostream& out, const RunResult& run, const FlowResult& flow, const std::string& indent) {
     for (const ComponentResult& c : flow.components) {
         if (c.uncertainty) renderComponent(out, run, c, indent);

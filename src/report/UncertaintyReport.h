@@ -11,3 +11,9 @@
 // The Uncertainty block of every component of `flow` that has figures, each line opened by
 // `indent`; nothing without --uncertainty.
 void renderUncertaintyText(std::ostream& out, const RunResult& run, const FlowResult& flow, const std::string& indent);
+
+// The last level's figures propagated through the hierarchy by draws, after the levels.
+void renderPropagatedText(std::ostream& out, const RunResult& run, const PropagatedUncertainty& p);
+
+// "1000 draws, seed 5; levels 2 and 3 drawn without noise (no estimate)": what the draws were.
+std::string propagatedReading(const PropagatedUncertainty& p);
