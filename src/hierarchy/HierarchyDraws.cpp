@@ -55,7 +55,7 @@ std::map<int, double> drawnSigmas(const std::map<int, Noise>& noise, std::mt1993
 }
 
 // The quantile q of sorted values (linear between order statistics).
-double quantile(const std::vector<float>& sorted, double q) {
+double quantile(const std::vector<double>& sorted, double q) {
     const double at = q * static_cast<double>(sorted.size() - 1);
     const auto below = static_cast<std::size_t>(std::floor(at));
     const std::size_t above = std::min(below + 1, sorted.size() - 1);
@@ -81,7 +81,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
         for (const auto& entry : c.weights) out.weights.push_back({entry.first, c.number, 0, 0, 0});
     }
     const std::size_t n = out.weights.size();
-    std::vector<float> samples(n * static_cast<std::size_t>(options.draws));  // draw-major
+    std::vector<double> samples(n * static_cast<std::size_t>(options.draws));  // draw-major
     const std::map<int, double> saved = nodeWeights_;
     const std::map<int, Noise> none;
     for (int d = 0; d < options.draws; ++d) {
@@ -95,10 +95,10 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
                 setLevelWeights(flow->weight_);
                 continue;
             }
-            float* row = &samples[static_cast<std::size_t>(d) * n];
+            double* row = &samples[static_cast<std::size_t>(d) * n];
             for (std::size_t k = 0; k < n; ++k) {
                 const auto w = flow->weight_.find(out.weights[k].vertex);
-                row[k] = w == flow->weight_.end() ? 0.0f : static_cast<float>(w->second);
+                row[k] = w == flow->weight_.end() ? 0.0 : w->second;
             }
         }
     }
@@ -106,7 +106,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     // Who ranks first in each draw, per component (the earlier name on a tie).
     std::vector<int> firsts(n, 0);
     for (int d = 0; d < options.draws; ++d) {
-        const float* row = &samples[static_cast<std::size_t>(d) * n];
+        const double* row = &samples[static_cast<std::size_t>(d) * n];
         for (std::size_t start = 0; start < n;) {
             std::size_t end = start;
             while (end < n && out.weights[end].component == out.weights[start].component) ++end;
@@ -115,7 +115,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
         }
     }
     const double tail = (1 - options.level / 100) / 2;
-    std::vector<float> column(static_cast<std::size_t>(options.draws));
+    std::vector<double> column(static_cast<std::size_t>(options.draws));
     for (std::size_t k = 0; k < n; ++k) {
         for (int d = 0; d < options.draws; ++d) column[static_cast<std::size_t>(d)] = samples[static_cast<std::size_t>(d) * n + k];
         std::sort(column.begin(), column.end());

@@ -31,6 +31,17 @@ void writeRow(std::ostream& out, const FlowView& view, int component, const std:
     out << line;
 }
 
+// The propagated figures' section: a blank line, a header, a row per alternative.
+void renderPropagatedCsv(std::ostream& out, const RunResult& run, const PropagatedUncertainty& p) {
+    out << "\r\nsection,draws,seed,component,position,name,weight_low,weight_high,p_first\r\n";
+    for (const PropagatedWeight& w : p.weights) {
+        const NodeRow row = labelled(run, w.vertex);
+        out << "propagated," << p.draws << "," << p.seed << "," << w.component << "," << csvField(row.position) << ","
+            << csvField(row.name) << "," << exactNumber(w.low) << "," << exactNumber(w.high) << ","
+            << exactNumber(w.pFirst) << "\r\n";
+    }
+}
+
 }  // namespace
 
 std::string csvField(const std::string& text) {
@@ -57,6 +68,7 @@ void renderCsv(std::ostream& out, const RunResult& run) {
         }
         for (const NodeRow& row : leftOutRows(run, *view.flow)) writeRow(out, view, 0, "", row, uncertainty);
     }
+    if (run.topDown.propagated) renderPropagatedCsv(out, run, *run.topDown.propagated);
     renderDiagnosticsCsv(out, run);
     renderSensitivityCsv(out, run);
 }

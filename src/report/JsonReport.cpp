@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/Rows.h"
+#include "report/UncertaintyReport.h"
 #include "report/SensitivityJson.h"
 
 using nlohmann::json;
@@ -233,6 +234,21 @@ json flowJson(const RunResult& run, const FlowResult& flow, NodeLists& lists) {
     return out;
 }
 
+// The last level's figures propagated through the hierarchy by draws.
+json propagatedJson(const RunResult& run, const PropagatedUncertainty& p) {
+    json alternatives = json::array();
+    for (const PropagatedWeight& w : p.weights) {
+        const NodeRow row = labelled(run, w.vertex);
+        alternatives.push_back({{"name", row.name}, {"position", row.position}, {"component", w.component},
+                                {"weight_low", number(w.low)}, {"weight_high", number(w.high)},
+                                {"p_first", number(w.pFirst)}});
+    }
+    json out = {{"draws", p.draws}, {"seed", p.seed}, {"level", p.level}, {"quiet_levels", p.quietLevels},
+                {"reading", propagatedReading(p)}};
+    out["alternatives"] = std::move(alternatives);
+    return out;
+}
+
 json levelsJson(const RunResult& run, const std::vector<LevelResult>& levels, NodeLists& lists) {
     json list = json::array();
     for (const LevelResult& level : levels) {
@@ -277,6 +293,7 @@ json analysisJson(const RunResult& run, NodeLists& lists) {
             if (!run.topDown.root.empty()) a["root"] = run.topDown.root;
             if (run.topDown.initialWeights) a["initial_weights"] = *run.topDown.initialWeights;
             a["flow_norms"] = run.topDown.flowNorms;
+            if (run.topDown.propagated) a["propagated"] = propagatedJson(run, *run.topDown.propagated);
             return a;
         }
         case Model::criteria: {

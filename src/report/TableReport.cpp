@@ -8,6 +8,7 @@
 #include "report/DiagnosticsReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
+#include "report/UncertaintyReport.h"
 #include "text/Visible.h"
 #include "text/Width.h"
 
@@ -101,6 +102,27 @@ void renderMemberWeights(std::ostream& out, const GroupResult& group) {
     }
 }
 
+// The last level's weights under every level's noise, by the draws.
+void renderPropagatedTable(std::ostream& out, const RunResult& run, const PropagatedUncertainty& p) {
+    out << "\npropagated through the hierarchy (" << propagatedReading(p) << ")\n";
+    std::vector<std::vector<std::string>> cells{{"component", "name", "position", "w_low", "w_high", "p_first"}};
+    for (const PropagatedWeight& w : p.weights) {
+        const NodeRow row = labelled(run, w.vertex);
+        cells.push_back({std::to_string(w.component), row.name, row.position, number(w.low), number(w.high),
+                         number(w.pFirst)});
+    }
+    std::vector<std::size_t> widths(cells[0].size(), 0);
+    for (const auto& line : cells) {
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+    }
+    for (const auto& line : cells) {
+        std::string text = " ";
+        for (std::size_t k = 0; k < line.size(); ++k) text += " " + padded(line[k], widths[k], k == 1 || k == 2);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
+    }
+}
+
 void renderTreeNode(std::ostream& out, const Hierarchy& h, int node, int depth) {
     out << std::string(2 * static_cast<std::size_t>(depth), ' ') << visible(h.nodeName(node)) << " ("
         << h.position(node) << ")\n";
@@ -126,6 +148,7 @@ void renderTable(std::ostream& out, const RunResult& run) {
         out << "\nmember weights settled after " << run.group.fixedPointStep << " updates, distance "
             << number(run.group.fixedPointDistance) << "\n";
     }
+    if (run.topDown.propagated) renderPropagatedTable(out, run, *run.topDown.propagated);
     renderDiagnosticsTable(out, run);
     renderSensitivityTable(out, run);
 }
