@@ -22,6 +22,7 @@ struct Spread {
     Eigen::VectorXd weightVar;
     Eigen::VectorXd nextResistance;
     std::size_t exactRanks = 0;  // the vertices ranked below this have exact figures
+    bool converged = true;       // every solve reached its tolerance
 };
 
 // The vertices by potential, highest first; ties by lower index.
@@ -104,6 +105,25 @@ Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, int k, std::uint64_
     return B;
 }
 
+// Solves L X = B for the columns of B a few at a time, handing each block's solution to `take`
+// with its first column's index: the conjugate gradients keep several vectors per column, and
+// a block bounds them to a few times the component's size. False when a block's solve missed
+// its tolerance.
+template <class Take>
+bool solveInBlocks(const ComponentArcs& arcs, const Eigen::MatrixXd& B, Take take) {
+    bool converged = true;
+    constexpr Eigen::Index block = 16;
+    std::vector<std::pair<int, int>> pairs(arcs.tails.size());
+    for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
+    for (Eigen::Index first = 0; first < B.cols(); first += block) {
+        const Eigen::Index count = std::min(block, B.cols() - first);
+        LaplaceColumns solved = solveSparseLaplaceColumns(arcs.n, pairs, B.middleCols(first, count));
+        converged = converged && solved.outcome.converged;
+        take(first, solved.X);
+    }
+    return converged;
+}
+
 // Exact for the top-ranked vertices (a column of P each), the weights' factor exact through
 // P w where those columns are, the rest from random projections.
 Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, const Eigen::VectorXd& w,
@@ -111,17 +131,32 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     const int n = arcs.n;
     const int top = std::min(limits.exactTop + 1, n);
     const int k = std::max(1, limits.projections);
-    Eigen::MatrixXd B(n, top + 1 + k);
-    B.leftCols(top).setConstant(-1.0 / n);
+    // Columns e_i - 1/n of the top-ranked vertices, then w less its mean.
+    Eigen::MatrixXd B = Eigen::MatrixXd::Constant(n, top + 1, -1.0 / n);
     for (int r = 0; r < top; ++r) B(order[static_cast<std::size_t>(r)], r) += 1;
     B.col(top) = w.array() - w.mean();
-    B.rightCols(k) = projectionColumns(arcs, k, limits.seed);
-    std::vector<std::pair<int, int>> pairs(arcs.tails.size());
-    for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
-    B = solveSparseLaplaceColumns(n, pairs, B).X;
-    const Eigen::VectorXd u = B.col(top);
+    // Of column r only P_aa and P_a'a (a ranked r, a' ranked r - 1) are kept.
+    std::vector<double> own(static_cast<std::size_t>(top));
+    std::vector<double> withPrevious(static_cast<std::size_t>(top), 0);
+    Eigen::VectorXd u;
+    bool converged = solveInBlocks(arcs, B, [&](Eigen::Index first, const Eigen::MatrixXd& X) {
+        for (Eigen::Index j = 0; j < X.cols(); ++j) {
+            const auto r = static_cast<std::size_t>(first + j);
+            if (r == static_cast<std::size_t>(top)) {
+                u = X.col(j);
+                continue;
+            }
+            own[r] = X(order[r], j);
+            if (r > 0) withPrevious[r] = X(order[r - 1], j);
+        }
+    });
+    B = projectionColumns(arcs, k, limits.seed);
+    Eigen::MatrixXd Y(n, k);
+    converged = solveInBlocks(arcs, B, [&Y](Eigen::Index first, const Eigen::MatrixXd& X) {
+        Y.middleCols(first, X.cols()) = X;
+    }) && converged;
+    B.resize(0, 0);
     const double q = w.dot(u);
-    const Eigen::MatrixXd Y = B.rightCols(k);
     const Eigen::RowVectorXd Yw = w.transpose() * Y;
     const std::vector<double> deg = degrees(arcs);
     Spread s;
@@ -136,21 +171,23 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     }
     for (int r = 0; r < top; ++r) {
         const int a = order[static_cast<std::size_t>(r)];
-        s.diag[a] = B(a, r);
-        s.weightVar[a] = B(a, r) - 2 * u[a] + q;
+        s.diag[a] = own[static_cast<std::size_t>(r)];
+        s.weightVar[a] = own[static_cast<std::size_t>(r)] - 2 * u[a] + q;
     }
     s.nextResistance = Eigen::VectorXd::Zero(n);
     for (int r = 0; r + 1 < n; ++r) {
         const int a = order[static_cast<std::size_t>(r)];
         const int b = order[static_cast<std::size_t>(r) + 1];
         if (r + 1 < top) {
-            s.nextResistance[r] = B(a, r) + B(b, r + 1) - 2 * B(a, r + 1);
+            const auto next = static_cast<std::size_t>(r) + 1;
+            s.nextResistance[r] = own[static_cast<std::size_t>(r)] + own[next] - 2 * withPrevious[next];
         } else {
             const double floor = 2 / (deg[static_cast<std::size_t>(a)] + deg[static_cast<std::size_t>(b)]);
             s.nextResistance[r] = std::max((Y.row(a) - Y.row(b)).squaredNorm(), floor);
         }
     }
     s.exactRanks = static_cast<std::size_t>(std::min(limits.exactTop, n));
+    s.converged = converged;
     return s;
 }
 
@@ -198,6 +235,7 @@ ComponentUncertainty componentUncertainty(const ComponentArcs& arcs, const std::
     const Eigen::VectorXd w = weightsOf(x, base);
     const Spread s = arcs.n <= limits.exactLimit ? denseSpread(arcs, order, w) : sparseSpread(arcs, order, w, limits);
     u.exactCount = s.exactRanks;
+    u.converged = s.converged;
     u.nodes.resize(static_cast<std::size_t>(arcs.n));
     const double logBase = std::log(base);
     for (std::size_t r = 0; r < order.size(); ++r) {

@@ -43,6 +43,7 @@ struct ComponentUncertainty {
     double sigma = 0;                 // sqrt(SSR / dof); meaningless when dof is 0
     double t = 0;                     // the two-sided Student's t quantile at the level
     std::size_t exactCount = 0;       // vertices whose figures are exact
+    bool converged = true;            // false: a sparse solve missed its tolerance (approximate figures)
     // Empty when dof is 0: with no redundant judgement there is no estimate of the noise.
     std::vector<NodeUncertainty> nodes;
     bool estimable() const { return dof > 0; }

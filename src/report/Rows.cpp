@@ -133,6 +133,7 @@ std::string uncertaintyReading(const ComponentUncertainty& u) {
         text += ", exact for the " + std::to_string(u.exactCount) + " top-ranked nodes, estimated for the other " +
                 std::to_string(u.nodes.size() - u.exactCount);
     }
+    if (!u.converged) text += "; a solve missed its tolerance, so the figures are approximate";
     return text;
 }
 
