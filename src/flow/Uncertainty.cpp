@@ -50,30 +50,35 @@ std::vector<double> degrees(const ComponentArcs& arcs) {
     return d;
 }
 
-// Every figure exact: P = (L + 11^T/n)^-1 - 11^T/n from a dense Cholesky factorisation.
+// Every figure exact: P = (L + 11^T/n)^-1 - 11^T/n. With A = L + 11^T/n = C C^T (Cholesky) and
+// M = C^-1, A^-1 = M^T M: P_ij = M_i . M_j - 1/n (columns of M), and only the entries the
+// figures read are formed, at about half the cost of the whole inverse.
 Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, const Eigen::VectorXd& w) {
     const Eigen::Index n = arcs.n;
-    Eigen::MatrixXd A = Eigen::MatrixXd::Constant(n, n, 1.0 / static_cast<double>(n));
+    const double centre = 1.0 / static_cast<double>(n);
+    Eigen::MatrixXd M = Eigen::MatrixXd::Constant(n, n, centre);
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
         const int t = arcs.tails[e];
         const int h = arcs.heads[e];
-        A(t, t) += 1;
-        A(h, h) += 1;
-        A(t, h) -= 1;
-        A(h, t) -= 1;
+        M(t, t) += 1;
+        M(h, h) += 1;
+        M(t, h) -= 1;
+        M(h, t) -= 1;
     }
-    Eigen::MatrixXd P = A.llt().solve(Eigen::MatrixXd::Identity(n, n));
-    P.array() -= 1.0 / static_cast<double>(n);
+    const Eigen::LLT<Eigen::MatrixXd> llt(M);
+    M.setIdentity();
+    llt.matrixL().solveInPlace(M);
     Spread s;
-    s.diag = P.diagonal();
-    const Eigen::VectorXd u = P * w;
+    s.diag = M.colwise().squaredNorm().transpose().array() - centre;
+    // P w = M^T (M w) - (sum w) / n, the weights summing to 1.
+    const Eigen::VectorXd u = (M.transpose() * (M * w)).array() - centre * w.sum();
     const double q = w.dot(u);
     s.weightVar = (s.diag - 2 * u).array() + q;
     s.nextResistance = Eigen::VectorXd::Zero(n);
     for (Eigen::Index r = 0; r + 1 < n; ++r) {
         const int a = order[static_cast<std::size_t>(r)];
         const int b = order[static_cast<std::size_t>(r) + 1];
-        s.nextResistance[r] = P(a, a) + P(b, b) - 2 * P(a, b);
+        s.nextResistance[r] = (M.col(a) - M.col(b)).squaredNorm();
     }
     s.exactRanks = static_cast<std::size_t>(n);
     return s;
