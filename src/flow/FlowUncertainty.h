@@ -17,6 +17,9 @@ struct UncertaintyOptions {
     double level = 95;                         // confidence in percent, in (0, 100)
     int draws = 1000;                          // seeded draws propagated through a hierarchy
     std::uint64_t seed = 20270102;             // the draws' seed
+    // Draws from each level's linear response to its parents' weights where it can be
+    // prepared; false: every draw solves every level again (the reference the tests use).
+    bool linearDraws = true;
 };
 
 // Adds to each arc value of a made flow (before it is solved) sigma times a standard normal

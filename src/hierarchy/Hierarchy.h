@@ -26,6 +26,7 @@
 #include "text/Span.h"
 
 class HierarchyFile;
+struct DrawnLevel;  // hierarchy/HierarchyDraws.cpp
 
 // One parent's preference arcs by vertex index on its children's level (vertex v is the
 // node at place v + 1): arc i prefers heads[i] to tails[i] by values[i].
@@ -272,6 +273,9 @@ private:
     void setFirstLevelTables();
     void fillLastLevelTables();
     void setLevelWeights(const NamedValues& weights);
+    // Each solved level prepared for linear draws (HierarchyDraws.cpp); false where a level
+    // cannot be (an average's arcs, a component above the dense limit): its draws solve again.
+    bool linearModels(const TopDownResult& solved, std::vector<DrawnLevel>& models);
     // The level flow of level L built from its parents' preferences, made and solved;
     // `beforeSolve`, when given, changes the made flow's arcs first (the draws of --uncertainty).
     std::shared_ptr<Flow> makeLevelFlow(int level, const std::function<void(Flow&)>& beforeSolve = nullptr);

@@ -37,6 +37,36 @@ std::filesystem::path flatHierarchy(double noise) {
     return path;
 }
 
+// A goal over three criteria over four items, every pair judged twice at every parent, with
+// normal noise on every judgement: both levels have noise to propagate.
+std::filesystem::path deepHierarchy() {
+    std::mt19937_64 random(8);
+    std::normal_distribution<double> normal(0, 0.3);
+    auto pairs = [&](int level, int count, const double* truth) {
+        std::ostringstream arcs;
+        for (int round = 0; round < 2; ++round) {
+            for (int a = 0; a < count; ++a) {
+                for (int b = a + 1; b < count; ++b) {
+                    if (arcs.tellp() > 0) arcs << ", ";
+                    arcs << "(" << level << "." << a + 1 << "," << level << "." << b + 1
+                         << "):" << truth[a] - truth[b] + normal(random);
+                }
+            }
+        }
+        return arcs.str();
+    };
+    const double criteria[] = {0.8, 0.2, -0.5};
+    const double items[3][4] = {{0.9, 0.3, -0.2, -0.8}, {-0.6, 0.4, 0.1, 0.5}, {0.2, -0.4, 0.6, -0.1}};
+    const auto path = std::filesystem::temp_directory_path() / "korvan-draws-deep.txt";
+    std::ofstream(path) << "name: {Deep};\nbase: {2};\nlevels: {Goal, Criteria, Items};\n"
+                        << "structure: {Goal:{G}, Criteria:{C1, C2, C3}, Items:{A, B, C, D}};\n"
+                        << "children: {1.1:{2.1, 2.2, 2.3}, 2.1:{3.1, 3.2, 3.3, 3.4}, 2.2:{3.1, 3.2, 3.3, 3.4}, "
+                        << "2.3:{3.1, 3.2, 3.3, 3.4}};\nweight: {1.1:1};\npreferences: {1.1:{" << pairs(2, 3, criteria)
+                        << "}, 2.1:{" << pairs(3, 4, items[0]) << "}, 2.2:{" << pairs(3, 4, items[1]) << "}, 2.3:{"
+                        << pairs(3, 4, items[2]) << "}};\naggregation: {sum};\nhtype: {top-down};\n";
+    return path;
+}
+
 struct Solved {
     Hierarchy h;
     TopDownResult result;
@@ -94,6 +124,35 @@ TEST(HierarchyDraws, OneLevelDrawsAgreeWithTheClosedForm) {
     }
     EXPECT_NEAR(1, total, 1e-12);
     EXPECT_GT(p->weights[0].pFirst, 0.5);  // 2.1, the largest true potential
+}
+
+// Two noisy levels: the draws from each level's linear response give the figures that solving
+// every level again in every draw gives, within the draws' own error.
+TEST(HierarchyDraws, LinearDrawsAgreeWithSolvingEveryLevelAgain) {
+    const std::string file = deepHierarchy().string();
+    auto propagated = [&file](bool linear) {
+        Solved s{Hierarchy(file), {}};
+        UncertaintyOptions options = withDraws(6000, 21);
+        options.linearDraws = linear;
+        solve(s, options);
+        EXPECT_TRUE(s.result.propagated);
+        EXPECT_TRUE(s.result.propagated->quietLevels.empty());
+        const std::map<int, double> before = s.h.levelWeights(2);
+        std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, options);
+        EXPECT_EQ(before, s.h.levelWeights(2));  // the criteria's point weights are back
+        return *p;
+    };
+    const PropagatedUncertainty linear = propagated(true);
+    const PropagatedUncertainty again = propagated(false);
+    ASSERT_EQ(again.weights.size(), linear.weights.size());
+    for (std::size_t k = 0; k < linear.weights.size(); ++k) {
+        const PropagatedWeight& a = linear.weights[k];
+        const PropagatedWeight& b = again.weights[k];
+        EXPECT_EQ(b.vertex, a.vertex);
+        EXPECT_NEAR(b.low, a.low, 0.06 * b.low) << a.vertex;
+        EXPECT_NEAR(b.high, a.high, 0.06 * b.high) << a.vertex;
+        EXPECT_NEAR(b.pFirst, a.pFirst, 0.03) << a.vertex;
+    }
 }
 
 // The same seed gives the same figures whatever the thread count; another seed other ones.
