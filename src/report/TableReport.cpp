@@ -108,7 +108,7 @@ void renderPropagatedTable(std::ostream& out, const RunResult& run, const Propag
     std::vector<std::vector<std::string>> cells{{"component", "name", "position", "w_low", "w_high", "p_first"}};
     for (const PropagatedWeight& w : p.weights) {
         const NodeRow row = labelled(run, w.vertex);
-        cells.push_back({std::to_string(w.component), row.name, row.position, number(w.low), number(w.high),
+        cells.push_back({std::to_string(w.component), visible(row.name), visible(row.position), number(w.low), number(w.high),
                          number(w.pFirst)});
     }
     std::vector<std::size_t> widths(cells[0].size(), 0);

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "text/Visible.h"
 #include "text/Width.h"
 
 namespace {
@@ -17,8 +18,8 @@ std::string figure(double value, const char* format = "%.4g") {
 
 // A node by its name, and its position where the user wrote positions.
 std::string nodeText(const RunResult& run, const NodeRow& row) {
-    if (run.labelByName || row.position.empty() || row.position == row.name) return row.name;
-    return row.name + " (" + row.position + ")";
+    if (run.labelByName || row.position.empty() || row.position == row.name) return visible(row.name);
+    return visible(row.name) + " (" + visible(row.position) + ")";
 }
 
 void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& c, const std::string& indent) {
