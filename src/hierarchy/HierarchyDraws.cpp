@@ -75,7 +75,7 @@ double quantile(const std::vector<double>& sorted, double q) {
 struct DrawnComponent {
     int number = 0;                            // the component's number in the level flow
     std::vector<int> vertices;                 // the flow's vertices, ascending
-    Eigen::LLT<Eigen::MatrixXd> factor;
+    Eigen::MatrixXd factor;                    // C, lower triangular: C C^T = L + 11^T/n
 };
 
 // Components above this many vertices are drawn by solving their level again.
@@ -121,7 +121,7 @@ bool modelComponents(const Flow& flow, DrawnLevel& model) {
         a(i, j) -= 1;
         a(j, i) -= 1;
     }
-    for (std::size_t c = 0; c < A.size(); ++c) model.components[c].factor.compute(A[c]);
+    for (std::size_t c = 0; c < A.size(); ++c) model.components[c].factor = A[c].llt().matrixL();
     model.names = flow.vnames_;
     return true;
 }
@@ -136,12 +136,14 @@ NamedValues drawLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights,
         const auto n = static_cast<Eigen::Index>(c.vertices.size());
         Eigen::VectorXd local(n);
         for (Eigen::Index i = 0; i < n; ++i) local[i] = b[c.vertices[static_cast<std::size_t>(i)]];
-        Eigen::VectorXd x = c.factor.solve(local);
+        const auto lower = c.factor.triangularView<Eigen::Lower>();
+        const auto upper = c.factor.transpose().triangularView<Eigen::Upper>();
+        Eigen::VectorXd x = upper.solve(lower.solve(local));
         auto sigma = sigmas.find(c.number);
         if (sigma != sigmas.end() && sigma->second > 0) {
             Eigen::VectorXd u(n);
             for (Eigen::Index i = 0; i < n; ++i) u[i] = normal(random);
-            x += sigma->second * c.factor.matrixU().solve(u);
+            x += sigma->second * upper.solve(u);
         }
         x.array() -= x.mean();
         const double largest = x.maxCoeff();
