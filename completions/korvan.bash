@@ -21,8 +21,8 @@ _korvan() {
             _filedir
             return
             ;;
-        --criteria-weights)
-            # name:weight,...: nothing to offer.
+        --criteria-weights | --draws | --seed)
+            # name:weight,..., a count, a seed: nothing to offer.
             return
             ;;
         -o | --output)
@@ -46,7 +46,8 @@ _korvan() {
 
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
         -l --logflow --abc -m --members -d --dual --check --print -s --sort --format
-        -o --output --diagnose --sensitivity --pairs --to-hierarchy --criteria-weights'
+        -o --output --diagnose --sensitivity --uncertainty --draws --seed --pairs --to-hierarchy
+        --criteria-weights'
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&
     complete -F _korvan korvan

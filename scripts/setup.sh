@@ -11,7 +11,7 @@ set -eu
 
 # The compiler (its OpenMP runtime comes with g++), CMake, make and the libraries the
 # program is built with; nothing else is needed to build, run or install it.
-packages=(cmake g++ make libeigen3-dev libcxxopts-dev nlohmann-json3-dev)
+packages=(cmake g++ make libeigen3-dev libcxxopts-dev nlohmann-json3-dev libboost-math-dev)
 deb=(dpkg-dev file)  # cpack's dependency scan of the program (dpkg-shlibdeps, file)
 for extra in "$@"; do
   case "$extra" in

@@ -63,6 +63,7 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     result.criteriaWeights = weights;
     result.flowNorms = h.flowNormsByPosition();
     result.joined = takeResult(*flow);
+    if (h.uncertainty().enabled) estimateUncertainty(*flow, *result.joined, h.uncertainty());
     if (!h.diagnose().enabled) return;
     diagnoseFlow(*flow, *result.joined, h.diagnose().worst, joinSources(parts, alternatives, flow->aggmethod_),
                  h.levelNodeNames(h.lastLevel()));

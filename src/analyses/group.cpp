@@ -61,6 +61,23 @@ void checkMemberLevels(const Hierarchy& member, const std::string& file) {
 
 // A member's last-level result with its vertices named as the group names them: by the
 // alternatives' names instead of their positions in the member's file.
+// The figures of each vertex (in the order of `byPosition`) in the order of the vertices'
+// names, as NamedValues orders and keeps them: of two vertices with one name, the later.
+std::vector<NodeUncertainty> renamedNodes(const NamedValues& byPosition, const std::vector<NodeUncertainty>& nodes,
+                                          const Hierarchy& member) {
+    std::vector<std::pair<std::string, std::size_t>> named;
+    named.reserve(byPosition.size());
+    for (const auto& entry : byPosition) named.emplace_back(member.positionName(entry.first), named.size());
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<NodeUncertainty> out;
+    out.reserve(named.size());
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        if (i + 1 < named.size() && named[i + 1].first == named[i].first) continue;
+        out.push_back(nodes[named[i].second]);
+    }
+    return out;
+}
+
 FlowResult byName(FlowResult flow, const Hierarchy& member) {
     auto rename = [&member](const NamedValues& byPosition) {
         std::vector<NamedValues::value_type> named;
@@ -69,6 +86,9 @@ FlowResult byName(FlowResult flow, const Hierarchy& member) {
         return NamedValues(std::move(named));
     };
     for (ComponentResult& component : flow.components) {
+        if (component.uncertainty && !component.uncertainty->nodes.empty()) {
+            component.uncertainty->nodes = renamedNodes(component.potentials, component.uncertainty->nodes, member);
+        }
         component.weights = rename(component.weights);
         component.potentials = rename(component.potentials);
     }
@@ -89,8 +109,9 @@ std::map<std::string, double> normalizedMemberWeights(const GroupInfo& group) {
 // members solved and their flows joined.
 class GroupSolver {
 public:
-    GroupSolver(const std::string& override, GroupResult& result, const DiagnoseOptions& diagnose)
-        : override_(override), result_(result), diagnose_(diagnose) {}
+    GroupSolver(const std::string& override, GroupResult& result, const DiagnoseOptions& diagnose,
+                const UncertaintyOptions& uncertainty)
+        : override_(override), result_(result), diagnose_(diagnose), uncertainty_(uncertainty) {}
 
     std::shared_ptr<Flow> aggregate(const GroupInfo& group);
     // The group's flow diagnosed and the members' agreement with it (with --diagnose).
@@ -108,6 +129,7 @@ private:
     std::string override_;
     GroupResult& result_;
     DiagnoseOptions diagnose_;
+    UncertaintyOptions uncertainty_;
     std::map<std::string, std::shared_ptr<const Hierarchy>> cache_;
     std::vector<std::pair<std::string, std::shared_ptr<Flow>>> memberFlows_;  // of the latest aggregation
     std::vector<JoinedPart> memberJudgements_;  // of the latest aggregation, with --diagnose
@@ -177,6 +199,7 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     result_.memberMethods.push_back(m.name() + ":" + m.aggregation());
     if (group.gtype() == "dual") dropSelfJudgements(m);
     m.setDiagnose(diagnose_);
+    m.setUncertainty(uncertainty_);
     m.normalizeInitialWeights();
     std::vector<LevelResult> levels;
     m.solveLevels(levels);
@@ -288,11 +311,12 @@ void loadGroup(GroupInfo& info, RunResult& run) {
 }
 
 void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result,
-                const DiagnoseOptions& diagnose) {
-    GroupSolver solver(override.empty() ? "undef" : override, result, diagnose);
+                const DiagnoseOptions& diagnose, const UncertaintyOptions& uncertainty) {
+    GroupSolver solver(override.empty() ? "undef" : override, result, diagnose, uncertainty);
     if (info.method() != "iterate") {
         std::shared_ptr<Flow> flow = solver.aggregate(info);
         result.joined = takeResult(*flow);
+        if (uncertainty.enabled) estimateUncertainty(*flow, *result.joined, uncertainty);
         solver.diagnoseGroup(*flow);
         return;
     }
@@ -312,5 +336,6 @@ void solveGroup(const GroupInfo& info, const std::string& override, GroupResult&
     result.fixedPointStep = settled - 1;
     result.fixedPointDistance = distance;
     result.joined = takeResult(*flow);
+    if (uncertainty.enabled) estimateUncertainty(*flow, *result.joined, uncertainty);
     solver.diagnoseGroup(*flow);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "flow/FlowDiagnose.h"
+#include "flow/FlowUncertainty.h"
 #include <string>
 
 #include "hierarchy/RunResult.h"
@@ -22,6 +23,7 @@ void loadGroup(GroupInfo& info, RunResult& run);
 // Solves the group into `result`. `override` is the aggregation method given on the command
 // line ("" or "undef": each member's own, and the group's from group.info).
 // With `diagnose` enabled, every member's levels and the group's flow are diagnosed, and each
-// member's agreement with the group is entered, farthest first.
+// member's agreement with the group is entered, farthest first. With `uncertainty` enabled,
+// every member's levels and the group's flow get their intervals.
 void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result,
-                const DiagnoseOptions& diagnose = {});
+                const DiagnoseOptions& diagnose = {}, const UncertaintyOptions& uncertainty = {});

@@ -150,6 +150,7 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     table = PairsTable();
     h.setLastLevelTables(false);
     h.setDiagnose(analyses.diagnose);
+    h.setUncertainty(analyses.uncertainty);
     if (analyses.sensitivity) checkSensitivityTarget(h, analyses.sensitivityParent);
     result.model = Model::topDown;
     result.name = h.name();

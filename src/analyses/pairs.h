@@ -14,6 +14,7 @@
 // The analyses asked for besides the solve.
 struct PairsAnalyses {
     DiagnoseOptions diagnose;        // --diagnose: each level flow diagnosed
+    UncertaintyOptions uncertainty;  // --uncertainty: each level flow's intervals
     bool sensitivity = false;        // --sensitivity: sweeps of the goal's children (the criteria)
     std::string sensitivityParent;   // "" for every parent that has two or more children
 };

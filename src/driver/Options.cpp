@@ -1,6 +1,9 @@
 #include "driver/Options.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -44,15 +47,22 @@ void declareOptions(cxxopts::Options& options) {
         ("sensitivity", "Weight sweeps of every parent's children, or of one parent's",
          cxxopts::value<std::string>()->implicit_value(""), "POS|NAME")
         ("diagnose", "Why the judgements disagree: residuals, the K worst judgements (default 5), reversals, cycles",
-         cxxopts::value<int>()->implicit_value("5"), "K");
+         cxxopts::value<int>()->implicit_value("5"), "K")
+        ("uncertainty", "Standard errors, LEVEL % intervals (default 95) and rank probabilities from the "
+                        "judgements' own disagreement",
+         cxxopts::value<std::string>()->implicit_value("95"), "LEVEL")
+        ("draws", "With --uncertainty: seeded draws propagated through the hierarchy (default 1000)",
+         cxxopts::value<std::string>(), "N")
+        ("seed", "With --uncertainty: the draws' seed", cxxopts::value<std::string>(), "S");
 }
 
-// "--sensitivity VALUE" as "--sensitivity=VALUE": the option's value is optional, and the
+// "--sensitivity VALUE" as "--sensitivity=VALUE", and so for --uncertainty: the option's value is optional, and the
 // parser takes a separate word as its value only when written with "=".
 std::vector<std::string> joinOptionalValues(int argc, char** argv) {
     std::vector<std::string> words(argv, argv + argc);
     for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-        if (words[i] == "--sensitivity" && !words[i + 1].empty() && words[i + 1][0] != '-') {
+        const bool optional = words[i] == "--sensitivity" || words[i] == "--uncertainty";
+        if (optional && !words[i + 1].empty() && words[i + 1][0] != '-') {
             words[i] += "=" + words[i + 1];
             words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         }
@@ -78,6 +88,50 @@ protected:
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
+
+// The whole word as a number in (0, 100), or nothing.
+std::optional<double> confidenceLevel(const std::string& word) {
+    double level = 0;
+    const char* end = word.data() + word.size();
+    const auto [next, error] = std::from_chars(word.data(), end, level);
+    if (error != std::errc() || next != end || !(level > 0 && level < 100)) return std::nullopt;
+    return level;
+}
+
+// The whole word as a whole number of at most 19 digits, or nothing.
+std::optional<std::uint64_t> wholeNumber(const std::string& word) {
+    std::uint64_t n = 0;
+    const char* end = word.data() + word.size();
+    const auto [next, error] = std::from_chars(word.data(), end, n);
+    if (error != std::errc() || next != end || word.size() > 19) return std::nullopt;
+    return n;
+}
+
+// Reads --uncertainty, --draws and --seed; the reason when one of them is not valid.
+std::optional<std::string> readUncertainty(const cxxopts::ParseResult& result, UncertaintyOptions& options) {
+    options.enabled = result.count("uncertainty") > 0;
+    if (!options.enabled) {
+        if (result.count("draws") > 0 || result.count("seed") > 0) return "--draws and --seed go with --uncertainty";
+        return std::nullopt;
+    }
+    const std::string level = result["uncertainty"].as<std::string>();
+    const std::optional<double> read = confidenceLevel(level);
+    if (!read) return "--uncertainty=" + level + ": LEVEL should be a confidence in percent, above 0 and below 100";
+    options.level = *read;
+    if (result.count("draws") > 0) {
+        const std::string draws = result["draws"].as<std::string>();
+        const std::optional<std::uint64_t> n = wholeNumber(draws);
+        if (!n || *n == 0 || *n > 1000000) return "--draws " + draws + ": N should be a whole number from 1 to 1000000";
+        options.draws = static_cast<int>(*n);
+    }
+    if (result.count("seed") > 0) {
+        const std::string seed = result["seed"].as<std::string>();
+        const std::optional<std::uint64_t> s = wholeNumber(seed);
+        if (!s) return "--seed " + seed + ": S should be a whole number of at most 19 digits";
+        options.seed = *s;
+    }
+    return std::nullopt;
+}
 
 void printVersion(std::ostream& out) {
     out << "\nVersion: beta (2019)\n"
@@ -177,6 +231,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         if (options.diagnose.worst < 0) {
             out << "error parsing options: --diagnose=" << options.diagnose.worst << ": K should be 0 or more\n";
             err << "korvan: error: --diagnose: K should be 0 or more\n";
+            return 1;
+        }
+        if (const std::optional<std::string> reason = readUncertainty(result, options.uncertainty)) {
+            out << "error parsing options: " << *reason << "\n";
+            err << "korvan: error: " << *reason << "\n";
             return 1;
         }
     } catch (const cxxopts::exceptions::exception& e) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flow/FlowDiagnose.h"
+#include "flow/FlowUncertainty.h"
 
 struct Options {
     std::string file;       // -f: the hierarchy file, or with -m the group folder
@@ -22,6 +23,7 @@ struct Options {
     std::string sensitivityParent;  // --sensitivity POS|NAME: one parent ("" for every one)
     bool check = false;     // --check: report every problem of the input, solve nothing
     DiagnoseOptions diagnose;  // --diagnose[=K]: why the judgements disagree, K worst per component
+    UncertaintyOptions uncertainty;  // --uncertainty[=LEVEL], --draws N, --seed S
     std::string pairs;      // --pairs: a CSV table of comparisons (then `file` names it too)
     std::string toHierarchy;      // --to-hierarchy: write the table's hierarchy file and stop
     std::string criteriaWeights;  // --criteria-weights: "name:w,..." as given

@@ -95,6 +95,7 @@ bool runPairs(const Options& options, RunResult& result) {
     }
     PairsAnalyses analyses;
     analyses.diagnose = options.diagnose;
+    analyses.uncertainty = options.uncertainty;
     analyses.sensitivity = options.sensitivity;
     analyses.sensitivityParent = options.sensitivityParent;
     solvePairs(std::move(table), hierarchy, result, analyses);

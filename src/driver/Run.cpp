@@ -130,6 +130,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     result.warnings = h.loadWarnings();
     h.setAggregation(options.method);
     h.setDiagnose(options.diagnose);
+    h.setUncertainty(options.uncertainty);
     if (options.print) {
         // The messages of loading come first, where a run puts them: in the text report's
         // stream, or on standard error beside a table.
@@ -153,7 +154,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     result.name = h.name();
     result.htype = modelType(options, h.htype());
     result.started = true;
-    if (options.format != "text") result.levelNames = namesByLevel(h);
+    if (options.format != "text" || options.uncertainty.enabled) result.levelNames = namesByLevel(h);
     if (options.format == "html") result.tree = nodeTree(h);
     result.model = analysisOf(result.htype, options);
     solveModel(h, options, result);
@@ -175,7 +176,7 @@ void runGroup(const Options& options, RunResult& result) {
     GroupInfo info(options.file);
     loadGroup(info, result);
     Edgelist::checkAggmethod(options.method.empty() || options.method == "undef" ? info.aggregation() : options.method);
-    solveGroup(info, options.method, result.group, options.diagnose);
+    solveGroup(info, options.method, result.group, options.diagnose, options.uncertainty);
     result.base = result.group.base;
     result.warnings = leftOutWarnings(result, nullptr);
     if (options.sensitivity) analyseGroupSensitivity(info, options.method, result.group, kReportedSwaps, result.sensitivity);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flow/SolveOutcome.h"
+#include "flow/Uncertainty.h"
 #include "text/NamedValues.h"
 
 class Flow;
@@ -88,6 +89,8 @@ struct ComponentResult {
     double ref10 = 0;                          // 10 % quantile reference of the index (0: none)
     std::optional<SolveOutcome> solve;         // how its Laplace system was solved (absent: cycle solver)
     std::optional<ComponentDiagnostics> diagnostics;  // with --diagnose only
+    // With --uncertainty only: the figures of each vertex in the order of `potentials`.
+    std::optional<ComponentUncertainty> uncertainty;
 };
 
 struct FlowResult {

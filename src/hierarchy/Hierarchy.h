@@ -7,8 +7,10 @@
 // a member's judgements about itself).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,12 +19,14 @@
 #include "flow/Edgelist.h"
 #include "flow/Flow.h"
 #include "flow/FlowDiagnose.h"
+#include "flow/FlowUncertainty.h"
 #include "hierarchy/RunResult.h"
 #include "text/IndexMultimap.h"
 #include "text/NameGroups.h"
 #include "text/Span.h"
 
 class HierarchyFile;
+struct DrawnLevel;  // hierarchy/HierarchyDraws.cpp
 
 // One parent's preference arcs by vertex index on its children's level (vertex v is the
 // node at place v + 1): arc i prefers heads[i] to tails[i] by values[i].
@@ -143,6 +147,8 @@ public:
     void setAggregation(const std::string& method);  // an empty method keeps the current one
     void setDiagnose(const DiagnoseOptions& diagnose) { diagnose_ = diagnose; }
     const DiagnoseOptions& diagnose() const { return diagnose_; }
+    void setUncertainty(const UncertaintyOptions& uncertainty) { uncertainty_ = uncertainty; }
+    const UncertaintyOptions& uncertainty() const { return uncertainty_; }
     // Whether solveLevels() enters the last level's weights in the hierarchy's tables (on by
     // default). The plain top-down run turns it off: it reports the last level's flow and
     // reads no table, which for a level of a million alternatives would cost several tables
@@ -163,6 +169,15 @@ public:
     // the nodes have. `levels` receives each level as it is reached, so that a failure
     // leaves the levels before it in place.
     void solveLevels(std::vector<LevelResult>& levels);
+    // The top-down solve of this solved hierarchy repeated options.draws times, every level's
+    // arc values perturbed by their component's sigma (from `solved`, the point solution with
+    // its uncertainty) times standard normal draws: the last level's weight intervals and each
+    // alternative's probability of ranking first in its component. Each draw first scales each
+    // sigma by sqrt(dof / chi^2_dof) (the noise's own uncertainty). Draw d is seeded from
+    // options.seed and d alone. The weights are as before once it returns. Nothing when a
+    // level failed to solve.
+    std::optional<PropagatedUncertainty> propagateUncertainty(const TopDownResult& solved,
+                                                              const UncertaintyOptions& options);
     // The level's judgements as loaded into its flow, on the flow's vertex indexes.
     FlowSources levelSources(int level) const;
 
@@ -206,6 +221,7 @@ private:
     std::shared_ptr<Flow> lastLevelFlow_;             // last level's flow of the latest solve
     bool lastLevelTables_ = true;
     DiagnoseOptions diagnose_;                        // solveLevels diagnoses each level flow
+    UncertaintyOptions uncertainty_;                  // solveLevels gives each level flow its intervals
     std::vector<std::string> loadMessages_;
     std::vector<std::string> loadWarnings_;
 
@@ -257,8 +273,12 @@ private:
     void setFirstLevelTables();
     void fillLastLevelTables();
     void setLevelWeights(const NamedValues& weights);
-    // The level flow of level L built from its parents' preferences, made and solved.
-    std::shared_ptr<Flow> makeLevelFlow(int level);
+    // Each solved level prepared for linear draws (HierarchyDraws.cpp); false where a level
+    // cannot be (an average's arcs, a component above the dense limit): its draws solve again.
+    bool linearModels(const TopDownResult& solved, std::vector<DrawnLevel>& models);
+    // The level flow of level L built from its parents' preferences, made and solved;
+    // `beforeSolve`, when given, changes the made flow's arcs first (the draws of --uncertainty).
+    std::shared_ptr<Flow> makeLevelFlow(int level, const std::function<void(Flow&)>& beforeSolve = nullptr);
     // Loads into `flow` the preferences of the level's parents, each scaled by the parent's
     // weight (after its flow norm), on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
@@ -268,4 +288,7 @@ private:
 
 // The plain top-down solution of `h`: its first level's weights normalised, then every level
 // solved in order, entered into `result` as it goes.
+// With --uncertainty (h.uncertainty_) and two or more solved levels, also the propagated figures
+// of the last level (see Hierarchy::propagateUncertainty).
 void solveTopDown(Hierarchy& h, TopDownResult& result);
+

@@ -64,7 +64,7 @@ void Hierarchy::loadSections(HierarchyFile& text) {
 // hierarchy the preferences were read from. For a loaded hierarchy that is its own level;
 // a restricted hierarchy thereby keeps the full level's numbering that its copied edge
 // lists use, and the nodes outside it stay isolated.
-std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level) {
+std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level, const std::function<void(Flow&)>& beforeSolve) {
     const std::string name = "lev_" + std::to_string(level) + ":";
     auto flow = std::make_shared<Flow>(name);
     flow->setAggmethod(aggregation_);
@@ -72,6 +72,7 @@ std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level) {
     flow->makeFlow();
     if (!(base_ > 1)) throw Failure("Base should be > 1.\n");
     flow->base_ = base_;
+    if (beforeSolve) beforeSolve(*flow);
     flow->solve();
     return flow;
 }
@@ -118,6 +119,7 @@ void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
         }
         levels.back().flow = takeResult(*flow);
         if (diagnose_.enabled) diagnoseLevel(level, *flow, *levels.back().flow);
+        if (uncertainty_.enabled) estimateUncertainty(*flow, *levels.back().flow, uncertainty_);
     }
 }
 
@@ -126,4 +128,8 @@ void solveTopDown(Hierarchy& h, TopDownResult& result) {
     result.initialWeights = h.firstLevelWeightsByPosition();
     result.flowNorms = h.flowNormsByPosition();
     h.solveLevels(result.levels);
+    // With one solved level nothing propagates: its own intervals are the answer.
+    if (h.uncertainty().enabled && result.levels.size() >= 2) {
+        result.propagated = h.propagateUncertainty(result, h.uncertainty());
+    }
 }

@@ -3,6 +3,7 @@
 // go, so that a run that fails keeps what it reached; the renderers (src/report) print it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +20,24 @@ struct LevelResult {
     std::optional<FlowResult> flow;            // absent when solving the level failed
 };
 
+// One alternative of the last level under the propagated noise of every level.
+struct PropagatedWeight {
+    std::string vertex;                        // the alternative's vertex (position)
+    int component = 0;                         // its component in the last level, from 1
+    double low = 0;                            // the weight's interval: its draws' quantiles
+    double high = 0;
+    double pFirst = 0;                         // share of the draws in which it ranks first
+};
+
+// --uncertainty through the hierarchy: seeded draws of every level's judgement noise.
+struct PropagatedUncertainty {
+    int draws = 0;
+    std::uint64_t seed = 0;
+    double level = 95;                         // confidence in percent
+    std::vector<int> quietLevels;              // levels drawn without noise (no degree of freedom)
+    std::vector<PropagatedWeight> weights;     // the last level's alternatives, by vertex
+};
+
 // The top-down solution of one hierarchy (the whole, or a restriction).
 struct TopDownResult {
     std::string root;                          // the restriction's root position ("" for none)
@@ -27,6 +46,7 @@ struct TopDownResult {
     std::optional<std::map<std::string, double>> initialWeights;
     std::map<std::string, double> flowNorms;
     std::vector<LevelResult> levels;           // levels below the first, top first
+    std::optional<PropagatedUncertainty> propagated;  // with --uncertainty, two or more levels
 };
 
 // Aggregation by criteria: the criteria's joined flow on the alternatives.

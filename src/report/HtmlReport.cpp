@@ -89,17 +89,48 @@ std::string shortened(const std::string& text, std::size_t limit) {
 
 // ---- bar charts ---------------------------------------------------------------------------
 
-// One ranked bar row: rank, name, the bar scaled to the largest weight, the value.
+// The x coordinate of a weight on a bar scaled to `largest` (0 .. 1000).
+std::string barX(double weight, double largest) {
+    const double fraction = largest > 0 && std::isfinite(weight) ? std::clamp(weight / largest, 0.0, 1.0) : 0.0;
+    char x[32];
+    std::snprintf(x, sizeof x, "%.2f", 1000 * fraction);
+    return x;
+}
+
+// With --uncertainty: the weight's interval as an error bar across the bar (cut at its end).
+std::string errorBar(const NodeUncertainty& u, double largest) {
+    const std::string low = barX(u.weightLow, largest);
+    const std::string high = barX(u.weightHigh, largest);
+    return "<line class=\"interval\" x1=\"" + low + "\" x2=\"" + high + "\" y1=\"5\" y2=\"5\" stroke=\"currentColor\" "
+           "stroke-width=\"2\" vector-effect=\"non-scaling-stroke\"/><line x1=\"" + low + "\" x2=\"" + low +
+           "\" y1=\"1\" y2=\"9\" stroke=\"currentColor\" vector-effect=\"non-scaling-stroke\"/><line x1=\"" + high +
+           "\" x2=\"" + high + "\" y1=\"1\" y2=\"9\" stroke=\"currentColor\" vector-effect=\"non-scaling-stroke\"/>";
+}
+
+// With --uncertainty: the probability that the node stands above the next one, after its name.
+std::string nextProbability(const NodeUncertainty& u) {
+    if (!u.pAboveNext) return "";
+    char p[32];
+    std::snprintf(p, sizeof p, "%.2f", *u.pAboveNext);
+    return " <small class=\"p-next\" title=\"probability that it ranks above the next\">P&gt;next " + std::string(p) +
+           (u.exact ? "" : " (est.)") + "</small>";
+}
+
+// One ranked bar row: rank, name, the bar scaled to the largest weight, the value; with
+// --uncertainty the weight's interval across the bar and the probability above the next.
 void renderBarRow(std::ostream& out, int rank, const NodeRow& row, double largest) {
-    const double fraction = largest > 0 && std::isfinite(row.weight) ? std::max(0.0, row.weight / largest) : 0.0;
-    char width[32];
-    std::snprintf(width, sizeof width, "%.2f", 1000 * fraction);
+    const std::string width = barX(std::max(0.0, row.weight), largest);
     const std::string name = htmlEscape(row.name);
+    const NodeUncertainty* u = row.uncertainty;
     out << "<div class=\"row\" data-weight=\"" << exact(row.weight) << "\" data-position=\"" << htmlEscape(row.position)
         << "\"><span class=\"rank\">" << rank << "</span><span class=\"bar-name\">" << name
+        << (u ? nextProbability(*u) : "")
         << "</span><svg class=\"bar\" viewBox=\"0 0 1000 10\" preserveAspectRatio=\"none\"><title>" << name << ": "
-        << number(row.weight) << "</title><rect class=\"track\" width=\"1000\" height=\"10\"/><rect class=\"fill\" width=\""
-        << width << "\" height=\"10\"/></svg><span class=\"value\">" << number(row.weight) << "</span></div>\n";
+        << number(row.weight);
+    if (u) out << " (" << number(u->weightLow) << " to " << number(u->weightHigh) << ")";
+    out << "</title><rect class=\"track\" width=\"1000\" height=\"10\"/><rect class=\"fill\" width=\"" << width
+        << "\" height=\"10\"/>" << (u ? errorBar(*u, largest) : "") << "</svg><span class=\"value\">"
+        << number(row.weight) << "</span></div>\n";
 }
 
 // The rows past the chart, as a table.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/Rows.h"
+#include "report/UncertaintyReport.h"
 #include "report/SensitivityJson.h"
 
 using nlohmann::json;
@@ -62,6 +63,29 @@ void appendNumber(std::string& out, double value) {
     out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value));
 }
 
+// The node's --uncertainty figures as one object, keys in the writer's (sorted) order.
+void appendUncertainty(std::string& out, const NodeUncertainty& n, std::size_t indent) {
+    const std::string keyIndent(indent + 1, ' ');
+    out.append("{\n").append(keyIndent).append("\"figures\": ").append(n.exact ? "\"exact\"" : "\"estimated\"");
+    out.append(",\n").append(keyIndent).append("\"high\": ");
+    appendNumber(out, n.high);
+    out.append(",\n").append(keyIndent).append("\"low\": ");
+    appendNumber(out, n.low);
+    out.append(",\n").append(keyIndent).append("\"p_above_next\": ");
+    if (n.pAboveNext) {
+        appendNumber(out, *n.pAboveNext);
+    } else {
+        out.append("null");
+    }
+    out.append(",\n").append(keyIndent).append("\"se\": ");
+    appendNumber(out, n.se);
+    out.append(",\n").append(keyIndent).append("\"weight_high\": ");
+    appendNumber(out, n.weightHigh);
+    out.append(",\n").append(keyIndent).append("\"weight_low\": ");
+    appendNumber(out, n.weightLow);
+    out.append("\n").append(indent, ' ').append("}");
+}
+
 void appendNode(std::string& out, const NodeRow& row, std::size_t indent) {
     const std::string keyIndent(indent + 1, ' ');
     out.append(indent, ' ').append("{\n").append(keyIndent).append("\"name\": ");
@@ -71,6 +95,10 @@ void appendNode(std::string& out, const NodeRow& row, std::size_t indent) {
     if (row.compared) {
         out.append(",\n").append(keyIndent).append("\"potential\": ");
         appendNumber(out, row.potential);
+        if (row.uncertainty != nullptr) {
+            out.append(",\n").append(keyIndent).append("\"uncertainty\": ");
+            appendUncertainty(out, *row.uncertainty, indent + 1);
+        }
         out.append(",\n").append(keyIndent).append("\"weight\": ");
         appendNumber(out, row.weight);
     }
@@ -173,6 +201,18 @@ json solveJson(const std::optional<SolveOutcome>& outcome) {
             {"residual", number(outcome->residual)}, {"converged", outcome->converged}};
 }
 
+// A component's noise: without a degree of freedom sigma and t are null (no estimate).
+json uncertaintyJson(const ComponentUncertainty& u) {
+    const bool estimable = u.estimable();
+    return {{"level", u.level},
+            {"dof", u.dof},
+            {"sigma", estimable ? number(u.sigma) : json(nullptr)},
+            {"t", estimable ? number(u.t) : json(nullptr)},
+            {"exact_nodes", u.exactCount},
+            {"estimated_nodes", u.nodes.size() - u.exactCount},
+            {"reading", uncertaintyReading(u)}};
+}
+
 json componentJson(const RunResult& run, const ComponentResult& c, NodeLists& lists) {
     json reference = nullptr;
     if (c.size >= 4 && c.ref05 > 0) reference = {{"quantile_05", c.ref05}, {"quantile_10", c.ref10}};
@@ -181,6 +221,7 @@ json componentJson(const RunResult& run, const ComponentResult& c, NodeLists& li
     out["solve"] = solveJson(c.solve);
     out["nodes"] = nodeListMarker(lists, componentRows(run, c));
     if (c.diagnostics) out["diagnostics"] = diagnosticsJson(*c.diagnostics);
+    if (c.uncertainty) out["uncertainty"] = uncertaintyJson(*c.uncertainty);
     return out;
 }
 
@@ -190,6 +231,21 @@ json flowJson(const RunResult& run, const FlowResult& flow, NodeLists& lists) {
     json out = {{"flow", flow.name}, {"messages", flow.messages}};
     out["components"] = std::move(components);
     out["left_out"] = nodeListMarker(lists, leftOutRows(run, flow));
+    return out;
+}
+
+// The last level's figures propagated through the hierarchy by draws.
+json propagatedJson(const RunResult& run, const PropagatedUncertainty& p) {
+    json alternatives = json::array();
+    for (const PropagatedWeight& w : p.weights) {
+        const NodeRow row = labelled(run, w.vertex);
+        alternatives.push_back({{"name", row.name}, {"position", row.position}, {"component", w.component},
+                                {"weight_low", number(w.low)}, {"weight_high", number(w.high)},
+                                {"p_first", number(w.pFirst)}});
+    }
+    json out = {{"draws", p.draws}, {"seed", p.seed}, {"level", p.level}, {"quiet_levels", p.quietLevels},
+                {"reading", propagatedReading(p)}};
+    out["alternatives"] = std::move(alternatives);
     return out;
 }
 
@@ -237,6 +293,7 @@ json analysisJson(const RunResult& run, NodeLists& lists) {
             if (!run.topDown.root.empty()) a["root"] = run.topDown.root;
             if (run.topDown.initialWeights) a["initial_weights"] = *run.topDown.initialWeights;
             a["flow_norms"] = run.topDown.flowNorms;
+            if (run.topDown.propagated) a["propagated"] = propagatedJson(run, *run.topDown.propagated);
             return a;
         }
         case Model::criteria: {

@@ -69,6 +69,9 @@ std::vector<NodeRow> componentRows(const RunResult& run, const ComponentResult& 
         row.weight = weight;
         auto potential = component.potentials.find(vertex);
         row.potential = potential == component.potentials.end() ? 0 : potential->second;
+        if (potential != component.potentials.end() && component.uncertainty && !component.uncertainty->nodes.empty()) {
+            row.uncertainty = &component.uncertainty->nodes[static_cast<std::size_t>(potential - component.potentials.begin())];
+        }
         rows.push_back(std::move(row));
     }
     std::stable_sort(rows.begin(), rows.end(), [](const NodeRow& a, const NodeRow& b) { return a.weight > b.weight; });
@@ -106,6 +109,32 @@ std::string incReading(const ComponentResult& c) {
     }
     return degrees(c.inc) + ": above the 10 % reference " + degrees(c.ref10) + " for " + size +
            ": revisit the judgements";
+}
+
+bool hasUncertainty(const RunResult& run) {
+    for (const FlowView& view : flowViews(run)) {
+        for (const ComponentResult& c : view.flow->components) {
+            if (c.uncertainty) return true;
+        }
+    }
+    return false;
+}
+
+std::string uncertaintyReading(const ComponentUncertainty& u) {
+    char buffer[160];
+    if (!u.estimable()) {
+        return "no estimate: no judgement beyond a spanning tree (0 degrees of freedom), so the judgements' "
+               "noise is unknown and no interval is given";
+    }
+    std::snprintf(buffer, sizeof buffer, "sigma %.4g on %ld degrees of freedom, %g %% intervals", u.sigma, u.dof,
+                  u.level);
+    std::string text = buffer;
+    if (u.exactCount < u.nodes.size()) {
+        text += ", exact for the " + std::to_string(u.exactCount) + " top-ranked nodes, estimated for the other " +
+                std::to_string(u.nodes.size() - u.exactCount);
+    }
+    if (!u.converged) text += "; a solve missed its tolerance, so the figures are approximate";
+    return text;
 }
 
 std::string exactNumber(double value) {

@@ -24,6 +24,8 @@ struct NodeRow {
     double weight = 0;
     double potential = 0;
     bool compared = true;        // false for a node that no judgement reaches (left out)
+    // With --uncertainty, where the component has an estimate: the node's figures.
+    const NodeUncertainty* uncertainty = nullptr;
 };
 
 // The flows of a run in report order.
@@ -44,6 +46,13 @@ std::vector<int> ranks(const std::vector<NodeRow>& rows);
 
 // A plain reading of a component's index against its reference values.
 std::string incReading(const ComponentResult& component);
+
+// Whether any flow of the run carries --uncertainty figures.
+bool hasUncertainty(const RunResult& run);
+
+// A component's uncertainty in a sentence: the noise and its degrees of freedom, or why there
+// is no estimate.
+std::string uncertaintyReading(const ComponentUncertainty& u);
 
 // A number written shortest such that it reads back the same ("0.1", "1e-05", "nan").
 std::string exactNumber(double value);

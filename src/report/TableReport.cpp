@@ -8,6 +8,7 @@
 #include "report/DiagnosticsReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
+#include "report/UncertaintyReport.h"
 #include "text/Visible.h"
 #include "text/Width.h"
 
@@ -26,15 +27,32 @@ std::string heading(const FlowView& view) {
     return text;
 }
 
-// One component's aligned table.
-void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& component) {
+// The --uncertainty cells of a row: blank where the component has no estimate.
+std::vector<std::string> uncertaintyCells(const NodeRow& row, bool figures) {
+    if (row.uncertainty == nullptr) return std::vector<std::string>(figures ? 7 : 6, "");
+    const NodeUncertainty& n = *row.uncertainty;
+    std::vector<std::string> cells{number(n.se),         number(n.low),        number(n.high),
+                                   number(n.weightLow),  number(n.weightHigh),
+                                   n.pAboveNext ? number(*n.pAboveNext) : ""};
+    if (figures) cells.push_back(n.exact ? "exact" : "estimated");
+    return cells;
+}
+
+// One component's aligned table; with --uncertainty, its columns after the potential.
+void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& component, bool uncertainty) {
     const std::vector<NodeRow> rows = componentRows(run, component);
     const std::vector<int> rank = ranks(rows);
-    const std::vector<std::string> head{"rank", "name", "position", "weight", "potential"};
+    std::vector<std::string> head{"rank", "name", "position", "weight", "potential"};
+    const bool figures = component.uncertainty && component.uncertainty->exactCount < component.uncertainty->nodes.size();
+    if (uncertainty) head.insert(head.end(), {"se", "low", "high", "w_low", "w_high", "p_above_next"});
+    if (figures) head.push_back("figures");
     std::vector<std::vector<std::string>> cells{head};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         cells.push_back({std::to_string(rank[i]), visible(rows[i].name), visible(rows[i].position), number(rows[i].weight),
                          number(rows[i].potential)});
+        if (!uncertainty) continue;
+        const std::vector<std::string> more = uncertaintyCells(rows[i], figures);
+        cells.back().insert(cells.back().end(), more.begin(), more.end());
     }
     std::vector<std::size_t> widths(head.size(), 0);
     for (const auto& line : cells) {
@@ -43,23 +61,24 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
     for (const auto& line : cells) {
         std::string text = " ";
         for (std::size_t k = 0; k < line.size(); ++k) {
-            const bool left = k == 1 || k == 2;
+            const bool left = k == 1 || k == 2 || k == 11;
             text += " " + padded(line[k], widths[k], left);
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out << text << "\n";
     }
     out << "  inconsistency " << incReading(component) << "\n";
+    if (component.uncertainty) out << "  uncertainty " << uncertaintyReading(*component.uncertainty) << "\n";
 }
 
-void renderFlow(std::ostream& out, const RunResult& run, const FlowView& view) {
+void renderFlow(std::ostream& out, const RunResult& run, const FlowView& view, bool uncertainty) {
     const FlowResult& flow = *view.flow;
     for (const std::string& message : flow.messages) out << visibleLines(message);
     for (const ComponentResult& component : flow.components) {
         out << "\n" << heading(view);
         if (flow.components.size() > 1) out << ", component " << component.number;
         out << "\n";
-        renderComponent(out, run, component);
+        renderComponent(out, run, component, uncertainty);
     }
     const std::vector<NodeRow> leftOut = leftOutRows(run, flow);
     if (leftOut.empty()) return;
@@ -83,6 +102,27 @@ void renderMemberWeights(std::ostream& out, const GroupResult& group) {
     }
 }
 
+// The last level's weights under every level's noise, by the draws.
+void renderPropagatedTable(std::ostream& out, const RunResult& run, const PropagatedUncertainty& p) {
+    out << "\npropagated through the hierarchy (" << propagatedReading(p) << ")\n";
+    std::vector<std::vector<std::string>> cells{{"component", "name", "position", "w_low", "w_high", "p_first"}};
+    for (const PropagatedWeight& w : p.weights) {
+        const NodeRow row = labelled(run, w.vertex);
+        cells.push_back({std::to_string(w.component), visible(row.name), visible(row.position), number(w.low), number(w.high),
+                         number(w.pFirst)});
+    }
+    std::vector<std::size_t> widths(cells[0].size(), 0);
+    for (const auto& line : cells) {
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+    }
+    for (const auto& line : cells) {
+        std::string text = " ";
+        for (std::size_t k = 0; k < line.size(); ++k) text += " " + padded(line[k], widths[k], k == 1 || k == 2);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
+    }
+}
+
 void renderTreeNode(std::ostream& out, const Hierarchy& h, int node, int depth) {
     out << std::string(2 * static_cast<std::size_t>(depth), ' ') << visible(h.nodeName(node)) << " ("
         << h.position(node) << ")\n";
@@ -98,7 +138,8 @@ void renderTable(std::ostream& out, const RunResult& run) {
     if (!run.htype.empty() && run.model != Model::group) out << " (" << visible(run.htype) << ")";
     out << "\n";
     if (run.model == Model::group) renderMemberWeights(out, run.group);
-    for (const FlowView& view : flowViews(run)) renderFlow(out, run, view);
+    const bool uncertainty = hasUncertainty(run);
+    for (const FlowView& view : flowViews(run)) renderFlow(out, run, view, uncertainty);
     if (run.model == Model::dual && run.dual.converged) {
         out << "\nfixed point after " << run.dual.steps.size() << " steps, distance "
             << number(run.dual.steps.back().distance) << "\n";
@@ -107,6 +148,7 @@ void renderTable(std::ostream& out, const RunResult& run) {
         out << "\nmember weights settled after " << run.group.fixedPointStep << " updates, distance "
             << number(run.group.fixedPointDistance) << "\n";
     }
+    if (run.topDown.propagated) renderPropagatedTable(out, run, *run.topDown.propagated);
     renderDiagnosticsTable(out, run);
     renderSensitivityTable(out, run);
 }

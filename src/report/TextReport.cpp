@@ -8,6 +8,7 @@
 
 #include "hierarchy/Hierarchy.h"
 #include "report/DiagnosticsReport.h"
+#include "report/UncertaintyReport.h"
 #include "text/Position.h"
 #include "text/Visible.h"
 #include "text/Width.h"
@@ -114,6 +115,7 @@ void renderLevels(std::ostream& out, const RunResult& run, const std::vector<Lev
             renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
         }
         renderDiagnosticsText(out, *level.flow, "    ");
+        renderUncertaintyText(out, run, *level.flow, "    ");
     }
 }
 
@@ -135,6 +137,7 @@ void renderTopDown(std::ostream& out, const RunResult& run) {
     }
     if (!r.flowNorms.empty()) showMap(out, r.flowNorms, "flow.norm", 11, 7);
     renderLevels(out, run, run.topDown.levels);
+    if (r.propagated) renderPropagatedText(out, run, *r.propagated);
 }
 
 void renderCriteria(std::ostream& out, const RunResult& run) {
@@ -147,6 +150,7 @@ void renderCriteria(std::ostream& out, const RunResult& run) {
     out << "\n";
     renderFlowWeights(out, *r.joined, "  Aggregation by criteria: " + visible(r.joined->name), 22, 12);
     renderDiagnosticsText(out, *r.joined, "  ");
+    renderUncertaintyText(out, run, *r.joined, "  ");
     for (const auto& [criterion, levels] : r.criterionLevels) {
         out << "  Criterion " << criterion << ":\n";
         renderLevels(out, run, levels);
@@ -163,6 +167,7 @@ void renderDual(std::ostream& out, const RunResult& run) {
         if (!level.flow) continue;
         std::ostringstream block;
         renderDiagnosticsText(block, *level.flow, "    ");
+        renderUncertaintyText(block, run, *level.flow, "    ");
         if (!block.str().empty()) out << "\n  Level " << level.level << ". " << visible(level.name) << "\n" << block.str();
     }
 }
@@ -182,9 +187,11 @@ void renderGroup(std::ostream& out, const RunResult& run) {
     out << "\n";
     renderFlowWeights(out, *r.joined, "  Weight (" + visible(r.joined->name) + ")", 20, 7);
     renderDiagnosticsText(out, *r.joined, "  ");
+    renderUncertaintyText(out, run, *r.joined, "  ");
     for (const auto& [member, flow] : r.members) {
         std::ostringstream block;
         renderDiagnosticsText(block, flow, "    ");
+        renderUncertaintyText(block, run, flow, "    ");
         if (!block.str().empty()) out << "  Member " << visible(member) << ":\n" << block.str();
     }
     renderAgreementText(out, r.agreement);

@@ -33,6 +33,7 @@ SENSITIVITY_HEADER = ["parent", "parent_name", "child", "child_name", "kind", "w
                       "upper_swap", "threshold", "rising", "falling", "absolute", "relative", "method", "swaps"]
 HEADER = ["analysis", "step", "level", "level_name", "component", "position", "name", "weight", "potential", "inc",
           "compared"]
+UNCERTAINTY_HEADER = HEADER + ["se", "low", "high", "weight_low", "weight_high", "p_above_next", "figures"]
 failures = []
 
 
@@ -188,6 +189,56 @@ def check_sensitivity(args, schema):
     check(swaps == expected, f"{name}: csv swaps {swaps} differ from the json's {expected}")
 
 
+def json_nodes(document):
+    """Every node of the document that carries uncertainty figures, as (weight, potential, figures)."""
+    found = []
+
+    def walk(node):
+        if isinstance(node, dict):
+            if "uncertainty" in node and "potential" in node:
+                found.append((node["weight"], node["potential"], node["uncertainty"]))
+            for value in node.values():
+                walk(value)
+        elif isinstance(node, list):
+            for value in node:
+                walk(value)
+
+    walk(document)
+    return found
+
+
+def check_uncertainty(args, schema):
+    """--uncertainty: the JSON validates, the CSV holds its figures, every interval holds its point."""
+    name = " ".join(args) + " --uncertainty"
+    args = args + ["--uncertainty"]
+    for fmt in ("text", "table"):
+        result = run(args + ["--format", fmt])
+        check(result.returncode == 0, f"{name} {fmt}: exit {result.returncode}: {result.stderr}")
+    check("Uncertainty, Comp_" in run(args).stdout, f"{name}: no Uncertainty block in the text report")
+    result = run(args + ["--format", "json"])
+    check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
+    document = json.loads(result.stdout)
+    try:
+        jsonschema.Draft202012Validator(schema).validate(document)
+    except jsonschema.ValidationError as error:
+        failures.append(f"{name}: json does not validate: {error.message} at {list(error.absolute_path)}")
+    nodes = json_nodes(document)
+    for weight, potential, u in nodes:
+        check(u["low"] <= potential <= u["high"], f"{name}: potential {potential} outside [{u['low']}, {u['high']}]")
+        check(u["weight_low"] <= weight * (1 + 1e-12) and weight <= u["weight_high"] * (1 + 1e-12),
+              f"{name}: weight {weight} outside [{u['weight_low']}, {u['weight_high']}]")
+    result = run(args + ["--format", "csv"])
+    check(result.returncode == 0, f"{name}: csv exit {result.returncode}: {result.stderr}")
+    rows = csv_sections(result.stdout)[0]
+    check(rows[0] == UNCERTAINTY_HEADER and all(len(row) == len(UNCERTAINTY_HEADER) for row in rows),
+          f"{name}: csv header {rows[:1]} or rows of unequal length")
+    records = [dict(zip(UNCERTAINTY_HEADER, row)) for row in rows[1:]]
+    fields = ["se", "low", "high", "weight_low", "weight_high"]
+    csv_figures = sorted(tuple(float(r[f]) for f in fields) for r in records if r["se"])
+    json_figures = sorted(tuple(u[f] for f in fields) for _, _, u in nodes)
+    check(csv_figures == json_figures, f"{name}: csv and json figures differ")
+
+
 def check_dual_refused():
     for fmt in ("text", "table", "csv", "json", "html"):
         result = run(["-f", "examples/mutual.txt", "--sensitivity", "--format", fmt])
@@ -271,6 +322,8 @@ def main():
     groups = [(" ".join(args), lambda args=args: check_example(args, schema)) for args in EXAMPLES]
     groups += [(" ".join(args) + " --sensitivity", lambda args=args: check_sensitivity(args, schema))
                for args in EXAMPLES + [DEEP] if args != ["-f", "examples/mutual.txt"]]
+    groups += [(" ".join(args) + " --uncertainty", lambda args=args: check_uncertainty(args, schema))
+               for args in EXAMPLES + [DEEP]]
     groups.append(("dual --sensitivity", check_dual_refused))
     groups.append(("-o", check_output_file))
     groups.append(("--check --format json", lambda: check_all_problems(check_schema)))

@@ -1,0 +1,264 @@
+#include "flow/Uncertainty.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <utility>
+
+#include <Eigen/Dense>
+#include <boost/math/distributions/students_t.hpp>
+
+#include "flow/Judgements.h"
+#include "flow/sparseLaplace.h"
+
+namespace {
+
+// What the figures need of the pseudo-inverse P of the component's Laplace matrix, by vertex:
+// P_ii, the variance factor (e_i - w)^T P (e_i - w) of the log weight, and by rank r the
+// effective resistance between the vertices ranked r and r + 1.
+struct Spread {
+    Eigen::VectorXd diag;
+    Eigen::VectorXd weightVar;
+    Eigen::VectorXd nextResistance;
+    std::size_t exactRanks = 0;  // the vertices ranked below this have exact figures
+    bool converged = true;       // every solve reached its tolerance
+};
+
+// The vertices by potential, highest first; ties by lower index.
+std::vector<int> rankOrder(const std::vector<double>& x) {
+    std::vector<int> order(x.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&x](int a, int b) { return x[a] > x[b]; });
+    return order;
+}
+
+// base^x normalised over the component, as the flow makes its weights.
+Eigen::VectorXd weightsOf(const std::vector<double>& x, double base) {
+    const double largest = x.empty() ? 0 : *std::max_element(x.begin(), x.end());
+    Eigen::VectorXd w(static_cast<Eigen::Index>(x.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) w[static_cast<Eigen::Index>(i)] = std::pow(base, x[i] - largest);
+    return w / w.sum();
+}
+
+std::vector<double> degrees(const ComponentArcs& arcs) {
+    std::vector<double> d(static_cast<std::size_t>(arcs.n), 0);
+    for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
+        ++d[static_cast<std::size_t>(arcs.tails[e])];
+        ++d[static_cast<std::size_t>(arcs.heads[e])];
+    }
+    return d;
+}
+
+// Every figure exact: P = (L + 11^T/n)^-1 - 11^T/n. With A = L + 11^T/n = C C^T (Cholesky) and
+// M = C^-1, A^-1 = M^T M: P_ij = M_i . M_j - 1/n (columns of M), and only the entries the
+// figures read are formed, at about half the cost of the whole inverse.
+Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, const Eigen::VectorXd& w) {
+    const Eigen::Index n = arcs.n;
+    const double centre = 1.0 / static_cast<double>(n);
+    Eigen::MatrixXd M = Eigen::MatrixXd::Constant(n, n, centre);
+    for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
+        const int t = arcs.tails[e];
+        const int h = arcs.heads[e];
+        M(t, t) += 1;
+        M(h, h) += 1;
+        M(t, h) -= 1;
+        M(h, t) -= 1;
+    }
+    const Eigen::LLT<Eigen::MatrixXd> llt(M);
+    M.setIdentity();
+    llt.matrixL().solveInPlace(M);
+    Spread s;
+    s.diag = M.colwise().squaredNorm().transpose().array() - centre;
+    // P w = M^T (M w) - (sum w) / n, the weights summing to 1.
+    const Eigen::VectorXd u = (M.transpose() * (M * w)).array() - centre * w.sum();
+    const double q = w.dot(u);
+    s.weightVar = (s.diag - 2 * u).array() + q;
+    s.nextResistance = Eigen::VectorXd::Zero(n);
+    for (Eigen::Index r = 0; r + 1 < n; ++r) {
+        const int a = order[static_cast<std::size_t>(r)];
+        const int b = order[static_cast<std::size_t>(r) + 1];
+        s.nextResistance[r] = (M.col(a) - M.col(b)).squaredNorm();
+    }
+    s.exactRanks = static_cast<std::size_t>(n);
+    return s;
+}
+
+// The columns B^T q / sqrt(k) for k random sign vectors q on the arcs (B the arcs' incidence):
+// with Y = P B^T Q^T, E[Y Y^T] = P B^T B P = P, so that row i of Y has squared norm about P_ii
+// and rows i and j a squared distance about the effective resistance, each with a relative
+// standard deviation of about sqrt(2 / k).
+Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, int k, std::uint64_t seed) {
+    Eigen::MatrixXd B = Eigen::MatrixXd::Zero(arcs.n, k);
+    std::mt19937_64 random(seed);
+    const double scale = 1 / std::sqrt(static_cast<double>(k));
+    std::uint64_t bits = 0;
+    int left = 0;
+    for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
+        for (int c = 0; c < k; ++c) {
+            if (left == 0) {
+                bits = random();
+                left = 64;
+            }
+            const double q = (bits & 1) != 0 ? scale : -scale;
+            bits >>= 1;
+            --left;
+            B(arcs.heads[e], c) += q;
+            B(arcs.tails[e], c) -= q;
+        }
+    }
+    return B;
+}
+
+// Solves L X = B for the columns of B a few at a time, handing each block's solution to `take`
+// with its first column's index: the conjugate gradients keep several vectors per column, and
+// a block bounds them to a few times the component's size. False when a block's solve missed
+// its tolerance.
+template <class Take>
+bool solveInBlocks(const ComponentArcs& arcs, const Eigen::MatrixXd& B, Take take) {
+    bool converged = true;
+    constexpr Eigen::Index block = 16;
+    std::vector<std::pair<int, int>> pairs(arcs.tails.size());
+    for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
+    for (Eigen::Index first = 0; first < B.cols(); first += block) {
+        const Eigen::Index count = std::min(block, B.cols() - first);
+        LaplaceColumns solved = solveSparseLaplaceColumns(arcs.n, pairs, B.middleCols(first, count));
+        converged = converged && solved.outcome.converged;
+        take(first, solved.X);
+    }
+    return converged;
+}
+
+// Exact for the top-ranked vertices (a column of P each), the weights' factor exact through
+// P w where those columns are, the rest from random projections.
+Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, const Eigen::VectorXd& w,
+                    const UncertaintyLimits& limits) {
+    const int n = arcs.n;
+    const int top = std::min(limits.exactTop + 1, n);
+    const int k = std::max(1, limits.projections);
+    // Columns e_i - 1/n of the top-ranked vertices, then w less its mean.
+    Eigen::MatrixXd B = Eigen::MatrixXd::Constant(n, top + 1, -1.0 / n);
+    for (int r = 0; r < top; ++r) B(order[static_cast<std::size_t>(r)], r) += 1;
+    B.col(top) = w.array() - w.mean();
+    // Of column r only P_aa and P_a'a (a ranked r, a' ranked r - 1) are kept.
+    std::vector<double> own(static_cast<std::size_t>(top));
+    std::vector<double> withPrevious(static_cast<std::size_t>(top), 0);
+    Eigen::VectorXd u;
+    bool converged = solveInBlocks(arcs, B, [&](Eigen::Index first, const Eigen::MatrixXd& X) {
+        for (Eigen::Index j = 0; j < X.cols(); ++j) {
+            const auto r = static_cast<std::size_t>(first + j);
+            if (r == static_cast<std::size_t>(top)) {
+                u = X.col(j);
+                continue;
+            }
+            own[r] = X(order[r], j);
+            if (r > 0) withPrevious[r] = X(order[r - 1], j);
+        }
+    });
+    B = projectionColumns(arcs, k, limits.seed);
+    Eigen::MatrixXd Y(n, k);
+    converged = solveInBlocks(arcs, B, [&Y](Eigen::Index first, const Eigen::MatrixXd& X) {
+        Y.middleCols(first, X.cols()) = X;
+    }) && converged;
+    B.resize(0, 0);
+    const double q = w.dot(u);
+    const Eigen::RowVectorXd Yw = w.transpose() * Y;
+    const std::vector<double> deg = degrees(arcs);
+    Spread s;
+    s.diag.resize(n);
+    s.weightVar.resize(n);
+    // P_ii >= (1 - 1/n)^2 / deg_i and R_ij >= 2 / (deg_i + deg_j) (the variational bounds with
+    // e_i and e_i - e_j), which keep an estimate from falling far below what it can be.
+    const double shrink = (1 - 1.0 / n) * (1 - 1.0 / n);
+    for (int i = 0; i < n; ++i) {
+        s.diag[i] = std::max(Y.row(i).squaredNorm(), shrink / deg[static_cast<std::size_t>(i)]);
+        s.weightVar[i] = (Y.row(i) - Yw).squaredNorm();
+    }
+    for (int r = 0; r < top; ++r) {
+        const int a = order[static_cast<std::size_t>(r)];
+        s.diag[a] = own[static_cast<std::size_t>(r)];
+        s.weightVar[a] = own[static_cast<std::size_t>(r)] - 2 * u[a] + q;
+    }
+    s.nextResistance = Eigen::VectorXd::Zero(n);
+    for (int r = 0; r + 1 < n; ++r) {
+        const int a = order[static_cast<std::size_t>(r)];
+        const int b = order[static_cast<std::size_t>(r) + 1];
+        if (r + 1 < top) {
+            const auto next = static_cast<std::size_t>(r) + 1;
+            s.nextResistance[r] = own[static_cast<std::size_t>(r)] + own[next] - 2 * withPrevious[next];
+        } else {
+            const double floor = 2 / (deg[static_cast<std::size_t>(a)] + deg[static_cast<std::size_t>(b)]);
+            s.nextResistance[r] = std::max((Y.row(a) - Y.row(b)).squaredNorm(), floor);
+        }
+    }
+    s.exactRanks = static_cast<std::size_t>(std::min(limits.exactTop, n));
+    s.converged = converged;
+    return s;
+}
+
+double sumOfSquaredResiduals(const ComponentArcs& arcs, const std::vector<double>& x) {
+    double ssr = 0;
+    for (std::size_t e = 0; e < arcs.values.size(); ++e) {
+        const double r = arcs.values[e] - (x[static_cast<std::size_t>(arcs.heads[e])] -
+                                           x[static_cast<std::size_t>(arcs.tails[e])]);
+        ssr += r * r;
+    }
+    return ssr;
+}
+
+// P(x_a > x_b) for a difference d >= 0 of standard error s.
+double orderProbability(double d, double s, long dof) {
+    if (!(s > 0)) return d > 0 ? 1 : 0.5;
+    return studentCdf(d / s, dof);
+}
+
+}  // namespace
+
+double studentQuantile(double level, long dof) {
+    const boost::math::students_t_distribution<double> law(static_cast<double>(dof));
+    return boost::math::quantile(law, 1 - (1 - level / 100) / 2);
+}
+
+double studentCdf(double v, long dof) {
+    const boost::math::students_t_distribution<double> law(static_cast<double>(dof));
+    return boost::math::cdf(law, v);
+}
+
+ComponentUncertainty componentUncertainty(const ComponentArcs& arcs, const std::vector<double>& x, double base,
+                                          double level, const UncertaintyLimits& limits) {
+    ComponentUncertainty u;
+    u.level = level;
+    const long m = static_cast<long>(arcs.values.size());
+    u.dof = m - arcs.n + 1;
+    if (u.dof <= 0 || arcs.n < 2) {
+        u.dof = std::max(0L, u.dof);
+        return u;
+    }
+    u.sigma = std::sqrt(sumOfSquaredResiduals(arcs, x) / static_cast<double>(u.dof));
+    u.t = studentQuantile(level, u.dof);
+    const std::vector<int> order = rankOrder(x);
+    const Eigen::VectorXd w = weightsOf(x, base);
+    const Spread s = arcs.n <= limits.exactLimit ? denseSpread(arcs, order, w) : sparseSpread(arcs, order, w, limits);
+    u.exactCount = s.exactRanks;
+    u.converged = s.converged;
+    u.nodes.resize(static_cast<std::size_t>(arcs.n));
+    const double logBase = std::log(base);
+    for (std::size_t r = 0; r < order.size(); ++r) {
+        const auto i = static_cast<std::size_t>(order[r]);
+        const auto at = static_cast<Eigen::Index>(i);
+        NodeUncertainty& node = u.nodes[i];
+        node.exact = r < s.exactRanks;
+        node.se = u.sigma * std::sqrt(std::max(0.0, s.diag[at]));
+        node.low = x[i] - u.t * node.se;
+        node.high = x[i] + u.t * node.se;
+        const double spread = u.t * logBase * u.sigma * std::sqrt(std::max(0.0, s.weightVar[at]));
+        node.weightLow = w[at] * std::exp(-spread);
+        node.weightHigh = std::min(1.0, w[at] * std::exp(spread));
+        if (r + 1 < order.size()) {
+            const double d = x[i] - x[static_cast<std::size_t>(order[r + 1])];
+            const double se = u.sigma * std::sqrt(std::max(0.0, s.nextResistance[static_cast<Eigen::Index>(r)]));
+            node.pAboveNext = orderProbability(d, se, u.dof);
+        }
+    }
+    return u;
+}

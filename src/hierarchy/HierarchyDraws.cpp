@@ -1,0 +1,272 @@
+// --uncertainty through the hierarchy: the top-down solve repeated with every level's
+// judgements perturbed by the noise its own residuals show.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <utility>
+
+#include <Eigen/Dense>
+
+#include "hierarchy/Hierarchy.h"
+
+namespace {
+
+// A well-mixed seed for draw d of a run seeded `seed` (splitmix64 of their combination): each
+// draw's numbers depend on the seed and its number only, never on the draws before it.
+std::uint64_t drawSeed(std::uint64_t seed, std::uint64_t d) {
+    std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL * (d + 1);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+// A component's noise: its sigma and the degrees of freedom it was estimated on.
+struct Noise {
+    double sigma = 0;
+    long dof = 0;
+};
+
+// Component number -> noise of every solved level, for the components with an estimate;
+// the levels without any noise go to `quiet`.
+std::map<int, std::map<int, Noise>> levelNoise(const TopDownResult& solved, std::vector<int>& quiet) {
+    std::map<int, std::map<int, Noise>> noise;
+    for (const LevelResult& level : solved.levels) {
+        if (!level.flow) continue;
+        bool noisy = false;
+        for (const ComponentResult& c : level.flow->components) {
+            if (!c.uncertainty || !c.uncertainty->estimable() || !(c.uncertainty->sigma > 0)) continue;
+            noise[level.level][c.number] = {c.uncertainty->sigma, c.uncertainty->dof};
+            noisy = true;
+        }
+        if (!noisy) quiet.push_back(level.level);
+    }
+    return noise;
+}
+
+// The sigmas of one draw: each estimate scaled by sqrt(dof / chi^2_dof), a draw of the noise's
+// own uncertainty, so that a single potential's draws follow the t law of its interval.
+std::map<int, double> drawnSigmas(const std::map<int, Noise>& noise, std::mt19937_64& random) {
+    std::map<int, double> sigmas;
+    for (const auto& [c, n] : noise) {
+        std::chi_squared_distribution<double> chi(static_cast<double>(n.dof));
+        const double x = chi(random);
+        sigmas.emplace_hint(sigmas.end(), c, x > 0 ? n.sigma * std::sqrt(static_cast<double>(n.dof) / x) : n.sigma);
+    }
+    return sigmas;
+}
+
+// The quantile q of sorted values (linear between order statistics).
+double quantile(const std::vector<double>& sorted, double q) {
+    const double at = q * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
+}
+
+// A level's potentials are linear in its parents' weights, x = L+ (sum_p w_p b_p) with b_p
+// the inflows of parent p's judgements at weight 1 (after its flow norm; a sum of arcs on one
+// pair has the inflows of its parts), and the arc noise of a draw adds L+ B^T z, normal with
+// covariance sigma^2 L+. A level is prepared once for all draws: per component the Cholesky
+// factor C of A = L + 11^T/n, whose solve gives L+ b for inflows summing to 0, and C^-T u for
+// n standard normal draws u, centred, has covariance L+. The same law of the figures as the
+// arcs perturbed and the level solved again, at the cost of a few products of the size of a
+// component.
+struct DrawnComponent {
+    int number = 0;                            // the component's number in the level flow
+    std::vector<int> vertices;                 // the flow's vertices, ascending
+    Eigen::MatrixXd factor;                    // C, lower triangular: C C^T = L + 11^T/n
+};
+
+// Components above this many vertices are drawn by solving their level again.
+constexpr std::size_t linearDrawLimit = 2000;
+
+}  // namespace
+
+struct DrawnLevel {
+    int level = 0;
+    std::vector<int> parents;                  // the parents whose judgements the level holds
+    Eigen::MatrixXd inflows;                   // vertex x parent: b_p
+    std::vector<std::string> names;            // vertex -> its name (position)
+    std::vector<DrawnComponent> components;    // those of two or more vertices
+};
+
+namespace {
+
+// The components of a made level flow and their factors; false where one is too large.
+bool modelComponents(const Flow& flow, DrawnLevel& model) {
+    std::vector<int> slot(flow.flowDiff_.size(), -1);
+    std::vector<Eigen::MatrixXd> A;
+    for (const auto& [c, vertices] : flow.components_) {
+        if (vertices.size() < 2) continue;
+        if (vertices.size() > linearDrawLimit) return false;
+        model.components.push_back({c, vertices, {}});
+        const auto n = static_cast<Eigen::Index>(vertices.size());
+        A.push_back(Eigen::MatrixXd::Constant(n, n, 1.0 / static_cast<double>(n)));
+        for (int v : vertices) {
+            if (static_cast<std::size_t>(v) >= slot.size()) return false;
+            slot[static_cast<std::size_t>(v)] = static_cast<int>(model.components.size()) - 1;
+        }
+    }
+    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+        const int t = flow.idxout_[e];
+        const int h = flow.idxin_[e];
+        const int c = slot[static_cast<std::size_t>(t)];
+        if (c < 0) continue;
+        Eigen::MatrixXd& a = A[static_cast<std::size_t>(c)];
+        const int i = flow.localPosition_[t];
+        const int j = flow.localPosition_[h];
+        a(i, i) += 1;
+        a(j, j) += 1;
+        a(i, j) -= 1;
+        a(j, i) -= 1;
+    }
+    for (std::size_t c = 0; c < A.size(); ++c) model.components[c].factor = A[c].llt().matrixL();
+    model.names = flow.vnames_;
+    return true;
+}
+
+// One draw of a prepared level: its weights by name, given its parents' weights.
+NamedValues drawLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights, const std::map<int, double>& sigmas,
+                      double base, std::mt19937_64& random) {
+    const Eigen::VectorXd b = m.inflows * parentWeights;
+    std::normal_distribution<double> normal(0, 1);
+    std::vector<NamedValues::value_type> entries;
+    for (const DrawnComponent& c : m.components) {
+        const auto n = static_cast<Eigen::Index>(c.vertices.size());
+        Eigen::VectorXd local(n);
+        for (Eigen::Index i = 0; i < n; ++i) local[i] = b[c.vertices[static_cast<std::size_t>(i)]];
+        const auto lower = c.factor.triangularView<Eigen::Lower>();
+        const auto upper = c.factor.transpose().triangularView<Eigen::Upper>();
+        Eigen::VectorXd x = upper.solve(lower.solve(local));
+        auto sigma = sigmas.find(c.number);
+        if (sigma != sigmas.end() && sigma->second > 0) {
+            Eigen::VectorXd u(n);
+            for (Eigen::Index i = 0; i < n; ++i) u[i] = normal(random);
+            x += sigma->second * upper.solve(u);
+        }
+        x.array() -= x.mean();
+        const double largest = x.maxCoeff();
+        Eigen::VectorXd w = (x.array() - largest).unaryExpr([base](double v) { return std::pow(base, v); });
+        w /= w.sum();
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const auto v = static_cast<std::size_t>(c.vertices[static_cast<std::size_t>(i)]);
+            entries.emplace_back(v < m.names.size() ? m.names[v] : std::to_string(v), w[i]);
+        }
+    }
+    return NamedValues(std::move(entries));
+}
+
+}  // namespace
+
+std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDownResult& solved,
+                                                                     const UncertaintyOptions& options) {
+    if (solved.levels.empty() || !solved.levels.back().flow) return std::nullopt;
+    for (const LevelResult& level : solved.levels) {
+        if (!level.flow) return std::nullopt;
+    }
+    PropagatedUncertainty out;
+    out.draws = options.draws;
+    out.seed = options.seed;
+    out.level = options.level;
+    const std::map<int, std::map<int, Noise>> noise = levelNoise(solved, out.quietLevels);
+    const FlowResult& last = *solved.levels.back().flow;
+    // The last level's alternatives, component by component in name order.
+    for (const ComponentResult& c : last.components) {
+        for (const auto& entry : c.weights) out.weights.push_back({entry.first, c.number, 0, 0, 0});
+    }
+    const std::size_t n = out.weights.size();
+    std::vector<double> samples(n * static_cast<std::size_t>(options.draws));  // draw-major
+    const std::map<int, double> saved = nodeWeights_;
+    const std::map<int, Noise> none;
+    std::vector<DrawnLevel> models;
+    const bool linear = options.linearDraws && linearModels(solved, models);
+    nodeWeights_ = saved;
+    for (int d = 0; d < options.draws; ++d) {
+        std::mt19937_64 random(drawSeed(options.seed, static_cast<std::uint64_t>(d)));
+        for (std::size_t l = 0; l < solved.levels.size(); ++l) {
+            const LevelResult& level = solved.levels[l];
+            auto found = noise.find(level.level);
+            const std::map<int, double> bySigma = drawnSigmas(found == noise.end() ? none : found->second, random);
+            NamedValues weights;
+            if (linear) {
+                const DrawnLevel& m = models[l];
+                Eigen::VectorXd parentWeights(static_cast<Eigen::Index>(m.parents.size()));
+                for (std::size_t p = 0; p < m.parents.size(); ++p) {
+                    auto w = nodeWeights_.find(m.parents[p]);
+                    parentWeights[static_cast<Eigen::Index>(p)] = w == nodeWeights_.end() ? 0 : w->second;
+                }
+                weights = drawLevel(m, parentWeights, bySigma, base_, random);
+            } else {
+                auto perturb = [&](Flow& f) { perturbArcs(f, bySigma, random); };
+                weights = std::move(makeLevelFlow(level.level, perturb)->weight_);
+            }
+            if (l + 1 < solved.levels.size()) {
+                setLevelWeights(weights);
+                continue;
+            }
+            double* row = &samples[static_cast<std::size_t>(d) * n];
+            for (std::size_t k = 0; k < n; ++k) {
+                const auto w = weights.find(out.weights[k].vertex);
+                row[k] = w == weights.end() ? 0.0 : w->second;
+            }
+        }
+    }
+    nodeWeights_ = saved;
+    // Who ranks first in each draw, per component (the earlier name on a tie).
+    std::vector<int> firsts(n, 0);
+    for (int d = 0; d < options.draws; ++d) {
+        const double* row = &samples[static_cast<std::size_t>(d) * n];
+        for (std::size_t start = 0; start < n;) {
+            std::size_t end = start;
+            while (end < n && out.weights[end].component == out.weights[start].component) ++end;
+            ++firsts[static_cast<std::size_t>(std::max_element(row + start, row + end) - row)];
+            start = end;
+        }
+    }
+    const double tail = (1 - options.level / 100) / 2;
+    std::vector<double> column(static_cast<std::size_t>(options.draws));
+    for (std::size_t k = 0; k < n; ++k) {
+        for (int d = 0; d < options.draws; ++d) column[static_cast<std::size_t>(d)] = samples[static_cast<std::size_t>(d) * n + k];
+        std::sort(column.begin(), column.end());
+        out.weights[k].low = quantile(column, tail);
+        out.weights[k].high = quantile(column, 1 - tail);
+        out.weights[k].pFirst = static_cast<double>(firsts[k]) / options.draws;
+    }
+    return out;
+}
+
+bool Hierarchy::linearModels(const TopDownResult& solved, std::vector<DrawnLevel>& models) {
+    if (aggregation_ == "average") return false;  // an average's inflows depend on the counts
+    for (const LevelResult& level : solved.levels) {
+        const std::shared_ptr<Flow> flow = makeLevelFlow(level.level);
+        DrawnLevel m;
+        m.level = level.level;
+        if (!modelComponents(*flow, m)) return false;
+        const auto vertices = static_cast<Eigen::Index>(flow->flowDiff_.size());
+        auto parents = levelParents_.find(level.level);
+        if (parents != levelParents_.end()) {
+            for (int parent : parents->second) {
+                if (preferences_.count(parent) > 0) m.parents.push_back(parent);
+            }
+        }
+        m.inflows = Eigen::MatrixXd::Zero(vertices, static_cast<Eigen::Index>(m.parents.size()));
+        for (std::size_t p = 0; p < m.parents.size(); ++p) {
+            const Edgelist& list = preferences_.at(m.parents[p]);
+            auto norm = flowNorms_.find(m.parents[p]);
+            const std::vector<double> scaled =
+                norm != flowNorms_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
+            for (std::size_t e = 0; e < scaled.size(); ++e) {
+                const int h = list.idxin_[e];
+                const int t = list.idxout_[e];
+                if (h >= vertices || t >= vertices) return false;
+                m.inflows(h, static_cast<Eigen::Index>(p)) += scaled[e];
+                m.inflows(t, static_cast<Eigen::Index>(p)) -= scaled[e];
+            }
+        }
+        models.push_back(std::move(m));
+        // The next level's parents carry this level's point weights while it is prepared.
+        if (&level != &solved.levels.back()) setLevelWeights(flow->weight_);
+    }
+    return true;
+}

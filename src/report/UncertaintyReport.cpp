@@ -1,0 +1,97 @@
+#include "report/UncertaintyReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+#include "text/Visible.h"
+#include "text/Width.h"
+
+namespace {
+
+std::string figure(double value, const char* format = "%.4g") {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// A node by its name, and its position where the user wrote positions.
+std::string nodeText(const RunResult& run, const NodeRow& row) {
+    if (run.labelByName || row.position.empty() || row.position == row.name) return visible(row.name);
+    return visible(row.name) + " (" + visible(row.position) + ")";
+}
+
+void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& c, const std::string& indent) {
+    const ComponentUncertainty& u = *c.uncertainty;
+    out << indent << "Uncertainty, Comp_" << c.number << ": " << uncertaintyReading(u) << "\n";
+    if (!u.estimable()) return;
+    const std::vector<NodeRow> rows = componentRows(run, c);
+    const bool someEstimated = u.exactCount < u.nodes.size();
+    std::vector<std::vector<std::string>> cells{{"rank", "node", "potential", "se", "low", "high", "weight", "w.low",
+                                                 "w.high", "P(> next)"}};
+    if (someEstimated) cells[0].push_back("figures");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const NodeRow& row = rows[i];
+        if (row.uncertainty == nullptr) continue;
+        const NodeUncertainty& n = *row.uncertainty;
+        cells.push_back({std::to_string(i + 1), nodeText(run, row), figure(row.potential), figure(n.se), figure(n.low),
+                         figure(n.high), figure(row.weight), figure(n.weightLow), figure(n.weightHigh),
+                         n.pAboveNext ? figure(*n.pAboveNext, "%.3f") : "-"});
+        if (someEstimated) cells.back().push_back(n.exact ? "exact" : "estimated");
+    }
+    std::vector<std::size_t> widths(cells[0].size(), 0);
+    for (const auto& line : cells) {
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+    }
+    for (const auto& line : cells) {
+        std::string text = indent + " ";
+        for (std::size_t k = 0; k < line.size(); ++k) text += "  " + padded(line[k], widths[k], k == 1 || k == 10);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
+    }
+    out << "\n";
+}
+
+}  // namespace
+
+std::string propagatedReading(const PropagatedUncertainty& p) {
+    std::string text = std::to_string(p.draws) + " draws, seed " + std::to_string(p.seed) + ", " + figure(p.level, "%g") +
+                       " % intervals";
+    if (p.quietLevels.empty()) return text;
+    text += "; without noise (no estimate) on level";
+    if (p.quietLevels.size() > 1) text += "s";
+    for (std::size_t i = 0; i < p.quietLevels.size(); ++i) text += (i == 0 ? " " : ", ") + std::to_string(p.quietLevels[i]);
+    return text;
+}
+
+void renderPropagatedText(std::ostream& out, const RunResult& run, const PropagatedUncertainty& p) {
+    out << "\n  Propagated through the hierarchy: " << propagatedReading(p) << "\n";
+    std::vector<const PropagatedWeight*> order;
+    for (const PropagatedWeight& w : p.weights) order.push_back(&w);
+    std::stable_sort(order.begin(), order.end(), [](const PropagatedWeight* a, const PropagatedWeight* b) {
+        return a->component != b->component ? a->component < b->component : a->pFirst > b->pFirst;
+    });
+    std::vector<std::vector<std::string>> cells{{"comp", "node", "w.low", "w.high", "P(first)"}};
+    for (const PropagatedWeight* w : order) {
+        cells.push_back({std::to_string(w->component), nodeText(run, labelled(run, w->vertex)), figure(w->low),
+                         figure(w->high), figure(w->pFirst, "%.3f")});
+    }
+    std::vector<std::size_t> widths(cells[0].size(), 0);
+    for (const auto& line : cells) {
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+    }
+    for (const auto& line : cells) {
+        std::string text = "   ";
+        for (std::size_t k = 0; k < line.size(); ++k) text += "  " + padded(line[k], widths[k], k == 1);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
+    }
+    out << "\n";
+}
+
+void renderUncertaintyText(std::ostream& out, const RunResult& run, const FlowResult& flow, const std::string& indent) {
+    for (const ComponentResult& c : flow.components) {
+        if (c.uncertainty) renderComponent(out, run, c, indent);
+    }
+}

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include "hierarchy/Hierarchy.h"
+
+namespace {
+
+// One goal over six items, every pair judged twice: the true differences plus normal noise.
+std::filesystem::path flatHierarchy(double noise) {
+    const double truth[] = {1.0, 0.6, 0.3, 0.0, -0.4, -0.9};
+    std::mt19937_64 random(5);
+    std::normal_distribution<double> normal(0, noise);
+    std::ostringstream arcs;
+    for (int round = 0; round < 2; ++round) {
+        for (int a = 0; a < 6; ++a) {
+            for (int b = a + 1; b < 6; ++b) {
+                if (arcs.tellp() > 0) arcs << ", ";
+                arcs << "(2." << a + 1 << ",2." << b + 1 << "):" << truth[a] - truth[b] + normal(random);
+            }
+        }
+    }
+    const auto path = std::filesystem::temp_directory_path() / "korvan-draws-flat.txt";
+    std::ofstream(path) << "name: {Flat};\nbase: {2};\nlevels: {Goal, Items};\n"
+                        << "structure: {Goal:{G}, Items:{A, B, C, D, E, F}};\n"
+                        << "children: {1.1:{2.1, 2.2, 2.3, 2.4, 2.5, 2.6}};\nweight: {1.1:1};\n"
+                        << "preferences: {1.1:{" << arcs.str() << "}};\naggregation: {undef};\nhtype: {top-down};\n";
+    return path;
+}
+
+// A goal over three criteria over four items, every pair judged twice at every parent, with
+// normal noise on every judgement: both levels have noise to propagate.
+std::filesystem::path deepHierarchy() {
+    std::mt19937_64 random(8);
+    std::normal_distribution<double> normal(0, 0.3);
+    auto pairs = [&](int level, int count, const double* truth) {
+        std::ostringstream arcs;
+        for (int round = 0; round < 2; ++round) {
+            for (int a = 0; a < count; ++a) {
+                for (int b = a + 1; b < count; ++b) {
+                    if (arcs.tellp() > 0) arcs << ", ";
+                    arcs << "(" << level << "." << a + 1 << "," << level << "." << b + 1
+                         << "):" << truth[a] - truth[b] + normal(random);
+                }
+            }
+        }
+        return arcs.str();
+    };
+    const double criteria[] = {0.8, 0.2, -0.5};
+    const double items[3][4] = {{0.9, 0.3, -0.2, -0.8}, {-0.6, 0.4, 0.1, 0.5}, {0.2, -0.4, 0.6, -0.1}};
+    const auto path = std::filesystem::temp_directory_path() / "korvan-draws-deep.txt";
+    std::ofstream(path) << "name: {Deep};\nbase: {2};\nlevels: {Goal, Criteria, Items};\n"
+                        << "structure: {Goal:{G}, Criteria:{C1, C2, C3}, Items:{A, B, C, D}};\n"
+                        << "children: {1.1:{2.1, 2.2, 2.3}, 2.1:{3.1, 3.2, 3.3, 3.4}, 2.2:{3.1, 3.2, 3.3, 3.4}, "
+                        << "2.3:{3.1, 3.2, 3.3, 3.4}};\nweight: {1.1:1};\npreferences: {1.1:{" << pairs(2, 3, criteria)
+                        << "}, 2.1:{" << pairs(3, 4, items[0]) << "}, 2.2:{" << pairs(3, 4, items[1]) << "}, 2.3:{"
+                        << pairs(3, 4, items[2]) << "}};\naggregation: {sum};\nhtype: {top-down};\n";
+    return path;
+}
+
+struct Solved {
+    Hierarchy h;
+    TopDownResult result;
+};
+
+void solve(Solved& s, const UncertaintyOptions& options) {
+    s.h.load();
+    s.h.setUncertainty(options);
+    solveTopDown(s.h, s.result);
+}
+
+UncertaintyOptions withDraws(int draws, std::uint64_t seed) {
+    UncertaintyOptions options;
+    options.enabled = true;
+    options.draws = draws;
+    options.seed = seed;
+    return options;
+}
+
+void setThreads(int threads) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#else
+    (void)threads;
+#endif
+}
+
+// On one level the draws sample the weights' distribution that the closed form approximates:
+// their intervals agree within the draws' own error, and the probabilities of ranking first
+// add up to 1 with the point ranking's first most likely.
+TEST(HierarchyDraws, OneLevelDrawsAgreeWithTheClosedForm) {
+    Solved s{Hierarchy(flatHierarchy(0.15).string()), {}};
+    const UncertaintyOptions options = withDraws(16000, 9);
+    solve(s, options);
+    ASSERT_FALSE(s.result.propagated);  // one solved level: nothing propagates by default
+    const ComponentResult& c = s.result.levels.back().flow->components.at(0);
+    ASSERT_TRUE(c.uncertainty && c.uncertainty->estimable());
+    const std::map<int, double> before = s.h.levelWeights(2);
+    const std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, options);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(before, s.h.levelWeights(2));
+    ASSERT_EQ(c.weights.size(), p->weights.size());
+    double total = 0;
+    std::size_t k = 0;
+    for (const auto& [vertex, weight] : c.weights) {
+        const PropagatedWeight& drawn = p->weights[k];
+        const NodeUncertainty& closed = c.uncertainty->nodes[k++];
+        EXPECT_EQ(vertex, drawn.vertex);
+        // Half-widths on the log scale, where the closed form is symmetric.
+        const double closedLow = std::log(weight / closed.weightLow);
+        const double closedHigh = std::log(closed.weightHigh / weight);
+        EXPECT_NEAR(closedLow, std::log(weight / drawn.low), 0.08 * closedLow) << vertex;
+        EXPECT_NEAR(closedHigh, std::log(drawn.high / weight), 0.08 * closedHigh) << vertex;
+        total += drawn.pFirst;
+    }
+    EXPECT_NEAR(1, total, 1e-12);
+    EXPECT_GT(p->weights[0].pFirst, 0.5);  // 2.1, the largest true potential
+}
+
+// Two noisy levels: the draws from each level's linear response give the figures that solving
+// every level again in every draw gives, within the draws' own error.
+TEST(HierarchyDraws, LinearDrawsAgreeWithSolvingEveryLevelAgain) {
+    const std::string file = deepHierarchy().string();
+    auto propagated = [&file](bool linear) {
+        Solved s{Hierarchy(file), {}};
+        UncertaintyOptions options = withDraws(6000, 21);
+        options.linearDraws = linear;
+        solve(s, options);
+        EXPECT_TRUE(s.result.propagated);
+        EXPECT_TRUE(s.result.propagated->quietLevels.empty());
+        const std::map<int, double> before = s.h.levelWeights(2);
+        std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, options);
+        EXPECT_EQ(before, s.h.levelWeights(2));  // the criteria's point weights are back
+        return *p;
+    };
+    const PropagatedUncertainty linear = propagated(true);
+    const PropagatedUncertainty again = propagated(false);
+    ASSERT_EQ(again.weights.size(), linear.weights.size());
+    for (std::size_t k = 0; k < linear.weights.size(); ++k) {
+        const PropagatedWeight& a = linear.weights[k];
+        const PropagatedWeight& b = again.weights[k];
+        EXPECT_EQ(b.vertex, a.vertex);
+        EXPECT_NEAR(b.low, a.low, 0.06 * b.low) << a.vertex;
+        EXPECT_NEAR(b.high, a.high, 0.06 * b.high) << a.vertex;
+        EXPECT_NEAR(b.pFirst, a.pFirst, 0.03) << a.vertex;
+    }
+}
+
+// The same seed gives the same figures whatever the thread count; another seed other ones.
+TEST(HierarchyDraws, DrawsDependOnTheSeedAlone) {
+    const std::string file = flatHierarchy(0.3).string();
+    auto figures = [&file](std::uint64_t seed, int threads) {
+        setThreads(threads);
+        Solved s{Hierarchy(file), {}};
+        const UncertaintyOptions options = withDraws(200, seed);
+        solve(s, options);
+        const std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, options);
+        std::vector<double> out;
+        for (const PropagatedWeight& w : p->weights) {
+            out.insert(out.end(), {w.low, w.high, w.pFirst});
+        }
+        return out;
+    };
+    const std::vector<double> one = figures(3, 1);
+    EXPECT_EQ(one, figures(3, 3));
+    EXPECT_NE(one, figures(4, 1));
+    setThreads(2);
+}
+
+}  // namespace
