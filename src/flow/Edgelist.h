@@ -46,7 +46,6 @@ public:
     void addVertices(std::vector<std::string> names);
     // Appends arcs (no checks); appended to no arcs, they are moved in.
     void appendArcs(Arcs&& arcs);
-    void appendArcs(const Arcs& arcs);
     void appendArc(int tail, int head, double value);
     void reserveArcs(std::size_t n);
     // The arcs replaced by the given ones.
@@ -68,19 +67,19 @@ public:
     // Fails with the message about an aggregation method other than sum, average and undef.
     static void checkAggregation(const std::string& method);
 
-    // Checks: each fails with its message
-    void checkEdgelist() const;  // all of the below
+    // Fails with its message on a list without a name, without vertex names, with arc
+    // lists of different lengths, or with a loop.
+    void checkEdgelist() const;
+
+    // The list with every arc made positive (a negative arc turned round).
+    void showEdgelist(std::ostream& out, int indent) const;
+
+private:
     void checkName() const;
     void checkNodes() const;
     void checkSize() const;
     void checkLoops() const;
-
-    // Printers
-    // The list with every arc made positive (a negative arc turned round).
-    void showEdgelist(std::ostream& out, int indent) const;
     void showEdges(std::ostream& out, int indent) const;
-
-private:
     // The "idxin", "idxout" and "df" lines of both printers.
     static void printArcLists(std::ostream& out, const Arcs& arcs, int indent);
 
