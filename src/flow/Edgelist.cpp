@@ -44,8 +44,6 @@ void Edgelist::addVertices(std::vector<std::string> names) {
 }
 
 void Edgelist::appendArcs(Arcs&& arcs) { arcs_.append(std::move(arcs)); }
-void Edgelist::appendArc(int tail, int head, double value) { arcs_.push(tail, head, value); }
-void Edgelist::reserveArcs(std::size_t n) { arcs_.reserve(n); }
 void Edgelist::replaceArcs(Arcs arcs) { arcs_ = std::move(arcs); }
 
 void Edgelist::dropArcsAtVertex(int vertex) {

@@ -41,15 +41,7 @@ public:
     // How aggregate merges parallel arcs; an empty method keeps the current one.
     void setAggregation(const std::string& method);
 
-    // Vertices and arcs
-    // Appends the names as vertices; the vertex count becomes their number.
-    void addVertices(std::vector<std::string> names);
-    // Appends arcs (no checks); appended to no arcs, they are moved in.
-    void appendArcs(Arcs&& arcs);
-    void appendArc(int tail, int head, double value);
-    void reserveArcs(std::size_t n);
-    // The arcs replaced by the given ones.
-    void replaceArcs(Arcs arcs);
+    // Arcs
     // Removes every arc with an end at the vertex of that index.
     void dropArcsAtVertex(int vertex);
     // Appends the other list's arcs (taken to refer to this list's vertices once it has
@@ -74,7 +66,14 @@ public:
     // The list with every arc made positive (a negative arc turned round).
     void showEdgelist(std::ostream& out, int indent) const;
 
+protected:
+    // Appends the names as vertices; the vertex count becomes their number.
+    void addVertices(std::vector<std::string> names);
+    // Appends arcs (no checks); appended to no arcs, they are moved in.
+    void appendArcs(Arcs&& arcs);
+
 private:
+    void replaceArcs(Arcs arcs);
     void checkName() const;
     void checkNodes() const;
     void checkSize() const;

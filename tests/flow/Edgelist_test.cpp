@@ -12,28 +12,24 @@
 namespace {
 
 std::shared_ptr<Edgelist> edgelist(const std::string& name, int vertices, const std::vector<Arc>& arcs) {
-    auto e = std::make_shared<Edgelist>(name);
-    e->addVertices(indexNames(vertices));
-    e->appendArcs(arcsOf(arcs));
+    auto e = std::make_shared<Edgelist>(name, vertices, arcsOf(arcs));
+    e->setVertexNames(indexNames(vertices));
     return e;
 }
 
 }  // namespace
 
-TEST(Edgelist, AddVerticesCountsTheNames) {
-    Edgelist e("E");
-    e.addVertices({"x", "y", "z"});
-    EXPECT_EQ(e.vertexCount(), 3u);
+TEST(Edgelist, VertexNamesLeaveTheCount) {
+    Edgelist e("E", 4);
+    EXPECT_EQ(e.vertexCount(), 4u);
+    EXPECT_TRUE(e.vertexNames().empty());
+    e.setVertexNames({"x", "y", "z"});
+    EXPECT_EQ(e.vertexCount(), 4u);
     EXPECT_EQ(e.vertexNames(), (std::vector<std::string>{"x", "y", "z"}));
-    Edgelist counted("C", 4);
-    EXPECT_EQ(counted.vertexCount(), 4u);
-    EXPECT_TRUE(counted.vertexNames().empty());
 }
 
-TEST(Edgelist, AppendingAndScaling) {
-    Edgelist e("E");
-    e.appendArcs(Arcs{{1, 2}, {0, 1}, {1, 2}});
-    e.appendArc(0, 2, 3);
+TEST(Edgelist, ScalingAndDroppingTheArcsAtAVertex) {
+    Edgelist e("E", 3, Arcs{{1, 2, 0}, {0, 1, 2}, {1, 2, 3}});
     EXPECT_EQ(e.arcCount(), 3u);
     e.multiply(2);
     EXPECT_EQ(e.arcs().values, (std::vector<double>{2, 4, 6}));
@@ -119,9 +115,8 @@ TEST(EdgelistErrors, ChecksStopWithTheirMessages) {
     EXPECT_FAILS_WITH(unnamed->checkEdgelist(), "\n  Error! Edgelist name is undefined .... exiting\n\n");
     Edgelist noNodes("E");
     EXPECT_FAILS_WITH(noNodes.checkEdgelist(), "  Input error! Edgelist::checkNodes()  Nodes are not loaded.\n\n");
-    auto uneven = std::make_shared<Edgelist>("E");
-    uneven->addVertices(indexNames(2));
-    uneven->appendArcs(Arcs{{0}, {1}, {1, 2}});
+    auto uneven = std::make_shared<Edgelist>("E", 2, Arcs{{0}, {1}, {1, 2}});
+    uneven->setVertexNames(indexNames(2));
     EXPECT_FAILS_WITH(uneven->checkEdgelist(), "\nError! Wrong edge size. \n  Showing edges: (E)\n    idxin: {1} (size: 1)\n"
                         "   idxout: {0}\n       df: {1,2}\n");
 }
@@ -140,10 +135,9 @@ TEST(Edgelist, NormalizedValuesScaleTheLargestAbsoluteValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("norm " + std::to_string(c.norm));
-        Edgelist e("E");
         Arcs arcs;
         for (double f : c.values) arcs.push(0, 1, f);
-        e.appendArcs(std::move(arcs));
+        const Edgelist e("E", 2, std::move(arcs));
         EXPECT_EQ(e.normalizedValues(c.norm), c.expected);
         EXPECT_EQ(e.arcs().values, c.values);  // the list itself stays as it is
     }

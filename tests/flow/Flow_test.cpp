@@ -8,9 +8,8 @@
 #include "flow/flow_testing.h"
 
 TEST(Flow, LoadEdgesFromEdgelist) {
-    Edgelist e("E");
-    e.addVertices({"a", "b"});
-    e.appendArc(1, 0, 2);
+    Edgelist e("E", 2, Arcs{{1}, {0}, {2}});
+    e.setVertexNames({"a", "b"});
     Flow flow("F");
     flow.loadEdges(e);
     EXPECT_EQ(flow.name(), "F");
