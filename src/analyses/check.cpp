@@ -36,7 +36,7 @@ void checkNumbers(Context& c, const std::string& method) {
     if (!(c.h.base() > 1)) c.add(Severity::error, "base", "", "Base should be > 1.");
     c.collect([&] { c.h.checkInitialWeights(); }, "weight");
     const std::string final = method.empty() ? c.h.aggregation() : method;
-    c.collect([&] { Edgelist::checkAggmethod(final); }, "aggregation");
+    c.collect([&] { Edgelist::checkAggregation(final); }, "aggregation");
     const std::string htype = Hierarchy::invalidHtypeMessage(c.h.htype());
     if (!htype.empty()) c.add(Severity::warning, "htype", c.h.htype(), oneLine(htype));
 }
@@ -50,10 +50,10 @@ void checkParentArcs(Context& c, int parent, const Edgelist& arcs) {
     std::map<std::pair<int, int>, std::vector<double>> pairs;  // (low, high) -> values from low to high
     const std::string& pos = c.h.position(parent);
     const Span<std::string> names = c.h.arcNames(parent);
-    const std::size_t n = std::min({arcs.idxin_.size(), arcs.idxout_.size(), arcs.df_.size()});
+    const std::size_t n = std::min({arcs.arcs().heads.size(), arcs.arcs().tails.size(), arcs.arcs().values.size()});
     for (std::size_t i = 0; i < n; ++i) {
-        const int a = arcs.idxin_[i];
-        const int b = arcs.idxout_[i];
+        const int a = arcs.arcs().heads[i];
+        const int b = arcs.arcs().tails[i];
         const std::string arc = "(" + names[a] + "," + names[b] + ")";
         if (a == b) c.add(Severity::error, "preferences", arc, "Loops are not allowed: parent " + pos + " has the arc " + arc);
         for (int end : {a, b}) {
@@ -63,7 +63,7 @@ void checkParentArcs(Context& c, int parent, const Edgelist& arcs) {
                                                                  c.node(node) + ", which is not its child: the arc is used");
             }
         }
-        pairs[{std::min(a, b), std::max(a, b)}].push_back(a < b ? arcs.df_[i] : -arcs.df_[i]);
+        pairs[{std::min(a, b), std::max(a, b)}].push_back(a < b ? arcs.arcs().values[i] : -arcs.arcs().values[i]);
     }
     for (const auto& [pair, values] : pairs) {
         const std::string arc = "(" + names[pair.first] + "," + names[pair.second] + ")";
@@ -95,9 +95,9 @@ void checkLevels(Context& c) {
         std::vector<bool> touched(nodes.size(), false);
         for (const auto& [parent, arcs] : c.h.preferences()) {
             if (c.h.childLevel(parent) != level) continue;
-            for (std::size_t i = 0; i < std::min(arcs.idxin_.size(), arcs.idxout_.size()); ++i) {
-                const auto a = static_cast<std::size_t>(arcs.idxin_[i]);
-                const auto b = static_cast<std::size_t>(arcs.idxout_[i]);
+            for (std::size_t i = 0; i < std::min(arcs.arcs().heads.size(), arcs.arcs().tails.size()); ++i) {
+                const auto a = static_cast<std::size_t>(arcs.arcs().heads[i]);
+                const auto b = static_cast<std::size_t>(arcs.arcs().tails[i]);
                 if (a >= nodes.size() || b >= nodes.size()) continue;
                 touched[a] = touched[b] = true;
                 up[findRoot(up, static_cast<int>(a))] = findRoot(up, static_cast<int>(b));
@@ -272,7 +272,7 @@ std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::s
     collectProblem([&] {
         info.load();
         const std::string final = method.empty() || method == "undef" ? info.aggregation() : method;
-        collectProblem([&] { Edgelist::checkAggmethod(final); }, source, infoPath, source.locate(1, "aggregation").first, out);
+        collectProblem([&] { Edgelist::checkAggregation(final); }, source, infoPath, source.locate(1, "aggregation").first, out);
         std::vector<MemberFile> files;
         for (const auto& path : info.files(".txt")) {
             const std::vector<Diagnostic> member = checkHierarchyFile(path.string(), method == "undef" ? "" : method);

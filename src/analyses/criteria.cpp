@@ -30,7 +30,7 @@ std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& crite
     if (h.diagnose().enabled) {
         result.criterionLevels[criterion] = std::move(levels);
         part.sources = restricted->levelSources(restricted->lastLevel());
-        part.method = restricted->lastLevelFlow()->aggmethod_;
+        part.method = restricted->lastLevelFlow()->aggregation();
     }
     return restricted->lastLevelFlow();
 }
@@ -40,10 +40,10 @@ std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& crite
 void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     h.normalizeInitialWeights();
     auto flow = std::make_shared<Flow>(h.name());
-    flow->setAggmethod(h.aggregation());
+    flow->setAggregation(h.aggregation());
     const std::vector<std::string> alternatives = h.levelNodePositions(h.lastLevel());
     auto joined = std::make_shared<Edgelist>(h.name());
-    joined->setVnames(alternatives);
+    joined->setVertexNames(alternatives);
     std::map<std::string, double> weights = h.firstLevelWeightsByPosition();
     normalizeWeights(weights);
     std::vector<JoinedPart> parts;
@@ -53,18 +53,18 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
         if (h.diagnose().enabled) part.names = alternatives;
         std::shared_ptr<Flow> judged = criterionFlow(h, criterion, result, part);
         if (weight != 1) judged->multiply(weight);
-        judged->setVnames(alternatives);
-        joined->join(judged);
+        judged->setVertexNames(alternatives);
+        joined->join(*judged);
     }
-    flow->loadEdges(joined);
+    flow->loadEdges(*joined);
     flow->makeFlow();
     flow->solve();
-    flow->setAggmethod(h.aggregation());
+    flow->setAggregation(h.aggregation());
     result.criteriaWeights = weights;
     result.flowNorms = h.flowNormsByPosition();
     result.joined = takeResult(*flow);
     if (h.uncertainty().enabled) estimateUncertainty(*flow, *result.joined, h.uncertainty());
     if (!h.diagnose().enabled) return;
-    diagnoseFlow(*flow, *result.joined, h.diagnose().worst, joinSources(parts, alternatives, flow->aggmethod_),
+    diagnoseFlow(*flow, *result.joined, h.diagnose().worst, joinSources(parts, alternatives, flow->aggregation()),
                  h.levelNodeNames(h.lastLevel()));
 }

@@ -208,13 +208,12 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
         throw Failure("\n  Input error! The hierarchy of member '" + m.name() + "' gives no flow on alternatives.\n");
     }
     result_.members[m.name()] = byName(std::move(*levels.back().flow), m);
-    flow->fname_ = m.name();
-    flow->setName(m.name());
-    flow->setVnames(m.levelNodeNames(m.lastLevel()));
+    flow->rename(m.name());
+    flow->setVertexNames(m.levelNodeNames(m.lastLevel()));
     if (weight != 1) flow->multiply(weight);
     if (diagnose_.enabled) {
         memberFlows_.emplace_back(m.name(), flow);
-        memberJudgements_.push_back({m.name(), m.levelSources(m.lastLevel()), flow->vnames_, weight, flow->aggmethod_});
+        memberJudgements_.push_back({m.name(), m.levelSources(m.lastLevel()), flow->vertexNames(), weight, flow->aggregation()});
     }
     return flow;
 }
@@ -229,7 +228,7 @@ void GroupSolver::warnOnce(const std::string& warning) {
 double GroupSolver::checkActiveMembers(const std::vector<std::string>& files) {
     std::vector<const Hierarchy*> active;
     for (const auto& file : files) active.push_back(cache_.at(file).get());
-    for (const Hierarchy* m : active) Edgelist::checkAggmethod(override_ != "undef" ? override_ : m->aggregation());
+    for (const Hierarchy* m : active) Edgelist::checkAggregation(override_ != "undef" ? override_ : m->aggregation());
     const double base = active.front()->base();
     std::vector<std::string> others;
     for (const Hierarchy* m : active) {
@@ -250,20 +249,19 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
     memberJudgements_.clear();
     auto flow = std::make_shared<Flow>("Group");
     const std::string method = override_ != "undef" ? override_ : group.aggregation();
-    flow->setAggmethod(method);
+    flow->setAggregation(method);
     std::string joinedNames;
     const std::vector<std::string> files = activeFiles(group, weights);
     result_.base = checkActiveMembers(files);
     for (const auto& file : files) {
         std::shared_ptr<Flow> m = memberFlow(file, weights, group);
-        flow->joinEdges(m);
-        joinedNames += "+" + m->getName();
+        flow->joinEdges(*m);
+        joinedNames += "+" + m->name();
     }
     joinedNames.erase(0, 1);
-    flow->fname_ = joinedNames;
-    flow->setName(joinedNames);
-    flow->setAggmethod(method);
-    flow->base_ = result_.base;
+    flow->rename(joinedNames);
+    flow->setAggregation(method);
+    flow->setBase(result_.base);
     flow->makeFlow();
     flow->solve();
     result_.groupMethod = method;
@@ -273,7 +271,7 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
 void GroupSolver::diagnoseGroup(const Flow& flow) const {
     if (!diagnose_.enabled || !result_.joined) return;
     diagnoseFlow(flow, *result_.joined, diagnose_.worst,
-                 joinSources(memberJudgements_, flow.vnames_, flow.aggmethod_));
+                 joinSources(memberJudgements_, flow.vertexNames(), flow.aggregation()));
     std::map<std::string, double> potentials;
     for (const ComponentResult& c : result_.joined->components) potentials.insert(c.potentials.begin(), c.potentials.end());
     result_.agreement.clear();
@@ -327,7 +325,7 @@ void solveGroup(const GroupInfo& info, const std::string& override, GroupResult&
     const int settled = iterateToFixedPoint(maxFixedPointSteps + 1, [&](int) {
         std::map<std::string, double> previous = group.weights();
         flow = solver.aggregate(group);
-        std::map<std::string, double> current = flow->weight_.toMap();
+        std::map<std::string, double> current = flow->weights().toMap();
         distance = euclideanDistance(previous, current);
         group.resetWeights(current);
         return distance;

@@ -114,7 +114,7 @@ void hierarchySweeps(const Hierarchy& h, const std::string& target, std::size_t 
 // Sources of one level taken as a parent's children: each source at weight `weights[k]`,
 // labelled `labels[k]` and named `childNames[k]` (named before the critical changes are
 // taken, which copy the name). The basis's solve is noted in `solve`.
-ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::vector<SweepArcs>& sources,
+ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::vector<Arcs>& sources,
                              const std::vector<double>& weights, const std::vector<std::string>& labels,
                              const std::vector<std::string>& childNames, const std::string& aggregation,
                              std::size_t limit, std::optional<SolveOutcome>& solve) {
@@ -138,10 +138,10 @@ ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::v
     return result;
 }
 
-SweepArcs flowArcs(const Flow& flow) { return SweepArcs{flow.idxin_, flow.idxout_, flow.df_}; }
+Arcs flowArcs(const Flow& flow) { return flow.arcs(); }
 
 void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& result) {
-    std::vector<SweepArcs> sources;
+    std::vector<Arcs> sources;
     std::vector<double> weights;
     std::vector<std::string> labels;
     for (const auto& [criterion, weight] : h.firstLevelWeightsByPosition()) {
@@ -190,7 +190,7 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
     result.requested = true;
     result.swapLimit = limit;
     const std::string method = override.empty() || override == "undef" ? info.aggregation() : override;
-    std::vector<SweepArcs> sources;
+    std::vector<Arcs> sources;
     std::vector<double> weights;
     std::vector<std::string> labels;
     std::vector<std::string> names;

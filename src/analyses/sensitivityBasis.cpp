@@ -20,9 +20,9 @@ int findRoot(std::vector<int>& parent, int v) {
 // ("undef" keeps every arc), and how many arcs each pair gathers, in pair order.
 using PairCounts = std::vector<std::pair<std::pair<int, int>, int>>;
 
-PairCounts pairCounts(const std::vector<SweepArcs>& sources) {
+PairCounts pairCounts(const std::vector<Arcs>& sources) {
     std::vector<std::pair<int, int>> pairs;
-    for (const SweepArcs& s : sources) {
+    for (const Arcs& s : sources) {
         for (std::size_t i = 0; i < s.heads.size(); ++i) {
             pairs.emplace_back(std::min(s.heads[i], s.tails[i]), std::max(s.heads[i], s.tails[i]));
         }
@@ -63,11 +63,11 @@ void setComponents(int n, const PairCounts& counts, LevelBasis& basis) {
 }
 
 // Inflow minus outflow of every source's arcs (averaged arcs divided by their pair's count).
-Eigen::MatrixXd sourceInflows(int n, const std::vector<SweepArcs>& sources,
+Eigen::MatrixXd sourceInflows(int n, const std::vector<Arcs>& sources,
                               const PairCounts& counts, bool average) {
     Eigen::MatrixXd b = Eigen::MatrixXd::Zero(n, static_cast<Eigen::Index>(sources.size()));
     for (std::size_t k = 0; k < sources.size(); ++k) {
-        const SweepArcs& s = sources[k];
+        const Arcs& s = sources[k];
         for (std::size_t i = 0; i < s.heads.size(); ++i) {
             double f = s.values[i];
             if (average) f /= countOf(counts, s.heads[i], s.tails[i]);
@@ -104,7 +104,7 @@ void checkSolved(const SolveOutcome& outcome, std::size_t c) {
 
 }  // namespace
 
-LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::string& aggregation) {
+LevelBasis levelBasis(int n, const std::vector<Arcs>& sources, const std::string& aggregation) {
     LevelBasis basis;
     const PairCounts counts = pairCounts(sources);
     setComponents(n, counts, basis);

@@ -13,15 +13,11 @@
 #include <Eigen/Dense>
 
 #include "flow/SolveOutcome.h"
+#include "flow/Arcs.h"
 #include "hierarchy/SensitivityResult.h"
 
-// The arcs one source adds to a level (a parent's judgements, a member's or a criterion's
-// flow), on the level's vertex indexes, at weight 1.
-struct SweepArcs {
-    std::vector<int> heads;
-    std::vector<int> tails;
-    std::vector<double> values;
-};
+// A source of a level is the arcs it adds (a parent's judgements, a member's or a
+// criterion's flow), on the level's vertex indexes, at weight 1.
 
 // A level's flow is the sum of its sources' arcs times their weights, merged by the level's
 // aggregation method: "sum" and "undef" add them, "average" divides every pair's arcs by
@@ -35,7 +31,7 @@ struct LevelBasis {
 
 // The basis of a level of n vertices. Arcs of value 0 stay arcs. A Failure when a
 // component's solutions cannot be trusted (verdictOf).
-LevelBasis levelBasis(int n, const std::vector<SweepArcs>& sources, const std::string& aggregation);
+LevelBasis levelBasis(int n, const std::vector<Arcs>& sources, const std::string& aggregation);
 
 // base^x normalised within each component of the basis; 0 on vertices on no arc.
 Eigen::VectorXd componentWeights(const LevelBasis& basis, const Eigen::VectorXd& x, double base);

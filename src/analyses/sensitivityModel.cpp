@@ -5,10 +5,10 @@
 
 namespace {
 
-SweepArcs parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
+Arcs parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
     const double norm = h.flowNorm(parent);
-    std::vector<double> values = norm > 0 ? list.normalizedValues(norm) : list.df_;
-    return SweepArcs{list.idxin_, list.idxout_, std::move(values)};
+    std::vector<double> values = norm > 0 ? list.normalizedValues(norm) : list.arcs().values;
+    return Arcs{list.arcs().tails, list.arcs().heads, std::move(values)};
 }
 
 // A level's vertices (those of its parents' edge lists, as the level flow has them), its
@@ -16,7 +16,7 @@ SweepArcs parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
 LevelModel levelModel(const Hierarchy& h, int level) {
     LevelModel m;
     m.level = level;
-    std::vector<SweepArcs> sources;
+    std::vector<Arcs> sources;
     for (int parent : h.levelParents(level)) {
         auto arcs = h.preferences().find(parent);
         if (arcs == h.preferences().end()) continue;

@@ -99,14 +99,14 @@ std::vector<std::string> nonChildArcWarnings(const Hierarchy& h) {
         std::set<int> reported;
         const Span<std::string> names = h.arcNames(parent);
         const ChildVertices children(h, parent, names.size());
-        const std::size_t n = std::min(arcs.idxin_.size(), arcs.idxout_.size());
+        const std::size_t n = std::min(arcs.arcs().heads.size(), arcs.arcs().tails.size());
         for (std::size_t i = 0; i < n; ++i) {
-            for (int end : {arcs.idxin_[i], arcs.idxout_[i]}) {
+            for (int end : {arcs.arcs().heads[i], arcs.arcs().tails[i]}) {
                 if (end < 0 || static_cast<std::size_t>(end) >= names.size()) continue;
                 if (children.contains(end)) continue;
                 const int node = h.positionIndex(names[end]);
                 if (node < 0 || !reported.insert(node).second) continue;
-                const std::string arc = "(" + names[arcs.idxin_[i]] + "," + names[arcs.idxout_[i]] + ")";
+                const std::string arc = "(" + names[arcs.arcs().heads[i]] + "," + names[arcs.arcs().tails[i]] + ")";
                 warnings.push_back("Warning: parent " + described(h, h.position(parent)) + " has the arc " + arc +
                                    " on " + described(h, names[end]) +
                                    ", which is not its child: the arc is used.\n");

@@ -144,7 +144,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
         return true;
     }
     if (auto conflict = rootConflict(options, h.htype())) throw Failure(*conflict).ofOption();
-    Edgelist::checkAggmethod(h.aggregation());
+    Edgelist::checkAggregation(h.aggregation());
     // A restriction leaves such arcs out, with a warning of its own.
     if (options.root.empty()) {
         const std::vector<std::string> nonChild = nonChildArcWarnings(h);
@@ -175,7 +175,7 @@ void runGroup(const Options& options, RunResult& result) {
     result.model = Model::group;
     GroupInfo info(options.file);
     loadGroup(info, result);
-    Edgelist::checkAggmethod(options.method.empty() || options.method == "undef" ? info.aggregation() : options.method);
+    Edgelist::checkAggregation(options.method.empty() || options.method == "undef" ? info.aggregation() : options.method);
     solveGroup(info, options.method, result.group, options.diagnose, options.uncertainty);
     result.base = result.group.base;
     result.warnings = leftOutWarnings(result, nullptr);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <iomanip>
 #include <iostream>
 #include <iterator>
@@ -15,13 +13,6 @@
 
 namespace {
 
-// printf-style "%g" formatting of the description texts.
-std::string formatted(const char* format, double a) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, a);
-    return buffer;
-}
-
 // The largest absolute value, or -1 for no values (NaN values are passed over).
 double largestMagnitude(const std::vector<double>& values) {
     double largest = -1.0;
@@ -31,180 +22,67 @@ double largestMagnitude(const std::vector<double>& values) {
 
 }  // namespace
 
-Edgelist::Edgelist(std::string name) : name_(std::move(name)) {}
+Edgelist::Edgelist(std::string name, std::size_t vertexCount, Arcs arcs)
+    : name_(std::move(name)), vertexCount_(vertexCount), arcs_(std::move(arcs)) {}
 
-Edgelist::Edgelist(std::string name, std::size_t vertices, std::vector<int> heads, std::vector<int> tails,
-                   std::vector<double> values)
-    : name_(std::move(name)), idxin_(std::move(heads)), idxout_(std::move(tails)), df_(std::move(values)),
-      Nnum_(vertices) {}
+// ---- settings ----------------------------------------------------------------------
 
-// ---- accessors -------------------------------------------------------------------
+void Edgelist::rename(std::string name) { name_ = std::move(name); }
+void Edgelist::setVertexNames(std::vector<std::string> names) { vertexNames_ = std::move(names); }
+void Edgelist::setBase(double base) { base_ = base; }
 
-std::string Edgelist::getName() const { return name_; }
-void Edgelist::setName(const std::string& name) { name_ = name; }
-
-std::map<int, std::string> Edgelist::idx2name() const {
-    std::map<int, std::string> names;
-    for (std::size_t i = 0; i < vnames_.size() && i < idxnodes_.size(); ++i) names[idxnodes_[i]] = vnames_[i];
-    return names;
+void Edgelist::setAggregation(const std::string& method) {
+    if (!method.empty()) aggregation_ = method;
 }
 
-void Edgelist::setVnames(const std::vector<std::string>& names) { vnames_ = names; }
-int Edgelist::head(std::size_t i) const { return idxin_[i]; }
-int Edgelist::tail(std::size_t i) const { return idxout_[i]; }
-void Edgelist::setFlownorm(double norm) { flownorm_ = norm; }
-bool Edgelist::isLoaded(const std::string& key) { return loaded_[key]; }
+// ---- vertices and arcs -------------------------------------------------------------
 
-bool Edgelist::flowHasNegativeValue() const {
-    return std::any_of(df_.begin(), df_.end(), [](double f) { return f < 0; });
+void Edgelist::addVertices(std::vector<std::string> names) {
+    vertexCount_ = names.size();
+    if (vertexNames_.empty()) vertexNames_ = std::move(names);
+    else vertexNames_.insert(vertexNames_.end(), std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
 }
 
-// ---- appending and replacing arcs ------------------------------------------------
+void Edgelist::appendArcs(Arcs&& arcs) { arcs_.append(std::move(arcs)); }
+void Edgelist::replaceArcs(Arcs arcs) { arcs_ = std::move(arcs); }
 
-void Edgelist::idxin(int v) { idxin_.push_back(v); }
-void Edgelist::idxout(int v) { idxout_.push_back(v); }
-
-// The list forms move their argument in when nothing was appended before.
-void Edgelist::idxin(std::vector<int> v) {
-    if (idxin_.empty()) idxin_ = std::move(v);
-    else idxin_.insert(idxin_.end(), v.begin(), v.end());
-    Enum_ = idxin_.size();
-}
-
-void Edgelist::idxout(std::vector<int> v) {
-    if (idxout_.empty()) idxout_ = std::move(v);
-    else idxout_.insert(idxout_.end(), v.begin(), v.end());
-}
-
-void Edgelist::df(double x) { df_.push_back(x); }
-
-void Edgelist::df(std::vector<double> x) {
-    if (df_.empty()) df_ = std::move(x);
-    else df_.insert(df_.end(), x.begin(), x.end());
-    df_source_ = df_;
-}
-
-void Edgelist::reloadHeads(std::vector<int> v) {
-    if (!v.empty()) idxin_ = std::move(v);
-    Enum_ = idxin_.size();
-}
-
-void Edgelist::reloadTails(std::vector<int> v) {
-    if (!v.empty()) idxout_ = std::move(v);
-}
-
-void Edgelist::reloadValues(std::vector<double> v) {
-    if (!v.empty()) df_ = std::move(v);
-    df_source_ = df_;
-}
-
-// ---- operations --------------------------------------------------------------------
-
-void Edgelist::addNodes(std::vector<std::string> names) {
-    const std::size_t count = names.size();
-    for (std::size_t i = 0; i < count; ++i) idxnodes_.push_back(static_cast<int>(i));
-    if (vnames_.empty()) vnames_ = std::move(names);
-    else vnames_.insert(vnames_.end(), std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
-    Nnum_ = count;
-}
-
-void Edgelist::replaceArcs(std::vector<int> heads, std::vector<int> tails, std::vector<double> values) {
-    // Assigned directly: an empty list given to reload_* would stand for the current one.
-    idxin_ = std::move(heads);
-    idxout_ = std::move(tails);
-    df_ = std::move(values);
-    reloadHeads();
-    reloadTails();
-    reloadValues();
-}
-
-void Edgelist::dropArcsAt(const std::string& vertexName) {
-    auto at = std::find(vnames_.begin(), vnames_.end(), vertexName);
-    if (at != vnames_.end()) dropArcsAtVertex(static_cast<int>(at - vnames_.begin()));
+void Edgelist::addToArcValues(const std::vector<double>& delta) {
+    for (std::size_t i = 0; i < arcs_.size(); ++i) arcs_.values[i] += delta[i];
 }
 
 void Edgelist::dropArcsAtVertex(int vertex) {
-    std::vector<int> heads;
-    std::vector<int> tails;
-    std::vector<double> values;
-    for (std::size_t i = 0; i < idxin_.size(); ++i) {
-        if (idxin_[i] == vertex || idxout_[i] == vertex) continue;
-        heads.push_back(idxin_[i]);
-        tails.push_back(idxout_[i]);
-        values.push_back(df_[i]);
+    Arcs kept;
+    for (std::size_t i = 0; i < arcs_.size(); ++i) {
+        if (arcs_.heads[i] == vertex || arcs_.tails[i] == vertex) continue;
+        kept.push(arcs_.tails[i], arcs_.heads[i], arcs_.values[i]);
     }
-    replaceArcs(std::move(heads), std::move(tails), std::move(values));
+    replaceArcs(std::move(kept));
 }
 
-void Edgelist::join(const std::shared_ptr<Edgelist>& other) { joinArcs(*other); }
-void Edgelist::join(const std::unique_ptr<Edgelist>& other) { joinArcs(*other); }
-
-// Appends the other list's arcs (taken to refer to this list's vertices once it has
-// names) and names the result "this+other" through the virtual getName().
-void Edgelist::joinArcs(Edgelist& other) {
+void Edgelist::join(const Edgelist& other) {
     if (name_.empty()) {
         throw Failure("\n Edgelist has no name\n");
     }
-    if (vnames_.empty()) addNodes(other.vnames_);
-    idxin(other.idxin_);
-    idxout(other.idxout_);
-    df(other.df_);
-    name_ = getName() + "+" + other.getName();
+    if (vertexNames_.empty()) addVertices(other.vertexNames_);
+    arcs_.append(other.arcs_);
+    name_ += "+" + other.name_;
 }
+
+// ---- operations on the values ------------------------------------------------------
 
 void Edgelist::multiply(double c) {
-    for (double& f : df_) f *= c;
-}
-
-void Edgelist::makePositive() {
-    for (std::size_t i = 0; i < df_.size(); ++i) {
-        if (df_[i] < 0) {
-            std::swap(idxin_[i], idxout_[i]);
-            df_[i] = -df_[i];
-        }
-    }
-}
-
-void Edgelist::normalize(double norm) {
-    loaded_["flownorm"] = false;
-    if (norm <= 0) return;
-    flownorm_ = norm;
-    if (largestMagnitude(df_) <= 0) return;
-    reloadValues(normalizedValues(norm));
-    addToInfo("flownorm", formatted("flow normalized to: %g", norm));
+    for (double& f : arcs_.values) f *= c;
 }
 
 // The largest absolute value is scaled to `norm`; all zeros (or no arcs) stay as they are.
 std::vector<double> Edgelist::normalizedValues(double norm) const {
-    const double largest = largestMagnitude(df_);
-    if (largest <= 0) return df_;
+    const std::vector<double>& values = arcs_.values;
+    const double largest = largestMagnitude(values);
+    if (largest <= 0) return values;
     std::vector<double> scaled;
-    scaled.reserve(df_.size());
-    for (double f : df_) scaled.push_back(norm * f / largest);
+    scaled.reserve(values.size());
+    for (double f : values) scaled.push_back(norm * f / largest);
     return scaled;
-}
-
-void Edgelist::logFlow() {
-    if (std::any_of(df_.begin(), df_.end(), [](double f) { return f == 0; })) {
-        throw Failure(" Can't take logarithm! Flow has zero values:\n   - flowvalues = [" + sjoin(df_, ',') + "]\n");
-    }
-    std::vector<double> logs;
-    logs.reserve(df_.size());
-    for (double f : df_) logs.push_back(std::log(f) / std::log(base_));
-    reloadValues(std::move(logs));
-}
-
-void Edgelist::setAggmethod(const std::string& method) {
-    loaded_["aggmethod"] = false;
-    if (!method.empty()) {
-        aggmethod_ = method;
-        addToInfo("aggmethod", method);
-    }
-}
-
-void Edgelist::addToInfo(const std::string& key, const std::string& text) {
-    info_.emplace(key, text);
-    loaded_[key] = true;
 }
 
 namespace {
@@ -257,9 +135,7 @@ std::vector<PairArc> arcsInPairOrder(const std::vector<int>& heads, const std::v
 
 }  // namespace
 
-// Merges the arcs of every unordered vertex pair into one arc from the larger index
-// to the smaller one, by sum or average. "undef" keeps the arcs as they are.
-void Edgelist::checkAggmethod(const std::string& method) {
+void Edgelist::checkAggregation(const std::string& method) {
     static const std::vector<std::string> accepted{"sum", "average", "undef"};
     if (std::find(accepted.begin(), accepted.end(), method) != accepted.end()) return;
     std::ostringstream message;
@@ -270,16 +146,13 @@ void Edgelist::checkAggmethod(const std::string& method) {
 }
 
 void Edgelist::aggregate() {
-    checkAggmethod(aggmethod_);
-    if (aggmethod_ == "undef") return;
-    const std::size_t arcs = std::min({idxin_.size(), idxout_.size(), df_.size()});
-    const std::vector<PairArc> ordered = arcsInPairOrder(idxin_, idxout_, df_, arcs);
-    const bool summing = aggmethod_ == "sum";
-    std::vector<int> heads, tails;
-    std::vector<double> values;
-    heads.reserve(arcs);
-    tails.reserve(arcs);
-    values.reserve(arcs);
+    checkAggregation(aggregation_);
+    if (aggregation_ == "undef") return;
+    const std::size_t arcs = std::min({arcs_.heads.size(), arcs_.tails.size(), arcs_.values.size()});
+    const std::vector<PairArc> ordered = arcsInPairOrder(arcs_.heads, arcs_.tails, arcs_.values, arcs);
+    const bool summing = aggregation_ == "sum";
+    Arcs merged;
+    merged.reserve(arcs);
     for (std::size_t k = 0; k < arcs;) {
         const int lo = ordered[k].lo;
         const int hi = ordered[k].hi;
@@ -289,98 +162,85 @@ void Edgelist::aggregate() {
             sum += ordered[k].value;
             ++count;
         }
-        heads.push_back(lo);
-        tails.push_back(hi);
-        values.push_back(summing ? sum : sum / count);
+        merged.push(hi, lo, summing ? sum : sum / count);
     }
-    replaceArcs(std::move(heads), std::move(tails), std::move(values));
+    replaceArcs(std::move(merged));
 }
 
 // ---- checks ------------------------------------------------------------------------
 
-void Edgelist::checkEdgelist() {
+void Edgelist::checkEdgelist() const {
     checkName();
     checkNodes();
     checkSize();
     checkLoops();
 }
 
-void Edgelist::checkName() {
+void Edgelist::checkName() const {
     if (name_.empty()) {
         throw Failure("\n  Error! Edgelist name is undefined .... exiting\n\n", Channel::err);
     }
 }
 
-void Edgelist::checkNodes() {
-    if (vnames_.empty()) {
+void Edgelist::checkNodes() const {
+    if (vertexNames_.empty()) {
         throw Failure("  Input error! Edgelist::checkNodes()  Nodes are not loaded.\n\n");
     }
 }
 
-void Edgelist::checkSize() {
-    if (idxin_.size() != idxout_.size() || idxin_.size() != df_.size()) {
+void Edgelist::checkSize() const {
+    if (arcs_.heads.size() != arcs_.tails.size() || arcs_.heads.size() != arcs_.values.size()) {
         std::ostringstream message;
         message << "\nError! Wrong edge size. \n";
-        showEdges(message, false, 10);
+        showEdges(message, 10);
         throw Failure(message.str());
     }
 }
 
-void Edgelist::checkLoops() {
-    for (std::size_t i = 0; i < idxin_.size() && i < idxout_.size(); ++i) {
-        if (idxin_[i] == idxout_[i]) {
-            throw Failure("  Loops are not allowed.\n  " + std::to_string(idxout_[i]) + " -> " +
-                          std::to_string(idxin_[i]) + "\n");
+void Edgelist::checkLoops() const {
+    for (std::size_t i = 0; i < arcs_.heads.size() && i < arcs_.tails.size(); ++i) {
+        if (arcs_.heads[i] == arcs_.tails[i]) {
+            throw Failure("  Loops are not allowed.\n  " + std::to_string(arcs_.tails[i]) + " -> " +
+                          std::to_string(arcs_.heads[i]) + "\n");
         }
     }
-}
-
-void Edgelist::checkIdxs() {
-    auto check = [this](const std::vector<int>& idxs, const char* label) {
-        for (std::size_t i = 0; i < idxs.size(); ++i) {
-            if (static_cast<std::size_t>(idxs[i]) >= Nnum_) {
-                std::ostringstream message;
-                message << " \nInput error. Index to big! Should be less then " << Nnum_ << "\n"
-                        << label << static_cast<std::uint64_t>(idxs[i]) << " at position " << i << ".\n\n";
-                throw Failure(message.str());
-            }
-        }
-    };
-    check(idxin_, "   idx_in = ");
-    check(idxout_, "   idx_out = ");
 }
 
 // ---- printers ----------------------------------------------------------------------
 
-void Edgelist::showEdgelist(std::ostream& out, bool source, int indent) {
-    makePositive();
-    const std::vector<double>& values = source ? df_source_ : df_;
+void Edgelist::showEdgelist(std::ostream& out, int indent) const {
     out << std::setw(indent + 6) << "  Showing edgelist: (" << name_ << "): " << "\n";
-    if (!vnames_.empty()) {
+    if (!vertexNames_.empty()) {
         out << std::setw(indent) << "    names: ";
-        out << "{" << sjoin(vnames_, ',') << "}";
-        out << " (size: " << vnames_.size() << ")" << "\n";
+        out << "{" << sjoin(vertexNames_, ',') << "}";
+        out << " (size: " << vertexNames_.size() << ")" << "\n";
     }
-    if (Nnum_ != 0) {
-        printArcLists(out, values, indent);
+    if (vertexCount_ != 0) {
+        Arcs positive = arcs_;
+        for (std::size_t i = 0; i < positive.values.size(); ++i) {
+            if (positive.values[i] < 0) {
+                std::swap(positive.heads[i], positive.tails[i]);
+                positive.values[i] = -positive.values[i];
+            }
+        }
+        printArcLists(out, positive, indent);
     } else {
         out << "    edges: {}" << "\n";
     }
     out << "\n";
 }
 
-void Edgelist::showEdges(std::ostream& out, bool source, int indent) const {
-    const std::vector<double>& values = source ? df_source_ : df_;
+void Edgelist::showEdges(std::ostream& out, int indent) const {
     out << std::setw(indent + 6) << "  Showing edges: (" << name_ << ")" << "\n";
-    printArcLists(out, values, indent);
+    printArcLists(out, arcs_, indent);
 }
 
-void Edgelist::printArcLists(std::ostream& out, const std::vector<double>& values, int indent) const {
+void Edgelist::printArcLists(std::ostream& out, const Arcs& arcs, int indent) {
     out << std::setw(indent) << "    idxin: ";
-    out << "{" << sjoin(idxin_, ',') << "}";
-    out << " (size: " << idxin_.size() << ")" << "\n";
+    out << "{" << sjoin(arcs.heads, ',') << "}";
+    out << " (size: " << arcs.heads.size() << ")" << "\n";
     out << std::setw(indent) << "   idxout: ";
-    out << "{" << sjoin(idxout_, ',') << "}";
+    out << "{" << sjoin(arcs.tails, ',') << "}";
     out << "\n";
-    out << std::setw(indent) << "       df: " << "{" << sjoin(values, ',') << "}" << "\n";
+    out << std::setw(indent) << "       df: " << "{" << sjoin(arcs.values, ',') << "}" << "\n";
 }

@@ -20,25 +20,25 @@ struct ArcPlaces {
 };
 
 ArcPlaces placeArcs(const Flow& flow, const FlowResult& result) {
-    std::vector<int> slot(flow.vnames_.size() + flow.Nnum_ + 1, -1);
+    std::vector<int> slot(flow.vertexNames().size() + flow.vertexCount() + 1, -1);
     for (std::size_t i = 0; i < result.components.size(); ++i) {
-        for (int v : flow.components_.at(result.components[i].number)) {
+        for (int v : flow.componentVertices(result.components[i].number)) {
             if (static_cast<std::size_t>(v) >= slot.size()) slot.resize(static_cast<std::size_t>(v) + 1, -1);
             slot[static_cast<std::size_t>(v)] = static_cast<int>(i);
         }
     }
     auto slotOf = [&](std::size_t e) {
-        const auto tail = static_cast<std::size_t>(flow.idxout_[e]);
+        const auto tail = static_cast<std::size_t>(flow.arcs().tails[e]);
         return tail < slot.size() ? slot[tail] : -1;
     };
     std::vector<std::size_t> counts(result.components.size(), 0);
-    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+    for (std::size_t e = 0; e < flow.arcCount(); ++e) {
         if (slotOf(e) >= 0) ++counts[static_cast<std::size_t>(slotOf(e))];
     }
     ArcPlaces places;
     places.arcsOf.resize(result.components.size());
     for (std::size_t i = 0; i < counts.size(); ++i) places.arcsOf[i].reserve(counts[i]);
-    for (std::size_t e = 0; e < flow.Enum_; ++e) {
+    for (std::size_t e = 0; e < flow.arcCount(); ++e) {
         const int s = slotOf(e);
         if (s >= 0) places.arcsOf[static_cast<std::size_t>(s)].push_back(e);
     }
@@ -75,20 +75,20 @@ ComponentArcs gather(const Flow& flow, const std::vector<int>& vertices, const s
     if (!labels.empty()) d.labels.assign(vertices.size(), "");
     x.resize(n);
     for (int v : vertices) {
-        const auto local = static_cast<std::size_t>(flow.localPosition_[v]);
+        const auto local = static_cast<std::size_t>(flow.localPositions()[v]);
         const auto at = static_cast<std::size_t>(v);
-        d.vertices[local] = at < flow.vnames_.size() ? flow.vnames_[at] : std::to_string(v);
+        d.vertices[local] = at < flow.vertexNames().size() ? flow.vertexNames()[at] : std::to_string(v);
         if (!labels.empty()) d.labels[local] = at < labels.size() ? labels[at] : d.vertices[local];
-        x[static_cast<Eigen::Index>(local)] = flow.potential_[at];
+        x[static_cast<Eigen::Index>(local)] = flow.potentials()[at];
     }
     ComponentArcs c{n, {}, {}, {}};
     c.tails.reserve(arcIds.size());
     c.heads.reserve(arcIds.size());
     c.values.reserve(arcIds.size());
     for (std::size_t e : arcIds) {
-        c.tails.push_back(flow.localPosition_[flow.idxout_[e]]);
-        c.heads.push_back(flow.localPosition_[flow.idxin_[e]]);
-        c.values.push_back(flow.df_[e]);
+        c.tails.push_back(flow.localPositions()[flow.arcs().tails[e]]);
+        c.heads.push_back(flow.localPositions()[flow.arcs().heads[e]]);
+        c.values.push_back(flow.arcs().values[e]);
     }
     return c;
 }
@@ -206,10 +206,10 @@ std::vector<std::size_t> arcsInPairOrder(std::size_t count, Key arcKey) {
 // Each judgement's pair is looked up among the arcs of its lower end.
 std::vector<int> matchSources(const Flow& flow, const std::vector<ArcSource>& sources) {
     auto arcKey = [&flow](std::size_t e) {
-        return PairKey{std::min(flow.idxout_[e], flow.idxin_[e]), std::max(flow.idxout_[e], flow.idxin_[e])};
+        return PairKey{std::min(flow.arcs().tails[e], flow.arcs().heads[e]), std::max(flow.arcs().tails[e], flow.arcs().heads[e])};
     };
-    const bool merged = flow.aggmethod_ == "sum" || flow.aggmethod_ == "average";
-    const std::vector<std::size_t> arcs = arcsInPairOrder(flow.Enum_, arcKey);
+    const bool merged = flow.aggregation() == "sum" || flow.aggregation() == "average";
+    const std::vector<std::size_t> arcs = arcsInPairOrder(flow.arcCount(), arcKey);
     int largestLow = -1;
     for (std::size_t e : arcs) largestLow = std::max(largestLow, arcKey(e).lo);
     std::vector<std::size_t> lowStart(static_cast<std::size_t>(largestLow) + 2, 0);
@@ -270,7 +270,7 @@ struct ComponentSources {
 
 ComponentSources componentSources(const Flow& flow, const FlowSources& sources, const SourcesByArc& byArc,
                                   const std::vector<std::size_t>& arcs, int component, ParentTable& table) {
-    const bool average = flow.aggmethod_ == "average";
+    const bool average = flow.aggregation() == "average";
     ComponentSources out;
     out.counts.resize(arcs.size());
     for (std::size_t i = 0; i < arcs.size(); ++i) out.counts[i] = byArc.start[arcs[i] + 1] - byArc.start[arcs[i]];
@@ -280,9 +280,9 @@ ComponentSources componentSources(const Flow& flow, const FlowSources& sources, 
         const double divisor = average ? static_cast<double>(out.counts[i]) : 1.0;
         for (std::size_t m = byArc.start[e]; m < byArc.start[e + 1]; ++m) {
             const ArcSource& s = sources.judgements[static_cast<std::size_t>(byArc.order[m])];
-            const double sign = s.tail == flow.idxout_[e] ? 1.0 : -1.0;
+            const double sign = s.tail == flow.arcs().tails[e] ? 1.0 : -1.0;
             out.sources.push_back({table.enter(s.parent, component, sources.parents, out.parents),
-                                   flow.localPosition_[s.tail], flow.localPosition_[s.head], s.written,
+                                   flow.localPositions()[s.tail], flow.localPositions()[s.head], s.written,
                                    sign * s.scale / divisor, s.normLimit});
         }
     }
@@ -292,7 +292,7 @@ ComponentSources componentSources(const Flow& flow, const FlowSources& sources, 
 // The judgements of every component's arcs, by component.
 std::vector<ComponentSources> sourcesByComponent(const Flow& flow, const FlowSources& sources,
                                                  const ArcPlaces& places) {
-    const SourcesByArc byArc = groupByArc(matchSources(flow, sources.judgements), flow.Enum_);
+    const SourcesByArc byArc = groupByArc(matchSources(flow, sources.judgements), flow.arcCount());
     ParentTable table{std::vector<int>(sources.parents.size(), -1), std::vector<int>(sources.parents.size(), -1)};
     std::vector<ComponentSources> out;
     out.reserve(places.arcsOf.size());
@@ -340,14 +340,14 @@ void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources
     std::vector<ComponentWork> work;
     work.reserve(result.components.size());
     for (std::size_t i = 0; i < result.components.size(); ++i) {
-        const std::vector<int>& vertices = flow.components_.at(result.components[i].number);
+        const std::vector<int>& vertices = flow.componentVertices(result.components[i].number);
         work.push_back(startComponent(flow, vertices, places.arcsOf[i], labels));
     }
     std::vector<ComponentSources> judged;
     // The solves on one side; the rest of the diagnosis and the tracing of judgements to arcs
     // on the other.
     sideBySide(
-        flow.Enum_ >= sideBySideArcs, [&] { for (ComponentWork& w : work) solveComponent(w, k); },
+        flow.arcCount() >= sideBySideArcs, [&] { for (ComponentWork& w : work) solveComponent(w, k); },
         [&] {
             for (ComponentWork& w : work) shapeComponent(w, k);
             if (!sources.judgements.empty()) judged = sourcesByComponent(flow, sources, places);
@@ -363,14 +363,14 @@ void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources
 double flowAgreement(const Flow& flow, const std::map<std::string, double>& potentials) {
     std::vector<double> values;
     std::vector<double> differences;
-    for (std::size_t e = 0; e < flow.Enum_; ++e) {
-        const auto tail = static_cast<std::size_t>(flow.idxout_[e]);
-        const auto head = static_cast<std::size_t>(flow.idxin_[e]);
-        if (tail >= flow.vnames_.size() || head >= flow.vnames_.size()) continue;
-        auto t = potentials.find(flow.vnames_[tail]);
-        auto h = potentials.find(flow.vnames_[head]);
+    for (std::size_t e = 0; e < flow.arcCount(); ++e) {
+        const auto tail = static_cast<std::size_t>(flow.arcs().tails[e]);
+        const auto head = static_cast<std::size_t>(flow.arcs().heads[e]);
+        if (tail >= flow.vertexNames().size() || head >= flow.vertexNames().size()) continue;
+        auto t = potentials.find(flow.vertexNames()[tail]);
+        auto h = potentials.find(flow.vertexNames()[head]);
         if (t == potentials.end() || h == potentials.end()) continue;
-        values.push_back(flow.df_[e]);
+        values.push_back(flow.arcs().values[e]);
         differences.push_back(h->second - t->second);
     }
     if (values.empty()) return std::numeric_limits<double>::quiet_NaN();

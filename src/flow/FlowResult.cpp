@@ -10,7 +10,7 @@ std::string parentOf(const ComponentDiagnostics& d, const JudgementSource& sourc
 
 FlowResult takeResult(Flow& flow) {
     FlowResult result;
-    result.name = flow.getName();
+    result.name = flow.name();
     for (auto& [c, potentials] : flow.compPotential_) {
         if (flow.componentWeight(c) == nullptr) continue;
         auto table = flow.compWeight_.find(c);
@@ -20,7 +20,7 @@ FlowResult takeResult(Flow& flow) {
         component.weights = std::move(weights);
         component.potentials = std::move(potentials);
         component.inc = flow.incIdx_[c];
-        component.size = flow.components_[c].size();
+        component.size = flow.componentVertices(c).size();
         const int n = static_cast<int>(component.size);
         component.ref05 = Flow::incReference05(n);
         component.ref10 = Flow::incReference10(n);
@@ -29,7 +29,7 @@ FlowResult takeResult(Flow& flow) {
         result.components.push_back(std::move(component));
     }
     for (int v : flow.isolatedVertices_) {
-        if (static_cast<std::size_t>(v) < flow.vnames_.size()) result.leftOut.push_back(flow.vnames_[v]);
+        if (static_cast<std::size_t>(v) < flow.vertexNames().size()) result.leftOut.push_back(flow.vertexNames()[v]);
     }
     result.messages = std::move(flow.messages_);
     flow.compPotential_.clear();

@@ -1,8 +1,8 @@
-// Flow topology: adjacency lists and net inflows, the spanning forest with its chords,
-// the basic cycles of the chords, and the connected components.
+// Flow topology: adjacency lists and net inflows, the spanning forest with its chords, and
+// the connected components.
 #include <algorithm>
+#include <numeric>
 #include <cstdint>
-#include <sstream>
 
 #include "flow/Flow.h"
 #include "flow/IndexQueue.h"
@@ -12,51 +12,56 @@
 #include "text/strings.h"
 
 // The vertices' order by name, from which the tables keyed by name are filled in their own
-// order and vertexIndex() is derived (index -> name is vnames_ itself, or idx2name() as a
-// table), and whether the names are distinct.
+// order and vertexIndex() is derived (index -> name is vertexNames() itself), and whether
+// the names are distinct.
 void Flow::setVertexMaps() {
-    nameOrder_.assign(idxnodes_.begin(), idxnodes_.end());
+    const std::vector<std::string>& names = vertexNames();
+    nameOrder_.resize(vertexCount());
+    std::iota(nameOrder_.begin(), nameOrder_.end(), 0);
     if (namedByPlace()) {
         // Vertex v is "L.(v + 1)": the names sort as the places' texts.
         std::vector<int> places = placesInTextOrder(static_cast<int>(nameOrder_.size()));
         for (std::size_t k = 0; k < places.size(); ++k) nameOrder_[k] = places[k] - 1;
     } else {
-        std::sort(nameOrder_.begin(), nameOrder_.end(), [this](int a, int b) {
-            int order = vnames_[a].compare(vnames_[b]);
+        std::sort(nameOrder_.begin(), nameOrder_.end(), [&names](int a, int b) {
+            int order = names[a].compare(names[b]);
             return order != 0 ? order < 0 : a < b;
         });
     }
-    nameRank_.assign(vnames_.size(), -1);
+    nameRank_.assign(names.size(), -1);
     distinctNames_ = true;
     for (std::size_t k = 0; k < nameOrder_.size(); ++k) {
         const int v = nameOrder_[k];
         nameRank_[v] = static_cast<int>(k);
-        if (k + 1 < nameOrder_.size() && vnames_[nameOrder_[k + 1]] == vnames_[v]) distinctNames_ = false;
+        if (k + 1 < nameOrder_.size() && names[nameOrder_[k + 1]] == names[v]) distinctNames_ = false;
     }
 }
 
 std::map<std::string, int> Flow::vertexIndex() const {
+    const std::vector<std::string>& names = vertexNames();
     std::map<std::string, int> index;
     for (std::size_t k = 0; k < nameOrder_.size(); ++k) {
         const int v = nameOrder_[k];
-        if (k + 1 < nameOrder_.size() && vnames_[nameOrder_[k + 1]] == vnames_[v]) continue;
-        index.emplace_hint(index.end(), vnames_[v], v);
+        if (k + 1 < nameOrder_.size() && names[nameOrder_[k + 1]] == names[v]) continue;
+        index.emplace_hint(index.end(), names[v], v);
     }
     return index;
 }
 
 const std::string& Flow::vertexName(int v) const {
     static const std::string none;
-    const bool named = v >= 0 && static_cast<std::size_t>(v) < std::min(Nnum_, vnames_.size());
-    return named ? vnames_[v] : none;
+    const std::vector<std::string>& names = vertexNames();
+    const bool named = v >= 0 && static_cast<std::size_t>(v) < std::min(vertexCount(), names.size());
+    return named ? names[v] : none;
 }
 
 bool Flow::namedByPlace() const {
-    if (idxnodes_.size() != vnames_.size()) return false;
+    const std::vector<std::string>& names = vertexNames();
+    if (vertexCount() != names.size()) return false;
     int firstLevel = 0;
-    for (std::size_t v = 0; v < vnames_.size(); ++v) {
-        const std::optional<Position> position = parsePosition(vnames_[v]);
-        if (idxnodes_[v] != static_cast<int>(v) || !position) return false;
+    for (std::size_t v = 0; v < names.size(); ++v) {
+        const std::optional<Position> position = parsePosition(names[v]);
+        if (!position) return false;
         if (v == 0) firstLevel = position->level;
         if (position->level != firstLevel || position->place != static_cast<int>(v) + 1) return false;
     }
@@ -64,34 +69,37 @@ bool Flow::namedByPlace() const {
 }
 
 void Flow::setTopology() {
-    if (!status_["edges"]) {
-        std::string message = "\n   Input Error! Edges are not loaded.\n";
-        if (status_["join"]) message += "   May be you should reload edgelist after \"joinEdges()\".\n\n";
-        throw Failure(message);
+    if (stage_ == Stage::empty) {
+        throw Failure("\n   Input Error! Edges are not loaded.\n");
     }
+    const std::size_t vertices = vertexCount();
+    const std::size_t arcTotal = arcCount();
+    const std::vector<int>& heads = arcs().heads;
+    const std::vector<int>& tails = arcs().tails;
+    const std::vector<double>& values = arcs().values;
     // Arcs leaving each vertex counted, then their heads placed in arc order.
-    outStart_.assign(Nnum_ + 2, 0);
-    for (std::size_t i = 0; i < Enum_; ++i) ++outStart_[idxout_[i] + 1];
+    outStart_.assign(vertices + 2, 0);
+    for (std::size_t i = 0; i < arcTotal; ++i) ++outStart_[tails[i] + 1];
     for (std::size_t v = 0; v + 1 < outStart_.size(); ++v) outStart_[v + 1] += outStart_[v];
-    outHeads_.resize(Enum_);
+    outHeads_.resize(arcTotal);
     std::vector<std::size_t> fill(outStart_.begin(), outStart_.end() - 1);
     // Net inflows summed per vertex in arc order (0 for a vertex on no arc). An arc may
     // name the vertex just past the names, which then gets its entry too.
-    flowDiff_.assign(Nnum_ + 1, 0.0);
+    flowDiff_.assign(vertices + 1, 0.0);
     bool pastNames = false;
-    for (std::size_t i = 0; i < Enum_; ++i) {
-        int h = idxin_[i];
-        int t = idxout_[i];
-        double f = df_[i];
+    for (std::size_t i = 0; i < arcTotal; ++i) {
+        int h = heads[i];
+        int t = tails[i];
+        double f = values[i];
         outHeads_[fill[t]++] = h;
         flowDiff_[h] += f;
         flowDiff_[t] -= f;
-        pastNames = pastNames || static_cast<std::size_t>(std::max(h, t)) == Nnum_;
+        pastNames = pastNames || static_cast<std::size_t>(std::max(h, t)) == vertices;
     }
     if (!pastNames) flowDiff_.pop_back();
     potential_.assign(flowDiff_.size(), 0.0);  // one per vertex, as the inflows; the solvers fill it
     setVertexMaps();
-    status_["topology"] = true;
+    stage_ = Stage::made;
 }
 
 // ---- spanning forest ---------------------------------------------------------------
@@ -138,25 +146,29 @@ struct Flow::ForestState {
     explicit ForestState(std::size_t arcCount) : thisPass(arcCount), nextPass(arcCount) {}
 };
 
-Flow::ForestState Flow::startForest(const std::vector<int>& free) {
-    ForestState s(Enum_);
-    int maxVertex = static_cast<int>(Nnum_);
-    for (int x : free) maxVertex = std::max({maxVertex, idxin_[x], idxout_[x]});
+Flow::ForestState Flow::startForest(const std::vector<int>& free) const {
+    const std::size_t arcTotal = arcCount();
+    const std::size_t vertices = vertexCount();
+    const std::vector<int>& heads = arcs().heads;
+    const std::vector<int>& tails = arcs().tails;
+    ForestState s(arcTotal);
+    int maxVertex = static_cast<int>(vertices);
+    for (int x : free) maxVertex = std::max({maxVertex, heads[x], tails[x]});
     std::size_t nv = static_cast<std::size_t>(maxVertex) + 1;
     s.start.assign(nv + 1, 0);
-    s.isFree.assign(Enum_, 0);
+    s.isFree.assign(arcTotal, 0);
     s.inTree.assign(nv, 0);
     for (int x : free) {
-        ++s.start[idxin_[x] + 1];
-        if (idxout_[x] != idxin_[x]) ++s.start[idxout_[x] + 1];
+        ++s.start[heads[x] + 1];
+        if (tails[x] != heads[x]) ++s.start[tails[x] + 1];
         s.isFree[x] = 1;
     }
     for (std::size_t v = 0; v < nv; ++v) s.start[v + 1] += s.start[v];
     s.arcs.resize(s.start[nv]);
     std::vector<std::size_t> fill(s.start.begin(), s.start.end() - 1);
     for (int x : free) {
-        s.arcs[fill[idxin_[x]]++] = x;
-        if (idxout_[x] != idxin_[x]) s.arcs[fill[idxout_[x]]++] = x;
+        s.arcs[fill[heads[x]]++] = x;
+        if (tails[x] != heads[x]) s.arcs[fill[tails[x]]++] = x;
     }
     s.order = free;
     if (!std::is_sorted(s.order.begin(), s.order.end())) std::sort(s.order.begin(), s.order.end());
@@ -165,12 +177,14 @@ Flow::ForestState Flow::startForest(const std::vector<int>& free) {
     return s;
 }
 
-bool Flow::growSpanningTree(int comp, ForestState& s) {
+bool Flow::growSpanningTree(ForestState& s) {
     if (s.remaining == 0) return false;
+    const std::vector<int>& heads = arcs().heads;
+    const std::vector<int>& tails = arcs().tails;
     while (!s.isFree[s.order[s.top - 1]]) --s.top;
-    int root = idxout_[s.order[s.top - 1]];
-    auto tree = std::make_shared<Tree>(root, static_cast<int>(Nnum_));
-    std::vector<int> chords;
+    int root = tails[s.order[s.top - 1]];
+    SpanningTree tree;
+    std::vector<int>& chords = tree.chords;
     std::vector<int> attached;  // the vertices the tree's arcs attach, in that order
 
     // Attaches w by arc `by` (-1 for the root) and queues the free arcs at w.
@@ -187,112 +201,41 @@ bool Flow::growSpanningTree(int comp, ForestState& s) {
         if (s.thisPass.empty()) std::swap(s.thisPass, s.nextPass);
         int u = static_cast<int>(s.thisPass.popLargest());
         if (!s.isFree[u]) continue;
-        int h = idxin_[u];
-        int t = idxout_[u];
+        int h = heads[u];
+        int t = tails[u];
         s.isFree[u] = 0;
         --s.remaining;
         if (s.inTree[h] && s.inTree[t]) {
             chords.push_back(u);
         } else {
             int w = s.inTree[h] ? t : h;
-            tree->addArc(u, h, t);
+            tree.arcs.push_back(u);
             attached.push_back(w);
             attach(w, u);
         }
     }
-    // The tree's vertex set entered in ascending order at once: what addTreeArc would
-    // give, without a search per arc.
+    // The tree's vertex set entered in ascending order at once, without a search per arc.
     attached.push_back(root);
     putInOrder(attached, s.inTree.size());
-    tree->vertices_ = std::move(attached);
-    tree->vcount_ = static_cast<int>(Nnum_) + static_cast<int>(tree->vertices_.size());
-
-    spanningTrees_[comp] = tree;
-    chords_[comp] = std::move(chords);
+    tree.vertices = std::move(attached);
+    trees_.push_back(std::move(tree));
     return s.remaining > 0;
 }
 
-bool Flow::setSpanningTree(int comp, std::vector<int>& free) {
-    ForestState s = startForest(free);
-    bool more = growSpanningTree(comp, s);
-    free.erase(std::remove_if(free.begin(), free.end(), [&](int x) { return !s.isFree[x]; }),
-               free.end());
-    return more;
-}
-
 void Flow::setSpanningForest() {
-    if (!status_["topology"]) {
-        throw Failure("\n    Input Error! Flow topology is missing ...\n\n");
-    }
-    std::vector<int> free(Enum_);
-    for (std::size_t i = 0; i < Enum_; ++i) free[i] = static_cast<int>(i);
+    std::vector<int> free(arcCount());
+    std::iota(free.begin(), free.end(), 0);
     // One state for the whole forest, so that each component costs only its own arcs.
     ForestState s = startForest(free);
-    while (growSpanningTree(nComp_, s)) nComp_ += 1;
-}
-
-// ---- basic cycles ------------------------------------------------------------------
-
-int Flow::chordComponent(int chord) {
-    if (chordComponent_.empty()) {
-        for (const auto& [comp, chords] : chords_) {
-            for (int c : chords) chordComponent_.emplace(c, comp);
-        }
+    while (growSpanningTree(s)) {
     }
-    return chordComponent_[chord];
-}
-
-void Flow::setBasicCycles() {
-    for (const auto& [comp, chords] : chords_) {
-        (void)comp;
-        for (int u : chords) setBasicCycle(u);
-    }
-}
-
-// The closed walk from the chord's tail along the tree path to its head and back to the
-// tail along the chord.
-void Flow::setBasicCycle(int u) {
-    const std::shared_ptr<Tree>& tree = spanningTrees_[chordComponent(u)];
-    std::vector<int> walk = tree->path(idxout_[u], idxin_[u]);
-    walk.push_back(idxout_[u]);
-    basicCycles_[u] = std::move(walk);
-    setUniquePathNotation(u);
-}
-
-// The cycle is oriented by its chord: the chord from tail to head, then the tree path
-// from the head back to the tail, that is the walk of basicCycles_ read backwards. Each
-// tree arc is marked forward when this orientation passes it from its tail to its head.
-void Flow::setUniquePathNotation(int u) {
-    std::vector<std::pair<int, bool>> notation{{u, true}};
-    const std::vector<int>& walk = basicCycles_[u];
-    const std::shared_ptr<Tree>& tree = spanningTrees_[chordComponent(u)];
-    tree->indexEdges();
-    // walk = tail, ..., head, tail; its last step is the chord itself.
-    for (std::size_t k = walk.size() >= 2 ? walk.size() - 2 : 0; k > 0; --k) {
-        int a = walk[k];
-        int b = walk[k - 1];
-        auto it = tree->edges_.find({b, a});
-        if (it != tree->edges_.end()) notation.push_back(it->second);
-    }
-    cyclePaths_[u] = std::move(notation);
-}
-
-const std::vector<int>& Flow::basicCycle(int chord) {
-    if (basicCycles_.count(chord) == 0) setBasicCycle(chord);
-    return basicCycles_[chord];
-}
-
-const std::vector<std::pair<int, bool>>& Flow::cyclePath(int chord) {
-    if (cyclePaths_.count(chord) == 0) setBasicCycle(chord);
-    return cyclePaths_[chord];
 }
 
 // ---- components --------------------------------------------------------------------
 
 void Flow::setConnectedComponents() {
-    for (int c = 1; c <= nComp_; ++c) {
-        const std::vector<int>& vertices = spanningTrees_[c]->vertices_;
-        components_[c] = vertices;
+    for (int c = 1; c <= componentCount(); ++c) {
+        const std::vector<int>& vertices = componentVertices(c);
         int position = 0;
         for (int v : vertices) {
             if (static_cast<std::size_t>(v) >= localPosition_.size()) localPosition_.resize(v + 1, -1);
@@ -301,41 +244,15 @@ void Flow::setConnectedComponents() {
         incIdx_[c] = -1;
     }
     // A vertex lies in a component exactly when it has a local position.
-    for (int v : idxnodes_) {
+    for (int v = 0; v < static_cast<int>(vertexCount()); ++v) {
         bool inComponent = static_cast<std::size_t>(v) < localPosition_.size() && localPosition_[v] >= 0;
         if (!inComponent) isolatedVertices_.emplace_hint(isolatedVertices_.end(), v);
     }
 }
 
-std::map<int, int> Flow::localIndex(int c) {
-    std::map<int, int> local;
-    for (int v : components_[c]) local.emplace_hint(local.end(), v, localPosition_[v]);
-    return local;
-}
-
-bool Flow::isComplete(int c) {
-    if (aggmethod_ != "sum" && aggmethod_ != "average") return false;
-    std::int64_t n = static_cast<std::int64_t>(components_[c].size());
-    std::int64_t k = static_cast<std::int64_t>(chords_[c].size());
+bool Flow::isComplete(int c) const {
+    if (aggregation() != "sum" && aggregation() != "average") return false;
+    std::int64_t n = static_cast<std::int64_t>(component(c).vertices.size());
+    std::int64_t k = static_cast<std::int64_t>(component(c).chords.size());
     return 2 * (n - 1 + k) == n * (n - 1);
-}
-
-// Rebuilds a path from a predecessor map in one walk over its entries in ascending key
-// order, after printing the map as a trace.
-
-
-// The cycle in the orientation of its path notation: the chord's tail, the chord, its
-// head, then the tree arcs back to the tail (the walk of basicCycles_ read backwards).
-std::string Flow::cycle2string(int u) {
-    const std::vector<int>& walk = basicCycle(u);
-    const std::vector<std::pair<int, bool>>& notation = cyclePath(u);
-    std::ostringstream out;
-    if (walk.empty()) return "";
-    out << walk.front();
-    std::size_t last = walk.size() - 1;
-    for (std::size_t k = 0; k < notation.size() && k + 1 <= last; ++k) {
-        out << "(" << (notation[k].second ? "" : "-") << notation[k].first << ")"
-            << walk[last - (k + 1)];
-    }
-    return out.str();
 }

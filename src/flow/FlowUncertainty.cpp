@@ -13,23 +13,23 @@ namespace {
 // The arcs of every result component on its local positions: a vertex's component is looked
 // up in one table, and each arc goes to its tail's.
 std::vector<ComponentArcs> componentArcs(const Flow& flow, const FlowResult& result) {
-    std::vector<int> slot(flow.localPosition_.size(), -1);
+    const std::vector<int>& local = flow.localPositions();
+    std::vector<int> slot(local.size(), -1);
     std::vector<ComponentArcs> out(result.components.size());
     for (std::size_t i = 0; i < result.components.size(); ++i) {
-        const std::vector<int>& vertices = flow.components_.at(result.components[i].number);
+        const std::vector<int>& vertices = flow.componentVertices(result.components[i].number);
         out[i].n = static_cast<int>(vertices.size());
         for (int v : vertices) {
             if (static_cast<std::size_t>(v) >= slot.size()) slot.resize(static_cast<std::size_t>(v) + 1, -1);
             slot[static_cast<std::size_t>(v)] = static_cast<int>(i);
         }
     }
-    for (std::size_t e = 0; e < flow.Enum_; ++e) {
-        const auto tail = static_cast<std::size_t>(flow.idxout_[e]);
+    const Arcs& arcs = flow.arcs();
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto tail = static_cast<std::size_t>(arcs.tails[e]);
         if (tail >= slot.size() || slot[tail] < 0) continue;
         ComponentArcs& c = out[static_cast<std::size_t>(slot[tail])];
-        c.tails.push_back(flow.localPosition_[tail]);
-        c.heads.push_back(flow.localPosition_[flow.idxin_[e]]);
-        c.values.push_back(flow.df_[e]);
+        c.push(local[tail], local[static_cast<std::size_t>(arcs.heads[e])], arcs.values[e]);
     }
     return out;
 }
@@ -40,9 +40,10 @@ std::vector<long> placesByName(const Flow& flow, const std::vector<int>& vertice
     std::vector<long> place(vertices.size(), -1);
     for (int v : vertices) {
         const auto at = static_cast<std::size_t>(v);
-        const std::string name = at < flow.vnames_.size() ? flow.vnames_[at] : std::to_string(v);
+        const std::vector<std::string>& names = flow.vertexNames();
+        const std::string name = at < names.size() ? names[at] : std::to_string(v);
         const auto found = potentials.find(name);
-        if (found != potentials.end()) place[static_cast<std::size_t>(flow.localPosition_[v])] = found - potentials.begin();
+        if (found != potentials.end()) place[static_cast<std::size_t>(flow.localPositions()[at])] = found - potentials.begin();
     }
     return place;
 }
@@ -53,7 +54,7 @@ void estimateUncertainty(const Flow& flow, FlowResult& result, const Uncertainty
     std::vector<ComponentArcs> arcs = componentArcs(flow, result);
     for (std::size_t i = 0; i < result.components.size(); ++i) {
         ComponentResult& component = result.components[i];
-        const std::vector<int>& vertices = flow.components_.at(component.number);
+        const std::vector<int>& vertices = flow.componentVertices(component.number);
         const std::vector<long> place = placesByName(flow, vertices, component.potentials);
         // Figured on the vertices in the order of their names, which is also the order in
         // which the reports rank equal weights.
@@ -65,28 +66,27 @@ void estimateUncertainty(const Flow& flow, FlowResult& result, const Uncertainty
         std::vector<double> x;
         x.reserve(component.potentials.size());
         for (const auto& entry : component.potentials) x.push_back(entry.second);
-        component.uncertainty = componentUncertainty(byName, x, flow.base_, options.level);
+        component.uncertainty = componentUncertainty(byName, x, flow.base(), options.level);
         byName = ComponentArcs();
     }
 }
 
 void perturbArcs(Flow& flow, const std::map<int, double>& sigmaByComponent, std::mt19937_64& random) {
-    std::vector<double> sigma(flow.flowDiff_.size(), 0);
+    std::vector<double> sigma(flow.inflows().size(), 0);
     for (const auto& [c, s] : sigmaByComponent) {
-        auto vertices = flow.components_.find(c);
-        if (vertices == flow.components_.end()) continue;
-        for (int v : vertices->second) {
+        if (c < 1 || c > flow.componentCount()) continue;
+        for (int v : flow.componentVertices(c)) {
             if (static_cast<std::size_t>(v) < sigma.size()) sigma[static_cast<std::size_t>(v)] = s;
         }
     }
     std::normal_distribution<double> normal(0, 1);
-    for (std::size_t e = 0; e < flow.Enum_; ++e) {
-        const auto tail = static_cast<std::size_t>(flow.idxout_[e]);
-        const auto head = static_cast<std::size_t>(flow.idxin_[e]);
+    const Arcs& arcs = flow.arcs();
+    std::vector<double> noise(arcs.size(), 0);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto tail = static_cast<std::size_t>(arcs.tails[e]);
+        const auto head = static_cast<std::size_t>(arcs.heads[e]);
         if (tail >= sigma.size() || head >= sigma.size() || sigma[tail] == 0) continue;
-        const double noise = sigma[tail] * normal(random);
-        flow.df_[e] += noise;
-        flow.flowDiff_[head] += noise;
-        flow.flowDiff_[tail] -= noise;
+        noise[e] = sigma[tail] * normal(random);
     }
+    flow.addArcNoise(noise);
 }

@@ -1,12 +1,11 @@
 // Weights from potentials, and the inconsistency index of each component.
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
-#include <iostream>
 #include <numeric>
 
+#include <Eigen/Dense>
+
 #include "flow/Flow.h"
-#include "text/maps.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ NamedValues Flow::componentWeights(const NamedValues& potentials) const {
     weights.reserve(potentials.size());
     double sum = 0;
     for (const auto& [name, x] : potentials) {
-        double w = std::pow(base_, x - largest);
+        double w = std::pow(base(), x - largest);
         weights[name] = w;
         sum += w;
     }
@@ -63,31 +62,14 @@ const NamedValues* Flow::componentWeight(int c) const {
     return onlyOne && !weight_.empty() ? &weight_ : nullptr;
 }
 
-std::map<int, double> Flow::weightByIndex() const {
-    // The names come in order, so they are found by walking the index by name.
-    const std::map<std::string, int> index = vertexIndex();
-    std::vector<std::pair<int, double>> byIndex;
-    byIndex.reserve(weight_.size());
-    auto vertex = index.begin();
-    for (const auto& [name, w] : weight_) {
-        vertex = findFrom(index, vertex, name);
-        if (vertex != index.end()) byIndex.emplace_back(vertex->second, w);
-    }
-    std::map<int, double> weights;
-    assignInKeyOrder(weights, std::move(byIndex));
-    return weights;
-}
-
-void Flow::componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f) {
+void Flow::componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f) const {
     // The arcs with both ends in the component are its tree arcs and its chords; taken in
     // arc order, without scanning the arcs of the other components. A component holding
     // every arc takes them as they are numbered.
-    std::vector<int> arcs = chords_[c];
-    auto tree = spanningTrees_.find(c);
-    if (tree != spanningTrees_.end()) {
-        arcs.insert(arcs.end(), tree->second->treeArcs_.begin(), tree->second->treeArcs_.end());
-    }
-    if (arcs.size() == Enum_) {
+    const SpanningTree& tree = component(c);
+    std::vector<int> arcs = tree.chords;
+    arcs.insert(arcs.end(), tree.arcs.begin(), tree.arcs.end());
+    if (arcs.size() == arcCount()) {
         std::iota(arcs.begin(), arcs.end(), 0);
     } else {
         std::sort(arcs.begin(), arcs.end());
@@ -96,14 +78,14 @@ void Flow::componentFlowValues(int c, std::vector<double>& ax, std::vector<doubl
     f.clear();
     ax.reserve(arcs.size());
     f.reserve(arcs.size());
+    const Arcs& all = this->arcs();
     for (int i : arcs) {
-        ax.push_back(potential_[idxin_[i]] - potential_[idxout_[i]]);
-        f.push_back(df_[i]);
+        ax.push_back(potential_[all.heads[i]] - potential_[all.tails[i]]);
+        f.push_back(all.values[i]);
     }
 }
 
-double Flow::setInconsistencyIndex(int c, const Eigen::VectorXd& X) {
-    (void)X;  // the potentials are read from potential_
+double Flow::inconsistencyIndex(int c) const {
     std::vector<double> ax;
     std::vector<double> f;
     componentFlowValues(c, ax, f);

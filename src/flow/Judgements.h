@@ -7,22 +7,23 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include <Eigen/Dense>
 
+#include "flow/Arcs.h"
 #include "flow/sparseLaplace.h"
 
-// One connected component on local vertex indexes 0 .. n-1. Arc e runs from tails[e] to
-// heads[e] with value values[e]: the head is preferred to the tail with that intensity.
+// One connected component: its arcs (flow/Arcs.h) on local vertex indexes 0 .. n-1.
 // Parallel arcs are allowed, loops (tail == head) are not. The functions below that return no
 // error expect a component and potentials that pass diagnoseShape's checks.
-struct ComponentArcs {
+struct ComponentArcs : Arcs {
+    ComponentArcs() = default;
+    ComponentArcs(int vertices, std::vector<int> tails, std::vector<int> heads, std::vector<double> values)
+        : Arcs{std::move(tails), std::move(heads), std::move(values)}, n(vertices) {}
     int n = 0;
-    std::vector<int> tails;
-    std::vector<int> heads;
-    std::vector<double> values;
 };
 
 // What is wrong with an input: the message, and the arc (or the vector entry) where it was

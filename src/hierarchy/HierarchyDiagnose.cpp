@@ -12,7 +12,7 @@ FlowSources Hierarchy::levelSources(int level) const {
     std::size_t count = 0;
     for (int parent : parents->second) {
         auto arcs = preferences_.find(parent);
-        if (arcs != preferences_.end()) count += arcs->second.df_.size();
+        if (arcs != preferences_.end()) count += arcs->second.arcs().values.size();
     }
     sources.judgements.reserve(count);
     for (int parent : parents->second) {
@@ -26,13 +26,13 @@ FlowSources Hierarchy::levelSources(int level) const {
         double largest = 0;
         auto norm = flowNorms_.find(parent);
         if (norm != flowNorms_.end() && norm->second > 0) {
-            for (double f : list.df_) largest = std::max(largest, std::abs(f));
+            for (double f : list.arcs().values) largest = std::max(largest, std::abs(f));
             if (largest > 0) factor = norm->second / largest;
         }
         const auto judged = static_cast<int>(sources.parents.size());
         sources.parents.push_back(idx2pos_.at(static_cast<std::size_t>(parent)));
-        for (std::size_t i = 0; i < list.df_.size(); ++i) {
-            sources.judgements.push_back({list.idxout_[i], list.idxin_[i], judged, list.df_[i], factor * weight, largest});
+        for (std::size_t i = 0; i < list.arcs().values.size(); ++i) {
+            sources.judgements.push_back({list.arcs().tails[i], list.arcs().heads[i], judged, list.arcs().values[i], factor * weight, largest});
         }
     }
     return sources;
@@ -40,7 +40,7 @@ FlowSources Hierarchy::levelSources(int level) const {
 
 void Hierarchy::diagnoseLevel(int level, const Flow& flow, FlowResult& result) const {
     std::vector<std::string> labels;
-    labels.reserve(flow.vnames_.size());
-    for (const std::string& position : flow.vnames_) labels.push_back(positionName(position));
+    labels.reserve(flow.vertexNames().size());
+    for (const std::string& position : flow.vertexNames()) labels.push_back(positionName(position));
     diagnoseFlow(flow, result, diagnose_.worst, levelSources(level), labels);
 }

@@ -95,9 +95,10 @@ namespace {
 
 // The components of a made level flow and their factors; false where one is too large.
 bool modelComponents(const Flow& flow, DrawnLevel& model) {
-    std::vector<int> slot(flow.flowDiff_.size(), -1);
+    std::vector<int> slot(flow.inflows().size(), -1);
     std::vector<Eigen::MatrixXd> A;
-    for (const auto& [c, vertices] : flow.components_) {
+    for (int c = 1; c <= flow.componentCount(); ++c) {
+        const std::vector<int>& vertices = flow.componentVertices(c);
         if (vertices.size() < 2) continue;
         if (vertices.size() > linearDrawLimit) return false;
         model.components.push_back({c, vertices, {}});
@@ -108,21 +109,23 @@ bool modelComponents(const Flow& flow, DrawnLevel& model) {
             slot[static_cast<std::size_t>(v)] = static_cast<int>(model.components.size()) - 1;
         }
     }
-    for (std::size_t e = 0; e < flow.Enum_; ++e) {
-        const int t = flow.idxout_[e];
-        const int h = flow.idxin_[e];
+    const Arcs& arcs = flow.arcs();
+    const std::vector<int>& local = flow.localPositions();
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const int t = arcs.tails[e];
+        const int h = arcs.heads[e];
         const int c = slot[static_cast<std::size_t>(t)];
         if (c < 0) continue;
         Eigen::MatrixXd& a = A[static_cast<std::size_t>(c)];
-        const int i = flow.localPosition_[t];
-        const int j = flow.localPosition_[h];
+        const int i = local[static_cast<std::size_t>(t)];
+        const int j = local[static_cast<std::size_t>(h)];
         a(i, i) += 1;
         a(j, j) += 1;
         a(i, j) -= 1;
         a(j, i) -= 1;
     }
     for (std::size_t c = 0; c < A.size(); ++c) model.components[c].factor = A[c].llt().matrixL();
-    model.names = flow.vnames_;
+    model.names = flow.vertexNames();
     return true;
 }
 
@@ -199,7 +202,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
                 weights = drawLevel(m, parentWeights, bySigma, base_, random);
             } else {
                 auto perturb = [&](Flow& f) { perturbArcs(f, bySigma, random); };
-                weights = std::move(makeLevelFlow(level.level, perturb)->weight_);
+                weights = makeLevelFlow(level.level, perturb)->weights();
             }
             if (l + 1 < solved.levels.size()) {
                 setLevelWeights(weights);
@@ -243,7 +246,7 @@ bool Hierarchy::linearModels(const TopDownResult& solved, std::vector<DrawnLevel
         DrawnLevel m;
         m.level = level.level;
         if (!modelComponents(*flow, m)) return false;
-        const auto vertices = static_cast<Eigen::Index>(flow->flowDiff_.size());
+        const auto vertices = static_cast<Eigen::Index>(flow->inflows().size());
         auto parents = levelParents_.find(level.level);
         if (parents != levelParents_.end()) {
             for (int parent : parents->second) {
@@ -255,10 +258,10 @@ bool Hierarchy::linearModels(const TopDownResult& solved, std::vector<DrawnLevel
             const Edgelist& list = preferences_.at(m.parents[p]);
             auto norm = flowNorms_.find(m.parents[p]);
             const std::vector<double> scaled =
-                norm != flowNorms_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
+                norm != flowNorms_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.arcs().values;
             for (std::size_t e = 0; e < scaled.size(); ++e) {
-                const int h = list.idxin_[e];
-                const int t = list.idxout_[e];
+                const int h = list.arcs().heads[e];
+                const int t = list.arcs().tails[e];
                 if (h >= vertices || t >= vertices) return false;
                 m.inflows(h, static_cast<Eigen::Index>(p)) += scaled[e];
                 m.inflows(t, static_cast<Eigen::Index>(p)) -= scaled[e];
@@ -266,7 +269,7 @@ bool Hierarchy::linearModels(const TopDownResult& solved, std::vector<DrawnLevel
         }
         models.push_back(std::move(m));
         // The next level's parents carry this level's point weights while it is prepared.
-        if (&level != &solved.levels.back()) setLevelWeights(flow->weight_);
+        if (&level != &solved.levels.back()) setLevelWeights(flow->weights());
     }
     return true;
 }

@@ -136,18 +136,18 @@ void Hierarchy::copyPreferences(const Hierarchy& h, const std::vector<bool>& kep
         std::vector<int> heads;
         std::vector<int> tails;
         std::vector<double> values;
-        const std::size_t count = arcs.idxin_.size();
+        const std::size_t count = arcs.arcs().heads.size();
         heads.reserve(count);
         tails.reserve(count);
         values.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const int head = arcs.idxin_[i];
-            const int tail = arcs.idxout_[i];
+            const int head = arcs.arcs().heads[i];
+            const int tail = arcs.arcs().tails[i];
             const int outside = !kept[first + head] ? head : !kept[first + tail] ? tail : -1;
             if (outside < 0 || !leftOut) {
                 heads.push_back(head);
                 tails.push_back(tail);
-                values.push_back(arcs.df_[i]);
+                values.push_back(arcs.arcs().values[i]);
             } else {
                 leftOut->push_back("Warning! restriction " + root_ + ": parent " + h.position(parent) + " (" +
                                    h.nodeName(parent) + ") compares (" + names.at(head) + "," + names.at(tail) +
@@ -156,7 +156,7 @@ void Hierarchy::copyPreferences(const Hierarchy& h, const std::vector<bool>& kep
                                    ") is outside the restriction: the arc is left out.\n");
             }
         }
-        preferences_.emplace(parent, Edgelist(arcs.getName(), names.size(), std::move(heads), std::move(tails),
-                                              std::move(values)));
+        preferences_.emplace(parent, Edgelist(arcs.name(), names.size(),
+                                              Arcs{std::move(tails), std::move(heads), std::move(values)}));
     }
 }

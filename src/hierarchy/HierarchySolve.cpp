@@ -67,11 +67,11 @@ void Hierarchy::loadSections(HierarchyFile& text) {
 std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level, const std::function<void(Flow&)>& beforeSolve) {
     const std::string name = "lev_" + std::to_string(level) + ":";
     auto flow = std::make_shared<Flow>(name);
-    flow->setAggmethod(aggregation_);
+    flow->setAggregation(aggregation_);
     loadLevelArcs(level, *flow);
     flow->makeFlow();
     if (!(base_ > 1)) throw Failure("Base should be > 1.\n");
-    flow->base_ = base_;
+    flow->setBase(base_);
     if (beforeSolve) beforeSolve(*flow);
     flow->solve();
     return flow;
@@ -85,6 +85,15 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
     std::vector<double> values;
     auto parents = levelParents_.find(level);
     if (parents != levelParents_.end()) {
+        // The lists move into the flow: reserved at the level's size, they hold no spare room.
+        std::size_t count = 0;
+        for (int parent : parents->second) {
+            auto arcs = preferences_.find(parent);
+            if (arcs != preferences_.end()) count += arcs->second.arcCount();
+        }
+        heads.reserve(count);
+        tails.reserve(count);
+        values.reserve(count);
         for (int parent : parents->second) {
             auto found = nodeWeights_.find(parent);
             const double weight = found == nodeWeights_.end() ? 0 : found->second;
@@ -94,16 +103,16 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
             // Every parent's values are scaled on a copy of its values alone.
             auto norm = flowNorms_.find(parent);
             std::vector<double> scaled =
-                norm != flowNorms_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.df_;
+                norm != flowNorms_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.arcs().values;
             for (double& f : scaled) f *= weight;
             if (names.empty()) names = arcNames(parent).toVector();
-            heads.insert(heads.end(), list.idxin_.begin(), list.idxin_.end());
-            tails.insert(tails.end(), list.idxout_.begin(), list.idxout_.end());
+            heads.insert(heads.end(), list.arcs().heads.begin(), list.arcs().heads.end());
+            tails.insert(tails.end(), list.arcs().tails.begin(), list.arcs().tails.end());
             values.insert(values.end(), scaled.begin(), scaled.end());
         }
     }
     if (names.empty()) names = levelNodePositions(level);
-    flow.loadEdges(std::move(names), heads, tails, values);
+    flow.loadEdges(std::move(names), Arcs{std::move(tails), std::move(heads), std::move(values)});
 }
 
 void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
@@ -112,7 +121,7 @@ void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
         levels.push_back(LevelResult{level, levelName(level), std::nullopt});
         std::shared_ptr<Flow> flow = makeLevelFlow(level);
         const bool last = level == lastLevel_;
-        if (!last || lastLevelTables_) setLevelWeights(flow->weight_);
+        if (!last || lastLevelTables_) setLevelWeights(flow->weights());
         if (last) {
             if (lastLevelTables_) fillLastLevelTables();
             lastLevelFlow_ = flow;

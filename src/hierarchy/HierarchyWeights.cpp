@@ -96,8 +96,8 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
             appendArcs(heads, tails, values, std::move(pieces[k]));
             if (failure) std::rethrow_exception(failure);
         }
-        preferences_.emplace(p.parent, Edgelist(*p.position, arcNames(p.parent).size(), std::move(heads),
-                                                std::move(tails), std::move(values)));
+        preferences_.emplace(p.parent, Edgelist(*p.position, arcNames(p.parent).size(),
+                                                Arcs{std::move(tails), std::move(heads), std::move(values)}));
     }
 }
 
@@ -201,8 +201,8 @@ void Hierarchy::setPreferenceArcs(std::vector<PreferenceArcs> preferences) {
         if (level > 0) levelPositions_.emplace(level, nullptr);  // the level's positions are its run of idx2pos_
         const std::size_t vertices = arcNames(parent).size();
         checkPartArcs(arcs, vertices);
-        preferences_.emplace(parent, Edgelist(std::move(arcs.parent), vertices, std::move(arcs.heads),
-                                              std::move(arcs.tails), std::move(arcs.values)));
+        preferences_.emplace(parent, Edgelist(std::move(arcs.parent), vertices,
+                                              Arcs{std::move(arcs.tails), std::move(arcs.heads), std::move(arcs.values)}));
     }
 }
 

@@ -317,8 +317,8 @@ void renderHierarchy(std::ostream& out, const Hierarchy& h) {
     for (const auto& [parent, arcs] : h.preferences()) {
         out << "    parent: " << parent << "\n";
         Edgelist shown = arcs;  // shown with every arc made positive, on its level's names
-        shown.vnames_ = h.arcNames(parent).toVector();
-        shown.showEdgelist(out, false, 10);
+        shown.setVertexNames(h.arcNames(parent).toVector());
+        shown.showEdgelist(out, 10);
     }
     out << "   weights (hierarchy):\n";
     for (int level : h.levels()) {

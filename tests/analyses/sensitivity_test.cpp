@@ -71,24 +71,24 @@ std::vector<double> independentPotentials(const Hierarchy& h, std::map<int, doub
     for (int level : h.levels()) {
         if (level < fromLevel) continue;
         Flow flow("check");
-        flow.setAggmethod(h.aggregation());
+        flow.setAggregation(h.aggregation());
         std::vector<int> heads, tails;
         std::vector<double> values;
         for (int parent : h.levelParents(level)) {
             const Edgelist& list = h.preferences().at(parent);
             const double norm = h.flowNorm(parent);
-            std::vector<double> scaled = norm > 0 ? list.normalizedValues(norm) : list.df_;
+            std::vector<double> scaled = norm > 0 ? list.normalizedValues(norm) : list.arcs().values;
             for (double& f : scaled) f *= weights[parent];
-            heads.insert(heads.end(), list.idxin_.begin(), list.idxin_.end());
-            tails.insert(tails.end(), list.idxout_.begin(), list.idxout_.end());
+            heads.insert(heads.end(), list.arcs().heads.begin(), list.arcs().heads.end());
+            tails.insert(tails.end(), list.arcs().tails.begin(), list.arcs().tails.end());
             values.insert(values.end(), scaled.begin(), scaled.end());
         }
-        flow.loadEdges(h.levelNodePositions(level), heads, tails, values);
+        flow.loadEdges(h.levelNodePositions(level), Arcs{tails, heads, values});
         flow.makeFlow();
-        flow.base_ = h.base();
+        flow.setBase(h.base());
         flow.solve();
-        for (const auto& [name, w] : flow.weight_) weights[h.positionIndex(name)] = w;
-        x = flow.potential_;
+        for (const auto& [name, w] : flow.weights()) weights[h.positionIndex(name)] = w;
+        x = flow.potentials();
     }
     return x;
 }

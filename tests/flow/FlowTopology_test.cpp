@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "flow/Flow.h"
+#include "flow/FlowResult.h"
 #include "flow/flow_testing.h"
 
 namespace {
 
 struct TreeExpectation {
-    int root;
+    int root;  // where the reference grows the tree from
     std::vector<int> treeArcs;
     std::vector<int> chords;
     std::set<int> vertices;
@@ -50,19 +51,22 @@ std::vector<TreeExpectation> plainForest(const std::vector<int>& heads, const st
     return forest;
 }
 
-void expectForest(Flow& flow, const std::vector<TreeExpectation>& expected) {
-    ASSERT_EQ(flow.nComp_, static_cast<int>(expected.size()));
-    for (int c = 1; c <= flow.nComp_; ++c) {
+// The components, their tree arcs in the order they were added, chords in the order they
+// were found, and vertices; the local positions number each component's vertices in order.
+void expectForest(const Flow& flow, const std::vector<TreeExpectation>& expected) {
+    ASSERT_EQ(flow.componentCount(), static_cast<int>(expected.size()));
+    for (int c = 1; c <= flow.componentCount(); ++c) {
         SCOPED_TRACE("component " + std::to_string(c));
         const TreeExpectation& e = expected[c - 1];
-        const Tree& tree = *flow.spanningTrees_.at(c);
-        EXPECT_EQ(tree.root_, e.root);
-        EXPECT_EQ(tree.treeArcs_, e.treeArcs);
-        EXPECT_EQ(flow.chords_.at(c), e.chords);
+        const SpanningTree& tree = flow.component(c);
+        EXPECT_EQ(tree.arcs, e.treeArcs);
+        EXPECT_EQ(tree.chords, e.chords);
         const std::vector<int> vertices(e.vertices.begin(), e.vertices.end());
-        EXPECT_EQ(tree.vertices_, vertices);
-        EXPECT_EQ(flow.components_.at(c), vertices);
-        for (int u : e.chords) EXPECT_EQ(flow.chordComponent(u), c);
+        EXPECT_EQ(tree.vertices, vertices);
+        EXPECT_EQ(flow.componentVertices(c), vertices);
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            EXPECT_EQ(flow.localPositions().at(static_cast<std::size_t>(vertices[i])), static_cast<int>(i));
+        }
     }
 }
 
@@ -102,17 +106,21 @@ TEST(SpanningForest, ExamplesGiveRootsChordsAndComponentNumbers) {
         SCOPED_TRACE(std::to_string(c.arcs.size()) + " arcs");
         auto flow = madeFlow(indexNames(c.vertices), c.arcs);
         expectForest(*flow, c.forest);
-        EXPECT_TRUE(flow->isolatedVertices_.empty());
+        EXPECT_TRUE(flow->isolatedVertices().empty());
     }
 }
 
 TEST(SpanningForest, VerticesOnNoArcAreIsolated) {
     auto flow = madeFlow(indexNames(5), {{1, 0, 1}, {3, 1, 1}});
-    EXPECT_EQ(flow->isolatedVertices_, (std::set<int>{2, 4}));
-    EXPECT_EQ(flow->nComp_, 1);
-    EXPECT_EQ(flow->components_[1], (std::vector<int>{0, 1, 3}));
-    EXPECT_EQ(flow->localIndex(1), (std::map<int, int>{{0, 0}, {1, 1}, {3, 2}}));
-    EXPECT_EQ(flow->incIdx_[1], -1);
+    EXPECT_EQ(flow->isolatedVertices(), (std::set<int>{2, 4}));
+    EXPECT_EQ(flow->componentCount(), 1);
+    EXPECT_EQ(flow->componentVertices(1), (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(flow->localPositions(), (std::vector<int>{0, 1, -1, 2}));
+    flow->solve();
+    const FlowResult result = takeResult(*flow);
+    EXPECT_EQ(result.leftOut, (std::vector<std::string>{"2", "4"}));
+    ASSERT_EQ(result.components.size(), 1u);
+    EXPECT_EQ(result.components[0].size, 3u);
 }
 
 TEST(SpanningForest, EventsMatchPlainPassesOnRandomGraphs) {
@@ -121,28 +129,12 @@ TEST(SpanningForest, EventsMatchPlainPassesOnRandomGraphs) {
         SCOPED_TRACE("round " + std::to_string(round));
         RandomGraph g = randomGraph(rng);
         auto flow = madeFlow(indexNames(g.vertices), g.arcs);
-        expectForest(*flow, plainForest(flow->idxin_, flow->idxout_));
-
-        // The single-tree form leaves exactly the arcs of the other components free.
-        auto single = loadedFlow(indexNames(g.vertices), g.arcs);
-        single->setTopology();
-        std::vector<int> free;
-        for (std::size_t i = 0; i < g.arcs.size(); ++i) free.push_back(static_cast<int>(i));
-        bool more = single->setSpanningTree(1, free);
-        std::set<int> first(flow->spanningTrees_[1]->treeArcs_.begin(),
-                            flow->spanningTrees_[1]->treeArcs_.end());
-        first.insert(flow->chords_[1].begin(), flow->chords_[1].end());
-        std::vector<int> rest;
-        for (std::size_t i = 0; i < g.arcs.size(); ++i) {
-            if (!first.count(static_cast<int>(i))) rest.push_back(static_cast<int>(i));
-        }
-        EXPECT_EQ(free, rest);
-        EXPECT_EQ(more, !rest.empty());
+        expectForest(*flow, plainForest(flow->arcs().heads, flow->arcs().tails));
 
         // Net inflows cancel within every component.
-        for (const auto& [c, vertices] : flow->components_) {
+        for (int c = 1; c <= flow->componentCount(); ++c) {
             double sum = 0;
-            for (int v : vertices) sum += flow->flowDiff_[v];
+            for (int v : flow->componentVertices(c)) sum += flow->inflows()[v];
             EXPECT_NEAR(sum, 0, 1e-9) << "component " << c;
         }
     }
@@ -161,28 +153,14 @@ TEST(SpanningForest, LongPathInUnluckyOrder) {
         heads[k] = k + 2;
     }
     auto flow = std::make_shared<Flow>("path");
-    flow->loadEdges(indexNames(m + 1), heads, tails, values);
+    flow->loadEdges(indexNames(m + 1), Arcs{tails, heads, values});
     flow->makeFlow();
-    ASSERT_EQ(flow->nComp_, 1);
-    EXPECT_TRUE(flow->chords_[1].empty());
-    const std::vector<int>& treeArcs = flow->spanningTrees_[1]->treeArcs_;
+    ASSERT_EQ(flow->componentCount(), 1);
+    EXPECT_TRUE(flow->component(1).chords.empty());
+    const std::vector<int>& treeArcs = flow->component(1).arcs;
     ASSERT_EQ(treeArcs.size(), static_cast<std::size_t>(m));
     EXPECT_EQ(treeArcs[0], m - 1);
     for (int k = 0; k < m - 1; ++k) ASSERT_EQ(treeArcs[k + 1], k);
-}
-
-// A tree grown arc by arc keeps its vertices ascending, whichever end is attached.
-TEST(SpanningForest, TreeGrownArcByArcKeepsItsVerticesInOrder) {
-    Tree tree(5, 9);
-    tree.addTreeArc(0, 5, 8);  // attaches the tail 8
-    tree.addTreeArc(1, 2, 5);  // attaches the head 2
-    tree.addTreeArc(2, 8, 7);
-    tree.addTreeArc(3, 9, 2);
-    EXPECT_EQ(tree.vertices_, (std::vector<int>{2, 5, 7, 8, 9}));
-    EXPECT_TRUE(tree.hasVertex(7));
-    EXPECT_FALSE(tree.hasVertex(6));
-    EXPECT_EQ(tree.vcount_, 9 + 5);
-    EXPECT_EQ(tree.path(7, 9), (std::vector<int>{7, 8, 5, 2, 9}));
 }
 
 TEST(Topology, IsCompleteOnlyWhenArcsAreMerged) {
@@ -208,57 +186,9 @@ TEST(Topology, IsCompleteOnlyWhenArcsAreMerged) {
     }
 }
 
-TEST(BasicCycles, ClosedWalkThroughTheTreeAndPathNotation) {
-    auto flow = madeFlow(indexNames(3), {{1, 0, 1}, {2, 1, 1}, {0, 2, 1}});
-    flow->setBasicCycles();
-    EXPECT_EQ(flow->basicCycles_[0], (std::vector<int>{1, 2, 0, 1}));
-    EXPECT_EQ(flow->cyclePaths_[0], (std::vector<std::pair<int, bool>>{{0, true}, {2, true}, {1, true}}));
-    EXPECT_EQ(flow->cycle2string(0), "1(0)0(2)2(1)1");
-
-    // Against the direction of a tree arc: 0 -> 1, 0 -> 2, chord 1 -> 2.
-    auto mixed = madeFlow(indexNames(3), {{0, 1, 1}, {1, 2, 1}, {0, 2, 2}});
-    ASSERT_EQ(mixed->chords_[1], (std::vector<int>{0}));
-    mixed->setBasicCycles();
-    EXPECT_EQ(mixed->basicCycles_[0], (std::vector<int>{0, 2, 1, 0}));
-    EXPECT_EQ(mixed->cyclePaths_[0],
-              (std::vector<std::pair<int, bool>>{{0, true}, {1, true}, {2, false}}));
-    EXPECT_EQ(mixed->cycle2string(0), "0(0)1(1)2(-2)0");
-}
-
-TEST(BasicCycles, EveryCycleIsRealAndGainsNothingOnConsistentFlows) {
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> potential(-5, 5);
-    for (int round = 0; round < 100; ++round) {
-        RandomGraph g = randomGraph(rng);
-        std::vector<double> x(g.vertices);
-        for (double& v : x) v = potential(rng);
-        for (Arc& a : g.arcs) a.value = x[a.head] - x[a.tail];
-        auto flow = madeFlow(indexNames(g.vertices), g.arcs);
-        flow->setBasicCycles();
-        for (const auto& [c, chords] : flow->chords_) {
-            const Tree& tree = *flow->spanningTrees_[c];
-            for (int u : chords) {
-                const std::vector<int>& walk = flow->basicCycles_[u];
-                const auto& notation = flow->cyclePaths_[u];
-                ASSERT_GE(walk.size(), 3u);
-                EXPECT_EQ(walk.front(), flow->idxout_[u]);
-                EXPECT_EQ(walk.back(), flow->idxout_[u]);
-                EXPECT_EQ(walk[walk.size() - 2], flow->idxin_[u]);
-                ASSERT_EQ(notation.size(), walk.size() - 1);
-                EXPECT_EQ(notation.front(), (std::pair<int, bool>{u, true}));
-                for (std::size_t k = 1; k < notation.size(); ++k) {
-                    EXPECT_TRUE(tree.arcHead_.count(notation[k].first));
-                }
-                EXPECT_NEAR(flow->flowGainAlongCycle(u, 0, false), 0, 1e-9);
-                EXPECT_EQ(flow->flowGainAlongCycle(u, 1, false), static_cast<double>(notation.size()));
-            }
-        }
-    }
-}
-
 // Names "L.k" with k the vertex's place, as a level flow has them, are ordered without
-// comparing them; any other names by comparison. Either way vertexIndex() and the order by
-// name agree with the names.
+// comparing them; any other names by comparison. Either way the potentials by name come
+// in name order, a repeated name with the value of its last vertex.
 TEST(VertexMaps, NameOrderOfPlaceNamesAndOtherNames) {
     std::vector<std::string> places;
     for (int k = 1; k <= 12; ++k) places.push_back("3." + std::to_string(k));
@@ -272,12 +202,22 @@ TEST(VertexMaps, NameOrderOfPlaceNamesAndOtherNames) {
     for (const auto& c : cases) {
         std::vector<Arc> chain;
         for (int v = 0; v + 1 < static_cast<int>(c.names.size()); ++v) chain.push_back({v, v + 1, 1});
+        SCOPED_TRACE(c.names[0]);
         auto flow = madeFlow(c.names, chain);
-        EXPECT_EQ(flow->nameOrder_, c.order) << c.names[0];
-        for (std::size_t k = 0; k < c.order.size(); ++k) EXPECT_EQ(flow->nameRank_[c.order[k]], static_cast<int>(k));
-        for (const auto& [name, v] : flow->vertexIndex()) EXPECT_EQ(c.names[v], name);
-        const std::size_t distinct = std::set<std::string>(c.names.begin(), c.names.end()).size();
-        EXPECT_EQ(flow->vertexIndex().size(), distinct);
-        EXPECT_EQ(flow->distinctNames_, distinct == c.names.size());
+        flow->solve();
+        std::vector<std::string> inOrder;
+        std::map<std::string, double> last;  // by name, the value of the last vertex in name order
+        for (int v : c.order) {
+            if (inOrder.empty() || inOrder.back() != c.names[v]) inOrder.push_back(c.names[v]);
+            last[c.names[v]] = flow->potentials()[static_cast<std::size_t>(v)];
+        }
+        const FlowResult result = takeResult(*flow);
+        ASSERT_EQ(result.components.size(), 1u);
+        std::vector<std::string> names;
+        for (const auto& [name, x] : result.components[0].potentials) {
+            names.push_back(name);
+            EXPECT_EQ(x, last.at(name)) << name;
+        }
+        EXPECT_EQ(names, inOrder);
     }
 }

@@ -386,13 +386,12 @@ TEST(Judgements, IndexIsTheFlowsIndex) {
         auto flow = madeFlow(indexNames(n), arcs);
         flow->solve();
         ComponentArcs c{n, {}, {}, {}};
-        for (std::size_t e = 0; e < flow->Enum_; ++e) {
-            c.tails.push_back(flow->localPosition_[flow->idxout_[e]]);
-            c.heads.push_back(flow->localPosition_[flow->idxin_[e]]);
-            c.values.push_back(flow->df_[e]);
+        const Arcs& all = flow->arcs();
+        for (std::size_t e = 0; e < flow->arcCount(); ++e) {
+            c.push(flow->localPositions()[all.tails[e]], flow->localPositions()[all.heads[e]], all.values[e]);
         }
         Eigen::VectorXd x(n);
-        for (int v : flow->components_[1]) x[flow->localPosition_[v]] = flow->potential_[v];
-        EXPECT_EQ(std::round(diagnosed(c, x, 1).index * 100) / 100, flow->incIdx_[1]);
+        for (int v : flow->componentVertices(1)) x[flow->localPositions()[v]] = flow->potentials()[v];
+        EXPECT_EQ(std::round(diagnosed(c, x, 1).index * 100) / 100, resultOf(*flow).components.at(0).inc);
     }
 }

@@ -188,7 +188,7 @@ TEST(SolveOutcome, MissedToleranceIsReportedAsDecided) {
     };
     for (const Case& k : cases) {
         auto flow = madeFlow(indexNames(400), arcs);
-        const std::optional<Failure> failure = failureOf([&] { flow->solve(PotentialMethod::laplace, k.options); });
+        const std::optional<Failure> failure = failureOf([&] { flow->solve(k.options); });
         if (k.verdict == SolveVerdict::error) {
             ASSERT_TRUE(failure) << k.name;
             const std::string prefix =

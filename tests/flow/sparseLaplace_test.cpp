@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <set>
@@ -36,11 +37,23 @@ std::vector<Arc> connectedArcs(int n, int extra, std::mt19937& rng) {
     return arcs;
 }
 
-// The dense LDLT solution of component 1, the reference for the sparse path.
-Eigen::VectorXd denseSolution(Flow& flow) {
-    flow.makeFlowDiffEigen(1);
-    flow.makeLaplaceMatrix(1);
-    return flow.solveLaplaceEq();
+// Component 1's arcs as (tail, head) on local positions, and its inflows: the sparse
+// solver's input.
+std::vector<std::pair<int, int>> localArcs(const Flow& flow) {
+    std::vector<std::pair<int, int>> arcs;
+    const Arcs& all = flow.arcs();
+    for (std::size_t e = 0; e < all.size(); ++e) {
+        arcs.emplace_back(flow.localPositions()[static_cast<std::size_t>(all.tails[e])],
+                          flow.localPositions()[static_cast<std::size_t>(all.heads[e])]);
+    }
+    return arcs;
+}
+
+Eigen::VectorXd localInflows(const Flow& flow) {
+    const std::vector<int>& vertices = flow.componentVertices(1);
+    Eigen::VectorXd b(static_cast<Eigen::Index>(vertices.size()));
+    for (std::size_t i = 0; i < vertices.size(); ++i) b(static_cast<Eigen::Index>(i)) = flow.inflows()[vertices[i]];
+    return b;
 }
 
 }  // namespace
@@ -51,40 +64,54 @@ TEST(SparseLaplace, AgreesWithDenseLdltAroundTheLimit) {
     for (int n : {limit - 20, limit + 1, limit + 40, 2 * limit}) {
         for (int extra : {0, 3, n / 2, 5 * n}) {
             auto flow = madeFlow(indexNames(n), connectedArcs(n, extra, rng));
-            ASSERT_EQ(flow->components_[1].size(), static_cast<std::size_t>(n));
-            Eigen::VectorXd dense = denseSolution(*flow);
-            Eigen::VectorXd sparse =
-                solveSparseLaplace(n, flow->componentArcs(1), flow->flowDiffVec_).x;
+            ASSERT_EQ(flow->componentVertices(1).size(), static_cast<std::size_t>(n));
+            Eigen::VectorXd dense = densePotentials(*flow, 1);
+            Eigen::VectorXd sparse = solveSparseLaplace(n, localArcs(*flow), localInflows(*flow)).x;
             EXPECT_LT((sparse - dense).norm(), 1e-10 * dense.norm()) << n << " vertices, " << extra << " extra arcs";
             EXPECT_NEAR(sparse.sum(), 0, 1e-9);
         }
     }
 }
 
+// The weights printed from the sparse solve are those of the dense pseudo-inverse potentials.
 TEST(SparseLaplace, MediumFlowPrintsAsThroughTheDensePath) {
     std::mt19937 rng(5);
     const int n = 3 * static_cast<int>(denseLaplaceLimit);
     std::vector<Arc> arcs = connectedArcs(n, 4 * n, rng);
     auto sparse = madeFlow(indexNames(n), arcs, "sum");
-    sparse->base_ = 1.05;
+    sparse->setBase(1.05);
     sparse->solve();
-
-    auto dense = madeFlow(indexNames(n), arcs, "sum");
-    dense->base_ = 1.05;
-    Eigen::VectorXd X = denseSolution(*dense);
-    Eigen::Index i = 0;
-    for (int v : dense->components_[1]) {
-        dense->compPotential_[1][dense->vnames_[v]] = X(i);
-        dense->potential_[v] = X(i++);
+    const Eigen::VectorXd X = densePotentials(*sparse, 1);
+    FlowResult viaSparse = takeResult(*sparse);
+    ASSERT_EQ(viaSparse.components.size(), 1u);
+    FlowResult viaDense = viaSparse;
+    ComponentResult& dense = viaDense.components[0];
+    const std::vector<int>& vertices = sparse->componentVertices(1);
+    double largest = X.maxCoeff();
+    double total = 0;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const std::string name = std::to_string(vertices[i]);
+        const double x = X(static_cast<Eigen::Index>(i));
+        dense.potentials[name] = x;
+        dense.weights[name] = std::pow(1.05, x - largest);
+        total += dense.weights[name];
     }
-    dense->incIdx_[1] = dense->setInconsistencyIndex(1, X);
-    dense->makeWeight();
-
-    std::ostringstream viaSparse;
-    std::ostringstream viaDense;
-    renderFlowWeights(viaSparse, takeResult(*sparse), "W", 22, 12);
-    renderFlowWeights(viaDense, takeResult(*dense), "W", 22, 12);
-    EXPECT_EQ(viaSparse.str(), viaDense.str());
+    for (auto& kv : dense.weights) kv.second /= total;
+    // The index: the angle between the potential differences and the (merged) arc values.
+    double dot = 0, fitted = 0, values = 0;
+    const Arcs& merged = sparse->arcs();
+    for (std::size_t e = 0; e < merged.size(); ++e) {
+        const double d = X(sparse->localPositions()[merged.heads[e]]) - X(sparse->localPositions()[merged.tails[e]]);
+        dot += d * merged.values[e];
+        fitted += d * d;
+        values += merged.values[e] * merged.values[e];
+    }
+    dense.inc = std::round(std::acos(dot / std::sqrt(fitted * values)) * 180 / 3.141592653589793 * 100) / 100;
+    std::ostringstream sparseText;
+    std::ostringstream denseText;
+    renderFlowWeights(sparseText, viaSparse, "W", 22, 12);
+    renderFlowWeights(denseText, viaDense, "W", 22, 12);
+    EXPECT_EQ(sparseText.str(), denseText.str());
 }
 
 namespace {

@@ -81,11 +81,11 @@ TEST(HierarchyParallelRead, ArcsAsOneThreadReadsThem) {
     const Edgelist one = arcsWith(path, 1);
     for (int threads : {2, 3, 8}) {
         const Edgelist many = arcsWith(path, threads);
-        EXPECT_EQ(many.idxin_, one.idxin_) << threads;
-        EXPECT_EQ(many.idxout_, one.idxout_) << threads;
-        EXPECT_EQ(many.df_, one.df_) << threads;
+        EXPECT_EQ(many.arcs().heads, one.arcs().heads) << threads;
+        EXPECT_EQ(many.arcs().tails, one.arcs().tails) << threads;
+        EXPECT_EQ(many.arcs().values, one.arcs().values) << threads;
     }
-    EXPECT_EQ(one.idxin_.size(), std::size_t{kAlternatives} * 75);
+    EXPECT_EQ(one.arcCount(), std::size_t{kAlternatives} * 75);
     setThreads(2);
     std::filesystem::remove(path);
 }
