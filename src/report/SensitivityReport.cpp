@@ -36,7 +36,7 @@ std::string intervalText(const StableInterval& i) {
 void renderAligned(std::ostream& out, const Cells& cells, const std::vector<bool>& right, const std::string& indent) {
     std::vector<std::size_t> widths(right.size(), 0);
     for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
     }
     for (const auto& line : cells) {
         std::string text = indent;

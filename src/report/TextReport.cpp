@@ -88,13 +88,13 @@ const std::string& nodeName(const std::vector<std::vector<std::string>>& names, 
 }
 
 // The weights of every component labelled by node name, right-aligned in the columns of
-// the widest name (at least the 12 of the positions' labels); equal weights in the order of
-// the positions.
+// the widest name (at least the 12 of the positions' labels, at most kPaddedColumns); equal
+// weights in the order of the positions.
 void renderNamedWeights(std::ostream& out, const FlowResult& flow, const std::vector<std::vector<std::string>>& names) {
     out << "    Weights:\n";
     for (const ComponentResult& c : flow.components) {
         std::size_t width = 12;
-        for (const auto& entry : c.weights) width = std::max(width, displayWidth(visible(nodeName(names, entry.first))));
+        for (const auto& entry : c.weights) width = widenedFor(width, visible(nodeName(names, entry.first)));
         const std::string label = "Comp_" + std::to_string(c.number) + " (node -> W)";
         showSortedMapAs(out, c.weights, label, 22, 0, [&names, width](const std::string& v) {
             return padded(visible(nodeName(names, v)), width, false);
