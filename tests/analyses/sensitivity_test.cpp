@@ -537,3 +537,33 @@ TEST(Sensitivity, NoiseAndTiesAgreeWithReSolves) {
         }
     }
 }
+
+// The same tie two levels above the alternatives (the sweep with bisection): C1 and C2 at equal
+// weight judge S1 and S2 in opposite directions, S1 and S2 judge A and B in opposite
+// directions, so A and B tie at the current weights and either way of moving C1's weight
+// changes the top. The swap lies at the current share, the ranking and the top stay only there.
+TEST(Sensitivity, TieAtTheCurrentShareInTheSweep) {
+    const Hierarchy h = loaded("tie_sweep",
+                               "name: {T}; base: {2}; levels: {Goal, Criteria, Sub, Alternatives};\n"
+                               "structure: {Goal:{G}, Criteria:{C1, C2}, Sub:{S1, S2}, Alternatives:{A, B}};\n"
+                               "children: {1.1:{2.1, 2.2}, 2.1:{3.1, 3.2}, 2.2:{3.1, 3.2}, 3.1:{4.1, 4.2}, 3.2:{4.1, 4.2}};\n"
+                               "weight: {1.1:1};\n"
+                               "preferences: {1.1:{(2.1,2.2):1e-300}, 2.1:{(3.1,3.2):1}, 2.2:{(3.2,3.1):1},\n"
+                               "              3.1:{(4.1,4.2):1}, 3.2:{(4.2,4.1):1}};\n"
+                               "aggregation: {sum}; htype: {top-down};\n");
+    SensitivityResult r;
+    analyseSensitivity(h, Model::topDown, "", "1.1", 0, r);
+    ASSERT_EQ(r.parents.size(), 1u);
+    const HierarchyModel model = buildModel(h);
+    const ParentSweep sweep = prepareSweep(model, {h.positionIndex("2.1"), h.positionIndex("2.2")});
+    for (std::size_t k = 0; k < 2; ++k) {
+        const ChildSensitivity& child = r.parents[0].children[k];
+        EXPECT_EQ(child.method, SensitivityMethod::sweep);
+        expectAgreesWithBruteForce(sweep, k, child);
+        ASSERT_EQ(child.swaps.size(), 1u);
+        EXPECT_EQ(child.swaps[0].weight, 0.5);
+        for (const StableInterval& i : {child.ranking, child.top}) {
+            EXPECT_TRUE(i.lowerSwap && i.upperSwap && i.lower == 0.5 && i.upper == 0.5) << i.lower << " " << i.upper;
+        }
+    }
+}
