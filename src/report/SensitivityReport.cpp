@@ -217,4 +217,5 @@ void renderSensitivityCsv(std::ostream& out, const RunResult& run) {
         csvCritical(out, r, p.critical, "critical_");
     }
     csvCritical(out, r, r.critical, "overall_");
+    if (r.deeperParents > 0) out << ",,,,not_swept,,,,,,,,,,,," << r.deeperParents << "\r\n";
 }
