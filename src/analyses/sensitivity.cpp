@@ -57,11 +57,18 @@ int resolveTarget(const Hierarchy& h, const std::string& target) {
     return node;
 }
 
-std::vector<int> sweptParents(const Hierarchy& h, const std::string& target) {
+// The parent asked for, or every sweepable parent whose children lie at most kSweptLevels
+// above the last level (the deeper ones counted in `deeper`).
+std::vector<int> sweptParents(const Hierarchy& h, const std::string& target, std::size_t& deeper) {
     if (!target.empty()) return {resolveTarget(h, target)};
     std::vector<int> parents;
     for (int node = 0; node < h.nodeCount(); ++node) {
-        if (h.childLinks().count(node) && sweepable(h, node)) parents.push_back(node);
+        if (!h.childLinks().count(node) || !sweepable(h, node)) continue;
+        if (h.lastLevel() - h.nodeLevel(childrenOf(h, node).front()) > kSweptLevels) {
+            ++deeper;
+        } else {
+            parents.push_back(node);
+        }
     }
     return parents;
 }
@@ -103,7 +110,8 @@ void noteSolve(const std::optional<SolveOutcome>& outcome, std::optional<SolveOu
 }
 
 void hierarchySweeps(const Hierarchy& h, const std::string& target, std::size_t limit, SensitivityResult& result) {
-    const std::vector<int> parents = sweptParents(h, target);
+    const std::vector<int> parents = sweptParents(h, target, result.deeperParents);
+    if (result.deeperParents > 0) result.sweptLevels = kSweptLevels;
     if (parents.empty()) return;
     const HierarchyModel model = buildModel(h);
     for (const LevelModel& level : model.levels) noteSolve(level.basis.outcome, result.solve);

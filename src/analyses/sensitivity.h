@@ -14,6 +14,13 @@
 // Swaps kept per child and side in the report.
 constexpr std::size_t kReportedSwaps = 10;
 
+// When every parent is swept, only those whose children lie at most this many levels above
+// the last: a sweep evaluates every level below the children at each sampled weight, so the
+// sweeps of all parents of a deep hierarchy would grow with the square of its depth. The
+// others are counted in the result as not swept; a parent named by --sensitivity is swept
+// at any depth.
+constexpr int kSweptLevels = 100;
+
 // Fails unless `target` ("" for every parent) names a parent of `h` by position or unique
 // node name that has two or more children on a level above the last; the failure names the
 // --sensitivity option as its source.

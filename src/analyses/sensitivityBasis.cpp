@@ -147,9 +147,21 @@ Eigen::VectorXd componentWeights(const LevelBasis& basis, const Eigen::VectorXd&
     return w;
 }
 
+ShareWindow shareWindow(double s0) {
+    const double first = kShareTie;
+    const double last = 1 - kShareTie;
+    return {std::clamp(s0 - kShareTie, first, last), std::clamp(s0 + kShareTie, first, last)};
+}
+
+double siblingsWeight(const std::vector<double>& current, std::size_t c) {
+    double rest = 0;
+    for (std::size_t q = 0; q < current.size(); ++q) rest += q == c ? 0.0 : current[q];
+    return rest;
+}
+
 std::vector<double> sweptWeights(const std::vector<double>& current, std::size_t c, double s) {
     const double total = std::accumulate(current.begin(), current.end(), 0.0);
-    const double rest = total - current[c];
+    const double rest = total - current[c] < kSiblingsApart * total ? siblingsWeight(current, c) : total - current[c];
     std::vector<double> weights(current.size());
     for (std::size_t q = 0; q < current.size(); ++q) {
         weights[q] = rest > 0 ? current[q] * total * (1 - s) / rest : 0.0;

@@ -36,9 +36,29 @@ LevelBasis levelBasis(int n, const std::vector<Arcs>& sources, const std::string
 // base^x normalised within each component of the basis; 0 on vertices on no arc.
 Eigen::VectorXd componentWeights(const LevelBasis& basis, const Eigen::VectorXd& x, double base);
 
+// The sum of the weights of child c's siblings, summed on their own. The total less child c's
+// weight is rounding noise (or 0) where that weight is nearly the total, scaled up by the
+// sweep as total / rest: below kSiblingsApart of the total the siblings are summed apart.
+double siblingsWeight(const std::vector<double>& current, std::size_t c);
+constexpr double kSiblingsApart = 1e-3;
+
 // The weights of a parent's children with child `c` at share s and the others rescaled in
 // proportion: `current` holds the children's current weights, whose sum stays.
 std::vector<double> sweptWeights(const std::vector<double>& current, std::size_t c, double s);
+
+// The noise floor of every sweep. The children's shares sum to 1, so a share is a fraction of
+// their total weight; two shares closer than kShareTie are one share. A swap that near to 0 or
+// 1 is a tie at the end of the range (no swap: rounding decides the order there), one that near
+// to the current share is a swap at the current share (any change of the weight makes it).
+constexpr double kShareTie = 1e-12;
+
+// Swaps lie in [kShareTie, 1 - kShareTie]; the current share s0 is the window [lower, upper]
+// of the shares within kShareTie of it, inside that range.
+struct ShareWindow {
+    double lower;
+    double upper;
+};
+ShareWindow shareWindow(double s0);
 
 // What the swap search needs: the last level's components and vertex names, the child's
 // current share, and how many swaps to keep on each side of it (0: all).
@@ -62,7 +82,8 @@ constexpr double kSweepStep = 1e-3;
 constexpr double kBisectionWidth = 1e-9;
 
 // The same figures for potentials that are not affine: sampled at steps of kSweepStep (and at
-// the current share), swaps located between samples and refined by bisection.
+// the ends of the current share's window), swaps located between samples and refined by
+// bisection; the swaps inside the window are at the current share.
 void sweptFigures(const PotentialsAt& potentials, const SweepFrame& frame, ChildSensitivity& child);
 
 // Enters `child`'s critical changes into `critical` where they are smaller.

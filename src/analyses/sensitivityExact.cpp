@@ -68,13 +68,18 @@ std::size_t countInversions(std::vector<int>& r, std::vector<int>& scratch, std:
     return count;
 }
 
-// The pairs of `vertices` ordered differently just after 0 and just before 1.
+// The pairs of `vertices` ordered differently at the ends of the range of swaps,
+// [kShareTie, 1 - kShareTie]: a pair tied at 0 or 1 up to rounding is ordered there as it is
+// inside the range, so no tie at an end is counted.
 std::size_t swapCount(std::vector<int> order, const Lines& a, const Lines& d) {
+    const double first = kShareTie;
+    const double last = 1 - kShareTie;
     std::vector<int> atEnd = order;
-    std::sort(order.begin(), order.end(),
-              [&](int i, int j) { return std::make_tuple(a[i], d[i], i) < std::make_tuple(a[j], d[j], j); });
+    std::sort(order.begin(), order.end(), [&](int i, int j) {
+        return std::make_tuple(a[i] + first * d[i], d[i], i) < std::make_tuple(a[j] + first * d[j], d[j], j);
+    });
     std::sort(atEnd.begin(), atEnd.end(), [&](int i, int j) {
-        return std::make_tuple(a[i] + d[i], -d[i], i) < std::make_tuple(a[j] + d[j], -d[j], j);
+        return std::make_tuple(a[i] + last * d[i], -d[i], i) < std::make_tuple(a[j] + last * d[j], -d[j], j);
     });
     std::vector<int> rank(a.size());
     for (std::size_t k = 0; k < atEnd.size(); ++k) rank[atEnd[k]] = static_cast<int>(k);
@@ -84,19 +89,26 @@ std::size_t swapCount(std::vector<int> order, const Lines& a, const Lines& d) {
     return countInversions(sequence, scratch, 0, sequence.size());
 }
 
-// The share nearest to s0 (above it for up, below otherwise) where the top of `vertices` is
-// passed; nothing when it stays to the end of the range.
-std::optional<double> topChange(const std::vector<int>& vertices, const Lines& a, const Lines& d, double s0, bool up) {
+// The top of `vertices` just above share t (up) or just below it.
+int topBeside(const std::vector<int>& vertices, const Lines& a, const Lines& d, double t, bool up) {
     const double sign = up ? 1 : -1;
-    auto key = [&](int v) { return std::make_tuple(a[v] + s0 * d[v], sign * d[v], v); };
-    const int top = *std::max_element(vertices.begin(), vertices.end(), [&](int i, int j) { return key(i) < key(j); });
+    auto key = [&](int v) { return std::make_tuple(a[v] + t * d[v], sign * d[v], v); };
+    return *std::max_element(vertices.begin(), vertices.end(), [&](int i, int j) { return key(i) < key(j); });
+}
+
+// The share nearest to `from` (above it for up, below otherwise) where the top just beside it
+// is passed, before `end`; nothing when it stays to the end of the range.
+std::optional<double> topChange(const std::vector<int>& vertices, const Lines& a, const Lines& d, double from,
+                                double end, bool up) {
+    const double sign = up ? 1 : -1;
+    const int top = topBeside(vertices, a, d, from, up);
     std::optional<double> nearest;
     for (int j : vertices) {
         if (sign * (d[j] - d[top]) <= 0) continue;
         const double s = (a[top] - a[j]) / (d[j] - d[top]);
-        const double clamped = up ? std::max(s, s0) : std::min(s, s0);
-        if (up ? clamped >= 1 : clamped <= 0) continue;  // a tie at the end of the range
-        if (!nearest || std::fabs(clamped - s0) < std::fabs(*nearest - s0)) nearest = clamped;
+        const double clamped = up ? std::max(s, from) : std::min(s, from);
+        if (up ? clamped >= end : clamped <= end) continue;  // a tie at the end of the range
+        if (!nearest || std::fabs(clamped - from) < std::fabs(*nearest - from)) nearest = clamped;
     }
     return nearest;
 }
@@ -119,6 +131,27 @@ void keepNearest(std::vector<Crossing>& crossings, double s0, std::size_t limit)
     if (limit > 0 && crossings.size() > limit) crossings.resize(limit);
 }
 
+// The swaps of one component: below the window of the current share (down), in it (here, at
+// the current share itself) and above it (up); and the narrowed interval of its top.
+void componentSwaps(const std::vector<int>& vertices, const Lines& a, const Lines& d, const Lines& falling,
+                    const SweepFrame& frame, std::vector<Crossing>& down, std::vector<Crossing>& here,
+                    std::vector<Crossing>& up, StableInterval& top) {
+    const double s0 = frame.share;
+    const ShareWindow w = shareWindow(s0);
+    const double first = kShareTie;
+    const double last = 1 - kShareTie;
+    for (const Crossing& c : kineticSwaps(vertices, a, d, w.upper, last, frame.limit)) up.push_back(c);
+    for (const Crossing& c : kineticSwaps(vertices, a, d, w.lower, w.upper, frame.limit)) here.push_back({s0, c.rising, c.falling});
+    for (const Crossing& c : kineticSwaps(vertices, a, falling, -w.lower, -first, frame.limit)) {
+        down.push_back({0.0 - c.s, c.falling, c.rising});
+    }
+    if (topBeside(vertices, a, d, w.lower, false) != topBeside(vertices, a, d, w.upper, true)) {
+        narrowTop(s0, s0, top);
+    } else {
+        narrowTop(topChange(vertices, a, d, w.lower, first, false), topChange(vertices, a, d, w.upper, last, true), top);
+    }
+}
+
 }  // namespace
 
 void exactFigures(const Eigen::VectorXd& a, const Eigen::VectorXd& d, const SweepFrame& frame,
@@ -130,27 +163,26 @@ void exactFigures(const Eigen::VectorXd& a, const Eigen::VectorXd& d, const Swee
     const double s0 = frame.share;
     child.method = SensitivityMethod::exact;
     child.weight = s0;
-    std::vector<Crossing> up, down;
+    std::vector<Crossing> up, here, down;
     for (const std::vector<int>& vertices : *frame.components) {
         if (vertices.size() < 2) continue;
         child.swapCount += swapCount(vertices, av, dv);
-        for (const Crossing& c : kineticSwaps(vertices, av, dv, s0, 1, frame.limit)) up.push_back(c);
-        for (const Crossing& c : kineticSwaps(vertices, av, falling, -s0, 0, frame.limit)) {
-            down.push_back({0.0 - c.s, c.falling, c.rising});
-        }
-        narrowTop(topChange(vertices, av, dv, s0, false), topChange(vertices, av, dv, s0, true), child.top);
+        componentSwaps(vertices, av, dv, falling, frame, down, here, up, child.top);
     }
     keepNearest(up, s0, frame.limit);
+    keepNearest(here, s0, frame.limit);
     keepNearest(down, s0, frame.limit);
-    if (!down.empty()) {
-        child.ranking.lower = down.front().s;
-        child.ranking.lowerSwap = true;
-    }
-    if (!up.empty()) {
-        child.ranking.upper = up.front().s;
-        child.ranking.upperSwap = true;
+    if (!here.empty()) {
+        child.ranking = {s0, s0, true, true};
+    } else {
+        if (!down.empty()) child.ranking = {down.front().s, child.ranking.upper, true, false};
+        if (!up.empty()) {
+            child.ranking.upper = up.front().s;
+            child.ranking.upperSwap = true;
+        }
     }
     const std::vector<std::string>& names = *frame.names;
     for (auto it = down.rbegin(); it != down.rend(); ++it) child.swaps.push_back({it->s, names[it->rising], names[it->falling]});
+    for (const Crossing& c : here) child.swaps.push_back({c.s, names[c.rising], names[c.falling]});
     for (const Crossing& c : up) child.swaps.push_back({c.s, names[c.rising], names[c.falling]});
 }

@@ -87,6 +87,20 @@ ParentSweep prepareSweep(const HierarchyModel& model, const std::vector<int>& ch
 
 namespace {
 
+// The siblings' part of the potentials is the children's part less child k's, and their
+// weight the total less child k's; below kSiblingsApart of the total both are summed on
+// their own instead (siblingsWeight).
+
+Eigen::VectorXd siblingsPotentials(const ParentSweep& sweep, std::size_t L, std::size_t k) {
+    const LevelModel& m = sweep.model->levels[L];
+    Eigen::VectorXd siblings = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(m.names.size()));
+    for (std::size_t q = 0; q < sweep.current.size(); ++q) {
+        const int column = sweep.childColumns[L][q];
+        if (q != k && column >= 0) siblings += sweep.current[q] * m.basis.potentials.col(column);
+    }
+    return siblings;
+}
+
 // The change of a level's potentials from the children's sweep: child k's column times its
 // change, and the siblings' columns (their current share less child k's) times theirs.
 void addChildChange(const ParentSweep& sweep, std::size_t L, std::size_t k, const std::vector<double>& shares,
@@ -97,8 +111,10 @@ void addChildChange(const ParentSweep& sweep, std::size_t L, std::size_t k, cons
     const Eigen::VectorXd own = column >= 0 ? Eigen::VectorXd(m.basis.potentials.col(column)) : Eigen::VectorXd::Zero(n);
     const double total = std::accumulate(sweep.current.begin(), sweep.current.end(), 0.0);
     const double w0 = sweep.current[k];
-    const double rest = total - w0;
-    const Eigen::VectorXd siblings = sweep.childPotentials[L] - w0 * own;
+    const bool apart = total - w0 < kSiblingsApart * total;
+    const double rest = apart ? siblingsWeight(sweep.current, k) : total - w0;
+    const Eigen::VectorXd siblings =
+        apart ? siblingsPotentials(sweep, L, k) : Eigen::VectorXd(sweep.childPotentials[L] - w0 * own);
     for (std::size_t s = 0; s < shares.size(); ++s) {
         const double scale = rest > 0 ? total * (1 - shares[s]) / rest - 1 : -1;
         x.col(static_cast<Eigen::Index>(s)) += (total * shares[s] - w0) * own + scale * siblings;

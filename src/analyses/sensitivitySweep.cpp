@@ -1,5 +1,5 @@
 // Swaps of a ranking whose potentials are not affine in the swept share: the potentials are
-// sampled at steps of kSweepStep and at the current share; between two samples, the pairs
+// sampled at steps of kSweepStep and around the current share; between two samples, the pairs
 // whose order differs are the swaps there (found by insertion-sorting one order into the
 // next); each kept swap, and each end of the top's interval, is refined by bisection.
 #include <algorithm>
@@ -17,14 +17,21 @@ struct Bracket {
     std::size_t step;  // the sample interval [grid[step], grid[step + 1]]
 };
 
-std::vector<double> sampleShares(double s0) {
+// The samples: steps of kSweepStep over the range of swaps [kShareTie, 1 - kShareTie] and the
+// ends of the current share's window.
+std::vector<double> sampleShares(const ShareWindow& w) {
     const int steps = static_cast<int>(std::lround(1 / kSweepStep));
     std::vector<double> grid;
-    for (int k = 0; k <= steps; ++k) grid.push_back(k == steps ? 1.0 : k * kSweepStep);
-    grid.push_back(s0);
+    for (int k = 0; k <= steps; ++k) grid.push_back(k == 0 ? kShareTie : k == steps ? 1 - kShareTie : k * kSweepStep);
+    grid.push_back(w.lower);
+    grid.push_back(w.upper);
     std::sort(grid.begin(), grid.end());
     grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
     return grid;
+}
+
+std::size_t sampleAt(const std::vector<double>& grid, double s) {
+    return static_cast<std::size_t>(std::lower_bound(grid.begin(), grid.end(), s) - grid.begin());
 }
 
 // Sorts `order` by the potentials of column k, recording every pair it exchanges.
@@ -56,14 +63,19 @@ std::vector<Bracket> sampledSwaps(const Eigen::MatrixXd& x, const std::vector<st
     return swaps;
 }
 
-// The swaps of the `limit` nearest sample intervals on one side of sample `at` (0: all).
-std::vector<Bracket> nearest(const std::vector<Bracket>& swaps, std::size_t at, bool up, std::size_t limit) {
+// The swaps of the `limit` nearest sample intervals (0: all) below sample `lower` (down), from
+// sample `upper` on (up), or between the two (neither: the swaps at the current share).
+enum class Side { down, here, up };
+
+std::vector<Bracket> nearest(const std::vector<Bracket>& swaps, std::size_t lower, std::size_t upper, Side where,
+                             std::size_t limit) {
     std::vector<Bracket> side;
     for (const Bracket& b : swaps) {
-        if ((b.step >= at) == up) side.push_back(b);
+        const Side of = b.step < lower ? Side::down : b.step < upper ? Side::here : Side::up;
+        if (of == where) side.push_back(b);
     }
-    std::stable_sort(side.begin(), side.end(), [up](const Bracket& x, const Bracket& y) {
-        return up ? x.step < y.step : x.step > y.step;
+    std::stable_sort(side.begin(), side.end(), [where](const Bracket& x, const Bracket& y) {
+        return where == Side::down ? x.step > y.step : x.step < y.step;
     });
     if (limit > 0 && side.size() > limit) side.resize(limit);
     return side;
@@ -122,31 +134,42 @@ void sweptFigures(const PotentialsAt& potentials, const SweepFrame& frame, Child
     const double s0 = frame.share;
     child.method = SensitivityMethod::sweep;
     child.weight = s0;
-    const std::vector<double> grid = sampleShares(s0);
-    const std::size_t at = static_cast<std::size_t>(std::lower_bound(grid.begin(), grid.end(), s0) - grid.begin());
+    const ShareWindow w = shareWindow(s0);
+    const std::vector<double> grid = sampleShares(w);
+    const std::size_t lower = sampleAt(grid, w.lower);
+    const std::size_t upper = sampleAt(grid, w.upper);
     const Eigen::MatrixXd x = potentials(grid);
     const std::vector<Bracket> swaps = sampledSwaps(x, *frame.components, grid);
     child.swapCount = swaps.size();
-    std::vector<Bracket> down = nearest(swaps, at, false, frame.limit);
-    std::vector<Bracket> up = nearest(swaps, at, true, frame.limit);
+    std::vector<Bracket> down = nearest(swaps, lower, upper, Side::down, frame.limit);
+    const std::vector<Bracket> here = nearest(swaps, lower, upper, Side::here, frame.limit);
+    std::vector<Bracket> up = nearest(swaps, lower, upper, Side::up, frame.limit);
     bisect(potentials, down);
     bisect(potentials, up);
     const auto share = [](const Bracket& b) { return (b.lo + b.hi) / 2; };
     const auto closer = [&](const Bracket& p, const Bracket& q) { return std::fabs(share(p) - s0) < std::fabs(share(q) - s0); };
     std::sort(down.begin(), down.end(), closer);
     std::sort(up.begin(), up.end(), closer);
-    if (!down.empty()) child.ranking = {share(down.front()), child.ranking.upper, true, false};
-    if (!up.empty()) {
-        child.ranking.upper = share(up.front());
-        child.ranking.upperSwap = true;
+    if (!here.empty()) {
+        child.ranking = {s0, s0, true, true};
+    } else {
+        if (!down.empty()) child.ranking = {share(down.front()), child.ranking.upper, true, false};
+        if (!up.empty()) {
+            child.ranking.upper = share(up.front());
+            child.ranking.upperSwap = true;
+        }
     }
-    for (auto it = down.rbegin(); it != down.rend(); ++it) {
-        child.swaps.push_back({share(*it), (*frame.names)[it->rising], (*frame.names)[it->falling]});
+    const std::vector<std::string>& names = *frame.names;
+    for (auto it = down.rbegin(); it != down.rend(); ++it) child.swaps.push_back({share(*it), names[it->rising], names[it->falling]});
+    for (const Bracket& b : here) child.swaps.push_back({s0, names[b.rising], names[b.falling]});
+    for (const Bracket& b : up) child.swaps.push_back({share(b), names[b.rising], names[b.falling]});
+    if (tops(x, static_cast<Eigen::Index>(lower), *frame.components) != tops(x, static_cast<Eigen::Index>(upper), *frame.components)) {
+        child.top = {s0, s0, true, true};
+        return;
     }
-    for (const Bracket& b : up) child.swaps.push_back({share(b), (*frame.names)[b.rising], (*frame.names)[b.falling]});
-    if (auto lower = topChange(potentials, x, at, false, frame, grid)) child.top = {*lower, 1, true, false};
-    if (auto upper = topChange(potentials, x, at, true, frame, grid)) {
-        child.top.upper = *upper;
+    if (auto below = topChange(potentials, x, lower, false, frame, grid)) child.top = {*below, 1, true, false};
+    if (auto above = topChange(potentials, x, upper, true, frame, grid)) {
+        child.top.upper = *above;
         child.top.upperSwap = true;
     }
 }

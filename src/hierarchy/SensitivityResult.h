@@ -83,4 +83,8 @@ struct SensitivityResult {
     std::vector<ParentSensitivity> parents;
     CriticalChanges critical;             // over every parent
     std::optional<SolveOutcome> solve;    // the worst of its bases' Laplace solves (absent: none)
+    // Parents not swept (every parent asked for): their children lie more than sweptLevels
+    // levels above the last.
+    std::size_t deeperParents = 0;
+    int sweptLevels = 0;
 };

@@ -47,7 +47,7 @@ void renderDiagnosticsTable(std::ostream& out, const std::vector<Diagnostic>& di
         }
         std::vector<std::size_t> widths(cells.front().size(), 0);
         for (const auto& row : cells) {
-            for (std::size_t k = 0; k < row.size(); ++k) widths[k] = std::max(widths[k], displayWidth(row[k]));
+            for (std::size_t k = 0; k < row.size(); ++k) widths[k] = widenedFor(widths[k], row[k]);
         }
         for (const auto& row : cells) {
             std::string line;

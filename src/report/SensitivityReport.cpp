@@ -36,7 +36,7 @@ std::string intervalText(const StableInterval& i) {
 void renderAligned(std::ostream& out, const Cells& cells, const std::vector<bool>& right, const std::string& indent) {
     std::vector<std::size_t> widths(right.size(), 0);
     for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
     }
     for (const auto& line : cells) {
         std::string text = indent;
@@ -183,11 +183,18 @@ std::string sensitivityParent(const ParentSensitivity& parent) {
     return parent.position.empty() ? parent.name : named(parent.name, parent.position);
 }
 
+std::string sensitivityNotSwept(const SensitivityResult& r) {
+    return "not swept: " + std::to_string(r.deeperParents) + " parent" + (r.deeperParents == 1 ? "" : "s") +
+           " whose children lie more than " + std::to_string(r.sweptLevels) +
+           " levels above the last (--sensitivity POSITION sweeps one at any depth)";
+}
+
 void renderSensitivityTable(std::ostream& out, const RunResult& run) {
     const SensitivityResult& r = run.sensitivity;
     if (!r.requested) return;
     out << "\nsensitivity (one weight swept over [0, 1], its siblings rescaled in proportion)\n";
     if (r.parents.empty()) out << "  no parent with two or more children above the last level\n";
+    if (r.deeperParents > 0) out << "  " << sensitivityNotSwept(r) << "\n";
     for (const ParentSensitivity& p : r.parents) {
         out << "\nparent " << visible(sensitivityParent(p)) << "\n";
         tableChildren(out, p);
@@ -210,4 +217,5 @@ void renderSensitivityCsv(std::ostream& out, const RunResult& run) {
         csvCritical(out, r, p.critical, "critical_");
     }
     csvCritical(out, r, r.critical, "overall_");
+    if (r.deeperParents > 0) out << ",,,,not_swept,,,,,,,,,,,," << r.deeperParents << "\r\n";
 }

@@ -22,6 +22,9 @@ std::string sensitivityAlternative(const SensitivityResult& r, const std::string
 // A parent as "name (position)"; a parent without position ("criteria", "members") by name.
 std::string sensitivityParent(const ParentSensitivity& parent);
 
+// The line on the parents not swept for their depth ("not swept: ...").
+std::string sensitivityNotSwept(const SensitivityResult& r);
+
 // The table format's "sensitivity" section: per parent an aligned table of its children,
 // their swaps and its most critical changes; then the most critical over every parent.
 void renderSensitivityTable(std::ostream& out, const RunResult& run);

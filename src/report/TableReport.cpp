@@ -56,7 +56,7 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
     }
     std::vector<std::size_t> widths(head.size(), 0);
     for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
     }
     for (const auto& line : cells) {
         std::string text = " ";
@@ -93,7 +93,7 @@ void renderMemberWeights(std::ostream& out, const GroupResult& group) {
     if (group.memberWeights.empty()) return;
     out << "\nmember weights (as given \xE2\x86\x92 as used)\n";
     std::size_t width = 6;
-    for (const auto& kv : group.memberWeights.back()) width = std::max(width, displayWidth(visible(kv.first)));
+    for (const auto& kv : group.memberWeights.back()) width = widenedFor(width, visible(kv.first));
     for (const auto& [member, used] : group.memberWeights.back()) {
         auto given = group.initialWeights.find(member);
         out << "  " << padded(visible(member), width, true) << "  "
@@ -113,7 +113,7 @@ void renderPropagatedTable(std::ostream& out, const RunResult& run, const Propag
     }
     std::vector<std::size_t> widths(cells[0].size(), 0);
     for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
     }
     for (const auto& line : cells) {
         std::string text = " ";
@@ -123,12 +123,27 @@ void renderPropagatedTable(std::ostream& out, const RunResult& run, const Propag
     }
 }
 
-void renderTreeNode(std::ostream& out, const Hierarchy& h, int node, int depth) {
-    out << std::string(2 * static_cast<std::size_t>(depth), ' ') << visible(h.nodeName(node)) << " ("
-        << h.position(node) << ")\n";
-    std::vector<int> children = h.nodeSuccessors(node);
-    std::reverse(children.begin(), children.end());  // in the order given
-    for (int child : children) renderTreeNode(out, h, child, depth + 1);
+// The tree below the first level's nodes, depth first, each node's children in the order
+// given. A node with children is shown with them once; where it comes again (a child of
+// several parents) it refers to that place, so the text grows with the links, not the paths.
+void renderTree(std::ostream& out, const Hierarchy& h) {
+    std::vector<char> shown(static_cast<std::size_t>(h.nodeCount()), 0);
+    std::vector<std::pair<int, std::size_t>> stack;  // node, depth
+    const std::vector<int> first = h.levelNodes(h.firstLevel());
+    for (auto it = first.rbegin(); it != first.rend(); ++it) stack.emplace_back(*it, 1);
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        const std::vector<int> children = h.nodeSuccessors(node);  // in the reverse of the order given
+        out << std::string(2 * depth, ' ') << visible(h.nodeName(node)) << " (" << h.position(node) << ")";
+        if (!children.empty() && shown[node]) {
+            out << " (see " << h.position(node) << " above)\n";
+            continue;
+        }
+        out << "\n";
+        shown[node] = 1;
+        for (int child : children) stack.emplace_back(child, depth + 1);
+    }
 }
 
 }  // namespace
@@ -156,5 +171,5 @@ void renderTable(std::ostream& out, const RunResult& run) {
 void renderHierarchyTree(std::ostream& out, const Hierarchy& h) {
     out << visible(h.name()) << " (base " << h.base() << ", aggregation " << visible(h.aggregation()) << ", "
         << visible(h.htype()) << ")\n";
-    for (int node : h.levelNodes(h.firstLevel())) renderTreeNode(out, h, node, 1);
+    renderTree(out, h);
 }

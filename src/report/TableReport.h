@@ -11,5 +11,6 @@ class Hierarchy;
 
 void renderTable(std::ostream& out, const RunResult& run);
 
-// --print in table format: the hierarchy as an indented tree of names with positions.
+// --print in table format: the hierarchy as an indented tree of names with positions; a node
+// with children that comes again under another parent refers to where it was shown.
 void renderHierarchyTree(std::ostream& out, const Hierarchy& h);

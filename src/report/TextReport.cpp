@@ -8,6 +8,7 @@
 
 #include "hierarchy/Hierarchy.h"
 #include "report/DiagnosticsReport.h"
+#include "report/SensitivityReport.h"
 #include "report/UncertaintyReport.h"
 #include "text/Position.h"
 #include "text/Visible.h"
@@ -88,13 +89,13 @@ const std::string& nodeName(const std::vector<std::vector<std::string>>& names, 
 }
 
 // The weights of every component labelled by node name, right-aligned in the columns of
-// the widest name (at least the 12 of the positions' labels); equal weights in the order of
-// the positions.
+// the widest name (at least the 12 of the positions' labels, at most kPaddedColumns); equal
+// weights in the order of the positions.
 void renderNamedWeights(std::ostream& out, const FlowResult& flow, const std::vector<std::vector<std::string>>& names) {
     out << "    Weights:\n";
     for (const ComponentResult& c : flow.components) {
         std::size_t width = 12;
-        for (const auto& entry : c.weights) width = std::max(width, displayWidth(visible(nodeName(names, entry.first))));
+        for (const auto& entry : c.weights) width = widenedFor(width, visible(nodeName(names, entry.first)));
         const std::string label = "Comp_" + std::to_string(c.number) + " (node -> W)";
         showSortedMapAs(out, c.weights, label, 22, 0, [&names, width](const std::string& v) {
             return padded(visible(nodeName(names, v)), width, false);
@@ -254,6 +255,7 @@ void renderCritical(std::ostream& out, const std::string& title, const CriticalC
 void renderSensitivity(std::ostream& out, const SensitivityResult& r) {
     out << "\n\n  Sensitivity (one weight swept over [0, 1], its siblings rescaled in proportion)\n";
     if (r.parents.empty()) out << "    no parent with two or more children above the last level\n";
+    if (r.deeperParents > 0) out << "    " << sensitivityNotSwept(r) << "\n";
     for (const ParentSensitivity& p : r.parents) {
         out << "\n  Parent " << named(p.position.empty() ? p.name : p.position, p.name) << "\n";
         for (const ChildSensitivity& c : p.children) renderChild(out, r, c);

@@ -42,7 +42,7 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
     }
     std::vector<std::size_t> widths(cells[0].size(), 0);
     for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
     }
     for (const auto& line : cells) {
         std::string text = indent + " ";
@@ -79,7 +79,7 @@ void renderPropagatedText(std::ostream& out, const RunResult& run, const Propaga
     }
     std::vector<std::size_t> widths(cells[0].size(), 0);
     for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], displayWidth(line[k]));
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
     }
     for (const auto& line : cells) {
         std::string text = "   ";

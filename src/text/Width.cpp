@@ -1,5 +1,7 @@
 #include "text/Width.h"
 
+#include <algorithm>
+
 namespace {
 
 // Decodes the character at text[i]; advances i past it. An invalid byte decodes as itself.
@@ -50,4 +52,8 @@ std::string padded(const std::string& text, std::size_t width, bool alignLeft) {
     const std::size_t used = displayWidth(text);
     const std::string blanks(used < width ? width - used : 0, ' ');
     return alignLeft ? text + blanks : blanks + text;
+}
+
+std::size_t widenedFor(std::size_t width, std::string_view cell) {
+    return std::max(width, std::min(displayWidth(cell), kPaddedColumns));
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -307,6 +310,260 @@ TEST(Sensitivity, RestrictionRootAgreesWithReSolves) {
             const bool aRises = (k == 0) == aRisesWithS1;
             EXPECT_EQ(children[k].swaps[0].rising, aRises ? "4.1" : "4.2");
             EXPECT_EQ(children[k].swaps[0].falling, aRises ? "4.2" : "4.1");
+        }
+    }
+}
+
+namespace {
+
+// Criteria judging the alternatives 2.1 .. 2.n of a two-level file: each criterion's arcs
+// (from, to, value) by the alternatives' places, and the criteria's current weights.
+struct Judged {
+    int from;
+    int to;
+    double value;
+};
+
+struct CriteriaCase {
+    std::string name;
+    int alternatives;
+    std::vector<std::vector<Judged>> arcs;
+    std::vector<double> weights;
+    double goal;  // > 0: analysed top-down below a goal judging 2.1 over 2.2 by this (two criteria)
+};
+
+std::string placeList(int level, int count) {
+    std::string list;
+    for (int k = 1; k <= count; ++k) list += (k > 1 ? "," : "") + pos(level, k);
+    return list;
+}
+
+// The criteria and alternatives as levels `level` and `level` + 1 of a file: structure,
+// children and preferences entries, the arcs of criterion q scaled by scale[q].
+struct Entries {
+    std::string structure, children, preferences;
+};
+
+Entries criteriaEntries(const CriteriaCase& c, int level, const std::vector<double>& scale) {
+    std::ostringstream structure, children, preferences;
+    preferences.precision(17);
+    const int criteria = static_cast<int>(c.arcs.size());
+    structure << "Criteria:{";
+    for (int q = 1; q <= criteria; ++q) structure << (q > 1 ? "," : "") << "C" << q;
+    structure << "}, Alternatives:{";
+    for (int v = 1; v <= c.alternatives; ++v) structure << (v > 1 ? "," : "") << "A" << v;
+    structure << "}";
+    for (int q = 0; q < criteria; ++q) {
+        children << (q ? ", " : "") << pos(level, q + 1) << ":{" << placeList(level + 1, c.alternatives) << "}";
+        preferences << (q ? ", " : "") << pos(level, q + 1) << ":{";
+        for (std::size_t i = 0; i < c.arcs[q].size(); ++i) {
+            const Judged& j = c.arcs[q][i];
+            preferences << (i ? "," : "") << "(" << pos(level + 1, j.from) << "," << pos(level + 1, j.to)
+                        << "):" << j.value * scale[q];
+        }
+        preferences << "}";
+    }
+    return {structure.str(), children.str(), preferences.str()};
+}
+
+// The case as analysed: by criteria (htype abc, the weights in the file), or top-down below
+// a goal whose one judgement sets the two criteria's weights.
+Hierarchy analysedHierarchy(const CriteriaCase& c) {
+    std::ostringstream text;
+    text.precision(17);
+    const std::vector<double> ones(c.arcs.size(), 1.0);
+    if (c.goal > 0) {
+        const Entries e = criteriaEntries(c, 2, ones);
+        text << "name: {T}; base: {2}; levels: {Goal, Criteria, Alternatives};\nstructure: {Goal:{G}, " << e.structure
+             << "};\nchildren: {1.1:{2.1,2.2}, " << e.children << "};\nweight: {1.1:1};\npreferences: {1.1:{(2.1,2.2):"
+             << c.goal << "}, " << e.preferences << "};\naggregation: {sum}; htype: {top-down};\n";
+    } else {
+        const Entries e = criteriaEntries(c, 1, ones);
+        text << "name: {T}; base: {2}; levels: {Criteria, Alternatives};\nstructure: {" << e.structure
+             << "};\nchildren: {" << e.children << "};\nweight: {";
+        for (std::size_t q = 0; q < c.weights.size(); ++q) text << (q ? ", " : "") << pos(1, static_cast<int>(q) + 1) << ":" << c.weights[q];
+        text << "};\npreferences: {" << e.preferences << "};\naggregation: {sum}; htype: {abc};\n";
+    }
+    return loaded("criteria_" + c.name, text.str());
+}
+
+// The alternatives' potentials solved again from a file of their own, the criteria at
+// `weights` (written into their arcs, as a level's flow is its parents' arcs times their
+// weights; the reader takes initial weights in single precision).
+std::vector<double> reSolved(const CriteriaCase& c, const std::vector<double>& weights) {
+    const Entries e = criteriaEntries(c, 1, weights);
+    std::ostringstream text;
+    text << "name: {S}; base: {2}; levels: {Criteria, Alternatives};\nstructure: {" << e.structure
+         << "};\nchildren: {" << e.children << "};\nweight: {";
+    for (std::size_t q = 0; q < weights.size(); ++q) text << (q ? ", " : "") << pos(1, static_cast<int>(q) + 1) << ":1";
+    text << "};\npreferences: {" << e.preferences << "};\naggregation: {sum}; htype: {top-down};\n";
+    Hierarchy h = loaded("resolve", text.str());
+    TopDownResult solved;
+    solveTopDown(h, solved);
+    const ComponentResult& alternatives = solved.levels.back().flow->components.at(0);
+    std::vector<double> x;
+    for (int v = 1; v <= c.alternatives; ++v) x.push_back(alternatives.potentials.at(pos(2, v)));
+    return x;
+}
+
+// Criterion k at share s, the others rescaled in proportion to their weights.
+std::vector<double> sharesWith(const std::vector<double>& weights, std::size_t k, double s) {
+    double rest = 0;
+    for (std::size_t q = 0; q < weights.size(); ++q) rest += q == k ? 0 : weights[q];
+    std::vector<double> shares;
+    for (std::size_t q = 0; q < weights.size(); ++q) shares.push_back(q == k ? s : weights[q] * (1 - s) / rest);
+    return shares;
+}
+
+int topOf(const std::vector<double>& x) { return static_cast<int>(std::max_element(x.begin(), x.end()) - x.begin()); }
+
+// Every order change a re-solve sees between two grid shares is a reported swap there, the
+// same pair the same way, and nothing else is reported or counted; the ranking and the top
+// are one at every grid share inside their stable intervals, and differ from it across an end.
+void expectAgreesWithReSolves(const CriteriaCase& c, std::size_t k, const ChildSensitivity& child) {
+    const int points = 400;
+    std::vector<double> grid;
+    std::vector<std::vector<double>> x;
+    for (int i = 0; i < points; ++i) {
+        grid.push_back((i + 0.5) / points);
+        x.push_back(reSolved(c, sharesWith(c.weights, k, grid.back())));
+    }
+    const int level = c.goal > 0 ? 3 : 2;  // the alternatives' level in the analysed file
+    std::size_t seen = 0;
+    for (int i = 0; i < c.alternatives; ++i) {
+        for (int j = 0; j < c.alternatives; ++j) {
+            for (int g = 0; g + 1 < points; ++g) {
+                if (!(x[g][i] < x[g][j] && x[g + 1][i] > x[g + 1][j])) continue;
+                ++seen;
+                bool reported = false;
+                for (const RankSwap& s : child.swaps) {
+                    reported |= s.rising == pos(level, i + 1) && s.falling == pos(level, j + 1) && s.weight >= grid[g] &&
+                                s.weight <= grid[g + 1];
+                }
+                EXPECT_TRUE(reported) << c.name << " " << child.position << ": " << pos(level, i + 1) << " passes "
+                                      << pos(level, j + 1) << " in [" << grid[g] << ", " << grid[g + 1] << "]";
+            }
+        }
+    }
+    EXPECT_EQ(child.swapCount, seen) << c.name << " " << child.position;
+    EXPECT_EQ(child.swaps.size(), seen) << c.name << " " << child.position;
+    std::optional<std::vector<int>> ranking;
+    std::optional<int> top;
+    for (int g = 0; g < points; ++g) {
+        std::vector<int> order(c.alternatives);
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int i, int j) { return x[g][i] > x[g][j]; });
+        const bool inRanking = grid[g] > child.ranking.lower && grid[g] < child.ranking.upper;
+        const bool inTop = grid[g] > child.top.lower && grid[g] < child.top.upper;
+        if (inRanking && !ranking) ranking = order;
+        if (inTop && !top) top = topOf(x[g]);
+        if ((inRanking && order != *ranking) || (inTop && topOf(x[g]) != *top)) {
+            ADD_FAILURE() << c.name << " " << child.position << ": the " << (inTop && topOf(x[g]) != *top ? "top" : "ranking")
+                          << " changes at " << grid[g] << " inside its stable interval";
+            break;
+        }
+    }
+    // Across a stable interval's end that is a swap, the re-solves see another ranking or top.
+    for (const auto& [interval, isTop] : {std::pair{child.ranking, false}, std::pair{child.top, true}}) {
+        for (int side = 0; side < 2; ++side) {
+            if (!(side ? interval.upperSwap : interval.lowerSwap)) continue;
+            const double end = side ? interval.upper : interval.lower;
+            const std::vector<double> in = reSolved(c, sharesWith(c.weights, k, side ? end - 1e-6 : end + 1e-6));
+            const std::vector<double> out = reSolved(c, sharesWith(c.weights, k, side ? end + 1e-6 : end - 1e-6));
+            bool changed = topOf(in) != topOf(out);
+            for (int i = 0; i < c.alternatives && !isTop; ++i) {
+                for (int j = 0; j < c.alternatives; ++j) changed |= (in[i] > in[j]) != (out[i] > out[j]);
+            }
+            EXPECT_TRUE(changed) << c.name << " " << child.position << (isTop ? " top" : " ranking") << " at " << end;
+        }
+    }
+}
+
+// Criteria whose alternatives tie in pairs under one criterion alone (at share 0 or 1 of the
+// other): consistent arcs (a chain and a closing arc) of potentials p_i * scale with repeated p.
+std::vector<Judged> consistentArcs(const std::vector<int>& p, double scale) {
+    std::vector<Judged> arcs;
+    const int n = static_cast<int>(p.size());
+    for (int v = 1; v < n; ++v) arcs.push_back({v, v + 1, (p[v - 1] - p[v]) * scale});
+    arcs.push_back({n, 1, (p[n - 1] - p[0]) * scale});
+    return arcs;
+}
+
+std::vector<CriteriaCase> tieCases() {
+    std::vector<CriteriaCase> cases;
+    std::mt19937 rng(34);
+    for (int t = 0; t < 6; ++t) {
+        std::vector<std::pair<int, int>> cells;  // distinct (p1, p2): no two alternatives alike
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) cells.emplace_back(a, b);
+        }
+        std::shuffle(cells.begin(), cells.end(), rng);
+        std::vector<int> p1, p2;
+        for (int v = 0; v < 5; ++v) {
+            p1.push_back(cells[v].first);
+            p2.push_back(cells[v].second);
+        }
+        const double w2 = 1 + static_cast<double>(rng() % 4);
+        cases.push_back({"ties" + std::to_string(t), 5, {consistentArcs(p1, 0.7), consistentArcs(p2, 1.3)}, {1, w2}, 0});
+    }
+    return cases;
+}
+
+}  // namespace
+
+// The swaps, counts and stable intervals against brute-force re-solves where rounding noise
+// decides: examples/criteria.txt (Speed's alternatives L1 and L2 tie at share 0); criteria of
+// equal weight judging two items in opposite directions (they tie at the current share, so any
+// change of either weight changes the top); a criterion whose share rounds to 1 beside one of
+// about 1e-18 (by criteria and top-down); alternatives tying in pairs at the ends of the range.
+TEST(Sensitivity, NoiseAndTiesAgreeWithReSolves) {
+    std::vector<CriteriaCase> cases = {
+        {"laptops", 3, {{{1, 2, 1}, {2, 3, 1}}, {{2, 1, 2}, {3, 1, 1}}, {{3, 1, 1}, {3, 2, 0.5}}}, {1, 1, 2}, 0},
+        {"opposite", 2, {{{1, 2, 1}}, {{2, 1, 1}}}, {1, 1}, 0},
+        {"opposite_below_goal", 2, {{{1, 2, 1}}, {{2, 1, 1}}}, {1, 1}, 1e-300},
+        {"nearly_all", 2, {{{1, 2, 1}}, {{2, 1, 3}}}, {1, 1e-18}, 0},
+        {"nearly_all_below_goal", 2, {{{1, 2, 1}}, {{2, 1, 3}}}, {1, 0x1p-60}, 60},
+    };
+    for (const CriteriaCase& c : tieCases()) cases.push_back(c);
+    for (const CriteriaCase& c : cases) {
+        const Hierarchy h = analysedHierarchy(c);
+        SensitivityResult r;
+        analyseSensitivity(h, c.goal > 0 ? Model::topDown : Model::criteria, "", "", 0, r);
+        ASSERT_EQ(r.parents.size(), 1u) << c.name;
+        ASSERT_EQ(r.parents[0].children.size(), c.arcs.size()) << c.name;
+        for (std::size_t k = 0; k < c.arcs.size(); ++k) expectAgreesWithReSolves(c, k, r.parents[0].children[k]);
+        if (c.name.rfind("opposite", 0) == 0) {
+            EXPECT_TRUE(r.critical.topAbsolute && r.critical.topAbsolute->absolute < 1e-12) << c.name;
+        }
+    }
+}
+
+// The same tie two levels above the alternatives (the sweep with bisection): C1 and C2 at equal
+// weight judge S1 and S2 in opposite directions, S1 and S2 judge A and B in opposite
+// directions, so A and B tie at the current weights and either way of moving C1's weight
+// changes the top. The swap lies at the current share, the ranking and the top stay only there.
+TEST(Sensitivity, TieAtTheCurrentShareInTheSweep) {
+    const Hierarchy h = loaded("tie_sweep",
+                               "name: {T}; base: {2}; levels: {Goal, Criteria, Sub, Alternatives};\n"
+                               "structure: {Goal:{G}, Criteria:{C1, C2}, Sub:{S1, S2}, Alternatives:{A, B}};\n"
+                               "children: {1.1:{2.1, 2.2}, 2.1:{3.1, 3.2}, 2.2:{3.1, 3.2}, 3.1:{4.1, 4.2}, 3.2:{4.1, 4.2}};\n"
+                               "weight: {1.1:1};\n"
+                               "preferences: {1.1:{(2.1,2.2):1e-300}, 2.1:{(3.1,3.2):1}, 2.2:{(3.2,3.1):1},\n"
+                               "              3.1:{(4.1,4.2):1}, 3.2:{(4.2,4.1):1}};\n"
+                               "aggregation: {sum}; htype: {top-down};\n");
+    SensitivityResult r;
+    analyseSensitivity(h, Model::topDown, "", "1.1", 0, r);
+    ASSERT_EQ(r.parents.size(), 1u);
+    const HierarchyModel model = buildModel(h);
+    const ParentSweep sweep = prepareSweep(model, {h.positionIndex("2.1"), h.positionIndex("2.2")});
+    for (std::size_t k = 0; k < 2; ++k) {
+        const ChildSensitivity& child = r.parents[0].children[k];
+        EXPECT_EQ(child.method, SensitivityMethod::sweep);
+        expectAgreesWithBruteForce(sweep, k, child);
+        ASSERT_EQ(child.swaps.size(), 1u);
+        EXPECT_EQ(child.swaps[0].weight, 0.5);
+        for (const StableInterval& i : {child.ranking, child.top}) {
+            EXPECT_TRUE(i.lowerSwap && i.upperSwap && i.lower == 0.5 && i.upper == 0.5) << i.lower << " " << i.upper;
         }
     }
 }
