@@ -12,6 +12,10 @@
 
 #include "text/Failure.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 // The failure `run` ends with, or nothing when it ends normally.
 inline std::optional<Failure> failureOf(const std::function<void()>& run) {
     try {
@@ -51,4 +55,13 @@ inline std::string withJudgementRevised(const std::string& text, const std::stri
         end = revised.find('}', list);
     }
     return revised;
+}
+
+// The OpenMP threads the next parallel steps use (nothing without OpenMP).
+inline void setThreads(int threads) {
+#ifdef _OPENMP
+    omp_set_num_threads(threads);
+#else
+    (void)threads;
+#endif
 }

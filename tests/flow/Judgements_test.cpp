@@ -14,21 +14,8 @@ namespace {
 // The reference for every numerical check: the minimum-norm least-squares solution of the
 // arc equations x[h] - x[t] = f, from a complete orthogonal decomposition of the incidence
 // matrix (so mean 0, and independent of any Laplace solver).
-Eigen::MatrixXd incidence(const ComponentArcs& c) {
-    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(c.values.size()), c.n);
-    for (std::size_t e = 0; e < c.values.size(); ++e) {
-        a(e, c.heads[e]) += 1;
-        a(e, c.tails[e]) -= 1;
-    }
-    return a;
-}
-
-Eigen::VectorXd values(const ComponentArcs& c) {
-    return Eigen::Map<const Eigen::VectorXd>(c.values.data(), static_cast<Eigen::Index>(c.values.size()));
-}
-
 Eigen::VectorXd leastSquares(const ComponentArcs& c) {
-    return Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd>(incidence(c)).solve(values(c));
+    return Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd>(incidence(c)).solve(arcValues(c));
 }
 
 ComponentArcs without(const ComponentArcs& c, int arc) {
@@ -43,7 +30,7 @@ ComponentArcs without(const ComponentArcs& c, int arc) {
 // an arc cosine is not).
 double referenceIndex(const ComponentArcs& c, const Eigen::VectorXd& x) {
     const Eigen::VectorXd ax = incidence(c) * x;
-    const Eigen::VectorXd f = values(c);
+    const Eigen::VectorXd f = arcValues(c);
     const Eigen::VectorXd along = ax.normalized();
     return std::atan2((f - f.dot(along) * along).norm(), f.dot(along)) * 180 / 3.141592653589793;
 }
@@ -113,7 +100,7 @@ TEST(Judgements, LeaveOneOutMatchesAFullResolve) {
             SCOPED_TRACE(std::to_string(n) + " vertices, " + std::to_string(m) + " arcs");
             EXPECT_NEAR(d.index, referenceIndex(c, x), 1e-9);
 
-            const Eigen::VectorXd r = values(c) - incidence(c) * x;
+            const Eigen::VectorXd r = arcValues(c) - incidence(c) * x;
             std::vector<double> sorted(m);
             for (int e = 0; e < m; ++e) sorted[e] = std::fabs(r[e]);
             std::sort(sorted.rbegin(), sorted.rend());

@@ -39,18 +39,6 @@ Pairs ring(int n) {
     return pairs;
 }
 
-// The Laplace matrix of the pairs, dense, built here on its own.
-Eigen::MatrixXd laplacian(int n, const Pairs& pairs) {
-    Eigen::MatrixXd L = Eigen::MatrixXd::Zero(n, n);
-    for (const auto& [t, h] : pairs) {
-        L(t, t) += 1;
-        L(h, h) += 1;
-        L(t, h) -= 1;
-        L(h, t) -= 1;
-    }
-    return L;
-}
-
 double denseResidual(const Eigen::MatrixXd& L, const Eigen::VectorXd& x, const Eigen::VectorXd& b) {
     return (L * x - b).norm() / b.norm();
 }
@@ -104,7 +92,7 @@ std::vector<ResidualCase> residualCases() {
 TEST(SolveOutcome, ResidualIsTheSystemsOwn) {
     std::mt19937 rng(5);
     for (const ResidualCase& k : residualCases()) {
-        const Eigen::MatrixXd L = laplacian(k.n, k.pairs);
+        const Eigen::MatrixXd L = denseLaplacian(k.n, k.pairs);
         const Eigen::MatrixXd B = inflows(k.n, k.pairs, 3, rng);
         const Eigen::VectorXd b = B.col(0);
         const LaplaceSolution one = solveSparseLaplace(k.n, k.pairs, b, k.method, k.options);
@@ -122,7 +110,7 @@ TEST(SolveOutcome, ResidualIsTheSystemsOwn) {
         expectSameResidual(columns.outcome.residual, worst, k.name + ", columns");
     }
     const Pairs small = randomGraph(40, 2, rng);
-    const Eigen::MatrixXd L = laplacian(40, small);
+    const Eigen::MatrixXd L = denseLaplacian(40, small);
     const Eigen::MatrixXd B = inflows(40, small, 2, rng);
     const LaplaceSolution dense = solveDenseLaplace(L, Eigen::VectorXd(B.col(0)));
     EXPECT_EQ(dense.outcome.method, LaplaceMethod::Dense);

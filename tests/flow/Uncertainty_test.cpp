@@ -11,6 +11,7 @@
 
 #include "flow/Judgements.h"
 #include "flow/Uncertainty.h"
+#include "flow/dense_reference.h"
 
 namespace {
 
@@ -55,22 +56,9 @@ ComponentArcs gridComponent(int side, const Eigen::VectorXd& truth, double noise
     return c;
 }
 
-Eigen::MatrixXd incidence(const ComponentArcs& c) {
-    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(c.values.size()), c.n);
-    for (std::size_t e = 0; e < c.values.size(); ++e) {
-        a(e, c.heads[e]) += 1;
-        a(e, c.tails[e]) -= 1;
-    }
-    return a;
-}
-
-Eigen::VectorXd valuesOf(const ComponentArcs& c) {
-    return Eigen::Map<const Eigen::VectorXd>(c.values.data(), static_cast<Eigen::Index>(c.values.size()));
-}
-
 // The minimum-norm least-squares potentials (mean 0), independent of any Laplace solver.
 std::vector<double> leastSquares(const ComponentArcs& c) {
-    const Eigen::VectorXd x = Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd>(incidence(c)).solve(valuesOf(c));
+    const Eigen::VectorXd x = Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd>(incidence(c)).solve(arcValues(c));
     return {x.data(), x.data() + x.size()};
 }
 
@@ -99,7 +87,7 @@ Reference reference(const ComponentArcs& c, const std::vector<double>& xs, doubl
     const Eigen::MatrixXd A = incidence(c);
     const Eigen::VectorXd x = asVector(xs);
     ref.dof = static_cast<long>(c.values.size()) - c.n + 1;
-    ref.sigma = std::sqrt((A * x - valuesOf(c)).squaredNorm() / static_cast<double>(ref.dof));
+    ref.sigma = std::sqrt((A * x - arcValues(c)).squaredNorm() / static_cast<double>(ref.dof));
     const boost::math::students_t_distribution<double> law(static_cast<double>(ref.dof));
     ref.t = boost::math::quantile(law, 0.5 + level / 200);
     ref.P = Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd>(A.transpose() * A).pseudoInverse();
@@ -213,10 +201,7 @@ std::vector<double> normalSolution(const ComponentArcs& c) {
     for (std::size_t e = 0; e < c.values.size(); ++e) {
         const int t = c.tails[e];
         const int h = c.heads[e];
-        L(t, t) += 1;
-        L(h, h) += 1;
-        L(t, h) -= 1;
-        L(h, t) -= 1;
+        addLaplaceArc(L, t, h);
         b[h] += c.values[e];
         b[t] -= c.values[e];
     }

@@ -12,6 +12,7 @@
 
 #include "flow/Flow.h"
 #include "flow/FlowResult.h"
+#include "flow/dense_reference.h"
 #include "test_support.h"
 
 struct Arc {
@@ -70,10 +71,7 @@ inline Eigen::VectorXd densePotentials(const Flow& flow, int c) {
         const int t = local[static_cast<std::size_t>(arcs.tails[e])];
         const int h = local[static_cast<std::size_t>(arcs.heads[e])];
         if (t < 0 || h < 0) continue;
-        L(t, t) += 1;
-        L(h, h) += 1;
-        L(t, h) -= 1;
-        L(h, t) -= 1;
+        addLaplaceArc(L, t, h);
         b(h) += arcs.values[e];
         b(t) -= arcs.values[e];
     }

@@ -202,13 +202,7 @@ const std::vector<Shape>& shapes() {
 
 // The pseudo-inverse solution from the dense Laplace matrix's eigendecomposition.
 Eigen::VectorXd pseudoInverseSolution(int n, const Pairs& pairs, const Eigen::VectorXd& b) {
-    Eigen::MatrixXd L = Eigen::MatrixXd::Zero(n, n);
-    for (const auto& [t, h] : pairs) {
-        L(t, t) += 1;
-        L(h, h) += 1;
-        L(t, h) -= 1;
-        L(h, t) -= 1;
-    }
+    const Eigen::MatrixXd L = denseLaplacian(n, pairs);
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(L);
     Eigen::VectorXd coefficients = eigen.eigenvectors().transpose() * b;
     const double cut = 1e-9 * eigen.eigenvalues().maxCoeff();

@@ -7,11 +7,8 @@
 #include <sstream>
 #include <string>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
-
 #include "hierarchy/Hierarchy.h"
+#include "test_support.h"
 
 namespace {
 
@@ -84,14 +81,6 @@ UncertaintyOptions withDraws(int draws, std::uint64_t seed) {
     options.draws = draws;
     options.seed = seed;
     return options;
-}
-
-void setThreads(int threads) {
-#ifdef _OPENMP
-    omp_set_num_threads(threads);
-#else
-    (void)threads;
-#endif
 }
 
 // On one level the draws sample the weights' distribution that the closed form approximates:

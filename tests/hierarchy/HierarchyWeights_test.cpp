@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "hierarchy/Hierarchy.h"
+#include "test_support.h"
 #include "text/Failure.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace {
 
@@ -46,14 +43,6 @@ std::filesystem::path write(const std::string& text, const std::string& name) {
     const auto path = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name);
     std::ofstream(path) << text;
     return path;
-}
-
-void setThreads(int threads) {
-#ifdef _OPENMP
-    omp_set_num_threads(threads);
-#else
-    (void)threads;
-#endif
 }
 
 Edgelist arcsWith(const std::filesystem::path& path, int threads) {
