@@ -393,6 +393,22 @@ Eigen::VectorXd centred(Eigen::VectorXd X) {
     return X;
 }
 
+// ||L x - b|| / ||b|| on the whole system of m + 1 vertices, from its matrix grounded at the
+// last vertex (L: that vertex's row and column left out). The whole matrix maps x as it maps
+// y = x - x_m (its rows sum to 0): the first m rows of the product are L y's and the last is
+// minus their sum (so do its columns). One sparse product instead of a pass scattering into
+// both ends of every arc.
+double groundedResidual(const Sparse& L, const Eigen::Ref<const Eigen::VectorXd>& x,
+                        const Eigen::Ref<const Eigen::VectorXd>& b) {
+    const Eigen::Index m = L.rows();
+    const Eigen::VectorXd y = x.head(m).array() - x(m);
+    Eigen::VectorXd r(m + 1);
+    r.head(m) = L * y;
+    r(m) = -r.head(m).sum();
+    r -= b;
+    return relativeNorm(r, b);
+}
+
 // The solution of the system grounded at the last vertex (held at 0) by the planned method,
 // centred, and its outcome on the whole system.
 LaplaceSolution solveGrounded(const Sparse& L, const std::vector<std::pair<int, int>>& arcs, const Plan& plan,
@@ -407,7 +423,7 @@ LaplaceSolution solveGrounded(const Sparse& L, const std::vector<std::pair<int, 
     solution.outcome.method = grounded.method;
     solution.outcome.iterations = grounded.iterations;
     solution.outcome.converged = grounded.converged;
-    solution.outcome.residual = laplaceResidual(arcs, solution.x, b);
+    solution.outcome.residual = groundedResidual(L, solution.x, b);
     return solution;
 }
 
@@ -417,12 +433,21 @@ SolveOutcome treeOutcome(const std::vector<std::pair<int, int>>& arcs, const Eig
     return {LaplaceMethod::Tree, 0, laplaceResidual(arcs, x, b), true};
 }
 
-// The outcome of every column of X solved for B, as one.
-SolveOutcome columnsOutcome(SolveOutcome outcome, const std::vector<std::pair<int, int>>& arcs,
-                            const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
+// The outcome of every column of X solved for B, as one, residualOf(x, b) giving a column's
+// relative residual. The columns' residuals are taken
+// side by side on the threads when there is enough work to share (each its own pass over
+// the arcs), then folded in column order, so the outcome is the same on any thread count.
+template <typename Residual>
+SolveOutcome columnsOutcome(SolveOutcome outcome, std::size_t arcCount, const Eigen::MatrixXd& X,
+                            const Eigen::MatrixXd& B, const Residual& residualOf) {
+    std::vector<double> residuals(static_cast<std::size_t>(B.cols()));
+    const bool parallel = static_cast<double>(arcCount) * static_cast<double>(B.cols()) >= 200000;
+    forEachIndex(B.cols(), parallel, [&](std::ptrdiff_t j) {
+        residuals[static_cast<std::size_t>(j)] = residualOf(X.col(j), B.col(j));
+    });
     for (Eigen::Index j = 0; j < B.cols(); ++j) {
         SolveOutcome column = outcome;
-        column.residual = laplaceResidual(arcs, X.col(j), B.col(j));
+        column.residual = residuals[static_cast<std::size_t>(j)];
         outcome = j == 0 ? column : worseOf(outcome, column);
     }
     return outcome;
@@ -639,18 +664,23 @@ LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>&
                                   const SparseSolveOptions& options) {
     Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
     SolveOutcome outcome{LaplaceMethod::Tree, 0, 0, true};
+    Sparse L;  // the grounded matrix, when the component is not a tree
     if (static_cast<int>(arcs.size()) == n - 1) {
         for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
     } else {
         const int m = n - 1;
-        const Sparse L = groundedLaplacian(m, arcs);
+        L = groundedLaplacian(m, arcs);
         const Eigen::MatrixXd grounded = B.topRows(m);
         const GroundedSolve<Eigen::MatrixXd> solved = solveIterative(L, arcs.size(), grounded, options);
         X.topRows(m) = solved.x;
         outcome = {LaplaceMethod::Iterative, solved.iterations, 0, solved.converged};
     }
     X.rowwise() -= X.colwise().mean();
-    outcome = columnsOutcome(outcome, arcs, X, B);
+    if (L.rows() > 0) {
+        outcome = columnsOutcome(outcome, arcs.size(), X, B, [&L](const auto& x, const auto& b) { return groundedResidual(L, x, b); });
+    } else {
+        outcome = columnsOutcome(outcome, arcs.size(), X, B, [&arcs](const auto& x, const auto& b) { return laplaceResidual(arcs, x, b); });
+    }
     return {std::move(X), outcome};
 }
 
@@ -658,11 +688,12 @@ LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int,
                                          const Eigen::MatrixXd& B, const SparseSolveOptions& options) {
     Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
     SolveOutcome outcome{LaplaceMethod::Tree, 0, 0, true};
+    Sparse L;  // the grounded matrix, when the component is not a tree
     if (static_cast<int>(arcs.size()) == n - 1) {
         for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
     } else if (B.cols() > 0) {
         const int m = n - 1;
-        const Sparse L = groundedLaplacian(m, arcs);
+        L = groundedLaplacian(m, arcs);
         const Plan plan = planFor(L, arcs.size());
         GroundedSolve<Eigen::MatrixXd> solved;
         if (plan.method == LaplaceMethod::Direct) solved = solveDirectColumns(L, plan.order, B.topRows(m));
@@ -673,7 +704,11 @@ LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int,
         outcome = {solved.method, solved.iterations, 0, solved.converged};
     }
     for (Eigen::Index j = 0; j < X.cols(); ++j) X.col(j) = centred(X.col(j));
-    outcome = columnsOutcome(outcome, arcs, X, B);
+    if (L.rows() > 0) {
+        outcome = columnsOutcome(outcome, arcs.size(), X, B, [&L](const auto& x, const auto& b) { return groundedResidual(L, x, b); });
+    } else {
+        outcome = columnsOutcome(outcome, arcs.size(), X, B, [&arcs](const auto& x, const auto& b) { return laplaceResidual(arcs, x, b); });
+    }
     return {std::move(X), outcome};
 }
 
