@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "text/Failure.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -48,16 +49,9 @@ std::string quoted(std::string_view text, std::size_t limit = 40) {
     return out + "\"";
 }
 
-// The whole text as a finite number: an optional sign, decimal or scientific notation.
-bool readNumber(std::string_view text, double& value) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return false;
-    }
-    const char* end = text.data() + text.size();
-    const std::from_chars_result read = std::from_chars(text.data(), end, value);
-    return read.ec == std::errc() && read.ptr == end && std::isfinite(value);
-}
+// The whole text as a finite number, by the rule of every reader: an optional sign,
+// decimal or scientific notation.
+bool readNumber(std::string_view text, double& value) { return wholeDouble(text, value); }
 
 // Fails at a fault of the table `name`: "korvan: NAME:LINE:FIELD: error: MESSAGE" (no field
 // when `column` is 0), on standard error, located at the line.
