@@ -94,7 +94,7 @@ SourceText::SourceText(const std::string& path) {
     if (!unreadableReason(path, size).empty()) return;
     std::ifstream in(path, std::ios::binary);
     std::string text;
-    appendUntilNul(in, text);
+    appendUntilNul(in, text, size);
     for (std::size_t begin = 0; begin < text.size();) {
         const std::size_t end = std::min(text.find('\n', begin), text.size());
         lines_.emplace_back(text, begin, end - begin);

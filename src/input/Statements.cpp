@@ -45,8 +45,7 @@ std::string readAll(const std::string& path, const std::string& shown) {
     std::string text;
     // Not a failure caught: the allocator's own exceptions become the reader's message.
     try {
-        text.reserve(size);
-        if (const std::size_t nul = appendUntilNul(in, text)) {
+        if (const std::size_t nul = appendUntilNul(in, text, size)) {
             StatementPlace{path, nul, "", false}.fail(
                 Failure("Problem reading file: " + path + "\n  Line " + std::to_string(nul) + " holds a NUL byte.\n\n",
                         Channel::out, path)

@@ -23,13 +23,14 @@ std::string unreadableReason(const std::string& path, std::size_t& size) {
     return "";
 }
 
-std::size_t appendUntilNul(std::istream& in, std::string& text) {
+std::size_t appendUntilNul(std::istream& in, std::string& text, std::size_t expected) {
     const std::size_t start = text.size();
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         const auto count = static_cast<std::size_t>(in.gcount());
         const char* nul = static_cast<const char*>(std::memchr(chunk, '\0', count));
         if (nul == nullptr) {
+            if (text.size() == start) text.reserve(start + expected);
             text.append(chunk, count);
             continue;
         }

@@ -15,4 +15,6 @@ std::string unreadableReason(const std::string& path, std::size_t& size);
 
 // Appends `in` to `text` a chunk at a time, up to the line that holds the first NUL byte
 // (that line is not appended). Returns that line (from 1), or 0 when the stream holds no NUL.
-std::size_t appendUntilNul(std::istream& in, std::string& text);
+// Room for `expected` bytes is reserved once the first chunk holds none (a file of NULs, as
+// a sparse one, takes no more memory than one chunk).
+std::size_t appendUntilNul(std::istream& in, std::string& text, std::size_t expected = 0);
