@@ -2,12 +2,13 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "input/TextFile.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ HeapPrefault::~HeapPrefault() {
 }
 
 std::size_t expectedHeapBytes(const char* file, bool diagnose, bool table) {
-    struct stat status {};
-    if (file == nullptr || stat(file, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    const auto size = static_cast<std::size_t>(status.st_size);
+    // Only what the readers read: a file they refuse (larger than memory, say) ends the run at once.
+    std::size_t size = 0;
+    if (file == nullptr || !unreadableReason(file, size).empty()) return 0;
     if (size < (std::size_t{1} << 20)) return 0;
     if (table) return (diagnose ? 8 : 4) * size;
     return (diagnose ? 10 : 5) * size;

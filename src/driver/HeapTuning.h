@@ -43,7 +43,7 @@ private:
 };
 
 // The heap a run on `file` is expected to need at least, for HeapPrefault: five times the
-// size of a regular file (a large run's peak is five to fifteen times its input), ten times
+// size of a regular file the readers read (a large run's peak is five to fifteen times its input), ten times
 // with `diagnose` (the diagnosis holds every judgement with where it came from, and the
 // leave-one-out solves: its peak is about eleven times the input), 0 for anything else (a
 // folder, a device, a missing file) and for a file too small to matter. A table of pairs

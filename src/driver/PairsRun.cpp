@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "analyses/pairs.h"
 #include "driver/Output.h"
 #include "input/PairsCsv.h"
+#include "input/TextFile.h"
 #include "text/Failure.h"
 
 namespace {
@@ -41,8 +43,10 @@ void addWeight(std::map<std::string, double>& weights, const std::string& entry)
     if (!weights.emplace(name, weight).second) badWeights("criterion '" + name + "' is given twice");
 }
 
-// The hierarchy's name: the table file's stem where it makes a valid name, else "pairs".
+// The hierarchy's name: the table file's stem where it makes a valid name, else (standard
+// input "-" among them) "pairs".
 std::string hierarchyName(const std::string& file) {
+    if (file == "-") return "pairs";
     const std::string stem = std::filesystem::path(file).stem().string();
     const bool valid = !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
@@ -50,12 +54,20 @@ std::string hierarchyName(const std::string& file) {
     return valid ? stem : "pairs";
 }
 
+[[noreturn]] void unreadableTable(const std::string& file, const std::string& reason) {
+    throw Failure("korvan: " + file + ": error: " + reason + "\n", Channel::err).because(reason);
+}
+
+// Standard input ("-" or "/dev/stdin") is read as the stream it is; a named table only when
+// it is a regular file that memory can hold, so that a FIFO cannot block the run and a
+// device cannot feed it without end.
 PairsTable readTable(const std::string& file) {
+    if (file == "-" || file == "/dev/stdin") return readPairs(std::cin, file);
+    std::size_t size = 0;
+    const std::string unreadable = unreadableReason(file, size);
+    if (!unreadable.empty() && unreadable != "cannot be opened") unreadableTable(file, "the file " + unreadable);
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        const std::string reason = std::string("cannot open the file: ") + std::strerror(errno);
-        throw Failure("korvan: " + file + ": error: " + reason + "\n", Channel::err).because(reason);
-    }
+    if (!in) unreadableTable(file, std::string("cannot open the file: ") + std::strerror(errno));
     return readPairs(in, file);
 }
 

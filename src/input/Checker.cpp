@@ -9,6 +9,7 @@
 
 #include "input/Statements.h"
 #include "input/HierarchyFile.h"
+#include "input/TextFile.h"
 
 namespace {
 
@@ -87,10 +88,18 @@ void readStatement(Reading& r, HierarchyFile& text, Statement statement, std::si
 }  // namespace
 
 SourceText::SourceText(const std::string& path) {
+    // What the reader refuses to open stays unread here too (the reader reports why); a
+    // text is kept up to the line of its first NUL byte, where the reader stops.
+    std::size_t size = 0;
+    if (!unreadableReason(path, size).empty()) return;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::string line;
-    while (std::getline(in, line)) lines_.push_back(line);
+    std::string text;
+    appendUntilNul(in, text, size);
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        lines_.emplace_back(text, begin, end - begin);
+        begin = end + 1;
+    }
     if (!lines_.empty() && lines_[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines_[0].replace(0, 3, "   ");
 }
 

@@ -25,7 +25,8 @@ struct Diagnostic {
     std::string item = {};     // the offending item as written where known, else ""
 };
 
-// The original text of an input file, to find where an item stands in it.
+// The original text of an input file, to find where an item stands in it: none for a file
+// the readers refuse to open, up to its first NUL byte for one that holds one.
 class SourceText {
 public:
     explicit SourceText(const std::string& path);

@@ -269,11 +269,27 @@ bool HierarchyFile::isRead(const char* key) const {
     return index >= 0 && read_[static_cast<std::size_t>(index)];
 }
 
+namespace {
+
+bool replacesOnRepeat(const std::string& key) {
+    return key == "name" || key == "base" || key == "aggregation" || key == "htype";
+}
+
+}  // namespace
+
 void HierarchyFile::readSection(const std::string& key, std::string value, const StatementPlace& at) {
     const int index = sectionIndex(key);
     if (index < 0 || sections()[static_cast<std::size_t>(index)].read == nullptr) return;
     const Section& section = sections()[static_cast<std::size_t>(index)];
     if (section.after != nullptr && !isRead(section.after)) at.fail(Failure(section.missing));
+    // A statement of a list (levels, structure, children, weight, flownorm, preferences) adds
+    // to the ones before it; any other would replace the one before.
+    if (read_[static_cast<std::size_t>(index)] && replacesOnRepeat(key)) {
+        const std::string first = std::to_string(sectionLine(key));
+        at.fail(Failure("\nInput error! The " + key + " statement is given twice: in line " + first + " and in line " +
+                        std::to_string(at.line) + ".\n\n")
+                    .because("the " + key + " statement is given twice (first in line " + first + ")"));
+    }
     (this->*section.read)(std::move(value), at);
     read_[static_cast<std::size_t>(index)] = true;
 }
@@ -356,13 +372,16 @@ void HierarchyFile::readChildren(std::string value, const StatementPlace& at) {
 void HierarchyFile::readWeights(std::string value, const StatementPlace& at) {
     for (const std::string& item : splitAt(std::move(value), ',')) {
         const auto [node, weight] = numberItem(item, "Weight", at);
-        initWeights_[node] = weight;
+        if (!initWeights_.emplace(node, weight).second) at.inputError("Weight of " + node + " is given twice", item);
     }
 }
 
 void HierarchyFile::readFlowNorms(std::string value, const StatementPlace& at) {
     for (const std::string& item : splitAt(std::move(value), ',')) {
         const auto [parent, norm] = numberItem(item, "Flownorm", at);
+        // 0 is "no norm"; a negative norm would be read as that too.
+        if (norm < 0) at.inputError("Flownorm is negative", item);
+        if (!normsGiven_.insert(parent).second) at.inputError("Flownorm of " + parent + " is given twice", item);
         flowNorms_[parent] = norm;
     }
 }

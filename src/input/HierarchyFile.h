@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,7 @@ private:
     std::multimap<std::string, std::string> preferences_;
     std::map<std::string, double> initWeights_;  // node -> initial weight
     std::map<std::string, double> flowNorms_;    // parent -> flow norm (0: none given)
+    std::set<std::string> normsGiven_;          // parents a "flownorm" statement gave a norm
     std::string aggregation_;
     std::map<std::string, std::size_t> sectionLines_;  // section key -> line of its first statement
     std::vector<bool> read_;                           // by section index: a statement of it was read

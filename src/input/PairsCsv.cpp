@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "text/Failure.h"
+#include "text/numbers.h"
 
 namespace {
 
@@ -48,16 +49,9 @@ std::string quoted(std::string_view text, std::size_t limit = 40) {
     return out + "\"";
 }
 
-// The whole text as a finite number: an optional sign, decimal or scientific notation.
-bool readNumber(std::string_view text, double& value) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return false;
-    }
-    const char* end = text.data() + text.size();
-    const std::from_chars_result read = std::from_chars(text.data(), end, value);
-    return read.ec == std::errc() && read.ptr == end && std::isfinite(value);
-}
+// The whole text as a finite number, by the rule of every reader: an optional sign,
+// decimal or scientific notation.
+bool readNumber(std::string_view text, double& value) { return wholeDouble(text, value); }
 
 // Fails at a fault of the table `name`: "korvan: NAME:LINE:FIELD: error: MESSAGE" (no field
 // when `column` is 0), on standard error, located at the line.
@@ -85,13 +79,13 @@ public:
         return c;
     }
     bool failed() const { return failed_; }
-    // Appends the bytes up to the next ",", line break or the end to `text`, a stretch of
+    // Appends the bytes up to the next ",", line break, NUL byte or the end to `text`, a stretch of
     // the buffer at a time rather than a byte at a time.
     void appendUntilFieldEnd(std::string& text) {
         while (peek() != kEnd) {
             const char* from = buffer_.data() + pos_;
             const char* to = buffer_.data() + size_;
-            const char* stop = std::find_if(from, to, [](char c) { return c == ',' || c == '\n' || c == '\r'; });
+            const char* stop = std::find_if(from, to, [](char c) { return c == ',' || c == '\n' || c == '\r' || c == '\0'; });
             text.append(from, stop);
             pos_ += static_cast<std::size_t>(stop - from);
             if (stop != to) return;
@@ -131,7 +125,10 @@ struct Record {
     std::string_view field(int index) const { return fields[static_cast<std::size_t>(index)]; }
 };
 
-// Cuts CSV text into records, skipping blank lines; a fault fails in the table `name`.
+constexpr const char* kNulByte = "a NUL byte: the table is not text";
+
+// Cuts CSV text into records, skipping blank lines; a fault (a NUL byte among them) fails in
+// the table `name`.
 class RecordReader {
 public:
     RecordReader(std::istream& in, const std::string& name) : bytes_(in), name_(name) {}
@@ -204,6 +201,7 @@ void RecordReader::readQuoted(std::string& text, std::size_t column) {
     for (;;) {
         const int c = bytes_.get();
         if (c == ChunkReader::kEnd) tableFault(name_, opened, column, "the quote opened here is not closed");
+        if (c == '\0') tableFault(name_, line_, column, kNulByte);
         if (c == '"' && bytes_.peek() != '"') return;
         if (c == '"') bytes_.get();
         text.push_back(static_cast<char>(c));
@@ -218,6 +216,7 @@ RecordReader::End RecordReader::endOfField(std::size_t column) {
     const int c = bytes_.get();
     if (c == ChunkReader::kEnd) return End::File;
     if (c == ',') return End::Comma;
+    if (c == '\0') tableFault(name_, line_, column, kNulByte);
     if (c == '\n' || c == '\r') {
         if (c == '\r' && bytes_.peek() == '\n') bytes_.get();
         ++line_;

@@ -1,8 +1,5 @@
 #include "input/Statements.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -12,6 +9,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "input/TextFile.h"
 #include "text/Failure.h"
 #include "text/strings.h"
 
@@ -31,27 +29,8 @@ void StatementPlace::inputError(const std::string& what, const std::string& item
 
 namespace {
 
-// Why the file at `path` cannot be read as text: "" for a regular file (after symbolic links)
-// that memory can hold, else the reason. Nothing is opened, so a FIFO cannot block the run.
-std::string unreadableReason(const std::string& path, std::size_t& size) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return "cannot be opened";
-    if (S_ISDIR(info.st_mode)) return "is a directory, not a regular file";
-    if (S_ISFIFO(info.st_mode)) return "is a FIFO, not a regular file";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "is a device, not a regular file";
-    if (!S_ISREG(info.st_mode)) return "is not a regular file";
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    const auto bytes = static_cast<unsigned long long>(info.st_size);
-    if (pages > 0 && pageSize > 0 && bytes / static_cast<unsigned long long>(pageSize) >= static_cast<unsigned long long>(pages)) {
-        return "has " + std::to_string(bytes) + " bytes, more than the memory of this machine";
-    }
-    size = static_cast<std::size_t>(bytes);
-    return "";
-}
-
-// Reads the whole file; a regular file only, and one that fits in memory. A failure is
-// located in the file `shown`.
+// Reads the whole file; a regular file only, one that fits in memory and holds no NUL byte.
+// A failure is located in the file `shown`, a NUL byte at its line of the file itself.
 std::string readAll(const std::string& path, const std::string& shown) {
     const StatementPlace wholeFile{shown, 0, "", false};
     std::size_t size = 0;
@@ -66,9 +45,12 @@ std::string readAll(const std::string& path, const std::string& shown) {
     std::string text;
     // Not a failure caught: the allocator's own exceptions become the reader's message.
     try {
-        text.reserve(size);
-        char chunk[1 << 16];
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (const std::size_t nul = appendUntilNul(in, text, size)) {
+            StatementPlace{path, nul, "", false}.fail(
+                Failure("Problem reading file: " + path + "\n  Line " + std::to_string(nul) + " holds a NUL byte.\n\n",
+                        Channel::out, path)
+                    .because("the line holds a NUL byte"));
+        }
     } catch (const std::bad_alloc&) {
         wholeFile.fail(Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path));
     } catch (const std::length_error&) {

@@ -38,7 +38,8 @@ struct StatementPlace {
 // "Problem opening file: <path>"; one that is not a regular file (after symbolic links:
 // a directory, a FIFO, a device) or larger than memory fails with "Problem reading file:
 // <path>" and the reason, without being opened. Those failures are located in the file
-// `shown` (the file itself, or the folder of a group).
+// `shown` (the file itself, or the folder of a group). A NUL byte fails the same way, at its
+// line of the file, found before the rest of the file is read.
 std::vector<Statement> readStatements(const std::string& path, const std::vector<std::string>& keys = {},
                                       const std::string& shown = {});
 

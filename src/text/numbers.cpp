@@ -28,14 +28,13 @@ bool wholeInt(const std::string& text, int& value) {
 }
 
 bool readDouble(const char* first, const char* last, double& value) {
-    // Both conversions round correctly, so where the fast one reads everything up to
-    // `last` they agree; anything else (a sign "+", blanks, hexadecimal, a value out of
-    // range, a shorter reading) is left to the standard conversion.
-    const std::from_chars_result fast = std::from_chars(first, last, value);
-    if (fast.ec == std::errc() && fast.ptr == last) return true;
-    char* end = nullptr;
-    value = std::strtod(first, &end);
-    return end == last;
+    // A "+" may open a number (not a second sign: "+-2" stays unread). The rest is what
+    // the standard conversion from characters reads: decimal or scientific notation, no
+    // hexadecimal, and a value out of range either way (1e999, 1e-400) not read at all, so
+    // a number written non-zero is never read as 0.
+    if (last - first > 1 && *first == '+' && first[1] != '-' && first[1] != '+') ++first;
+    const std::from_chars_result read = std::from_chars(first, last, value);
+    return read.ec == std::errc() && read.ptr == last;
 }
 
 namespace {
@@ -73,17 +72,13 @@ bool readShortDecimal(std::string_view text, double& value) {
 
 bool readDouble(std::string_view text, double& value) {
     if (readShortDecimal(text, value)) return true;
-    const char* last = text.data() + text.size();
-    const std::from_chars_result fast = std::from_chars(text.data(), last, value);
-    if (fast.ec == std::errc() && fast.ptr == last) return true;
-    const std::string copy(text);
-    return readDouble(copy.c_str(), copy.c_str() + copy.size(), value);
+    return readDouble(text.data(), text.data() + text.size(), value);
 }
 
-bool wholeDouble(const std::string& text, double& value) {
+bool wholeDouble(std::string_view text, double& value) {
     if (text.empty()) return false;
     double v = 0;
-    if (!readDouble(text.c_str(), text.c_str() + text.size(), v) || !std::isfinite(v)) return false;
+    if (!readDouble(text, v) || !std::isfinite(v)) return false;
     value = v;
     return true;
 }
@@ -105,16 +100,15 @@ bool isWholeDouble(std::string_view text) {
     // Up to 300 digits a plain decimal is finite, so it reads whole.
     if (isPlainDecimal(text)) return true;
     double value = 0;
-    return wholeDouble(std::string(text), value);
+    return wholeDouble(text, value);
 }
 
-bool wholeFloat(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    const char* start = text.c_str();
-    char* end = nullptr;
-    float v = std::strtof(start, &end);
-    if (end != start + text.size() || !std::isfinite(v)) return false;
-    value = static_cast<double>(v);
+bool wholeFloat(std::string_view text, double& value) {
+    double read = 0;
+    if (!wholeDouble(text, read)) return false;
+    const auto single = static_cast<float>(read);
+    if (!std::isfinite(single) || (single == 0 && read != 0)) return false;
+    value = static_cast<double>(single);
     return true;
 }
 

@@ -226,7 +226,7 @@ TEST(HierarchyWeights, PositionsOfWeightsAndNormsAreChecked) {
     parts.initialWeights = {{"11", 1}};
     EXPECT_FAILS_WITH(Hierarchy::built("h.txt", parts), "\n   Input error! Position = 11\n");
     EXPECT_EQ(loadFailure("weight: {1.1:1};\nflownorm: {21:2};\n"), "\n   Input error! Position = 21\n");
-    const TempFile file(threeLevelFile("weight: {1.1:1};\nflownorm: {2.1:2, 9.9:0, 2.2:-1};\n"));
+    const TempFile file(threeLevelFile("weight: {1.1:1};\nflownorm: {2.1:2, 9.9:0, 2.2:0};\n"));
     Hierarchy h(file.path());
     h.load();
     EXPECT_EQ(h.flowNorm(1), 2);

@@ -61,14 +61,16 @@ TEST(SectionLoaders, StoreEverySectionOfTheCarFile) {
     EXPECT_EQ(r.sectionLine("members"), 0u);
 }
 
-TEST(SectionLoaders, RepeatedSectionsAddOrReplace) {
+// The statements of a list add to the ones before them (a repeated statement of any other
+// key, or a repeated entry, is refused: see SectionFailures).
+TEST(SectionLoaders, RepeatedListSectionsAdd) {
     const HierarchyFile r = loaded(
-        "name:{A};name:{B};base:{2};base:{1.5};"
+        "name:{B};base:{1.5};"
         "levels:{L1,L2};levels:{L3};"
         "structure:{L2:{x},L1:{g}};structure:{L1:{h},L2:{y}};"
         "children:{1.1:{2.1}};flownorm:{1.1:3};children:{1.1:{2.2},2.1:{3.1}};"
-        "weight:{1.1:0.1,2.1:1};weight:{2.1:4};"
-        "aggregation:{{average}};aggregation:{sum};htype:{Dual};");
+        "weight:{1.1:0.1};weight:{2.1:4};"
+        "aggregation:{sum};htype:{Dual};");
     EXPECT_EQ(r.name(), "B");
     EXPECT_EQ(r.base(), "1.5");
     EXPECT_EQ(r.levels(), (std::vector<std::string>{"L1", "L2", "L3"}));
@@ -199,6 +201,14 @@ TEST(SectionFailures, LocatedAtTheirItemAndAlikeInCheck) {
         {"parent added after the preferences",
          parents + "preferences:{1.1:{(2.1,2.2):1}};\nchildren:{2.1:{2.2}};\naggregation:{sum};", 0, ""},
         {"no aggregation", parents + "preferences:{1.1:{(2.1,2.2):1}};", 0, ""},
+        // Input read other than it says: refused, not replaced or taken as something else.
+        {"a statement that replaces, given twice", "base:{2};\nname:{X};\nbase:{10};\naggregation:{sum};", 3, "base"},
+        {"a weight given twice", parents + "weight:{1.1:1};\nweight:{\n1.1:2};\naggregation:{sum};", 7, "weight"},
+        {"a flow norm given twice", parents + "flownorm:{1.1:1,\n1.1:2};\naggregation:{sum};", 6, "flownorm"},
+        {"a negative flow norm", parents + "flownorm:{1.1:-1};\naggregation:{sum};", 5, "flownorm"},
+        {"a weight out of range", parents + "weight:{1.1:1e-400};\naggregation:{sum};", 5, "weight"},
+        {"a hexadecimal intensity", parents + "preferences:{1.1:{(2.1,2.2):0x10}};\naggregation:{sum};", 5,
+         "preferences"},
     };
     for (const Case& c : cases) {
         TempFile file(c.file);

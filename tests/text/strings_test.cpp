@@ -116,12 +116,28 @@ TEST(Numbers, WholeDoubleAcceptsOnlyCompleteFiniteNumbers) {
 // The fast reading must give the standard conversion's value and end, bit for bit: random
 // decimals of many lengths and exponents, and the forms only the standard one reads; read
 // from a view, the same.
-TEST(Numbers, ReadDoubleMatchesTheStandardConversion) {
+// Whether the mantissa of a decimal text (before any "e") has a digit other than 0.
+static bool writtenNonZero(const std::string& t) {
+    const std::string mantissa = t.substr(0, t.find_first_of("eE"));
+    return mantissa.find_first_of("123456789") != std::string::npos;
+}
+
+// readDouble reads what the standard conversion reads whole, except the notations no reader
+// takes (blanks, hexadecimal, a second sign) and a value out of range either way, which is
+// not read, so that a number written non-zero is never read as 0.
+TEST(Numbers, ReadDoubleReadsDecimalNumbersAsTheStandardConversion) {
     std::mt19937 rng(3);
-    std::vector<std::string> texts = {"+2", " 7", "0x1p3", "0x", "1e-400", "4e-320", "1e400", "-0", ".5",
-                                      "5.", "1.5e", "inf", "-infinity", "nan", "", "abc", "2.5:3",
+    const std::vector<std::string> refused = {" 7", "0x1p3", "0x", "+-2", "++2", "1e-400", "1e400", "-1e999",
+                                              "1.5e", "", "abc", "2.5:3", "-", "1..2", "1,5"};
+    for (const std::string& t : refused) {
+        double value = 0;
+        EXPECT_FALSE(readDouble(t.c_str(), t.c_str() + t.size(), value)) << t;
+        EXPECT_FALSE(readDouble(std::string_view(t), value)) << t;
+        EXPECT_FALSE(wholeDouble(t, value)) << t;
+    }
+    std::vector<std::string> texts = {"+2", "4e-320", "-0", ".5", "5.", "inf", "-infinity", "nan",
                                       // around the short decimals read by one division
-                                      "-0.0", "000.5", "-", "-.5", "1..2", "999999999999999", "9999999999999999",
+                                      "-0.0", "000.5", "-.5", "999999999999999", "9999999999999999",
                                       "0.000000000000001", "0.0000000000000001", "9007199254740993", "0.1", "-0.3"};
     for (int k = 0; k < 20000; ++k) {
         std::string t = rng() % 4 == 0 ? "-" : "";
@@ -134,15 +150,19 @@ TEST(Numbers, ReadDoubleMatchesTheStandardConversion) {
     for (const std::string& t : texts) {
         char* end = nullptr;
         const double expected = std::strtod(t.c_str(), &end);
+        ASSERT_EQ(end, t.c_str() + t.size()) << t;
+        const bool special = t.find_first_of("in") != std::string::npos;
+        const bool inRange = special || (std::isfinite(expected) && (expected != 0 || !writtenNonZero(t)));
         double value = 0;
         const bool whole = readDouble(t.c_str(), t.c_str() + t.size(), value);
-        EXPECT_EQ(whole, end == t.c_str() + t.size()) << t;
+        EXPECT_EQ(whole, inRange) << t;
+        if (!whole) continue;
         EXPECT_EQ(std::memcmp(&value, &expected, sizeof value) == 0 || (value != value && expected != expected), true)
             << t;
         // The same text as a view into a longer one: the digit after it is not read.
         const std::string longer = t + "9";
         double viewed = 0;
-        EXPECT_EQ(readDouble(std::string_view(longer.data(), t.size()), viewed), whole) << t;
+        EXPECT_TRUE(readDouble(std::string_view(longer.data(), t.size()), viewed)) << t;
         EXPECT_EQ(std::memcmp(&viewed, &value, sizeof value) == 0 || (viewed != viewed && value != value), true) << t;
     }
 }
@@ -170,6 +190,8 @@ TEST(Numbers, WholeFloatReadsInSinglePrecision) {
     ASSERT_TRUE(wholeFloat("0.1", v));
     EXPECT_EQ(v, static_cast<double>(0.1f));
     EXPECT_FALSE(wholeFloat("1e39", v));
+    EXPECT_FALSE(wholeFloat("1e-50", v));
+    EXPECT_FALSE(wholeFloat("0x10", v));
     EXPECT_FALSE(wholeFloat("1/3", v));
 }
 
