@@ -15,8 +15,8 @@ std::string noFlowMessage(const Hierarchy& h, const std::string& criterion) {
 
 // The criterion's restricted hierarchy solved; its last-level flow is the criterion's
 // judgement of the alternatives. With --diagnose, `part` receives the judgements behind it.
-std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& criterion, CriteriaResult& result,
-                                    JoinedPart& part) {
+std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const SolveSettings& settings, const std::string& criterion,
+                                    CriteriaResult& result, JoinedPart& part) {
     std::shared_ptr<Hierarchy> restricted = Hierarchy::restrictedTo(h, criterion);
     if (restricted->lastLevel() != h.lastLevel()) {
         // Its flow would lie on another level than the alternatives, or be missing.
@@ -25,9 +25,9 @@ std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& crite
     }
     restricted->normalizeInitialWeights();
     std::vector<LevelResult> levels;
-    restricted->solveLevels(levels);
+    restricted->solveLevels(settings, levels);
     if (!restricted->lastLevelFlow()) throw Failure(noFlowMessage(h, criterion));
-    if (h.diagnose().enabled) {
+    if (settings.diagnose.enabled) {
         result.criterionLevels[criterion] = std::move(levels);
         part.sources = restricted->levelSources(restricted->lastLevel());
         part.method = restricted->lastLevelFlow()->aggregation();
@@ -37,10 +37,11 @@ std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const std::string& crite
 
 }  // namespace
 
-void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
+void solveByCriteria(Hierarchy& h, const SolveSettings& settings, CriteriaResult& result) {
+    const std::string& aggregation = settings.aggregationOf(h.aggregation());
     h.normalizeInitialWeights();
     auto flow = std::make_shared<Flow>(h.name());
-    flow->setAggregation(h.aggregation());
+    flow->setAggregation(aggregation);
     const std::vector<std::string> alternatives = h.levelNodePositions(h.lastLevel());
     auto joined = std::make_shared<Edgelist>(h.name());
     joined->setVertexNames(alternatives);
@@ -50,8 +51,8 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     for (const auto& [criterion, weight] : weights) {
         if (!(weight > 0)) continue;
         JoinedPart& part = parts.emplace_back(JoinedPart{criterion, {}, {}, weight, ""});
-        if (h.diagnose().enabled) part.names = alternatives;
-        std::shared_ptr<Flow> judged = criterionFlow(h, criterion, result, part);
+        if (settings.diagnose.enabled) part.names = alternatives;
+        std::shared_ptr<Flow> judged = criterionFlow(h, settings, criterion, result, part);
         if (weight != 1) judged->multiply(weight);
         judged->setVertexNames(alternatives);
         joined->join(*judged);
@@ -59,12 +60,12 @@ void solveByCriteria(Hierarchy& h, CriteriaResult& result) {
     flow->loadEdges(*joined);
     flow->makeFlow();
     flow->solve();
-    flow->setAggregation(h.aggregation());
+    flow->setAggregation(aggregation);
     result.criteriaWeights = weights;
     result.flowNorms = h.flowNormsByPosition();
     result.joined = takeResult(*flow);
-    if (h.uncertainty().enabled) estimateUncertainty(*flow, *result.joined, h.uncertainty());
-    if (!h.diagnose().enabled) return;
-    diagnoseFlow(*flow, *result.joined, h.diagnose().worst, joinSources(parts, alternatives, flow->aggregation()),
+    if (settings.uncertainty.enabled) estimateUncertainty(*flow, *result.joined, settings.uncertainty);
+    if (!settings.diagnose.enabled) return;
+    diagnoseFlow(*flow, *result.joined, settings.diagnose.worst, joinSources(parts, alternatives, flow->aggregation()),
                  h.levelNodeNames(h.lastLevel()));
 }

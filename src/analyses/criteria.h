@@ -6,5 +6,6 @@
 #include "hierarchy/Hierarchy.h"
 #include "hierarchy/RunResult.h"
 
-// Solves `h` by criteria into `result` (`h`'s first-level weights are normalised first).
-void solveByCriteria(Hierarchy& h, CriteriaResult& result);
+// Solves `h` by criteria into `result` (`h`'s first-level weights are normalised first),
+// every criterion's restriction and the joined flow with `settings`.
+void solveByCriteria(Hierarchy& h, const SolveSettings& settings, CriteriaResult& result);

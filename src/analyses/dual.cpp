@@ -38,7 +38,7 @@ std::map<int, double> remapWeights(const Hierarchy& h, const std::map<int, doubl
 
 }  // namespace
 
-void solveDual(Hierarchy& h, DualResult& result) {
+void solveDual(Hierarchy& h, const SolveSettings& settings, DualResult& result) {
     if (h.levels().size() < 2) {
         throw Failure("\n  Input error! A dual hierarchy needs at least two levels: '" + h.name() + "' has one.\n");
     }
@@ -47,7 +47,7 @@ void solveDual(Hierarchy& h, DualResult& result) {
     const int settled = iterateToFixedPoint(maxFixedPointSteps, [&](int) {
         h.normalizeInitialWeights();
         result.levels.clear();
-        h.solveLevels(result.levels);
+        h.solveLevels(settings, result.levels);
         std::map<int, double> remapped = remapWeights(h, h.lastLevelWeights());
         const double distance = fixedPointDistance(h.firstLevelWeights(), remapped);
         h.resetInitialWeights(remapped);

@@ -6,5 +6,6 @@
 #include "hierarchy/RunResult.h"
 
 // Solves `h` to its fixed point, each step entered into `result`; fails when the last level
-// does not repeat the first or no fixed point is reached within maxFixedPointSteps.
-void solveDual(Hierarchy& h, DualResult& result);
+// does not repeat the first or no fixed point is reached within maxFixedPointSteps. Each
+// step solves the levels with `settings`.
+void solveDual(Hierarchy& h, const SolveSettings& settings, DualResult& result);

@@ -109,9 +109,11 @@ std::map<std::string, double> normalizedMemberWeights(const GroupInfo& group) {
 // members solved and their flows joined.
 class GroupSolver {
 public:
-    GroupSolver(const std::string& override, GroupResult& result, const DiagnoseOptions& diagnose,
-                const UncertaintyOptions& uncertainty)
-        : override_(override), result_(result), diagnose_(diagnose), uncertainty_(uncertainty) {}
+    // `override`: the command line's aggregation method, "undef" for none.
+    GroupSolver(const std::string& override, GroupResult& result, const SolveSettings& settings)
+        : override_(override), result_(result), memberSettings_(settings) {
+        memberSettings_.aggregation = override_ != "undef" ? override_ : "";
+    }
 
     std::shared_ptr<Flow> aggregate(const GroupInfo& group);
     // The group's flow diagnosed and the members' agreement with it (with --diagnose).
@@ -128,8 +130,8 @@ private:
 
     std::string override_;
     GroupResult& result_;
-    DiagnoseOptions diagnose_;
-    UncertaintyOptions uncertainty_;
+    // The run's settings, with the override (if any) as the members' method.
+    SolveSettings memberSettings_;
     std::map<std::string, std::shared_ptr<const Hierarchy>> cache_;
     std::vector<std::pair<std::string, std::shared_ptr<Flow>>> memberFlows_;  // of the latest aggregation
     std::vector<JoinedPart> memberJudgements_;  // of the latest aggregation, with --diagnose
@@ -195,14 +197,11 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
                                               const GroupInfo& group) {
     Hierarchy m = member(file);  // a copy, to be changed and solved
     const double weight = weightOf(weights, m.name());
-    if (override_ != "undef") m.setAggregation(override_);
-    result_.memberMethods.push_back(m.name() + ":" + m.aggregation());
+    result_.memberMethods.push_back(m.name() + ":" + memberSettings_.aggregationOf(m.aggregation()));
     if (group.gtype() == "dual") dropSelfJudgements(m);
-    m.setDiagnose(diagnose_);
-    m.setUncertainty(uncertainty_);
     m.normalizeInitialWeights();
     std::vector<LevelResult> levels;
-    m.solveLevels(levels);
+    m.solveLevels(memberSettings_, levels);
     std::shared_ptr<Flow> flow = m.lastLevelFlow();
     if (!flow || levels.empty() || !levels.back().flow) {
         throw Failure("\n  Input error! The hierarchy of member '" + m.name() + "' gives no flow on alternatives.\n");
@@ -211,7 +210,7 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     flow->rename(m.name());
     flow->setVertexNames(m.levelNodeNames(m.lastLevel()));
     if (weight != 1) flow->multiply(weight);
-    if (diagnose_.enabled) {
+    if (memberSettings_.diagnose.enabled) {
         memberFlows_.emplace_back(m.name(), flow);
         memberJudgements_.push_back({m.name(), m.levelSources(m.lastLevel()), flow->vertexNames(), weight, flow->aggregation()});
     }
@@ -269,8 +268,8 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
 }
 
 void GroupSolver::diagnoseGroup(const Flow& flow) const {
-    if (!diagnose_.enabled || !result_.joined) return;
-    diagnoseFlow(flow, *result_.joined, diagnose_.worst,
+    if (!memberSettings_.diagnose.enabled || !result_.joined) return;
+    diagnoseFlow(flow, *result_.joined, memberSettings_.diagnose.worst,
                  joinSources(memberJudgements_, flow.vertexNames(), flow.aggregation()));
     std::map<std::string, double> potentials;
     for (const ComponentResult& c : result_.joined->components) potentials.insert(c.potentials.begin(), c.potentials.end());
@@ -308,9 +307,9 @@ void loadGroup(GroupInfo& info, RunResult& run) {
     run.group.initialWeights = info.weights();
 }
 
-void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result,
-                const DiagnoseOptions& diagnose, const UncertaintyOptions& uncertainty) {
-    GroupSolver solver(override.empty() ? "undef" : override, result, diagnose, uncertainty);
+void solveGroup(const GroupInfo& info, const SolveSettings& settings, GroupResult& result) {
+    const UncertaintyOptions& uncertainty = settings.uncertainty;
+    GroupSolver solver(settings.aggregation.empty() ? "undef" : settings.aggregation, result, settings);
     if (info.method() != "iterate") {
         std::shared_ptr<Flow> flow = solver.aggregate(info);
         result.joined = takeResult(*flow);

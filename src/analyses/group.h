@@ -4,11 +4,10 @@
 // weights until they settle.
 #pragma once
 
-#include "flow/FlowDiagnose.h"
-#include "flow/FlowUncertainty.h"
 #include <string>
 
 #include "hierarchy/RunResult.h"
+#include "hierarchy/SolveSettings.h"
 #include "input/GroupInfo.h"
 
 class Hierarchy;
@@ -20,10 +19,10 @@ void dropSelfJudgements(Hierarchy& member);
 // Reads the group folder's group.info into `info` and enters its name and kind into `run`.
 void loadGroup(GroupInfo& info, RunResult& run);
 
-// Solves the group into `result`. `override` is the aggregation method given on the command
-// line ("" or "undef": each member's own, and the group's from group.info).
-// With `diagnose` enabled, every member's levels and the group's flow are diagnosed, and each
-// member's agreement with the group is entered, farthest first. With `uncertainty` enabled,
-// every member's levels and the group's flow get their intervals.
-void solveGroup(const GroupInfo& info, const std::string& override, GroupResult& result,
-                const DiagnoseOptions& diagnose = {}, const UncertaintyOptions& uncertainty = {});
+// Solves the group into `result`. `settings.aggregation` is the aggregation method given on
+// the command line ("" or "undef": each member's own, and the group's from group.info).
+// With `settings.diagnose` enabled, every member's levels and the group's flow are diagnosed,
+// and each member's agreement with the group is entered, farthest first. With
+// `settings.uncertainty` enabled, every member's levels and the group's flow get their
+// intervals.
+void solveGroup(const GroupInfo& info, const SolveSettings& settings, GroupResult& result);

@@ -148,9 +148,10 @@ Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const Hierar
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result, const PairsAnalyses& analyses) {
     Hierarchy h = pairsHierarchy(result.file, table, options);
     table = PairsTable();
-    h.setLastLevelTables(false);
-    h.setDiagnose(analyses.diagnose);
-    h.setUncertainty(analyses.uncertainty);
+    SolveSettings settings;
+    settings.diagnose = analyses.diagnose;
+    settings.uncertainty = analyses.uncertainty;
+    settings.lastLevelTables = false;
     if (analyses.sensitivity) checkSensitivityTarget(h, analyses.sensitivityParent);
     result.model = Model::topDown;
     result.name = h.name();
@@ -160,10 +161,10 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     for (int level : h.levels()) result.levelNames[static_cast<std::size_t>(level)] = h.levelNodeNames(level);
     result.labelByName = true;
     result.started = true;
-    solveTopDown(h, result.topDown);
-    if (h.diagnose().enabled) nameDiagnostics(h, result.topDown);
+    solveTopDown(h, settings, result.topDown);
+    if (settings.diagnose.enabled) nameDiagnostics(h, result.topDown);
     if (analyses.sensitivity) {
-        analyseSensitivity(h, Model::topDown, "", analyses.sensitivityParent, kReportedSwaps, result.sensitivity);
+        analyseSensitivity(h, settings, Model::topDown, "", analyses.sensitivityParent, kReportedSwaps, result.sensitivity);
         nameSensitivity(result.sensitivity);
     }
     result.aggregation = h.aggregation();

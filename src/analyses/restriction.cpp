@@ -2,8 +2,8 @@
 
 #include "text/Failure.h"
 
-void solveRestriction(const Hierarchy& h, const std::string& root, TopDownResult& result,
-                      std::vector<std::string>* warnings) {
+void solveRestriction(const Hierarchy& h, const SolveSettings& settings, const std::string& root,
+                      TopDownResult& result, std::vector<std::string>* warnings) {
     result.root = root;
     const int node = h.nodeIndex(root);
     if (h.childLinks().count(node) == 0) {
@@ -14,5 +14,5 @@ void solveRestriction(const Hierarchy& h, const std::string& root, TopDownResult
     std::vector<std::string> leftOut;
     std::shared_ptr<Hierarchy> restricted = Hierarchy::restrictedTo(h, root, &leftOut);
     if (warnings) warnings->insert(warnings->end(), leftOut.begin(), leftOut.end());
-    solveTopDown(*restricted, result);
+    solveTopDown(*restricted, settings, result);
 }

@@ -12,5 +12,6 @@
 // The restriction's top-down solution (arcs outside it left out, with warnings appended to
 // `warnings` when given), entered into `result` as it goes; fails for a root without
 // children.
-void solveRestriction(const Hierarchy& h, const std::string& root, TopDownResult& result,
-                      std::vector<std::string>* warnings = nullptr);
+// `settings` as solveTopDown takes them.
+void solveRestriction(const Hierarchy& h, const SolveSettings& settings, const std::string& root,
+                      TopDownResult& result, std::vector<std::string>* warnings = nullptr);

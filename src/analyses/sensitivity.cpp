@@ -109,11 +109,12 @@ void noteSolve(const std::optional<SolveOutcome>& outcome, std::optional<SolveOu
     if (outcome) solve = solve ? worseOf(*solve, *outcome) : *outcome;
 }
 
-void hierarchySweeps(const Hierarchy& h, const std::string& target, std::size_t limit, SensitivityResult& result) {
+void hierarchySweeps(const Hierarchy& h, const std::string& aggregation, const std::string& target, std::size_t limit,
+                     SensitivityResult& result) {
     const std::vector<int> parents = sweptParents(h, target, result.deeperParents);
     if (result.deeperParents > 0) result.sweptLevels = kSweptLevels;
     if (parents.empty()) return;
-    const HierarchyModel model = buildModel(h);
+    const HierarchyModel model = buildModel(h, aggregation);
     for (const LevelModel& level : model.levels) noteSolve(level.basis.outcome, result.solve);
     for (const std::string& position : model.levels.back().names) result.alternatives[position] = h.positionName(position);
     for (int parent : parents) addParent(parentSweeps(h, model, parent, limit), result);
@@ -148,7 +149,7 @@ ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::v
 
 Arcs flowArcs(const Flow& flow) { return flow.arcs(); }
 
-void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& result) {
+void criteriaSweeps(const Hierarchy& h, const SolveSettings& settings, std::size_t limit, SensitivityResult& result) {
     std::vector<Arcs> sources;
     std::vector<double> weights;
     std::vector<std::string> labels;
@@ -157,7 +158,7 @@ void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& re
         std::shared_ptr<Hierarchy> restricted = Hierarchy::restrictedTo(h, criterion);
         restricted->normalizeInitialWeights();
         std::vector<LevelResult> levels;
-        restricted->solveLevels(levels);
+        restricted->solveLevels(settings, levels);
         sources.push_back(flowArcs(*restricted->lastLevelFlow()));
         weights.push_back(weight);
         labels.push_back(criterion);
@@ -166,7 +167,8 @@ void criteriaSweeps(const Hierarchy& h, std::size_t limit, SensitivityResult& re
     for (const std::string& position : names) result.alternatives[position] = h.positionName(position);
     std::vector<std::string> childNames;
     for (const std::string& label : labels) childNames.push_back(h.positionName(label));
-    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, childNames, h.aggregation(), limit, result.solve);
+    ParentSensitivity parent = flatSweeps(names, sources, weights, labels, childNames, settings.aggregationOf(h.aggregation()),
+                                        limit, result.solve);
     parent.name = "criteria";
     addParent(std::move(parent), result);
 }
@@ -177,17 +179,18 @@ void checkSensitivityTarget(const Hierarchy& h, const std::string& target) {
     if (!target.empty() && sweptTarget(h, target) < 0) throw noSweptTarget(target).ofOption();
 }
 
-void analyseSensitivity(const Hierarchy& h, Model model, const std::string& root, const std::string& target,
-                        std::size_t limit, SensitivityResult& result) {
+void analyseSensitivity(const Hierarchy& h, const SolveSettings& settings, Model model, const std::string& root,
+                        const std::string& target, std::size_t limit, SensitivityResult& result) {
+    const std::string& aggregation = settings.aggregationOf(h.aggregation());
     result.requested = true;
     result.target = target;
     result.swapLimit = limit;
     if (model == Model::topDown) {
-        hierarchySweeps(h, target, limit, result);
+        hierarchySweeps(h, aggregation, target, limit, result);
     } else if (model == Model::restriction) {
-        hierarchySweeps(*Hierarchy::restrictedTo(h, root), target, limit, result);
+        hierarchySweeps(*Hierarchy::restrictedTo(h, root), aggregation, target, limit, result);
     } else if (model == Model::criteria) {
-        criteriaSweeps(h, limit, result);
+        criteriaSweeps(h, settings, limit, result);
     } else {
         throw Failure("\n  Input error! --sensitivity is not available for the dual model.\n", Channel::err);
     }
@@ -203,17 +206,18 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
     std::vector<std::string> labels;
     std::vector<std::string> names;
     const std::map<std::string, double>& current = group.memberWeights.back();
+    SolveSettings memberSettings;
+    if (!override.empty() && override != "undef") memberSettings.aggregation = override;
     for (const auto& path : info.files(".txt")) {
         Hierarchy m(path.string());
         m.load();
         auto weight = current.find(m.name());
         if (std::find(info.members().begin(), info.members().end(), m.name()) == info.members().end()) continue;
         if (weight == current.end() || !(weight->second > 0)) continue;
-        if (!override.empty() && override != "undef") m.setAggregation(override);
         if (info.gtype() == "dual") dropSelfJudgements(m);
         m.normalizeInitialWeights();
         std::vector<LevelResult> levels;
-        m.solveLevels(levels);
+        m.solveLevels(memberSettings, levels);
         if (names.empty()) names = m.levelNodeNames(m.lastLevel());
         sources.push_back(flowArcs(*m.lastLevelFlow()));
         weights.push_back(weight->second);

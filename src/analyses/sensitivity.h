@@ -28,9 +28,10 @@ void checkSensitivityTarget(const Hierarchy& h, const std::string& target);
 
 // The sweeps of a solved hierarchy (first level normalised) into `result`: of its parents
 // (`model` topDown), of the restriction at `root` (restriction), or of the criteria's
-// weights (criteria). `limit` swaps are kept per child and side (0: all).
-void analyseSensitivity(const Hierarchy& h, Model model, const std::string& root, const std::string& target,
-                        std::size_t limit, SensitivityResult& result);
+// weights (criteria). `limit` swaps are kept per child and side (0: all). `settings` are the
+// run's: their aggregation method, and how the criteria's restrictions are solved.
+void analyseSensitivity(const Hierarchy& h, const SolveSettings& settings, Model model, const std::string& root,
+                        const std::string& target, std::size_t limit, SensitivityResult& result);
 
 // The sweeps of the members' weights of a group (the last aggregation's weights).
 void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, const GroupResult& group,

@@ -13,7 +13,7 @@ Arcs parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
 
 // A level's vertices (those of its parents' edge lists, as the level flow has them), its
 // parents with judgements, and its basis.
-LevelModel levelModel(const Hierarchy& h, int level) {
+LevelModel levelModel(const Hierarchy& h, int level, const std::string& aggregation) {
     LevelModel m;
     m.level = level;
     std::vector<Arcs> sources;
@@ -26,13 +26,13 @@ LevelModel levelModel(const Hierarchy& h, int level) {
     }
     if (m.names.empty()) m.names = h.levelNodePositions(level);
     for (const std::string& name : m.names) m.nodes.push_back(h.positionIndex(name));
-    m.basis = levelBasis(static_cast<int>(m.names.size()), sources, h.aggregation());
+    m.basis = levelBasis(static_cast<int>(m.names.size()), sources, aggregation);
     return m;
 }
 
 }  // namespace
 
-HierarchyModel buildModel(const Hierarchy& h) {
+HierarchyModel buildModel(const Hierarchy& h, const std::string& aggregation) {
     HierarchyModel model;
     model.base = h.base();
     model.weight.assign(h.nodeCount(), 0.0);
@@ -41,7 +41,7 @@ HierarchyModel buildModel(const Hierarchy& h) {
     for (const auto& [node, w] : h.firstLevelWeights()) model.weight[node] = w;
     for (int level : h.levels()) {
         if (level == h.firstLevel()) continue;
-        LevelModel m = levelModel(h, level);
+        LevelModel m = levelModel(h, level, aggregation);
         Eigen::VectorXd w(static_cast<Eigen::Index>(m.sources.size()));
         for (std::size_t j = 0; j < m.sources.size(); ++j) w(static_cast<Eigen::Index>(j)) = model.weight[m.sources[j]];
         m.x = m.basis.potentials * w;

@@ -26,7 +26,8 @@ struct HierarchyModel {
     double base = 2;
 };
 
-HierarchyModel buildModel(const Hierarchy& h);
+// The model of `h`'s levels, each level's basis aggregated by `aggregation`.
+HierarchyModel buildModel(const Hierarchy& h, const std::string& aggregation);
 
 // One parent's children and what the sweep of one of them changes.
 struct ParentSweep {

@@ -72,7 +72,8 @@ Model analysisOf(const std::string& type, const Options& options) {
 }
 
 // The restriction to -r's root (a position or a node's name) solved into `result`.
-void solveRestrictionOf(const Hierarchy& h, const Options& options, RunResult& result) {
+void solveRestrictionOf(const Hierarchy& h, const SolveSettings& settings, const Options& options,
+                        RunResult& result) {
     result.topDown.root = options.root;
     const std::string root = rootPosition(h, options.root);
     result.topDown.root = root;
@@ -82,24 +83,34 @@ void solveRestrictionOf(const Hierarchy& h, const Options& options, RunResult& r
         failure.because("-r " + options.root + ": " + firstLineOf(failure.message())).ofOption();
         throw;
     }
-    solveRestriction(h, root, result.topDown, &result.warnings);
+    solveRestriction(h, settings, root, result.topDown, &result.warnings);
+}
+
+// The settings of a hierarchy's solves. The plain top-down run keeps no last-level tables:
+// it reports the last level's flow alone.
+SolveSettings solveSettings(const Options& options, Model model) {
+    SolveSettings settings;
+    settings.aggregation = options.method;
+    settings.diagnose = options.diagnose;
+    settings.uncertainty = options.uncertainty;
+    settings.lastLevelTables = model != Model::topDown;
+    return settings;
 }
 
 // The analysis `result.model` of a loaded hierarchy solved into `result`.
-void solveModel(Hierarchy& h, const Options& options, RunResult& result) {
+void solveModel(Hierarchy& h, const SolveSettings& settings, const Options& options, RunResult& result) {
     switch (result.model) {
     case Model::topDown:
-        h.setLastLevelTables(false);
-        solveTopDown(h, result.topDown);
+        solveTopDown(h, settings, result.topDown);
         break;
     case Model::restriction:
-        solveRestrictionOf(h, options, result);
+        solveRestrictionOf(h, settings, options, result);
         break;
     case Model::criteria:
-        solveByCriteria(h, result.criteria);
+        solveByCriteria(h, settings, result.criteria);
         break;
     case Model::dual:
-        solveDual(h, result.dual);
+        solveDual(h, settings, result.dual);
         break;
     case Model::none:
     case Model::group:
@@ -128,15 +139,14 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     h.load();
     result.loadMessages = h.loadMessages();
     result.warnings = h.loadWarnings();
-    h.setAggregation(options.method);
-    h.setDiagnose(options.diagnose);
-    h.setUncertainty(options.uncertainty);
+    // -a replaces the file's method ("" keeps it), as every solve below takes it.
+    const std::string& aggregation = options.method.empty() ? h.aggregation() : options.method;
     if (options.print) {
         // The messages of loading come first, where a run puts them: in the text report's
         // stream, or on standard error beside a table.
         if (options.format == "table") {
             for (const std::string& message : result.loadMessages) std::cerr << visibleLines(message);
-            renderHierarchyTree(output.stream(), h);
+            renderHierarchyTree(output.stream(), h, aggregation);
         } else {
             for (const std::string& message : result.loadMessages) output.stream() << visibleLines(message);
             renderHierarchy(output.stream(), h);
@@ -144,7 +154,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
         return true;
     }
     if (auto conflict = rootConflict(options, h.htype())) throw Failure(*conflict).ofOption();
-    Edgelist::checkAggregation(h.aggregation());
+    Edgelist::checkAggregation(aggregation);
     // A restriction leaves such arcs out, with a warning of its own.
     if (options.root.empty()) {
         const std::vector<std::string> nonChild = nonChildArcWarnings(h);
@@ -157,12 +167,13 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     if (options.format != "text" || options.uncertainty.enabled) result.levelNames = namesByLevel(h);
     if (options.format == "html") result.tree = nodeTree(h);
     result.model = analysisOf(result.htype, options);
-    solveModel(h, options, result);
+    const SolveSettings settings = solveSettings(options, result.model);
+    solveModel(h, settings, options, result);
     if (options.sensitivity) {
         const std::string root = result.model == Model::restriction ? result.topDown.root : "";
-        analyseSensitivity(h, result.model, root, options.sensitivityParent, kReportedSwaps, result.sensitivity);
+        analyseSensitivity(h, settings, result.model, root, options.sensitivityParent, kReportedSwaps, result.sensitivity);
     }
-    result.aggregation = h.aggregation();
+    result.aggregation = aggregation;
     result.base = h.base();
     result.finished = true;
     const auto leftOut = leftOutWarnings(result, &h);
@@ -176,7 +187,7 @@ void runGroup(const Options& options, RunResult& result) {
     GroupInfo info(options.file);
     loadGroup(info, result);
     Edgelist::checkAggregation(options.method.empty() || options.method == "undef" ? info.aggregation() : options.method);
-    solveGroup(info, options.method, result.group, options.diagnose, options.uncertainty);
+    solveGroup(info, solveSettings(options, Model::group), result.group);
     result.base = result.group.base;
     result.warnings = leftOutWarnings(result, nullptr);
     if (options.sensitivity) analyseGroupSensitivity(info, options.method, result.group, kReportedSwaps, result.sensitivity);

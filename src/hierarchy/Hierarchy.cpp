@@ -12,10 +12,6 @@ const std::vector<std::string> kHtypes{"top-down", "dual", "abc"};
 
 Hierarchy::Hierarchy(std::string file) : file_(std::move(file)) {}
 
-void Hierarchy::setAggregation(const std::string& method) {
-    if (!method.empty()) aggregation_ = method;
-}
-
 std::string Hierarchy::invalidHtypeMessage(const std::string& type) {
     for (const auto& valid : kHtypes) {
         if (valid == type) return "";

@@ -3,8 +3,9 @@
 // the weight of every node. A hierarchy is made by one of its building operations: read
 // from a description file (load), built from its parts (built: a table of comparisons),
 // restricted to a root (restrictedTo); the analyses (src/analyses) read one through the
-// accessors and change it only by the named operations below (weights, aggregation,
-// a member's judgements about itself).
+// accessors and change it only by the named operations below (weights, a member's
+// judgements about itself). What a run asks of a solve (-a, --diagnose, --uncertainty) is
+// not the hierarchy's: it comes with each solve as SolveSettings.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "flow/FlowDiagnose.h"
 #include "flow/FlowUncertainty.h"
 #include "hierarchy/RunResult.h"
+#include "hierarchy/SolveSettings.h"
 #include "text/IndexMultimap.h"
 #include "text/NameGroups.h"
 #include "text/Span.h"
@@ -84,7 +86,7 @@ public:
     const std::string& name() const { return name_; }  // the "name" section
     double base() const { return base_; }
     const std::string& htype() const { return htype_; }  // the file's model type, as written
-    const std::string& aggregation() const { return aggregation_; }
+    const std::string& aggregation() const { return aggregation_; }  // the file's method; see SolveSettings
 
     // Levels and nodes. Node indexes run 0 .. nodeCount() - 1, level by level; a
     // restriction holds some of them.
@@ -143,17 +145,7 @@ public:
     // The last level's flow of the latest solve, null before one.
     const std::shared_ptr<Flow>& lastLevelFlow() const { return lastLevelFlow_; }
 
-    // Changes of the run (options, analyses).
-    void setAggregation(const std::string& method);  // an empty method keeps the current one
-    void setDiagnose(const DiagnoseOptions& diagnose) { diagnose_ = diagnose; }
-    const DiagnoseOptions& diagnose() const { return diagnose_; }
-    void setUncertainty(const UncertaintyOptions& uncertainty) { uncertainty_ = uncertainty; }
-    const UncertaintyOptions& uncertainty() const { return uncertainty_; }
-    // Whether solveLevels() enters the last level's weights in the hierarchy's tables (on by
-    // default). The plain top-down run turns it off: it reports the last level's flow and
-    // reads no table, which for a level of a million alternatives would cost several tables
-    // of a million entries.
-    void setLastLevelTables(bool kept) { lastLevelTables_ = kept; }
+    // Changes of the analyses.
     // Fails as normalizeInitialWeights() would: when the first level's weights sum to 0.
     void checkInitialWeights() const;
     // Normalises the first level's weights (fails when they sum to 0).
@@ -167,17 +159,19 @@ public:
     // Solving.
     // Every level below the first made into a flow and solved, in order, with the weights
     // the nodes have. `levels` receives each level as it is reached, so that a failure
-    // leaves the levels before it in place.
-    void solveLevels(std::vector<LevelResult>& levels);
+    // leaves the levels before it in place. `settings` give the aggregation method, the
+    // diagnosis and the intervals of each level flow, and whether the last level's tables
+    // are kept.
+    void solveLevels(const SolveSettings& settings, std::vector<LevelResult>& levels);
     // The top-down solve of this solved hierarchy repeated options.draws times, every level's
     // arc values perturbed by their component's sigma (from `solved`, the point solution with
     // its uncertainty) times standard normal draws: the last level's weight intervals and each
     // alternative's probability of ranking first in its component. Each draw first scales each
     // sigma by sqrt(dof / chi^2_dof) (the noise's own uncertainty). Draw d is seeded from
-    // options.seed and d alone. The weights are as before once it returns. Nothing when a
-    // level failed to solve.
+    // options.seed and d alone (options: settings.uncertainty). The weights are as before
+    // once it returns. Nothing when a level failed to solve.
     std::optional<PropagatedUncertainty> propagateUncertainty(const TopDownResult& solved,
-                                                              const UncertaintyOptions& options);
+                                                              const SolveSettings& settings);
     // The level's judgements as loaded into its flow, on the flow's vertex indexes.
     FlowSources levelSources(int level) const;
 
@@ -219,9 +213,6 @@ private:
     std::map<int, double> lastLevelWeights_;
     std::map<std::string, double> lastLevelWeightsByName_;
     std::shared_ptr<Flow> lastLevelFlow_;             // last level's flow of the latest solve
-    bool lastLevelTables_ = true;
-    DiagnoseOptions diagnose_;                        // solveLevels diagnoses each level flow
-    UncertaintyOptions uncertainty_;                  // solveLevels gives each level flow its intervals
     std::vector<std::string> loadMessages_;
     std::vector<std::string> loadWarnings_;
 
@@ -275,20 +266,22 @@ private:
     void setLevelWeights(const NamedValues& weights);
     // Each solved level prepared for linear draws (HierarchyDraws.cpp); false where a level
     // cannot be (an average's arcs, a component above the dense limit): its draws solve again.
-    bool linearModels(const TopDownResult& solved, std::vector<DrawnLevel>& models);
-    // The level flow of level L built from its parents' preferences, made and solved;
-    // `beforeSolve`, when given, changes the made flow's arcs first (the draws of --uncertainty).
-    std::shared_ptr<Flow> makeLevelFlow(int level, const std::function<void(Flow&)>& beforeSolve = nullptr);
+    bool linearModels(const TopDownResult& solved, const std::string& aggregation, std::vector<DrawnLevel>& models);
+    // The level flow of level L built from its parents' preferences, aggregated by
+    // `aggregation`, made and solved; `beforeSolve`, when given, changes the made flow's arcs
+    // first (the draws of --uncertainty).
+    std::shared_ptr<Flow> makeLevelFlow(int level, const std::string& aggregation,
+                                        const std::function<void(Flow&)>& beforeSolve = nullptr);
     // Loads into `flow` the preferences of the level's parents, each scaled by the parent's
     // weight (after its flow norm), on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
-    // The level flow's diagnosis.
-    void diagnoseLevel(int level, const Flow& flow, FlowResult& result) const;
+    // The level flow's diagnosis, the `worst` judgements of each component named.
+    void diagnoseLevel(int level, const Flow& flow, int worst, FlowResult& result) const;
 };
 
 // The plain top-down solution of `h`: its first level's weights normalised, then every level
-// solved in order, entered into `result` as it goes.
-// With --uncertainty (h.uncertainty_) and two or more solved levels, also the propagated figures
-// of the last level (see Hierarchy::propagateUncertainty).
-void solveTopDown(Hierarchy& h, TopDownResult& result);
+// solved in order with `settings`, entered into `result` as it goes.
+// With --uncertainty (settings.uncertainty) and two or more solved levels, also the propagated
+// figures of the last level (see Hierarchy::propagateUncertainty).
+void solveTopDown(Hierarchy& h, const SolveSettings& settings, TopDownResult& result);
 

@@ -163,7 +163,9 @@ NamedValues drawLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights,
 }  // namespace
 
 std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDownResult& solved,
-                                                                     const UncertaintyOptions& options) {
+                                                                     const SolveSettings& settings) {
+    const UncertaintyOptions& options = settings.uncertainty;
+    const std::string& aggregation = settings.aggregationOf(aggregation_);
     if (solved.levels.empty() || !solved.levels.back().flow) return std::nullopt;
     for (const LevelResult& level : solved.levels) {
         if (!level.flow) return std::nullopt;
@@ -183,7 +185,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     const std::map<int, double> saved = nodeWeights_;
     const std::map<int, Noise> none;
     std::vector<DrawnLevel> models;
-    const bool linear = options.linearDraws && linearModels(solved, models);
+    const bool linear = options.linearDraws && linearModels(solved, aggregation, models);
     nodeWeights_ = saved;
     for (int d = 0; d < options.draws; ++d) {
         std::mt19937_64 random(drawSeed(options.seed, static_cast<std::uint64_t>(d)));
@@ -202,7 +204,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
                 weights = drawLevel(m, parentWeights, bySigma, base_, random);
             } else {
                 auto perturb = [&](Flow& f) { perturbArcs(f, bySigma, random); };
-                weights = makeLevelFlow(level.level, perturb)->weights();
+                weights = makeLevelFlow(level.level, aggregation, perturb)->weights();
             }
             if (l + 1 < solved.levels.size()) {
                 setLevelWeights(weights);
@@ -239,10 +241,11 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     return out;
 }
 
-bool Hierarchy::linearModels(const TopDownResult& solved, std::vector<DrawnLevel>& models) {
-    if (aggregation_ == "average") return false;  // an average's inflows depend on the counts
+bool Hierarchy::linearModels(const TopDownResult& solved, const std::string& aggregation,
+                             std::vector<DrawnLevel>& models) {
+    if (aggregation == "average") return false;  // an average's inflows depend on the counts
     for (const LevelResult& level : solved.levels) {
-        const std::shared_ptr<Flow> flow = makeLevelFlow(level.level);
+        const std::shared_ptr<Flow> flow = makeLevelFlow(level.level, aggregation);
         DrawnLevel m;
         m.level = level.level;
         if (!modelComponents(*flow, m)) return false;

@@ -34,8 +34,6 @@ std::shared_ptr<Hierarchy> Hierarchy::restrictedTo(const Hierarchy& h, const std
     const int rootNode = h.nodeIndex(root);
     auto r = std::make_shared<Hierarchy>(root);
     r->root_ = root;
-    r->diagnose_ = h.diagnose_;
-    r->uncertainty_ = h.uncertainty_;
     r->name_ = h.name_ + "/[" + root + "]";
     r->htype_ = h.htype_;
     if (!h.aggregation_.empty()) r->aggregation_ = h.aggregation_;

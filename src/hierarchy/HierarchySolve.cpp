@@ -36,7 +36,7 @@ Hierarchy Hierarchy::built(std::string file, HierarchyParts parts) {
     h.setChildren(parts.children);
     h.loadInitialWeights(parts.initialWeights);
     h.setHtype(parts.htype);
-    h.setAggregation(parts.aggregation);
+    if (!parts.aggregation.empty()) h.aggregation_ = std::move(parts.aggregation);
     h.setLevelParents();
     h.setPreferenceArcs(std::move(parts.preferences));
     return h;
@@ -64,10 +64,11 @@ void Hierarchy::loadSections(HierarchyFile& text) {
 // hierarchy the preferences were read from. For a loaded hierarchy that is its own level;
 // a restricted hierarchy thereby keeps the full level's numbering that its copied edge
 // lists use, and the nodes outside it stay isolated.
-std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level, const std::function<void(Flow&)>& beforeSolve) {
+std::shared_ptr<Flow> Hierarchy::makeLevelFlow(int level, const std::string& aggregation,
+                                               const std::function<void(Flow&)>& beforeSolve) {
     const std::string name = "lev_" + std::to_string(level) + ":";
     auto flow = std::make_shared<Flow>(name);
-    flow->setAggregation(aggregation_);
+    flow->setAggregation(aggregation);
     loadLevelArcs(level, *flow);
     flow->makeFlow();
     if (!(base_ > 1)) throw Failure("Base should be > 1.\n");
@@ -115,30 +116,31 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
     flow.loadEdges(std::move(names), Arcs{std::move(tails), std::move(heads), std::move(values)});
 }
 
-void Hierarchy::solveLevels(std::vector<LevelResult>& levels) {
+void Hierarchy::solveLevels(const SolveSettings& settings, std::vector<LevelResult>& levels) {
+    const std::string& aggregation = settings.aggregationOf(aggregation_);
     for (int level : levels_) {
         if (level == firstLevel_) continue;
         levels.push_back(LevelResult{level, levelName(level), std::nullopt});
-        std::shared_ptr<Flow> flow = makeLevelFlow(level);
+        std::shared_ptr<Flow> flow = makeLevelFlow(level, aggregation);
         const bool last = level == lastLevel_;
-        if (!last || lastLevelTables_) setLevelWeights(flow->weights());
+        if (!last || settings.lastLevelTables) setLevelWeights(flow->weights());
         if (last) {
-            if (lastLevelTables_) fillLastLevelTables();
+            if (settings.lastLevelTables) fillLastLevelTables();
             lastLevelFlow_ = flow;
         }
         levels.back().flow = takeResult(*flow);
-        if (diagnose_.enabled) diagnoseLevel(level, *flow, *levels.back().flow);
-        if (uncertainty_.enabled) estimateUncertainty(*flow, *levels.back().flow, uncertainty_);
+        if (settings.diagnose.enabled) diagnoseLevel(level, *flow, settings.diagnose.worst, *levels.back().flow);
+        if (settings.uncertainty.enabled) estimateUncertainty(*flow, *levels.back().flow, settings.uncertainty);
     }
 }
 
-void solveTopDown(Hierarchy& h, TopDownResult& result) {
+void solveTopDown(Hierarchy& h, const SolveSettings& settings, TopDownResult& result) {
     h.normalizeInitialWeights();
     result.initialWeights = h.firstLevelWeightsByPosition();
     result.flowNorms = h.flowNormsByPosition();
-    h.solveLevels(result.levels);
+    h.solveLevels(settings, result.levels);
     // With one solved level nothing propagates: its own intervals are the answer.
-    if (h.uncertainty().enabled && result.levels.size() >= 2) {
-        result.propagated = h.propagateUncertainty(result, h.uncertainty());
+    if (settings.uncertainty.enabled && result.levels.size() >= 2) {
+        result.propagated = h.propagateUncertainty(result, settings);
     }
 }

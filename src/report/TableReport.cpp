@@ -168,8 +168,8 @@ void renderTable(std::ostream& out, const RunResult& run) {
     renderSensitivityTable(out, run);
 }
 
-void renderHierarchyTree(std::ostream& out, const Hierarchy& h) {
-    out << visible(h.name()) << " (base " << h.base() << ", aggregation " << visible(h.aggregation()) << ", "
+void renderHierarchyTree(std::ostream& out, const Hierarchy& h, const std::string& aggregation) {
+    out << visible(h.name()) << " (base " << h.base() << ", aggregation " << visible(aggregation) << ", "
         << visible(h.htype()) << ")\n";
     renderTree(out, h);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "hierarchy/RunResult.h"
 
@@ -12,5 +13,6 @@ class Hierarchy;
 void renderTable(std::ostream& out, const RunResult& run);
 
 // --print in table format: the hierarchy as an indented tree of names with positions; a node
-// with children that comes again under another parent refers to where it was shown.
-void renderHierarchyTree(std::ostream& out, const Hierarchy& h);
+// with children that comes again under another parent refers to where it was shown; the
+// heading names `aggregation` as the method the run would solve with.
+void renderHierarchyTree(std::ostream& out, const Hierarchy& h, const std::string& aggregation);

@@ -49,9 +49,10 @@ const ComponentDiagnostics& joinedOf(const std::optional<FlowResult>& flow) {
 CriteriaResult solveCriteria(const std::string& file) {
     Hierarchy h(file);
     h.load();
-    h.setDiagnose({true, 10});
+    SolveSettings settings;
+    settings.diagnose = {true, 10};
     CriteriaResult result;
-    solveByCriteria(h, result);
+    solveByCriteria(h, settings, result);
     return result;
 }
 
@@ -87,8 +88,10 @@ GroupResult solveTeam(const std::string& method, const std::vector<double>& ann,
     write(dir / "bob.txt", member("bob", true, bob, method));
     GroupInfo info(dir.string() + "/");
     info.load();
+    SolveSettings settings;
+    settings.diagnose = {true, 10};
     GroupResult result;
-    solveGroup(info, "", result, {true, 10});
+    solveGroup(info, settings, result);
     return result;
 }
 

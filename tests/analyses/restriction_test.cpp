@@ -34,8 +34,8 @@ TEST(Restriction, ToTheTopNodeKeepsTheWholeHierarchy) {
     EXPECT_EQ(r->flowNormsByPosition(), (std::map<std::string, double>{{"2.1", 2}}));
     TopDownResult restricted;
     TopDownResult whole;
-    solveTopDown(*r, restricted);
-    solveTopDown(*h, whole);
+    solveTopDown(*r, SolveSettings{}, restricted);
+    solveTopDown(*h, SolveSettings{}, whole);
     EXPECT_EQ(r->lastLevelWeights(), h->lastLevelWeights());
     EXPECT_EQ(restricted.levels.back().flow->components.at(0).weights, whole.levels.back().flow->components.at(0).weights);
 }

@@ -159,11 +159,11 @@ TEST(Sensitivity, ThresholdsAgreeWithBruteForceSweep) {
     std::map<SensitivityMethod, std::size_t> swapsFound;  // the fixtures exercise both methods
     for (std::size_t t = 0; t < shapes.size(); ++t) {
         const Hierarchy h = loaded("random" + std::to_string(t), randomHierarchy(rng, shapes[t], methods[t]));
-        const HierarchyModel model = buildModel(h);
+        const HierarchyModel model = buildModel(h, h.aggregation());
         for (int parent = 0; parent < h.nodeCount(); ++parent) {
             if (h.nodeLevel(parent) + 1 >= h.lastLevel()) continue;
             SensitivityResult result;
-            analyseSensitivity(h, Model::topDown, "", h.position(parent), 0, result);
+            analyseSensitivity(h, SolveSettings{}, Model::topDown, "", h.position(parent), 0, result);
             ASSERT_EQ(result.parents.size(), 1u);
             std::vector<int> children;
             for (const auto& c : result.parents[0].children) children.push_back(h.positionIndex(c.position));
@@ -199,7 +199,7 @@ TEST(Sensitivity, CarThresholdsByHand) {
     h.load();
     h.normalizeInitialWeights();
     SensitivityResult r;
-    analyseSensitivity(h, Model::topDown, "", "", 0, r);
+    analyseSensitivity(h, SolveSettings{}, Model::topDown, "", "", 0, r);
     ASSERT_EQ(r.parents.size(), 1u);
     const std::vector<ChildSensitivity>& c = r.parents[0].children;
     ASSERT_EQ(c.size(), 2u);
@@ -262,7 +262,7 @@ double restrictedGap(double s) {
          << "}}; aggregation: {sum}; htype: {top-down};\n";
     Hierarchy h = loaded("restricted_gap", text.str());
     TopDownResult solved;
-    solveTopDown(h, solved);
+    solveTopDown(h, SolveSettings{}, solved);
     const ComponentResult& alternatives = solved.levels.back().flow->components.at(0);
     return alternatives.potentials.at("2.1") - alternatives.potentials.at("2.2");
 }
@@ -297,7 +297,7 @@ TEST(Sensitivity, RestrictionRootAgreesWithReSolves) {
     for (const std::string target : {"2.1", "C1", ""}) {
         EXPECT_FALSE(failureOf([&] { checkSensitivityTarget(h, target); })) << target;
         SensitivityResult r;
-        analyseSensitivity(h, Model::restriction, "2.1", target, 0, r);
+        analyseSensitivity(h, SolveSettings{}, Model::restriction, "2.1", target, 0, r);
         ASSERT_EQ(r.parents.size(), 1u) << target;
         EXPECT_EQ(r.parents[0].position, "2.1");
         const std::vector<ChildSensitivity>& children = r.parents[0].children;
@@ -399,7 +399,7 @@ std::vector<double> reSolved(const CriteriaCase& c, const std::vector<double>& w
     text << "};\npreferences: {" << e.preferences << "};\naggregation: {sum}; htype: {top-down};\n";
     Hierarchy h = loaded("resolve", text.str());
     TopDownResult solved;
-    solveTopDown(h, solved);
+    solveTopDown(h, SolveSettings{}, solved);
     const ComponentResult& alternatives = solved.levels.back().flow->components.at(0);
     std::vector<double> x;
     for (int v = 1; v <= c.alternatives; ++v) x.push_back(alternatives.potentials.at(pos(2, v)));
@@ -528,7 +528,7 @@ TEST(Sensitivity, NoiseAndTiesAgreeWithReSolves) {
     for (const CriteriaCase& c : cases) {
         const Hierarchy h = analysedHierarchy(c);
         SensitivityResult r;
-        analyseSensitivity(h, c.goal > 0 ? Model::topDown : Model::criteria, "", "", 0, r);
+        analyseSensitivity(h, SolveSettings{}, c.goal > 0 ? Model::topDown : Model::criteria, "", "", 0, r);
         ASSERT_EQ(r.parents.size(), 1u) << c.name;
         ASSERT_EQ(r.parents[0].children.size(), c.arcs.size()) << c.name;
         for (std::size_t k = 0; k < c.arcs.size(); ++k) expectAgreesWithReSolves(c, k, r.parents[0].children[k]);
@@ -552,9 +552,9 @@ TEST(Sensitivity, TieAtTheCurrentShareInTheSweep) {
                                "              3.1:{(4.1,4.2):1}, 3.2:{(4.2,4.1):1}};\n"
                                "aggregation: {sum}; htype: {top-down};\n");
     SensitivityResult r;
-    analyseSensitivity(h, Model::topDown, "", "1.1", 0, r);
+    analyseSensitivity(h, SolveSettings{}, Model::topDown, "", "1.1", 0, r);
     ASSERT_EQ(r.parents.size(), 1u);
-    const HierarchyModel model = buildModel(h);
+    const HierarchyModel model = buildModel(h, h.aggregation());
     const ParentSweep sweep = prepareSweep(model, {h.positionIndex("2.1"), h.positionIndex("2.2")});
     for (std::size_t k = 0; k < 2; ++k) {
         const ChildSensitivity& child = r.parents[0].children[k];

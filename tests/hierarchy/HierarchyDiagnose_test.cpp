@@ -15,16 +15,22 @@ namespace {
 
 const std::string kCar = std::string(KORVAN_SOURCE_DIR) + "/examples/car.txt";
 
-// The hierarchy of `file` diagnosed, with the aggregation method given.
-std::shared_ptr<Hierarchy> diagnosed(const std::string& file, const std::string& aggregation) {
+// The hierarchy of `file`, loaded.
+std::shared_ptr<Hierarchy> loaded(const std::string& file) {
     auto h = std::make_shared<Hierarchy>(file);
     h->load();
-    h->setAggregation(aggregation);
-    h->setDiagnose({true, 5});
     return h;
 }
 
-std::shared_ptr<Hierarchy> car(const std::string& aggregation = "") { return diagnosed(kCar, aggregation); }
+std::shared_ptr<Hierarchy> car() { return loaded(kCar); }
+
+// A solve diagnosed, with the aggregation method given ("" for the file's).
+SolveSettings diagnosing(const std::string& aggregation = "") {
+    SolveSettings settings;
+    settings.aggregation = aggregation;
+    settings.diagnose = {true, 5};
+    return settings;
+}
 
 std::string carText() {
     std::ifstream in(kCar);
@@ -56,7 +62,7 @@ const ComponentDiagnostics& lastLevel(const TopDownResult& result) {
 TEST(Diagnose, CarWorstJudgementsByHand) {
     auto h = car();
     TopDownResult result;
-    solveTopDown(*h, result);
+    solveTopDown(*h, diagnosing(), result);
     const ComponentDiagnostics& d = lastLevel(result);
     const double ax2 = std::pow(1.0 / 6, 2) + std::pow(1.6 - 1.0 / 6, 2) + std::pow(1.1 + 1.0 / 6, 2);
     EXPECT_NEAR(d.index, std::acos(std::sqrt(ax2 / (1.6 * 1.6 + 1.1 * 1.1))) * 180 / M_PI, 1e-9);
@@ -110,8 +116,8 @@ TEST(Diagnose, CarWorstJudgementsByHand) {
 TEST(Diagnose, RewrittenJudgementGivesTheRevisedIndex) {
     for (const std::string aggregation : {"sum", "average", "undef"}) {
         TopDownResult result;
-        auto h = car(aggregation);
-        solveTopDown(*h, result);
+        auto h = car();
+        solveTopDown(*h, diagnosing(aggregation), result);
         const ComponentDiagnostics& d = lastLevel(result);
         for (const WorstJudgement& w : d.worst) {
             const ArcDiagnostic& arc = d.arcs[w.arc];
@@ -119,9 +125,9 @@ TEST(Diagnose, RewrittenJudgementGivesTheRevisedIndex) {
                 const JudgementSource& s = d.sources[arc.firstSource + i];
                 if (std::isnan(w.writtenImplied[i])) continue;  // no single rewrite (flow norm)
                 const TempFile file(withJudgementRevised(carText(), parentOf(d, s), s.written, w.writtenImplied[i]));
-                auto revised = diagnosed(file.path(), aggregation);
+                auto revised = loaded(file.path());
                 TopDownResult again;
-                solveTopDown(*revised, again);
+                solveTopDown(*revised, diagnosing(aggregation), again);
                 EXPECT_NEAR(lastLevel(again).index, *w.revisedIndex, 1e-9) << aggregation << " " << parentOf(d, s);
             }
         }

@@ -69,10 +69,15 @@ struct Solved {
     TopDownResult result;
 };
 
+SolveSettings uncertain(const UncertaintyOptions& options) {
+    SolveSettings settings;
+    settings.uncertainty = options;
+    return settings;
+}
+
 void solve(Solved& s, const UncertaintyOptions& options) {
     s.h.load();
-    s.h.setUncertainty(options);
-    solveTopDown(s.h, s.result);
+    solveTopDown(s.h, uncertain(options), s.result);
 }
 
 UncertaintyOptions withDraws(int draws, std::uint64_t seed) {
@@ -94,7 +99,7 @@ TEST(HierarchyDraws, OneLevelDrawsAgreeWithTheClosedForm) {
     const ComponentResult& c = s.result.levels.back().flow->components.at(0);
     ASSERT_TRUE(c.uncertainty && c.uncertainty->estimable());
     const std::map<int, double> before = s.h.levelWeights(2);
-    const std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, options);
+    const std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, uncertain(options));
     ASSERT_TRUE(p);
     EXPECT_EQ(before, s.h.levelWeights(2));
     ASSERT_EQ(c.weights.size(), p->weights.size());
@@ -127,7 +132,7 @@ TEST(HierarchyDraws, LinearDrawsAgreeWithSolvingEveryLevelAgain) {
         EXPECT_TRUE(s.result.propagated);
         EXPECT_TRUE(s.result.propagated->quietLevels.empty());
         const std::map<int, double> before = s.h.levelWeights(2);
-        std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, options);
+        std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, uncertain(options));
         EXPECT_EQ(before, s.h.levelWeights(2));  // the criteria's point weights are back
         return *p;
     };
@@ -152,7 +157,7 @@ TEST(HierarchyDraws, DrawsDependOnTheSeedAlone) {
         Solved s{Hierarchy(file), {}};
         const UncertaintyOptions options = withDraws(200, seed);
         solve(s, options);
-        const std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, options);
+        const std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, uncertain(options));
         std::vector<double> out;
         for (const PropagatedWeight& w : p->weights) {
             out.insert(out.end(), {w.low, w.high, w.pFirst});

@@ -246,10 +246,12 @@ TEST(HierarchyAccessors, AggregationAndModelAsDescribed) {
     EXPECT_TRUE(h.loadMessages().empty());
     EXPECT_EQ(h.htype(), "dual");
     EXPECT_EQ(h.aggregation(), "undef");
-    h.setAggregation("");
+    // -a replaces the file's method in the run's settings; "" keeps it; the hierarchy keeps its own.
+    SolveSettings settings;
+    EXPECT_EQ(settings.aggregationOf(h.aggregation()), "undef");
+    settings.aggregation = "sum";
+    EXPECT_EQ(settings.aggregationOf(h.aggregation()), "sum");
     EXPECT_EQ(h.aggregation(), "undef");
-    h.setAggregation("sum");
-    EXPECT_EQ(h.aggregation(), "sum");
     parts.aggregation = "average";
     EXPECT_EQ(Hierarchy::built("h.txt", parts).aggregation(), "average");
 }

@@ -317,7 +317,7 @@ TEST(PairsHierarchy, SolvesToTheWeightsTheRowsAndCriterionWeightsState) {
         auto h = std::make_unique<Hierarchy>(path);
         h->load();
         TopDownResult result;
-        solveTopDown(*h, result);
+        solveTopDown(*h, SolveSettings{}, result);
         return std::make_pair(std::move(h), std::move(result));
     };
     // a over b by 1, b over c by 1, a over c by 2 (base 2): weights 4 : 2 : 1.
