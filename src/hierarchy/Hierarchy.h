@@ -281,7 +281,7 @@ private:
 
 // The plain top-down solution of `h`: its first level's weights normalised, then every level
 // solved in order with `settings`, entered into `result` as it goes.
-// With --uncertainty (settings.uncertainty) and two or more solved levels, also the propagated
-// figures of the last level (see Hierarchy::propagateUncertainty).
+// With --uncertainty (settings.uncertainty), also the propagated figures of the last level
+// (see Hierarchy::propagateUncertainty).
 void solveTopDown(Hierarchy& h, const SolveSettings& settings, TopDownResult& result);
 

@@ -160,6 +160,62 @@ NamedValues drawLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights,
     return NamedValues(std::move(entries));
 }
 
+// Every draw of a prepared level whose parents' weights do not vary between draws (the only
+// solved level of a run): the point potentials once per component and the draws' noise by one
+// triangular solve with a column per draw, instead of three solves per draw. Each draw takes
+// its numbers from its own generator in drawLevel's order (the sigmas, then each noisy
+// component's normal draws), so the figures are drawLevel's. samples is draw-major with a
+// column per entry of `order`.
+void drawOnlyLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights, const std::map<int, Noise>& noise,
+                   double base, const UncertaintyOptions& options, const std::vector<PropagatedWeight>& order,
+                   std::vector<double>& samples) {
+    const Eigen::VectorXd b = m.inflows * parentWeights;
+    std::map<std::string, std::size_t> column;
+    for (std::size_t k = 0; k < order.size(); ++k) column.emplace(order[k].vertex, k);
+    std::vector<Eigen::MatrixXd> noiseOf(m.components.size());
+    for (std::size_t c = 0; c < m.components.size(); ++c) {
+        noiseOf[c] = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(m.components[c].vertices.size()), options.draws);
+    }
+    for (int d = 0; d < options.draws; ++d) {
+        std::mt19937_64 random(drawSeed(options.seed, static_cast<std::uint64_t>(d)));
+        const std::map<int, double> sigmas = drawnSigmas(noise, random);
+        std::normal_distribution<double> normal(0, 1);
+        for (std::size_t c = 0; c < m.components.size(); ++c) {
+            auto sigma = sigmas.find(m.components[c].number);
+            if (sigma == sigmas.end() || !(sigma->second > 0)) continue;
+            for (Eigen::Index i = 0; i < noiseOf[c].rows(); ++i) noiseOf[c](i, d) = sigma->second * normal(random);
+        }
+    }
+    const std::size_t width = order.size();
+    for (std::size_t c = 0; c < m.components.size(); ++c) {
+        const DrawnComponent& comp = m.components[c];
+        const auto n = static_cast<Eigen::Index>(comp.vertices.size());
+        Eigen::VectorXd local(n);
+        for (Eigen::Index i = 0; i < n; ++i) local[i] = b[comp.vertices[static_cast<std::size_t>(i)]];
+        const auto lower = comp.factor.triangularView<Eigen::Lower>();
+        const auto upper = comp.factor.transpose().triangularView<Eigen::Upper>();
+        const Eigen::VectorXd point = upper.solve(lower.solve(local));
+        upper.solveInPlace(noiseOf[c]);
+        std::vector<std::size_t> columns(static_cast<std::size_t>(n), width);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const auto v = static_cast<std::size_t>(comp.vertices[static_cast<std::size_t>(i)]);
+            auto found = column.find(v < m.names.size() ? m.names[v] : std::to_string(v));
+            if (found != column.end()) columns[static_cast<std::size_t>(i)] = found->second;
+        }
+        for (int d = 0; d < options.draws; ++d) {
+            Eigen::VectorXd x = point + noiseOf[c].col(d);
+            x.array() -= x.mean();
+            const double largest = x.maxCoeff();
+            Eigen::VectorXd w = (x.array() - largest).unaryExpr([base](double v) { return std::pow(base, v); });
+            w /= w.sum();
+            double* row = &samples[static_cast<std::size_t>(d) * width];
+            for (Eigen::Index i = 0; i < n; ++i) {
+                if (columns[static_cast<std::size_t>(i)] < width) row[columns[static_cast<std::size_t>(i)]] = w[i];
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDownResult& solved,
@@ -187,7 +243,21 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     std::vector<DrawnLevel> models;
     const bool linear = options.linearDraws && linearModels(solved, aggregation, models);
     nodeWeights_ = saved;
-    for (int d = 0; d < options.draws; ++d) {
+    const bool single = solved.levels.size() == 1;
+    // A single level too large to prepare would be solved again in every draw: its own
+    // figures stand alone.
+    if (single && !linear && options.linearDraws) return std::nullopt;
+    if (single && linear) {
+        const DrawnLevel& m = models.front();
+        Eigen::VectorXd parentWeights(static_cast<Eigen::Index>(m.parents.size()));
+        for (std::size_t p = 0; p < m.parents.size(); ++p) {
+            auto w = nodeWeights_.find(m.parents[p]);
+            parentWeights[static_cast<Eigen::Index>(p)] = w == nodeWeights_.end() ? 0 : w->second;
+        }
+        auto found = noise.find(solved.levels.front().level);
+        drawOnlyLevel(m, parentWeights, found == noise.end() ? none : found->second, base_, options, out.weights, samples);
+    }
+    for (int d = 0; !(single && linear) && d < options.draws; ++d) {
         std::mt19937_64 random(drawSeed(options.seed, static_cast<std::uint64_t>(d)));
         for (std::size_t l = 0; l < solved.levels.size(); ++l) {
             const LevelResult& level = solved.levels[l];

@@ -139,8 +139,8 @@ void solveTopDown(Hierarchy& h, const SolveSettings& settings, TopDownResult& re
     result.initialWeights = h.firstLevelWeightsByPosition();
     result.flowNorms = h.flowNormsByPosition();
     h.solveLevels(settings, result.levels);
-    // With one solved level nothing propagates: its own intervals are the answer.
-    if (settings.uncertainty.enabled && result.levels.size() >= 2) {
+    // With one solved level the draws are of its own noise alone (its P(first)).
+    if (settings.uncertainty.enabled && !result.levels.empty()) {
         result.propagated = h.propagateUncertainty(result, settings);
     }
 }

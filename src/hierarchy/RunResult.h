@@ -46,7 +46,7 @@ struct TopDownResult {
     std::optional<std::map<std::string, double>> initialWeights;
     std::map<std::string, double> flowNorms;
     std::vector<LevelResult> levels;           // levels below the first, top first
-    std::optional<PropagatedUncertainty> propagated;  // with --uncertainty, two or more levels
+    std::optional<PropagatedUncertainty> propagated;  // with --uncertainty (absent for a single level above 2,000 vertices)
 };
 
 // Aggregation by criteria: the criteria's joined flow on the alternatives.

@@ -95,13 +95,27 @@ TEST(HierarchyDraws, OneLevelDrawsAgreeWithTheClosedForm) {
     Solved s{Hierarchy(flatHierarchy(0.15).string()), {}};
     const UncertaintyOptions options = withDraws(16000, 9);
     solve(s, options);
-    ASSERT_FALSE(s.result.propagated);  // one solved level: nothing propagates by default
+    ASSERT_TRUE(s.result.propagated);  // one solved level: the draws of its own noise
     const ComponentResult& c = s.result.levels.back().flow->components.at(0);
     ASSERT_TRUE(c.uncertainty && c.uncertainty->estimable());
     const std::map<int, double> before = s.h.levelWeights(2);
     const std::optional<PropagatedUncertainty> p = s.h.propagateUncertainty(s.result, uncertain(options));
     ASSERT_TRUE(p);
     EXPECT_EQ(before, s.h.levelWeights(2));
+    // The level solved again in every draw with its arcs perturbed: the same law.
+    UncertaintyOptions again = options;
+    again.linearDraws = false;
+    const std::optional<PropagatedUncertainty> solvedAgain = s.h.propagateUncertainty(s.result, uncertain(again));
+    ASSERT_TRUE(solvedAgain);
+    ASSERT_EQ(p->weights.size(), solvedAgain->weights.size());
+    for (std::size_t k = 0; k < p->weights.size(); ++k) {
+        const PropagatedWeight& a = p->weights[k];
+        const PropagatedWeight& b = solvedAgain->weights[k];
+        EXPECT_EQ(s.result.propagated->weights[k].pFirst, a.pFirst);
+        EXPECT_NEAR(a.pFirst, b.pFirst, 0.02) << a.vertex;  // about 5 standard errors at 16,000 draws
+        EXPECT_NEAR(std::log(a.low), std::log(b.low), 0.05 * std::abs(std::log(a.low))) << a.vertex;
+        EXPECT_NEAR(std::log(a.high), std::log(b.high), 0.05 * std::abs(std::log(a.high))) << a.vertex;
+    }
     ASSERT_EQ(c.weights.size(), p->weights.size());
     double total = 0;
     std::size_t k = 0;
