@@ -10,6 +10,7 @@
 #include "report/HtmlDiagnostics.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
+#include "report/UncertaintyReport.h"
 
 // The page is built from sections, each a function of the result that writes nothing when
 // the run holds no data for it: the summary, the hierarchy's tree, the analysis' own inputs
@@ -259,6 +260,32 @@ void renderWeights(std::ostream& out, const RunResult& run) {
         renderFlow(out, run, *view.flow, viewLabel(view));
     }
     out << "</section>\n";
+}
+
+// With --uncertainty: the last level's figures under the drawn noise of every level, each
+// component's alternatives most likely first first.
+void renderPropagated(std::ostream& out, const RunResult& run) {
+    if (!run.topDown.propagated) return;
+    const PropagatedUncertainty& p = *run.topDown.propagated;
+    std::vector<const PropagatedWeight*> order;
+    for (const PropagatedWeight& w : p.weights) order.push_back(&w);
+    std::stable_sort(order.begin(), order.end(), [](const PropagatedWeight* a, const PropagatedWeight* b) {
+        return a->component != b->component ? a->component < b->component : a->pFirst > b->pFirst;
+    });
+    out << "<section id=\"propagated\"><h2>How sure the ranking is</h2>\n<p class=\"note\">"
+        << htmlEscape(propagatedReading(p))
+        << "</p>\n<div class=\"scroll\"><table><thead><tr><th class=\"num\">comp</th><th>name</th><th>position</th>"
+           "<th class=\"num\">weight low</th><th class=\"num\">weight high</th><th class=\"num\">P(first)</th></tr>"
+           "</thead><tbody>\n";
+    for (const PropagatedWeight* w : order) {
+        const NodeRow row = labelled(run, w->vertex);
+        char first[16];
+        std::snprintf(first, sizeof first, "%.3f", w->pFirst);
+        out << "<tr><td class=\"num\">" << w->component << "</td><td class=\"name\">" << htmlEscape(row.name)
+            << "</td><td>" << htmlEscape(row.position) << "</td><td class=\"num\">" << number(w->low)
+            << "</td><td class=\"num\">" << number(w->high) << "</td><td class=\"num\">" << first << "</td></tr>\n";
+    }
+    out << "</tbody></table></div></section>\n";
 }
 
 // ---- the hierarchy's tree -----------------------------------------------------------------
@@ -549,6 +576,7 @@ void renderHtml(std::ostream& out, const RunResult& run) {
     renderDual(out, run);
     renderGroup(out, run);
     renderWeights(out, run);
+    renderPropagated(out, run);
     renderSensitivityHtml(out, run);
     renderHtmlDiagnostics(out, run);
     out << "<footer class=\"note\"><p>korvan";

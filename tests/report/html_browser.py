@@ -76,9 +76,15 @@ function measure(frame) {
     }
   }
   const width = el => el.getBoundingClientRect().width;
+  // A bar's name without the probability --uncertainty writes after it.
+  const barName = el => { const c = el.cloneNode(true); c.querySelectorAll('.p-next').forEach(p => p.remove());
+    return c.textContent.trim(); };
+  const propagatedSection = d.querySelector('section#propagated');
+  const propagated = propagatedSection && {shown: propagatedSection.getBoundingClientRect().height > 0,
+    rows: [...propagatedSection.querySelectorAll('tbody tr')].map(tr => tr.querySelector('td.name').textContent)};
   const charts = [...d.querySelectorAll('figure.chart')].map(f => ({
     label: f.getAttribute('aria-label'), component: f.classList.contains('component'),
-    rows: [...f.querySelectorAll('.row')].map(r => ({name: r.querySelector('.bar-name').textContent,
+    rows: [...f.querySelectorAll('.row')].map(r => ({name: barName(r.querySelector('.bar-name')),
       weight: r.dataset.weight, track: width(r.querySelector('svg.bar')), fill: width(r.querySelector('rect.fill'))})),
     rest: [...f.querySelectorAll('table.rest tbody tr')].map(tr => ({name: tr.querySelector('td.name').textContent,
       weight: tr.dataset.weight})),
@@ -99,7 +105,7 @@ function measure(frame) {
         marks: [...s.querySelectorAll('line[data-at]')].map(l => {
           const r = l.getBoundingClientRect();
           return {kind: l.getAttribute('class'), at: parseFloat(l.dataset.at), x: r.left + r.width / 2};})};})};
-  return {sensitivity, vw, scrollWidth: d.documentElement.scrollWidth, wide: wide.slice(0, 10), charts, diagnostics, laidOut,
+  return {sensitivity, vw, scrollWidth: d.documentElement.scrollWidth, wide: wide.slice(0, 10), charts, diagnostics, propagated, laidOut,
     overflowing, broken: broken.slice(0, 10),
     treeScale: [...d.querySelectorAll('.tree svg')].map(s => s.getBoundingClientRect().width / s.viewBox.baseVal.width),
     tree: [...d.querySelectorAll('.tree g.node > title')].map(t => t.textContent),
@@ -329,6 +335,7 @@ EXAMPLES = [
     ("criteria-sensitivity", ["-f", "examples/criteria.txt", "--sensitivity"], "examples/criteria.txt"),
     ("team-sensitivity", ["-m", "-f", "examples/team/", "--sensitivity"], None),
     ("car-diagnose", ["-f", "examples/car.txt", "--diagnose"], "examples/car.txt"),
+    ("car-uncertainty", ["-f", "examples/car.txt", "--uncertainty"], "examples/car.txt"),
     ("team-diagnose", ["-m", "-f", "examples/team/", "--diagnose"], None),
     ("gauge", ["-f", "tests/report/fixtures/gauge.txt", "--diagnose"], "tests/report/fixtures/gauge.txt"),
 ]
@@ -359,6 +366,17 @@ def check_diagnostics(checks, name, result, document):
         checks.check("Diagnostics" in result["text"], f"{name}: no Diagnostics heading")
 
 
+def check_propagated(checks, name, result, document):
+    """--uncertainty: a visible table of the propagated figures, a row per alternative of each analysis."""
+    expected = sorted(a["name"] for analysis in document.get("analyses", [])
+                      for a in (analysis.get("propagated") or {}).get("alternatives", []))
+    shown = result.get("propagated")
+    rows = sorted(shown["rows"]) if shown else []
+    checks.check(rows == expected, f"{name}: propagated rows {rows}, the result has {expected}")
+    if expected:
+        checks.check(shown["shown"], f"{name}: the propagated table is not visible")
+
+
 def group_examples(binary, source, work, checks):
     reports, frames = {}, []
     for name, args, hierarchy in EXAMPLES:
@@ -378,6 +396,7 @@ def group_examples(binary, source, work, checks):
             check_names(checks, f"{name} at {width} px", result, expected_components(document), tree)
             check_sensitivity(checks, f"{name} at {width} px", result, document)
             check_diagnostics(checks, f"{name} at {width} px", result, document)
+            check_propagated(checks, f"{name} at {width} px", result, document)
     screenshots(work, reports, checks)
 
 
