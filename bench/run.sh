@@ -199,6 +199,25 @@ for entry in "small|-f examples/car.txt|" "flat-large|-f $data/flat-large.txt|" 
     printf "%-14s %12.4f %14.4f %8.2f %8s\n", n, p, d, r, v }'
 done
 
+# --uncertainty (each component's noise, standard errors, intervals and pair probabilities;
+# the last level's draws) against the plain run, timed in interleaved rounds; targets: the car
+# example under 10 ms, flat-medium (all exact) and flat-large at most 5x, flat-xl and pairs-xl
+# at most 8x, deep with its 1,000 draws at most 10x.
+echo
+echo "uncertainty (--uncertainty against the plain run)"
+printf '%-14s %12s %16s %8s %8s\n' case "plain (s)" "uncertainty (s)" ratio verdict
+for entry in "small|-f examples/car.txt|" "flat-medium|-f $data/flat-medium.txt|5" \
+  "flat-large|-f $data/flat-large.txt|5" "flat-xl|-f $data/flat-xl.txt|8" \
+  "pairs-xl|--pairs $data/pairs-xl.csv|8" "deep|-f $data/deep.txt|10"; do
+  IFS='|' read -r name args limit <<< "$entry"
+  read -r p u <<< "$(interleaved_medians "$korvan $args" "$korvan $args --uncertainty")"
+  awk -v n="$name" -v p="$p" -v u="$u" -v g="$limit" 'BEGIN {
+    r = u / p; v = g == "" ? (u <= 0.01 ? "ok" : "SLOW") : (r <= g ? "ok" : "SLOW")
+    printf "%-14s %12.4f %16.4f %8.2f %8s\n", n, p, u, r, v }'
+done
+echo "  peak memory on flat-xl: plain $(peak_mb -f "$data/flat-xl.txt") MB," \
+  "--uncertainty $(peak_mb -f "$data/flat-xl.txt" --uncertainty) MB (target: at most 2x)"
+
 # The JSON document written to a file (-o) against the text report on standard output, on
 # flat-xl, timed in interleaved rounds; target: at most 15 % more.
 echo
