@@ -266,6 +266,7 @@ struct Revision {
     Eigen::VectorXd fitted;
     Eigen::VectorXd values;
     Eigen::VectorXd revisedFitted;
+    double floor = 0;  // the noise floor of the component's values, for every revision
 };
 
 // The leave-one-out part of one judgement that is not a bridge; y = L^+ a for the arc's
@@ -281,12 +282,13 @@ std::optional<JudgementError> leaveOneOut(const ComponentArcs& c, const Eigen::V
     }
     // x' = x - y s is the fit without the arc; revising the arc's value to what x' implies
     // leaves x' the fit of the revised system.
+    // An implied value within the noise floor of the component's values is 0.
     const double s = j.residual / (1 - j.resistance);
-    j.implied = j.value - s;
+    j.implied = std::fabs(j.value - s) <= revision.floor ? 0.0 : j.value - s;
     differences(c, y, revision.revisedFitted);
     revision.revisedFitted = revision.fitted - s * revision.revisedFitted;
     revision.values[e] = *j.implied;
-    j.revisedIndex = inconsistencyIndex(revision.revisedFitted, revision.values);
+    j.revisedIndex = inconsistencyIndex(revision.revisedFitted, revision.values, revision.floor);
     revision.values[e] = j.value;
     return std::nullopt;
 }
@@ -366,7 +368,7 @@ Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen
     // The solves before the revisions' vectors are made, so that the two are not held at once.
     const Checked<Eigen::MatrixXd> y = potentialsOfArcs(c, solved, solve);
     if (auto* error = std::get_if<JudgementError>(&y)) return *error;
-    Revision revision{differences(c, x), valueVector(c), {}};
+    Revision revision{differences(c, x), valueVector(c), {}, noiseFloor(c.values)};
     Eigen::Index column = 0;
     for (Judgement& j : judgements) {
         if (j.bridge) continue;
@@ -415,8 +417,15 @@ std::vector<int> largestMagnitudes(const Eigen::VectorXd& values, int k) {
     return indexes;
 }
 
-double inconsistencyIndex(const Eigen::VectorXd& fitted, const Eigen::VectorXd& values) {
-    if (largestMagnitude(fitted) == 0 || largestMagnitude(values) == 0) return std::nan("");
+double noiseFloor(const std::vector<double>& values) {
+    double largest = 0;
+    for (double f : values) largest = std::max(largest, std::fabs(f));
+    return noiseFloorShare * largest;
+}
+
+double inconsistencyIndex(const Eigen::VectorXd& fitted, const Eigen::VectorXd& values, double floor) {
+    if (largestMagnitude(values) <= floor) return 0;
+    if (largestMagnitude(fitted) <= floor) return 90;
     return angleDegrees(fitted, values);
 }
 
@@ -433,7 +442,7 @@ Checked<std::vector<Judgement>> worstJudgements(const ComponentArcs& component, 
 
 std::vector<Reversal> reversals(const ComponentArcs& component, const Eigen::VectorXd& x) {
     const Eigen::VectorXd fitted = differences(component, x);
-    const double tie = 1e-12 * largestMagnitude(valueVector(component));
+    const double tie = noiseFloor(component.values);
     std::vector<Reversal> reversed;
     for (int e = 0; e < arcCount(component); ++e) {
         const double f = component.values[e];
@@ -496,7 +505,7 @@ Checked<Diagnosis> diagnoseShape(const ComponentArcs& component, const Eigen::Ve
     const SpanningTree tree = breadthFirstTree(component, adjacency(component));
     if (auto error = checkReached(tree)) return *error;
     Diagnosis d;
-    d.index = inconsistencyIndex(differences(component, x), valueVector(component));
+    d.index = inconsistencyIndex(differences(component, x), valueVector(component), noiseFloor(component.values));
     d.reversals = reversals(component, x);
     d.cycles = strongestTreeCycles(component, tree, k);
     return d;

@@ -93,8 +93,14 @@ std::vector<int> largestMagnitudes(const Eigen::VectorXd& values, int k);
 // The inconsistency index, unrounded: the angle in degrees between the fitted differences
 // AX and the values F, acos(AX.F / (|AX| |F|)). Computed as 2 atan2(|u - v|, |u + v|) on the
 // unit vectors, which is accurate near 0 where the arc cosine is not, and free of overflow.
-// NaN when either vector is all zeros (or empty), as in the program.
-double inconsistencyIndex(const Eigen::VectorXd& fitted, const Eigen::VectorXd& values);
+// Entries no larger than `floor` count as 0: when every value does, the index is 0; else
+// when every fitted difference does (a pure cycle), it is 90.
+double inconsistencyIndex(const Eigen::VectorXd& fitted, const Eigen::VectorXd& values, double floor);
+
+// The share of a component's largest |arc value| below which a value or a difference is
+// rounding noise, and that floor for the given values.
+constexpr double noiseFloorShare = 1e-12;
+double noiseFloor(const std::vector<double>& values);
 
 // For each of `arcs`, whether removing it disconnects the component. Each arc costs about
 // twice the arcs of the smaller side it would leave; O(n + m) in all.

@@ -213,7 +213,7 @@ TEST(Judgements, ThreeCycleOfEqualPreferences) {
     EXPECT_EQ(vertices, (std::vector<int>{0, 1, 2}));
 
     EXPECT_TRUE(d.reversals.empty());  // every difference is a tie
-    EXPECT_TRUE(std::isnan(d.index));  // the fitted differences are all 0
+    EXPECT_EQ(d.index, 90);  // the fitted differences are all 0: a pure cycle
     ASSERT_EQ(d.worst.size(), 3u);
     for (int e = 0; e < 3; ++e) {
         // Without arc e, the other two say its head is below its tail by 2; revised so,
@@ -380,5 +380,50 @@ TEST(Judgements, IndexIsTheFlowsIndex) {
         Eigen::VectorXd x(n);
         for (int v : flow->componentVertices(1)) x[flow->localPositions()[v]] = flow->potentials()[v];
         EXPECT_EQ(std::round(diagnosed(c, x, 1).index * 100) / 100, resultOf(*flow).components.at(0).inc);
+    }
+}
+
+// Where the potentials' differences or the values are rounding noise beside the largest
+// |arc value|, the index is 0 (every value 0) or 90 (a pure cycle), for the component and for
+// every revision alike. Each implied value is checked against a full re-solve without the
+// arc; the indexes are known by construction.
+TEST(Judgements, ZeroDifferencesGiveZeroOrNinetyDegrees) {
+    struct Case {
+        const char* what;
+        ComponentArcs c;
+        double index;
+        std::vector<double> revisedIndexes;  // of the arcs, in arc order
+    };
+    const std::vector<Case> cases{
+        // No arc value but one: without it the others say 0, and revised so, all are 0.
+        {"one judgement on a triangle", {3, {0, 1, 2}, {1, 2, 0}, {1, 0, 0}}, -1, {0, -1, -1}},
+        {"every value 0", {4, {0, 1, 2, 0, 1}, {1, 2, 3, 2, 3}, {0, 0, 0, 0, 0}}, 0, {0, 0, 0, 0, 0}},
+        {"a pure cycle", {3, {1, 2, 0}, {0, 1, 2}, {1, 1, 1}}, 90, {0, 0, 0}},
+        {"opposite parallel arcs", {2, {0, 0}, {1, 1}, {0.3, -0.3}}, 90, {0, 0}},
+        {"a pure cycle at 1e-200", {3, {1, 2, 0}, {0, 1, 2}, {1e-200, 1e-200, 1e-200}}, 90, {0, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const int m = static_cast<int>(k.c.values.size());
+        const Diagnosis d = diagnosed(k.c, leastSquares(k.c), m);
+        if (k.index >= 0) {
+            EXPECT_EQ(d.index, k.index);
+        }
+        EXPECT_FALSE(std::isnan(d.index));
+        ASSERT_EQ(d.worst.size(), static_cast<std::size_t>(m));
+        for (const Judgement& j : d.worst) {
+            ASSERT_TRUE(j.implied && j.revisedIndex) << "arc " << j.arc;
+            const Eigen::VectorXd xr = leastSquares(without(k.c, j.arc));
+            const double implied = xr[k.c.heads[j.arc]] - xr[k.c.tails[j.arc]];
+            EXPECT_NEAR(*j.implied, implied, 1e-12 * std::fabs(k.c.values[0])) << "arc " << j.arc;
+            if (implied == 0) {
+                EXPECT_EQ(*j.implied, 0) << "arc " << j.arc;
+            }
+            EXPECT_FALSE(std::isnan(*j.revisedIndex)) << "arc " << j.arc;
+            const double due = k.revisedIndexes[static_cast<std::size_t>(j.arc)];
+            if (due >= 0) {
+                EXPECT_NEAR(*j.revisedIndex, due, 1e-9) << "arc " << j.arc;
+            }
+        }
     }
 }
