@@ -63,14 +63,14 @@ FlowSources joinSources(const std::vector<JoinedPart>& parts, const std::vector<
     std::vector<std::vector<ArcSource>> byPart;
     std::vector<std::map<Pair, int>> countInPart;  // judgements per pair, per part
     std::map<Pair, int> total;                     // judgements per pair
-    std::map<Pair, int> partsOn;                   // parts judging the pair
+    std::map<Pair, int> arcsOn;                    // the parts' arcs on the pair, before joining
     for (const JoinedPart& part : parts) {
         byPart.push_back(mapped(part, index, joinedParents(part, out.parents, parentIndexes)));
         std::map<Pair, int>& counts = countInPart.emplace_back();
         for (const ArcSource& s : byPart.back()) ++counts[pairOf(s)];
         for (const auto& [pair, n] : counts) {
             total[pair] += n;
-            ++partsOn[pair];
+            arcsOn[pair] += part.method == "undef" ? n : 1;
             if (method == "undef" && part.method != "undef" && n > 1) return {};
         }
     }
@@ -81,8 +81,9 @@ FlowSources joinSources(const std::vector<JoinedPart>& parts, const std::vector<
             double scale = s.scale * parts[p].weight;
             if (parts[p].method == "average") scale /= countInPart[p].at(pair);
             // diagnoseFlow shares an averaged arc among all its judgements alike; the joined
-            // arc is the mean of the parts' arcs instead.
-            if (averaged) scale *= static_cast<double>(total.at(pair)) / partsOn.at(pair);
+            // arc is the mean of the parts' arcs instead: one per pair of a part that merged
+            // its judgements, one per judgement of a part that kept them ("undef").
+            if (averaged) scale *= static_cast<double>(total.at(pair)) / arcsOn.at(pair);
             s.scale = scale;
             out.judgements.push_back(s);
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -79,13 +80,18 @@ std::string member(const std::string& name, bool reversed, const std::vector<dou
            "preferences: {1.1:{" + judgements + "}};\naggregation: {" + method + "};\nhtype: {top-down};\n";
 }
 
-GroupResult solveTeam(const std::string& method, const std::vector<double>& ann, const std::vector<double>& bob) {
+// How the group joins its members' flows, and how each member merges its own parallel arcs.
+struct Methods {
+    std::string group, ann, bob;
+};
+
+GroupResult solveTeam(const Methods& method, const std::vector<double>& ann, const std::vector<double>& bob) {
     const fs::path dir = fs::temp_directory_path() / ("korvan-joined-diagnose-" + std::to_string(getpid()));
     fs::remove_all(dir);
-    write(dir / "group.info", "name: {Team};\nmembers: {ann, bob};\nweight: {ann:1, bob:3};\naggregation: {" + method +
-                                  "};\ngtype: {};\nmethod: {onestep};\n");
-    write(dir / "ann.txt", member("ann", false, ann, method));
-    write(dir / "bob.txt", member("bob", true, bob, method));
+    write(dir / "group.info", "name: {Team};\nmembers: {ann, bob};\nweight: {ann:1, bob:3};\naggregation: {" +
+                                  method.group + "};\ngtype: {};\nmethod: {onestep};\n");
+    write(dir / "ann.txt", member("ann", false, ann, method.ann));
+    write(dir / "bob.txt", member("bob", true, bob, method.bob));
     GroupInfo info(dir.string() + "/");
     info.load();
     SolveSettings settings;
@@ -137,19 +143,52 @@ TEST(JoinedDiagnose, CriteriaJudgementsRewrittenGiveTheRevisedIndex) {
     }
 }
 
+// The arc a judgement went to, found again in a group solved anew by its ends' names.
+const ArcDiagnostic& sameArc(const ComponentDiagnostics& from, const ArcDiagnostic& arc, const ComponentDiagnostics& in) {
+    for (const ArcDiagnostic& other : in.arcs) {
+        if (in.vertices[other.tail] == from.vertices[arc.tail] && in.vertices[other.head] == from.vertices[arc.head]) {
+            return other;
+        }
+    }
+    ADD_FAILURE() << "no arc " << from.vertices[arc.tail] << " -> " << from.vertices[arc.head];
+    return arc;
+}
+
 // A group's arcs list every member's judgements by member, on the alternatives' names (the
-// members list them in other orders); rewriting one gives the revised index.
+// members list them in other orders); each judgement's share is how much its arc moves when
+// the judgement is written otherwise (the group solved again), and rewriting one as the
+// diagnosis says gives the revised index. A member that keeps its parallel arcs ("undef")
+// brings two arcs on X,Y into an averaged group arc: each of its judgements counts as one
+// of the three arcs averaged there.
 TEST(JoinedDiagnose, GroupJudgementsRewrittenGiveTheRevisedIndex) {
     const std::vector<double> ann{1, 0.5, 2, 1.5};
     const std::vector<double> bob{2, 1.25, -1, 3};
-    for (const std::string method : {"sum", "average"}) {
+    const std::vector<Methods> table{{"sum", "sum", "sum"},
+                                     {"average", "average", "average"},
+                                     {"average", "average", "undef"},
+                                     {"average", "undef", "sum"},
+                                     {"sum", "average", "undef"}};
+    for (const Methods& method : table) {
+        SCOPED_TRACE(method.group + " of " + method.ann + ", " + method.bob);
         const GroupResult result = solveTeam(method, ann, bob);
         const ComponentDiagnostics& d = joinedOf(result.joined);
-        expectArcsAreTheirJudgements(d, method);
+        expectArcsAreTheirJudgements(d, method.group);
         ASSERT_EQ(d.sources.size(), 8u);
         std::map<std::string, int> byMember;
         for (const JudgementSource& s : d.sources) ++byMember[parentOf(d, s)];
-        EXPECT_EQ(byMember, (std::map<std::string, int>{{"ann/1.1", 4}, {"bob/1.1", 4}})) << method;
+        EXPECT_EQ(byMember, (std::map<std::string, int>{{"ann/1.1", 4}, {"bob/1.1", 4}}));
+        for (const ArcDiagnostic& arc : d.arcs) {
+            for (std::size_t i = 0; i < arc.sourceCount; ++i) {
+                const JudgementSource& s = d.sources[arc.firstSource + i];
+                std::vector<double> a = ann;
+                std::vector<double> b = bob;
+                std::vector<double>& values = parentOf(d, s).rfind("ann/", 0) == 0 ? a : b;
+                std::replace(values.begin(), values.end(), s.written, s.written + 0.5);
+                const GroupResult moved = solveTeam(method, a, b);
+                const double share = (sameArc(d, arc, joinedOf(moved.joined)).value - arc.value) / 0.5;
+                EXPECT_NEAR(s.share, share, 1e-12) << parentOf(d, s) << " " << s.written;
+            }
+        }
         std::size_t rewritten = 0;
         for (const WorstJudgement& w : d.worst) {
             if (!w.implied) continue;
@@ -163,10 +202,10 @@ TEST(JoinedDiagnose, GroupJudgementsRewrittenGiveTheRevisedIndex) {
                     if (v == s.written) v = w.writtenImplied[i];
                 }
                 const GroupResult again = solveTeam(method, a, b);
-                EXPECT_NEAR(joinedOf(again.joined).index, *w.revisedIndex, 1e-9) << method << " " << parentOf(d, s);
+                EXPECT_NEAR(joinedOf(again.joined).index, *w.revisedIndex, 1e-9) << parentOf(d, s);
                 ++rewritten;
             }
         }
-        EXPECT_GT(rewritten, 0u) << method;
+        EXPECT_GT(rewritten, 0u);
     }
 }
