@@ -260,6 +260,10 @@ void orientByGain(Cycle& cycle, double forwardGain) {
     cycle.gain = std::fabs(forwardGain);
 }
 
+// The leave-one-out columns solved at once: enough to share the solver's passes over the
+// matrix, few enough that n x this many doubles stay small beside the component.
+constexpr std::size_t leaveOneOutBlock = 64;
+
 // What the leave-one-out revisions share: the fitted differences, and space reused from
 // arc to arc for the values with one of them revised and for the revised differences.
 struct Revision {
@@ -365,15 +369,21 @@ Checked<std::vector<Judgement>> judgementsOf(const ComponentArcs& c, const Eigen
         if (!j.bridge) solved.push_back(j.arc);
     }
     if (solved.empty()) return judgements;
-    // The solves before the revisions' vectors are made, so that the two are not held at once.
-    const Checked<Eigen::MatrixXd> y = potentialsOfArcs(c, solved, solve);
-    if (auto* error = std::get_if<JudgementError>(&y)) return *error;
+    // The solves a block of arcs at a time, so that memory stays n x leaveOneOutBlock
+    // whatever k is; each column is solved as it would be alone.
     Revision revision{differences(c, x), valueVector(c), {}, noiseFloor(c.values)};
-    Eigen::Index column = 0;
-    for (Judgement& j : judgements) {
-        if (j.bridge) continue;
-        const Eigen::VectorXd potentials = std::get<Eigen::MatrixXd>(y).col(column++);
-        if (auto error = leaveOneOut(c, potentials, revision, j)) return *error;
+    auto next = judgements.begin();
+    for (std::size_t first = 0; first < solved.size(); first += leaveOneOutBlock) {
+        const std::size_t last = std::min(first + leaveOneOutBlock, solved.size());
+        const std::vector<int> block(solved.begin() + static_cast<std::ptrdiff_t>(first),
+                                     solved.begin() + static_cast<std::ptrdiff_t>(last));
+        const Checked<Eigen::MatrixXd> y = potentialsOfArcs(c, block, solve);
+        if (auto* error = std::get_if<JudgementError>(&y)) return *error;
+        for (Eigen::Index column = 0; column < std::get<Eigen::MatrixXd>(y).cols(); ++next) {
+            if (next->bridge) continue;
+            const Eigen::VectorXd potentials = std::get<Eigen::MatrixXd>(y).col(column++);
+            if (auto error = leaveOneOut(c, potentials, revision, *next)) return *error;
+        }
     }
     return judgements;
 }

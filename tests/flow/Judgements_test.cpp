@@ -89,45 +89,59 @@ double expectWellFormed(const ComponentArcs& c, const Cycle& cycle) {
 
 }  // namespace
 
+// The k worst judgements of c against a full re-solve of c without each of them.
+void expectLeaveOneOutMatchesAFullResolve(const ComponentArcs& c, int k) {
+    const int n = c.n;
+    const int m = static_cast<int>(c.values.size());
+    const Eigen::VectorXd x = leastSquares(c);
+    const Diagnosis d = diagnosed(c, x, k);
+    SCOPED_TRACE(std::to_string(n) + " vertices, " + std::to_string(m) + " arcs");
+    EXPECT_NEAR(d.index, referenceIndex(c, x), 1e-9);
+
+    const Eigen::VectorXd r = arcValues(c) - incidence(c) * x;
+    std::vector<double> sorted(m);
+    for (int e = 0; e < m; ++e) sorted[e] = std::fabs(r[e]);
+    std::sort(sorted.rbegin(), sorted.rend());
+    ASSERT_EQ(d.worst.size(), std::min<std::size_t>(k, m));
+    for (std::size_t i = 0; i < d.worst.size(); ++i) {
+        const Judgement& j = d.worst[i];
+        EXPECT_NEAR(std::fabs(j.residual), sorted[i], 1e-12);
+        EXPECT_NEAR(j.residual, r[j.arc], 1e-12);
+        const ComponentArcs rest = without(c, j.arc);
+        const Eigen::MatrixXd a = incidence(rest);
+        const bool bridge = Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd>(a).rank() < n - 1;
+        ASSERT_EQ(j.bridge, bridge) << "arc " << j.arc;
+        if (bridge) {
+            EXPECT_FALSE(j.implied || j.revisedIndex);
+            EXPECT_NEAR(j.residual, 0, 1e-12);
+            continue;
+        }
+        const Eigen::VectorXd xr = leastSquares(rest);
+        const double implied = xr[c.heads[j.arc]] - xr[c.tails[j.arc]];
+        ASSERT_TRUE(j.implied && j.revisedIndex);
+        EXPECT_NEAR(*j.implied, implied, 1e-9);
+        ComponentArcs revised = c;
+        revised.values[j.arc] = implied;
+        EXPECT_NEAR(*j.revisedIndex, referenceIndex(revised, leastSquares(revised)), 1e-9);
+    }
+}
+
 TEST(Judgements, LeaveOneOutMatchesAFullResolve) {
     std::mt19937 rng(2024);
     for (int n : {2, 3, 7, 25, 60}) {
-        for (int extra : {0, 1, n / 2, 2 * n, 6 * n}) {
-            const ComponentArcs c = randomComponent(n, extra, rng);
-            const int m = static_cast<int>(c.values.size());
-            const Eigen::VectorXd x = leastSquares(c);
-            const Diagnosis d = diagnosed(c, x, 6);
-            SCOPED_TRACE(std::to_string(n) + " vertices, " + std::to_string(m) + " arcs");
-            EXPECT_NEAR(d.index, referenceIndex(c, x), 1e-9);
-
-            const Eigen::VectorXd r = arcValues(c) - incidence(c) * x;
-            std::vector<double> sorted(m);
-            for (int e = 0; e < m; ++e) sorted[e] = std::fabs(r[e]);
-            std::sort(sorted.rbegin(), sorted.rend());
-            ASSERT_EQ(d.worst.size(), std::min<std::size_t>(6, m));
-            for (std::size_t i = 0; i < d.worst.size(); ++i) {
-                const Judgement& j = d.worst[i];
-                EXPECT_NEAR(std::fabs(j.residual), sorted[i], 1e-12);
-                EXPECT_NEAR(j.residual, r[j.arc], 1e-12);
-                const ComponentArcs rest = without(c, j.arc);
-                const Eigen::MatrixXd a = incidence(rest);
-                const bool bridge = Eigen::CompleteOrthogonalDecomposition<Eigen::MatrixXd>(a).rank() < n - 1;
-                ASSERT_EQ(j.bridge, bridge) << "arc " << j.arc;
-                if (bridge) {
-                    EXPECT_FALSE(j.implied || j.revisedIndex);
-                    EXPECT_NEAR(j.residual, 0, 1e-12);
-                    continue;
-                }
-                const Eigen::VectorXd xr = leastSquares(rest);
-                const double implied = xr[c.heads[j.arc]] - xr[c.tails[j.arc]];
-                ASSERT_TRUE(j.implied && j.revisedIndex);
-                EXPECT_NEAR(*j.implied, implied, 1e-9);
-                ComponentArcs revised = c;
-                revised.values[j.arc] = implied;
-                EXPECT_NEAR(*j.revisedIndex, referenceIndex(revised, leastSquares(revised)), 1e-9);
-            }
-        }
+        for (int extra : {0, 1, n / 2, 2 * n, 6 * n}) expectLeaveOneOutMatchesAFullResolve(randomComponent(n, extra, rng), 6);
     }
+}
+
+// More worst judgements than are solved at once: the blocks of solves line up with the
+// judgements, bridges among them.
+TEST(Judgements, ManyWorstJudgementsMatchAFullResolve) {
+    std::mt19937 rng(99);
+    expectLeaveOneOutMatchesAFullResolve(randomComponent(50, 150, rng), 170);
+    ComponentArcs pendant = randomComponent(40, 120, rng);
+    for (int v = 40; v < 70; ++v) pendant.push(v - 1, v, 0.01 * v);  // a chain of bridges
+    pendant.n = 70;
+    expectLeaveOneOutMatchesAFullResolve(pendant, 190);
 }
 
 TEST(Judgements, LargestMagnitudesTieByIndex) {
