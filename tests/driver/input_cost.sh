@@ -31,4 +31,13 @@ within3x() {
 head -c 5000000 /dev/zero | tr '\0' '\n' > newlines.txt
 within3x --check -f newlines.txt
 
+# A criterion column in a table of comparisons costs what its hierarchy file costs (not
+# criteria x items): 8,000 criteria, criterion k comparing items k and k + 1.
+awk 'BEGIN { print "criterion,first,second,intensity"
+             for (k = 1; k <= 8000; k++) printf "c%d,a%d,a%d,%d\n", k, k, k % 8000 + 1, k % 3 + 1 }' > criteria.csv
+"$korvan" --pairs criteria.csv --to-hierarchy criteria.txt > /dev/null 2>&1 || fail "--to-hierarchy failed"
+file=$(peak -f criteria.txt)
+table=$(peak --pairs criteria.csv)
+[ "$table" -le $((3 * file)) ] 2>/dev/null || fail "--pairs criteria.csv: peak ${table} kB, its hierarchy file ${file} kB"
+
 exit $status
