@@ -7,6 +7,11 @@
                  table reports padded every row to the longest name)
   longname.csv   the same as a table of comparisons (--pairs), its names padded likewise
   deep-L.txt     L levels of two nodes as the ladder (--sensitivity on every parent)
+  semicolons.txt 20 MB of ';' (the search for a missing separator read the rest of the file
+                 for each empty statement)
+  newlines.txt   20 MB of newlines (--check held a string per line)
+  criteria-8k.csv  8,000 criteria, criterion k comparing items k and k + 1 (a criterion
+                 column once cost criteria x items)
 
 usage: report_shapes.py FOLDER [LADDER_LEVELS] [NAME_LENGTH] [DEEP_LEVELS]
 """
@@ -55,6 +60,18 @@ def long_name_table(length, path, items=2000):
             out.write(f"{names[k]},{names[k + 1]},1\n")
 
 
+def repeated(byte, size, path):
+    with open(path, "w") as out:
+        out.write(byte * size)
+
+
+def criteria_table(criteria, path):
+    with open(path, "w") as out:
+        out.write("criterion,first,second,intensity\n")
+        for k in range(1, criteria + 1):
+            out.write(f"c{k},a{k},a{k % criteria + 1},{k % 3 + 1}\n")
+
+
 def main():
     folder = sys.argv[1]
     levels = int(sys.argv[2]) if len(sys.argv) > 2 else 16
@@ -66,6 +83,9 @@ def main():
     long_name(length, os.path.join(folder, "longname.txt"))
     long_name_table(length, os.path.join(folder, "longname.csv"))
     ladder(deep, os.path.join(folder, f"deep-{deep}.txt"))
+    repeated(";", 20_000_000, os.path.join(folder, "semicolons.txt"))
+    repeated("\n", 20_000_000, os.path.join(folder, "newlines.txt"))
+    criteria_table(8000, os.path.join(folder, "criteria-8k.csv"))
 
 
 if __name__ == "__main__":

@@ -226,3 +226,54 @@ read -r t j <<< "$(interleaved_medians "$korvan -f $data/flat-xl.txt" \
   "$korvan -f $data/flat-xl.txt --format json -o $data/flat-xl.json")"
 awk -v t="$t" -v j="$j" 'BEGIN {
   printf "  text %.4f s, json -o %.4f s: %.2fx (%s)\n", t, j, j / t, (j <= 1.15 * t) ? "ok" : "SLOW" }'
+
+# ---- cost proportional to the input ----------------------------------------------------
+# Inputs on which an option's cost once grew faster than the input (bench/report_shapes.py),
+# each option's run against a plain run of the same input: within 3x its time and peak
+# memory, or within an absolute bound (2 s and 300 MB unless the case says otherwise).
+# One run per round, `runs` rounds at most 3: the median time and the largest peak.
+shapes=$data/shapes
+[ -e "$shapes/criteria-8k.csv" ] || /usr/bin/python3 bench/report_shapes.py "$shapes"
+[ -e "$shapes/criteria-8k.txt" ] ||
+  "$korvan" --pairs "$shapes/criteria-8k.csv" --to-hierarchy "$shapes/criteria-8k.txt" > /dev/null
+# name | plain run | the option's run | seconds | MB (the absolute bound)
+cost_cases=(
+  "semicolons|-f $shapes/semicolons.txt --format json|-f $shapes/semicolons.txt||"
+  "semicolons-check|-f $shapes/semicolons.txt|-f $shapes/semicolons.txt --check||"
+  "newlines-check|-f $shapes/newlines.txt|-f $shapes/newlines.txt --check||"
+  "criteria-8k|-f $shapes/criteria-8k.txt|--pairs $shapes/criteria-8k.csv||"
+  "crit-8k-sens|--pairs $shapes/criteria-8k.csv|--pairs $shapes/criteria-8k.csv --sensitivity||"
+  "ladder-16|-f $shapes/ladder-16.txt|-f $shapes/ladder-16.txt --print --format table||"
+  "longname|-f $shapes/longname.txt --format json|-f $shapes/longname.txt||"
+  "longname-tab|-f $shapes/longname.txt --format json|-f $shapes/longname.txt --format table||"
+  "longname-csv|--pairs $shapes/longname.csv --format json|--pairs $shapes/longname.csv||"
+  "deep-1000|-f $shapes/deep-1000.txt|-f $shapes/deep-1000.txt --sensitivity|10|"
+)
+# time_and_peak ARGS...: "SECONDS KB" of one run (its exit status is the input's business).
+time_and_peak() {
+  /usr/bin/time -f '%e %M' -o "$data/cost.tm" "$korvan" "$@" > /dev/null 2>&1 < /dev/null
+  tail -n 1 "$data/cost.tm"
+}
+# measure ARGS...: "MEDIAN-SECONDS LARGEST-MB" over the rounds.
+measure() {
+  local t="" m=0 s k
+  for _ in $(seq "$(( runs < 3 ? runs : 3 ))"); do
+    read -r s k <<< "$(time_and_peak "$@")"
+    t+="$s "
+    [ "$k" -gt "$m" ] && m=$k
+  done
+  echo "$(list_median "$t") $((m / 1024))"
+}
+echo
+echo "cost against the plain run (target: within 3x its time and memory, or the bound)"
+printf '%-16s %10s %8s %10s %8s %10s %8s\n' case "plain (s)" "MB" "option (s)" "MB" bound verdict
+for entry in "${cost_cases[@]}"; do
+  IFS='|' read -r name plain option seconds megabytes <<< "$entry"
+  # shellcheck disable=SC2086
+  read -r pt pm <<< "$(measure $plain)"
+  # shellcheck disable=SC2086
+  read -r ot om <<< "$(measure $option)"
+  awk -v n="$name" -v pt="$pt" -v pm="$pm" -v ot="$ot" -v om="$om" -v gs="${seconds:-2}" -v gm="${megabytes:-300}" 'BEGIN {
+    v = ((ot <= 3 * pt && om <= 3 * pm) || (ot <= gs && om <= gm)) ? "ok" : "OVER"
+    printf "%-16s %10.2f %8d %10.2f %8d %10s %8s\n", n, pt, pm, ot, om, gs "s/" gm "M", v }'
+done

@@ -10,32 +10,13 @@
 #include "input/Statements.h"
 #include "input/HierarchyFile.h"
 #include "input/TextFile.h"
+#include "text/strings.h"
 
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); }
-
-// Whether `item` is written at (line, column) as a whole token (not inside a longer name),
-// blanks of the file skipped.
-bool matchesAt(const std::vector<std::string>& lines, std::size_t line, std::size_t column, const std::string& item) {
-    if (column > 0 && isNameChar(lines[line][column - 1]) && isNameChar(item[0])) return false;
-    std::size_t k = 0;
-    for (std::size_t l = line; l < lines.size(); ++l, column = 0) {
-        const std::string& text = lines[l];
-        for (std::size_t c = column; c < text.size(); ++c) {
-            if (k == item.size()) return !(isNameChar(text[c]) && isNameChar(item.back()));
-            if (text[c] == item[k]) {
-                ++k;
-            } else if (!isBlank(text[c]) || k == 0) {
-                return false;
-            }
-        }
-        if (k == item.size()) return true;
-    }
-    return k == item.size();
-}
 
 // The parents of a "children" value ("1.1:{..},2.1:{..}"), as written.
 std::vector<std::string> childrenParents(const std::string& value) {
@@ -93,28 +74,56 @@ SourceText::SourceText(const std::string& path) {
     std::size_t size = 0;
     if (!unreadableReason(path, size).empty()) return;
     std::ifstream in(path, std::ios::binary);
-    std::string text;
-    appendUntilNul(in, text, size);
-    for (std::size_t begin = 0; begin < text.size();) {
-        const std::size_t end = std::min(text.find('\n', begin), text.size());
-        lines_.emplace_back(text, begin, end - begin);
-        begin = end + 1;
+    appendUntilNul(in, text_, size);
+    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.replace(0, 3, "   ");
+    // One offset per line, reserved at once: the index is the only per-line cost.
+    starts_.reserve(countOf(text_, '\n') + 1);
+    for (std::size_t begin = 0; begin < text_.size();) {
+        starts_.push_back(begin);
+        begin = std::min(text_.find('\n', begin), text_.size()) + 1;
     }
-    if (!lines_.empty() && lines_[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines_[0].replace(0, 3, "   ");
+}
+
+std::string_view SourceText::line(std::size_t index) const {
+    const std::size_t begin = starts_[index];
+    const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : std::min(text_.find('\n', begin), text_.size());
+    return std::string_view(text_).substr(begin, end - begin);
+}
+
+bool SourceText::matchesAt(std::size_t at, const std::string& item) const {
+    const bool lineStart = at == 0 || text_[at - 1] == '\n';
+    if (!lineStart && isNameChar(text_[at - 1]) && isNameChar(item[0])) return false;
+    std::size_t k = 0;
+    for (std::size_t i = at; i < text_.size(); ++i) {
+        const char c = text_[i];
+        if (c == '\n') {
+            if (k == item.size()) return true;
+            continue;
+        }
+        if (k == item.size()) return !(isNameChar(c) && isNameChar(item.back()));
+        if (c == item[k]) {
+            ++k;
+        } else if (!isBlank(c) || k == 0) {
+            return false;
+        }
+    }
+    return k == item.size();
 }
 
 std::pair<std::size_t, std::size_t> SourceText::locate(std::size_t line, const std::string& item) const {
     const std::size_t from = line == 0 ? 0 : line - 1;
+    if (from >= starts_.size()) return {std::max<std::size_t>(line, 1), 1};
     if (!item.empty()) {
-        for (std::size_t l = from; l < lines_.size(); ++l) {
-            for (std::size_t c = 0; c < lines_[l].size(); ++c) {
-                if (lines_[l][c] == item[0] && matchesAt(lines_, l, c, item)) return {l + 1, c + 1};
+        for (std::size_t at = starts_[from], l = from; at < text_.size(); ++at) {
+            if (text_[at] == '\n') {
+                ++l;
+            } else if (text_[at] == item[0] && matchesAt(at, item)) {
+                return {l + 1, at - starts_[l] + 1};
             }
         }
     }
-    if (from >= lines_.size()) return {std::max<std::size_t>(line, 1), 1};
-    const std::size_t first = lines_[from].find_first_not_of(" \t");
-    return {from + 1, first == std::string::npos ? 1 : first + 1};
+    const std::size_t first = this->line(from).find_first_not_of(" \t");
+    return {from + 1, first == std::string_view::npos ? 1 : first + 1};
 }
 
 std::string oneLine(const std::string& text) {
@@ -140,7 +149,7 @@ namespace {
 
 // A control character at c of the line (other than tab and carriage return), as "U+00XX",
 // with its length in bytes; "" when there is none.
-std::pair<std::string, std::size_t> controlAt(const std::string& line, std::size_t c) {
+std::pair<std::string, std::size_t> controlAt(std::string_view line, std::size_t c) {
     const auto byte = static_cast<unsigned char>(line[c]);
     char code[8] = {};
     if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) {
@@ -156,8 +165,8 @@ std::pair<std::string, std::size_t> controlAt(const std::string& line, std::size
 }
 
 // Pieces of the line between separators that hold a blank between other characters.
-void warnBlankNames(const std::string& line, std::size_t number, const std::string& path, std::vector<Diagnostic>& out) {
-    const std::string text = line.substr(0, line.find('#'));
+void warnBlankNames(std::string_view line, std::size_t number, const std::string& path, std::vector<Diagnostic>& out) {
+    const std::string text(line.substr(0, line.find('#')));
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of("{}:;,()", start);
@@ -179,14 +188,14 @@ void warnBlankNames(const std::string& line, std::size_t number, const std::stri
 }  // namespace
 
 void checkRawText(const SourceText& source, const std::string& path, std::vector<Diagnostic>& out) {
-    const std::vector<std::string>& lines = source.lines();
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        for (std::size_t c = 0; c < lines[l].size();) {
-            const auto [code, length] = controlAt(lines[l], c);
+    for (std::size_t l = 0; l < source.lineCount(); ++l) {
+        const std::string_view line = source.line(l);
+        for (std::size_t c = 0; c < line.size();) {
+            const auto [code, length] = controlAt(line, c);
             if (!code.empty()) out.push_back({path, l + 1, c + 1, Severity::warning, "control character " + code});
             c += length;
         }
-        warnBlankNames(lines[l], l + 1, path, out);
+        warnBlankNames(line, l + 1, path, out);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,14 +31,20 @@ struct Diagnostic {
 class SourceText {
 public:
     explicit SourceText(const std::string& path);
-    const std::vector<std::string>& lines() const { return lines_; }
+    std::size_t lineCount() const { return starts_.size(); }
+    // Line `index` (from 0) without its newline.
+    std::string_view line(std::size_t index) const;
     // (line, column) of the first place at or after `line` where `item` is written (blanks
     // and tabs of the file skipped while matching); the line's first character when it is
     // not found or `item` is empty.
     std::pair<std::size_t, std::size_t> locate(std::size_t line, const std::string& item) const;
 
 private:
-    std::vector<std::string> lines_;
+    // Whether `item` is written at text_[at] as a whole token, blanks and line ends skipped.
+    bool matchesAt(std::size_t at, const std::string& item) const;
+
+    std::string text_;                 // the file's text, held once
+    std::vector<std::size_t> starts_;  // where each line starts in text_
 };
 
 // The problems a reader would fail with, one per statement at most, and the warnings about

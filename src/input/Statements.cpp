@@ -196,18 +196,25 @@ std::string keptText(const std::string& path, LineStarts& starts) {
     return text;
 }
 
+// The first ':' in text[from, to), or `to`: a search that stays inside its statement, so the
+// statements' searches together read the text once.
+std::size_t colonOrEnd(const std::string& text, std::size_t from, std::size_t to) {
+    const auto begin = text.begin() + static_cast<std::ptrdiff_t>(from);
+    return from + static_cast<std::size_t>(std::find(begin, text.begin() + static_cast<std::ptrdiff_t>(to), ':') - begin);
+}
+
 // Where a separator is missing in the statement text[from, to): a statement key right after
 // the statement's braced value (";"), a group right after a group or an arc right after an
 // intensity (","). Gives the offset where the next piece starts and the reason.
 std::optional<std::pair<std::size_t, std::string>> missingSeparator(const std::string& text, std::size_t from,
                                                                     std::size_t to, const std::vector<std::string>& keys) {
-    const std::string key = text.substr(from, std::min(text.find(':', from), to) - from);
+    const std::string key = text.substr(from, colonOrEnd(text, from, to) - from);
     int depth = 0;
     for (std::size_t i = from; i < to; ++i) {
         const char c = text[i];
         depth += c == '{' ? 1 : c == '}' ? -1 : 0;
         if (c == '}' && depth == 0 && i + 1 < to) {
-            const std::string rest = text.substr(i + 1, std::min(text.find(':', i + 1), to) - i - 1);
+            const std::string rest = text.substr(i + 1, colonOrEnd(text, i + 1, to) - i - 1);
             if (std::find(keys.begin(), keys.end(), rest) != keys.end()) {
                 return std::make_pair(i + 1, "missing ';' after the " + key + " statement");
             }
