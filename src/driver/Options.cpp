@@ -11,6 +11,7 @@
 
 #include <cxxopts.hpp>
 
+#include "report/CsvReport.h"
 #include "text/Visible.h"
 
 namespace {
@@ -38,6 +39,8 @@ void declareOptions(cxxopts::Options& options) {
     options.add_options("Output")
         ("format", "Output format: text (the report), table, csv, json or html",
          cxxopts::value<std::string>()->default_value("text"), "FORMAT")
+        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity or uncertainty",
+         cxxopts::value<std::string>()->default_value("weights"), "NAME")
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
         ("check", "Report every problem of the input and exit",
@@ -152,6 +155,7 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.members = result["members"].as<bool>();
     options.dual = result["dual"].as<bool>();
     options.format = result["format"].as<std::string>();
+    options.table = result["table"].as<std::string>();
     if (result.count("output") > 0) options.output = result["output"].as<std::string>();
     options.sensitivity = result.count("sensitivity") > 0;
     if (options.sensitivity) options.sensitivityParent = result["sensitivity"].as<std::string>();
@@ -226,6 +230,18 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             out << "error parsing options: --format '" << visible(options.format)
                 << "': should be one of text, table, csv, json, html\n";
             err << "korvan: error: unknown format '" << visible(options.format) << "'\n";
+            return 1;
+        }
+        const auto& tables = csvTables();
+        if (std::find(tables.begin(), tables.end(), options.table) == tables.end()) {
+            out << "error parsing options: --table '" << visible(options.table)
+                << "': should be one of weights, diagnostics, sensitivity, uncertainty\n";
+            err << "korvan: error: unknown table '" << visible(options.table) << "'\n";
+            return 1;
+        }
+        if (result.count("table") > 0 && options.format != "csv") {
+            out << "error parsing options: --table goes with --format csv\n";
+            err << "korvan: error: --table chooses a table of the CSV format; add --format csv\n";
             return 1;
         }
         if (options.diagnose.worst < 0) {

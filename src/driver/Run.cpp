@@ -125,9 +125,10 @@ std::vector<std::vector<std::string>> namesByLevel(const Hierarchy& h) {
     return names;
 }
 
-void renderResult(std::ostream& out, const RunResult& result, const std::string& format) {
+void renderResult(std::ostream& out, const RunResult& result, const Options& options) {
+    const std::string& format = options.format;
     if (format == "table") renderTable(out, result);
-    if (format == "csv") renderCsv(out, result);
+    if (format == "csv") renderCsv(out, result, options.table);
     if (format == "json") renderJson(out, result);
     if (format == "text") renderText(out, result);
     if (format == "html") renderHtml(out, result);
@@ -284,7 +285,11 @@ int execute(const Options& options, RunResult& result, Output& output) {
     // A file whose model is none of the three: the text report says what it read, the other
     // formats write no document.
     const bool solved = result.model != Model::none;
-    if (solved || options.format == "text") renderResult(output.stream(), result, options.format);
+    if (solved && options.format == "csv" && !makesCsvTable(result, options.table)) {
+        std::cerr << "korvan: error: --table " << options.table << ": this run makes no " << options.table << " table\n";
+        return 1;
+    }
+    if (solved || options.format == "text") renderResult(output.stream(), result, options);
     if (!solved) {
         Failure failure("");
         failure.because("the model (htype) '" + result.htype + "' is none of top-down, dual, abc");
