@@ -286,7 +286,8 @@ int execute(const Options& options, RunResult& result, Output& output) {
     // formats write no document.
     const bool solved = result.model != Model::none;
     if (solved && options.format == "csv" && !makesCsvTable(result, options.table)) {
-        std::cerr << "korvan: error: --table " << options.table << ": this run makes no " << options.table << " table\n";
+        std::cerr << "korvan: error: --table " << options.table << ": this run makes no " << options.table
+                  << " table (it needs " << csvTableNeeds(options.table) << ")\n";
         return 1;
     }
     if (solved || options.format == "text") renderResult(output.stream(), result, options);

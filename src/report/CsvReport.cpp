@@ -79,6 +79,13 @@ bool makesCsvTable(const RunResult& run, const std::string& table) {
     return true;
 }
 
+std::string csvTableNeeds(const std::string& table) {
+    if (table == "diagnostics") return "--diagnose";
+    if (table == "sensitivity") return "--sensitivity and a parent to sweep";
+    if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run";
+    return "";
+}
+
 namespace {
 
 void renderWeightsCsv(std::ostream& out, const RunResult& run) {

@@ -19,6 +19,9 @@ const std::vector<std::string>& csvTables();
 // uncertainty --uncertainty's propagated draws of a top-down run).
 bool makesCsvTable(const RunResult& run, const std::string& table);
 
+// What makes `table`, for the error of a run that does not: "--diagnose" and so on.
+std::string csvTableNeeds(const std::string& table);
+
 // Writes the run's `table`, one of csvTables(), which makesCsvTable() holds for.
 void renderCsv(std::ostream& out, const RunResult& run, const std::string& table);
 
