@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <cxxopts.hpp>
@@ -143,6 +145,14 @@ void printVersion(std::ostream& out) {
     out << "korvan " KORVAN_VERSION "\n";
 }
 
+// A group folder as typed: "team" names the folder "team/" when it is one, so that its
+// files are "team/group.info" and "team/ann.txt" (the readers prefix the folder text).
+std::string groupFolderText(const std::string& file) {
+    std::error_code error;
+    if (file.empty() || file.back() == '/' || !std::filesystem::is_directory(file, error)) return file;
+    return file + "/";
+}
+
 void readValues(const cxxopts::ParseResult& result, Options& options) {
     if (result.count("pairs") > 0) options.file = options.pairs = result["pairs"].as<std::string>();
     if (result.count("to-hierarchy") > 0) options.toHierarchy = result["to-hierarchy"].as<std::string>();
@@ -153,6 +163,7 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.print = result["print"].as<bool>();
     options.abc = result["abc"].as<bool>();
     options.members = result["members"].as<bool>();
+    if (options.members) options.file = groupFolderText(options.file);
     options.dual = result["dual"].as<bool>();
     options.format = result["format"].as<std::string>();
     options.table = result["table"].as<std::string>();

@@ -251,6 +251,14 @@ std::optional<std::pair<std::size_t, std::string>> missingSeparator(const Option
     }
 }
 
+// Whether -f names a group folder (one holding group.info) but -m was not given.
+bool isGroupFolder(const Options& options) {
+    std::error_code error;
+    const std::filesystem::path folder(options.file);
+    return !options.members && options.pairs.empty() && std::filesystem::is_directory(folder, error) &&
+           std::filesystem::exists(folder / "group.info", error);
+}
+
 // The failure's messages: in the text format the report's own stream, in the others
 // standard error (standard output holds the document only); then the error line.
 void reportFailure(Failure failure, const Options& options) {
@@ -264,6 +272,9 @@ void reportFailure(Failure failure, const Options& options) {
     std::optional<std::pair<std::size_t, std::string>> separator;
     if (failure.source().file == options.file) separator = missingSeparator(options);
     std::cerr << errorLine(failure, separator);
+    if (isGroupFolder(options)) {
+        std::cerr << "korvan: hint: '" << visible(options.file) << "' is a group folder; add -m to aggregate its members\n";
+    }
 }
 
 // Runs the analysis into `result`, rendered to `output`; returns the exit status.
