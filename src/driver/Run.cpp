@@ -23,6 +23,7 @@
 #include "input/HierarchyFile.h"
 #include "report/CsvReport.h"
 #include "report/CheckReport.h"
+#include "report/HierarchyJson.h"
 #include "report/HtmlReport.h"
 #include "report/JsonReport.h"
 #include "report/TableReport.h"
@@ -144,10 +145,11 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     const std::string& aggregation = options.method.empty() ? h.aggregation() : options.method;
     if (options.print) {
         // The messages of loading come first, where a run puts them: in the text report's
-        // stream, or on standard error beside a table.
-        if (options.format == "table") {
+        // stream, or on standard error beside a table or a JSON document.
+        if (options.format == "table" || options.format == "json") {
             for (const std::string& message : result.loadMessages) std::cerr << visibleLines(message);
-            renderHierarchyTree(output.stream(), h, aggregation);
+            if (options.format == "json") renderHierarchyJson(output.stream(), h, aggregation);
+            else renderHierarchyTree(output.stream(), h, aggregation);
         } else {
             for (const std::string& message : result.loadMessages) output.stream() << visibleLines(message);
             renderHierarchy(output.stream(), h);

@@ -344,6 +344,24 @@ def check_positions_survive():
         check(sorted(kept) != positions, f"twelve: a {quote or 'bare'} position column survived pandas")
 
 
+def check_print_json():
+    """--print --format json: one document whose nodes are the positions the run's weights table
+    names, each child a node of the level below its parent's."""
+    for args in (["-f", "examples/car.txt"], ["-f", "examples/criteria.txt"], TWELVE):
+        name = " ".join(args) + " --print --format json"
+        result = run(args + ["--print", "--format", "json"])
+        check(result.returncode == 0, f"{name}: exit {result.returncode}: {result.stderr}")
+        document = json.loads(result.stdout)
+        nodes = {n["position"]: level["level"] for level in document["levels"] for n in level["nodes"]}
+        children = [(nodes[n["position"]], c) for level in document["levels"] for n in level["nodes"]
+                    for c in n["children"]]
+        check(document["kind"] == "hierarchy" and all(nodes.get(c) == l + 1 for l, c in children),
+              f"{name}: children {children}")
+        frame = pandas.read_csv(io.StringIO(run(args + ["--format", "csv"]).stdout))
+        solved = {position(r.node_level, r.place) for r in frame.itertuples()}
+        check(solved <= set(nodes), f"{name}: solved nodes {sorted(solved - set(nodes))} not printed")
+
+
 def check_table_option():
     result = run(["-f", "examples/car.txt", "--format", "csv", "--table", "votes"])
     check(result.returncode == 1 and result.stdout == "" and "unknown table 'votes'" in result.stderr,
@@ -441,6 +459,7 @@ def main():
                for args in EXAMPLES + [DEEP, TWELVE, PAIRS]]
     groups.append(("twelve positions", check_positions_survive))
     groups.append(("--table", check_table_option))
+    groups.append(("--print --format json", check_print_json))
     groups.append(("dual --sensitivity", check_dual_refused))
     groups.append(("-o", check_output_file))
     groups.append(("--check --format json", lambda: check_all_problems(check_schema)))
