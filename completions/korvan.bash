@@ -33,6 +33,10 @@ _korvan() {
             mapfile -t COMPREPLY < <(compgen -W 'text table csv json html' -- "$cur")
             return
             ;;
+        --table)
+            mapfile -t COMPREPLY < <(compgen -W 'weights diagnostics sensitivity uncertainty' -- "$cur")
+            return
+            ;;
         -a | --aggregation-method)
             mapfile -t COMPREPLY < <(compgen -W 'sum average undef' -- "$cur")
             return
@@ -45,7 +49,7 @@ _korvan() {
     $split && return
 
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
-        -l --logflow --abc -m --members -d --dual --check --print -s --sort --format
+        -l --logflow --abc -m --members -d --dual --check --print -s --sort --format --table
         -o --output --diagnose --sensitivity --uncertainty --draws --seed --pairs --to-hierarchy
         --criteria-weights'
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

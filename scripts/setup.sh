@@ -17,9 +17,9 @@ for extra in "$@"; do
   case "$extra" in
     test)
       # The unit tests; the end-to-end scripts' Python (the JSON checked against its
-      # schema, the CSV read back); the HTML report in headless chromium, its screenshots
+      # schema, the CSV read back, also with pandas); the HTML report in headless chromium, its screenshots
       # read back; the package, the manual page and the completions of the install tests.
-      packages+=(libgtest-dev python3 python3-jsonschema chromium python3-pil "${deb[@]}" lintian
+      packages+=(libgtest-dev python3 python3-jsonschema python3-pandas chromium python3-pil "${deb[@]}" lintian
         groff man-db bash-completion zsh) ;;
     deb) packages+=("${deb[@]}") ;;
     # The bench times the HTML report of a 2,000-alternative level in chromium too.

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <cxxopts.hpp>
 
+#include "report/CsvReport.h"
 #include "text/Visible.h"
 
 namespace {
@@ -38,6 +41,8 @@ void declareOptions(cxxopts::Options& options) {
     options.add_options("Output")
         ("format", "Output format: text (the report), table, csv, json or html",
          cxxopts::value<std::string>()->default_value("text"), "FORMAT")
+        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity or uncertainty",
+         cxxopts::value<std::string>()->default_value("weights"), "NAME")
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
         ("check", "Report every problem of the input and exit",
@@ -140,6 +145,14 @@ void printVersion(std::ostream& out) {
     out << "korvan " KORVAN_VERSION "\n";
 }
 
+// A group folder as typed: "team" names the folder "team/" when it is one, so that its
+// files are "team/group.info" and "team/ann.txt" (the readers prefix the folder text).
+std::string groupFolderText(const std::string& file) {
+    std::error_code error;
+    if (file.empty() || file.back() == '/' || !std::filesystem::is_directory(file, error)) return file;
+    return file + "/";
+}
+
 void readValues(const cxxopts::ParseResult& result, Options& options) {
     if (result.count("pairs") > 0) options.file = options.pairs = result["pairs"].as<std::string>();
     if (result.count("to-hierarchy") > 0) options.toHierarchy = result["to-hierarchy"].as<std::string>();
@@ -150,8 +163,10 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.print = result["print"].as<bool>();
     options.abc = result["abc"].as<bool>();
     options.members = result["members"].as<bool>();
+    if (options.members) options.file = groupFolderText(options.file);
     options.dual = result["dual"].as<bool>();
     options.format = result["format"].as<std::string>();
+    options.table = result["table"].as<std::string>();
     if (result.count("output") > 0) options.output = result["output"].as<std::string>();
     options.sensitivity = result.count("sensitivity") > 0;
     if (options.sensitivity) options.sensitivityParent = result["sensitivity"].as<std::string>();
@@ -226,6 +241,18 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             out << "error parsing options: --format '" << visible(options.format)
                 << "': should be one of text, table, csv, json, html\n";
             err << "korvan: error: unknown format '" << visible(options.format) << "'\n";
+            return 1;
+        }
+        const auto& tables = csvTables();
+        if (std::find(tables.begin(), tables.end(), options.table) == tables.end()) {
+            out << "error parsing options: --table '" << visible(options.table)
+                << "': should be one of weights, diagnostics, sensitivity, uncertainty\n";
+            err << "korvan: error: unknown table '" << visible(options.table) << "'\n";
+            return 1;
+        }
+        if (result.count("table") > 0 && options.format != "csv") {
+            out << "error parsing options: --table goes with --format csv\n";
+            err << "korvan: error: --table chooses a table of the CSV format; add --format csv\n";
             return 1;
         }
         if (options.diagnose.worst < 0) {

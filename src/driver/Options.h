@@ -18,6 +18,7 @@ struct Options {
     bool members = false;   // -m: group aggregation
     bool dual = false;      // -d: dual hierarchy
     std::string format = "text";  // --format: text, table, csv or json
+    std::string table = "weights";  // --table: the CSV table to write
     std::string output;     // -o: the file to write the output to ("" for standard output)
     bool sensitivity = false;       // --sensitivity: weight sweeps after the solution
     std::string sensitivityParent;  // --sensitivity POS|NAME: one parent ("" for every one)

@@ -23,6 +23,7 @@
 #include "input/HierarchyFile.h"
 #include "report/CsvReport.h"
 #include "report/CheckReport.h"
+#include "report/HierarchyJson.h"
 #include "report/HtmlReport.h"
 #include "report/JsonReport.h"
 #include "report/TableReport.h"
@@ -125,9 +126,10 @@ std::vector<std::vector<std::string>> namesByLevel(const Hierarchy& h) {
     return names;
 }
 
-void renderResult(std::ostream& out, const RunResult& result, const std::string& format) {
+void renderResult(std::ostream& out, const RunResult& result, const Options& options) {
+    const std::string& format = options.format;
     if (format == "table") renderTable(out, result);
-    if (format == "csv") renderCsv(out, result);
+    if (format == "csv") renderCsv(out, result, options.table);
     if (format == "json") renderJson(out, result);
     if (format == "text") renderText(out, result);
     if (format == "html") renderHtml(out, result);
@@ -143,10 +145,11 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     const std::string& aggregation = options.method.empty() ? h.aggregation() : options.method;
     if (options.print) {
         // The messages of loading come first, where a run puts them: in the text report's
-        // stream, or on standard error beside a table.
-        if (options.format == "table") {
+        // stream, or on standard error beside a table or a JSON document.
+        if (options.format == "table" || options.format == "json") {
             for (const std::string& message : result.loadMessages) std::cerr << visibleLines(message);
-            renderHierarchyTree(output.stream(), h, aggregation);
+            if (options.format == "json") renderHierarchyJson(output.stream(), h, aggregation);
+            else renderHierarchyTree(output.stream(), h, aggregation);
         } else {
             for (const std::string& message : result.loadMessages) output.stream() << visibleLines(message);
             renderHierarchy(output.stream(), h);
@@ -250,6 +253,14 @@ std::optional<std::pair<std::size_t, std::string>> missingSeparator(const Option
     }
 }
 
+// Whether -f names a group folder (one holding group.info) but -m was not given.
+bool isGroupFolder(const Options& options) {
+    std::error_code error;
+    const std::filesystem::path folder(options.file);
+    return !options.members && options.pairs.empty() && std::filesystem::is_directory(folder, error) &&
+           std::filesystem::exists(folder / "group.info", error);
+}
+
 // The failure's messages: in the text format the report's own stream, in the others
 // standard error (standard output holds the document only); then the error line.
 void reportFailure(Failure failure, const Options& options) {
@@ -263,6 +274,9 @@ void reportFailure(Failure failure, const Options& options) {
     std::optional<std::pair<std::size_t, std::string>> separator;
     if (failure.source().file == options.file) separator = missingSeparator(options);
     std::cerr << errorLine(failure, separator);
+    if (isGroupFolder(options)) {
+        std::cerr << "korvan: hint: '" << visible(options.file) << "' is a group folder; add -m to aggregate its members\n";
+    }
 }
 
 // Runs the analysis into `result`, rendered to `output`; returns the exit status.
@@ -284,7 +298,12 @@ int execute(const Options& options, RunResult& result, Output& output) {
     // A file whose model is none of the three: the text report says what it read, the other
     // formats write no document.
     const bool solved = result.model != Model::none;
-    if (solved || options.format == "text") renderResult(output.stream(), result, options.format);
+    if (solved && options.format == "csv" && !makesCsvTable(result, options.table)) {
+        std::cerr << "korvan: error: --table " << options.table << ": this run makes no " << options.table
+                  << " table (it needs " << csvTableNeeds(options.table) << ")\n";
+        return 1;
+    }
+    if (solved || options.format == "text") renderResult(output.stream(), result, options);
     if (!solved) {
         Failure failure("");
         failure.because("the model (htype) '" + result.htype + "' is none of top-down, dual, abc");

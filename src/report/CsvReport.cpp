@@ -1,5 +1,7 @@
 #include "report/CsvReport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <ostream>
 
 #include "report/DiagnosticsReport.h"
@@ -21,7 +23,7 @@ void writeRow(std::ostream& out, const FlowView& view, int component, const std:
               bool uncertainty) {
     std::string line = csvField(view.analysis) + "," + csvField(view.step) + "," +
                        (view.level > 0 ? std::to_string(view.level) : "") + "," + csvField(view.levelName) + "," +
-                       (component > 0 ? std::to_string(component) : "") + "," + csvField(row.position) + "," +
+                       (component > 0 ? std::to_string(component) : "") + "," + csvPosition(row.position) + "," +
                        csvField(row.name) + ",";
     if (row.compared) line += exactNumber(row.weight) + "," + exactNumber(row.potential);
     else line += ",";
@@ -31,12 +33,12 @@ void writeRow(std::ostream& out, const FlowView& view, int component, const std:
     out << line;
 }
 
-// The propagated figures' section: a blank line, a header, a row per alternative.
+// The propagated figures: a header, a row per alternative.
 void renderPropagatedCsv(std::ostream& out, const RunResult& run, const PropagatedUncertainty& p) {
-    out << "\r\nsection,draws,seed,component,position,name,weight_low,weight_high,p_first\r\n";
+    out << "draws,seed,component,node_level,place,name,weight_low,weight_high,p_first\r\n";
     for (const PropagatedWeight& w : p.weights) {
         const NodeRow row = labelled(run, w.vertex);
-        out << "propagated," << p.draws << "," << p.seed << "," << w.component << "," << csvField(row.position) << ","
+        out << p.draws << "," << p.seed << "," << w.component << "," << csvPosition(row.position) << ","
             << csvField(row.name) << "," << exactNumber(w.low) << "," << exactNumber(w.high) << ","
             << exactNumber(w.pFirst) << "\r\n";
     }
@@ -54,9 +56,41 @@ std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
-void renderCsv(std::ostream& out, const RunResult& run) {
+std::string csvPosition(const std::string& position) {
+    const auto digits = [](const std::string& s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    };
+    const std::size_t dot = position.find('.');
+    if (dot == std::string::npos) return ",";
+    const std::string level = position.substr(0, dot);
+    const std::string place = position.substr(dot + 1);
+    return digits(level) && digits(place) ? level + "," + place : ",";
+}
+
+const std::vector<std::string>& csvTables() {
+    static const std::vector<std::string> tables{"weights", "diagnostics", "sensitivity", "uncertainty"};
+    return tables;
+}
+
+bool makesCsvTable(const RunResult& run, const std::string& table) {
+    if (table == "diagnostics") return hasDiagnosticsCsv(run);
+    if (table == "sensitivity") return hasSensitivityCsv(run);
+    if (table == "uncertainty") return run.topDown.propagated.has_value();
+    return true;
+}
+
+std::string csvTableNeeds(const std::string& table) {
+    if (table == "diagnostics") return "--diagnose";
+    if (table == "sensitivity") return "--sensitivity and a parent to sweep";
+    if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run";
+    return "";
+}
+
+namespace {
+
+void renderWeightsCsv(std::ostream& out, const RunResult& run) {
     const bool uncertainty = hasUncertainty(run);
-    out << "analysis,step,level,level_name,component,position,name,weight,potential,inc,compared";
+    out << "analysis,step,level,level_name,component,node_level,place,name,weight,potential,inc,compared";
     if (uncertainty) out << ",se,low,high,weight_low,weight_high,p_above_next,figures";
     out << "\r\n";
     for (const FlowView& view : flowViews(run)) {
@@ -68,7 +102,13 @@ void renderCsv(std::ostream& out, const RunResult& run) {
         }
         for (const NodeRow& row : leftOutRows(run, *view.flow)) writeRow(out, view, 0, "", row, uncertainty);
     }
-    if (run.topDown.propagated) renderPropagatedCsv(out, run, *run.topDown.propagated);
-    renderDiagnosticsCsv(out, run);
-    renderSensitivityCsv(out, run);
+}
+
+}  // namespace
+
+void renderCsv(std::ostream& out, const RunResult& run, const std::string& table) {
+    if (table == "diagnostics") renderDiagnosticsCsv(out, run);
+    else if (table == "sensitivity") renderSensitivityCsv(out, run);
+    else if (table == "uncertainty" && run.topDown.propagated) renderPropagatedCsv(out, run, *run.topDown.propagated);
+    else if (table == "weights") renderWeightsCsv(out, run);
 }

@@ -104,7 +104,7 @@ void renderCycles(std::ostream& out, const ComponentDiagnostics& d, const std::s
     }
 }
 
-// The rows of the CSV section share their first columns.
+// The rows of the CSV table share their first columns.
 std::string csvHead(const FlowView& view, int component, const std::string& kind, const std::string& rank) {
     return csvField(view.analysis) + "," + csvField(view.step) + "," +
            (view.level > 0 ? std::to_string(view.level) : "") + "," + csvField(view.levelName) + "," +
@@ -218,15 +218,17 @@ void renderDiagnosticsTable(std::ostream& out, const RunResult& run) {
     renderAgreementText(out, run.group.agreement);
 }
 
+bool hasDiagnosticsCsv(const RunResult& run) {
+    const std::vector<FlowView> views = diagnosticViews(run);
+    return !run.group.agreement.empty() || std::any_of(views.begin(), views.end(), [](const FlowView& v) {
+               return std::any_of(v.flow->components.begin(), v.flow->components.end(),
+                                  [](const ComponentResult& c) { return c.diagnostics.has_value(); });
+           });
+}
+
 void renderDiagnosticsCsv(std::ostream& out, const RunResult& run) {
     const std::vector<FlowView> views = diagnosticViews(run);
-    const bool any = !run.group.agreement.empty() ||
-                     std::any_of(views.begin(), views.end(), [](const FlowView& v) {
-                         return std::any_of(v.flow->components.begin(), v.flow->components.end(),
-                                            [](const ComponentResult& c) { return c.diagnostics.has_value(); });
-                     });
-    if (!any) return;
-    out << "\r\nanalysis,step,level,level_name,component,kind,rank,a,b,value,fitted,residual,implied,inc,judgements\r\n";
+    out << "analysis,step,level,level_name,component,kind,rank,a,b,value,fitted,residual,implied,inc,judgements\r\n";
     for (const FlowView& view : views) {
         for (const ComponentResult& c : view.flow->components) {
             if (c.diagnostics) csvComponent(out, view, c);

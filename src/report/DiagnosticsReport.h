@@ -1,5 +1,5 @@
 // The diagnostics of a run (--diagnose) as text: the "Diagnostics" block the text report
-// prints after each flow, the tables of the table format and the second section of the CSV.
+// prints after each flow, the tables of the table format and the CSV's diagnostics table.
 // The JSON renderer reads the same data (flow/FlowResult.h) directly.
 #pragma once
 
@@ -35,6 +35,10 @@ void renderAgreementText(std::ostream& out, const std::vector<MemberAgreement>& 
 // The diagnostics tables of the table format (nothing without --diagnose).
 void renderDiagnosticsTable(std::ostream& out, const RunResult& run);
 
-// The diagnostics section of the CSV (nothing without --diagnose): a blank line, a header,
-// then one row per arc, worst judgement, reversal, cycle and member agreement.
+// Whether the run has a diagnostics table: --diagnose given and a component diagnosed, or
+// a group's member agreement.
+bool hasDiagnosticsCsv(const RunResult& run);
+
+// The diagnostics table of the CSV (--table diagnostics): a header, then one row per arc,
+// worst judgement, reversal, cycle and member agreement.
 void renderDiagnosticsCsv(std::ostream& out, const RunResult& run);

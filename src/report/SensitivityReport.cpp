@@ -120,10 +120,10 @@ void tableCritical(std::ostream& out, const SensitivityResult& r, const std::str
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 
-// The first columns of a row: parent, parent_name, child, child_name, kind.
+// The first columns of a row: the parent's level, place and name, the child's, and the kind.
 std::string csvHead(const std::string& parent, const std::string& parentName, const std::string& child,
                     const std::string& childName, const std::string& kind) {
-    return csvField(parent) + "," + csvField(parentName) + "," + csvField(child) + "," + csvField(childName) + "," +
+    return csvPosition(parent) + "," + csvField(parentName) + "," + csvPosition(child) + "," + csvField(childName) + "," +
            kind + ",";
 }
 
@@ -207,15 +207,16 @@ void renderSensitivityTable(std::ostream& out, const RunResult& run) {
     }
 }
 
+bool hasSensitivityCsv(const RunResult& run) { return run.sensitivity.requested && !run.sensitivity.parents.empty(); }
+
 void renderSensitivityCsv(std::ostream& out, const RunResult& run) {
     const SensitivityResult& r = run.sensitivity;
-    if (!r.requested || r.parents.empty()) return;
-    out << "\r\nparent,parent_name,child,child_name,kind,weight,lower,upper,lower_swap,upper_swap,threshold,rising,"
+    out << "parent_level,parent_place,parent_name,child_level,child_place,child_name,kind,weight,lower,upper,lower_swap,upper_swap,threshold,rising,"
            "falling,absolute,relative,method,swaps\r\n";
     for (const ParentSensitivity& p : r.parents) {
         for (const ChildSensitivity& c : p.children) csvChild(out, r, p, c);
         csvCritical(out, r, p.critical, "critical_");
     }
     csvCritical(out, r, r.critical, "overall_");
-    if (r.deeperParents > 0) out << ",,,,not_swept,,,,,,,,,,,," << r.deeperParents << "\r\n";
+    if (r.deeperParents > 0) out << ",,,,,,not_swept,,,,,,,,,,,," << r.deeperParents << "\r\n";
 }

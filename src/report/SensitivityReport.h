@@ -29,9 +29,11 @@ std::string sensitivityNotSwept(const SensitivityResult& r);
 // their swaps and its most critical changes; then the most critical over every parent.
 void renderSensitivityTable(std::ostream& out, const RunResult& run);
 
-// The sensitivity section of the CSV, told apart as --diagnose's is: a blank line, its own
-// header, then rows of kind child, ranking, top, swap and critical_* (per parent) or
-// overall_* (over every parent). Nothing without the option or without a swept parent.
+// Whether the run has a sensitivity table: the option given and a parent swept.
+bool hasSensitivityCsv(const RunResult& run);
+
+// The sensitivity table of the CSV (--table sensitivity): a header, then rows of kind child,
+// ranking, top, swap and critical_* (per parent) or overall_* (over every parent).
 void renderSensitivityCsv(std::ostream& out, const RunResult& run);
 
 // The HTML report's "Sensitivity" section: per parent, every child's stable intervals as bars

@@ -12,10 +12,14 @@ sensitivity section parses and holds the JSON's thresholds; the dual model is re
 every format with nothing on standard output.
 --check --format json on every example and on the end-to-end cases of bad input validates
 against docs/korvan-check.schema.json and holds the problems of the text form.
+Every CSV table (--table) of every example, of a twelve-node level and of --pairs reads whole
+with pandas.read_csv, without options, to the JSON's numbers, and its level and place columns
+give back the JSON's positions; a table the run does not make is refused with nothing written.
 """
 import csv
 import io
 import json
+import math
 import os
 import re
 import subprocess
@@ -23,15 +27,16 @@ import sys
 import tempfile
 
 import jsonschema
+import pandas
 
 KORVAN, SOURCE = sys.argv[1], sys.argv[2]
 EXAMPLES = [["-f", "examples/car.txt"], ["-f", "examples/criteria.txt"], ["-f", "examples/mutual.txt"],
             ["-f", "examples/car.txt", "-r", "2.1"], ["-m", "-f", "examples/team/"], ["-m", "-f", "examples/peers/"]]
 # Four levels with a quoted name: swept figures (method sweep) and quoting in the CSV.
 DEEP = ["-f", "tests/e2e/cases/sensitivity-csv-deep/deep.txt"]
-SENSITIVITY_HEADER = ["parent", "parent_name", "child", "child_name", "kind", "weight", "lower", "upper", "lower_swap",
+SENSITIVITY_HEADER = ["parent_level", "parent_place", "parent_name", "child_level", "child_place", "child_name", "kind", "weight", "lower", "upper", "lower_swap",
                       "upper_swap", "threshold", "rising", "falling", "absolute", "relative", "method", "swaps"]
-HEADER = ["analysis", "step", "level", "level_name", "component", "position", "name", "weight", "potential", "inc",
+HEADER = ["analysis", "step", "level", "level_name", "component", "node_level", "place", "name", "weight", "potential", "inc",
           "compared"]
 UNCERTAINTY_HEADER = HEADER + ["se", "low", "high", "weight_low", "weight_high", "p_above_next", "figures"]
 failures = []
@@ -104,18 +109,6 @@ def check_example(args, schema):
         check(out[fmt].strip() != "" and "HIERARCHY" not in out[fmt], f"{name}: {fmt} output is not the document only")
 
 
-def csv_sections(text):
-    """The CSV's sections: the results, then one per further kind of row, each after a blank line."""
-    sections, rows = [], []
-    for row in csv.reader(io.StringIO(text, newline="")):
-        if row:
-            rows.append(row)
-        else:
-            sections.append(rows)
-            rows = []
-    return sections + [rows]
-
-
 def text_sensitivity(text):
     """The figures of the text report's Sensitivity block, as printed: per child its intervals
     and swaps, and the "from -> to" of every critical change, in order."""
@@ -171,14 +164,15 @@ def check_sensitivity(args, schema):
           f"{json_sensitivity(sensitivity)}")
     result = run(args + ["--format", "csv"])
     check(result.returncode == 0, f"{name}: csv exit {result.returncode}: {result.stderr}")
-    sections = csv_sections(result.stdout)
-    check(sections[0][0] == HEADER and all(len(row) == len(HEADER) for row in sections[0]),
-          f"{name}: the results section changed")
+    rows = list(csv.reader(io.StringIO(result.stdout, newline="")))
+    check(rows[0] == HEADER and all(len(row) == len(HEADER) for row in rows), f"{name}: the weights table changed")
+    result = run(args + ["--format", "csv", "--table", "sensitivity"])
     if not sensitivity["parents"]:
-        check(len(sections) == 1, f"{name}: a sensitivity section without a swept parent")
+        check(result.returncode == 1 and result.stdout == "", f"{name}: a sensitivity table without a swept parent")
         return
-    rows = sections[-1]
-    check(len(sections) == 2 and rows[0] == SENSITIVITY_HEADER, f"{name}: no sensitivity section: {rows[:1]}")
+    check(result.returncode == 0, f"{name}: csv --table sensitivity exit {result.returncode}: {result.stderr}")
+    rows = list(csv.reader(io.StringIO(result.stdout, newline="")))
+    check(rows[0] == SENSITIVITY_HEADER, f"{name}: no sensitivity table: {rows[:1]}")
     check(all(len(row) == len(SENSITIVITY_HEADER) for row in rows), f"{name}: sensitivity rows of unequal length")
     records = [dict(zip(SENSITIVITY_HEADER, row)) for row in rows[1:]]
     def label(alternative):
@@ -229,7 +223,7 @@ def check_uncertainty(args, schema):
               f"{name}: weight {weight} outside [{u['weight_low']}, {u['weight_high']}]")
     result = run(args + ["--format", "csv"])
     check(result.returncode == 0, f"{name}: csv exit {result.returncode}: {result.stderr}")
-    rows = csv_sections(result.stdout)[0]
+    rows = list(csv.reader(io.StringIO(result.stdout, newline="")))
     check(rows[0] == UNCERTAINTY_HEADER and all(len(row) == len(UNCERTAINTY_HEADER) for row in rows),
           f"{name}: csv header {rows[:1]} or rows of unequal length")
     records = [dict(zip(UNCERTAINTY_HEADER, row)) for row in rows[1:]]
@@ -237,6 +231,143 @@ def check_uncertainty(args, schema):
     csv_figures = sorted(tuple(float(r[f]) for f in fields) for r in records if r["se"])
     json_figures = sorted(tuple(u[f] for f in fields) for _, _, u in nodes)
     check(csv_figures == json_figures, f"{name}: csv and json figures differ")
+
+
+# Every table of the CSV and the options that make it.
+TABLES = {"weights": [], "diagnostics": ["--diagnose"], "sensitivity": ["--sensitivity"],
+          "uncertainty": ["--uncertainty"]}
+TWELVE = ["-f", "tests/formats/twelve.txt"]
+PAIRS = ["--pairs", "examples/league.csv"]
+
+
+def position(level, place):
+    """The position a pandas row's level and place columns name ("" where both are empty)."""
+    if pandas.isna(level) and pandas.isna(place):
+        return ""
+    return f"{int(level)}.{int(place)}"
+
+
+def walk_dicts(node, skip=()):
+    """Every object of a document, depth first, leaving out the members named in `skip`."""
+    if isinstance(node, dict):
+        yield node
+        for key, value in node.items():
+            if key not in skip:
+                yield from walk_dicts(value, skip)
+    elif isinstance(node, list):
+        for value in node:
+            yield from walk_dicts(value, skip)
+
+
+def same_numbers(a, b):
+    """Rows alike field by field; numbers to pandas' default float parser, which is not round-trip
+    exact and keeps about 15 significant digits of the shortest exact form written."""
+    def same(x, y):
+        if isinstance(x, str) or isinstance(y, str):
+            return x == y
+        return x == y or (x != x and y != y) or math.isclose(x, y, rel_tol=1e-13)
+    return len(a) == len(b) and all(len(r) == len(t) and all(map(same, r, t)) for r, t in zip(sorted(a), sorted(b)))
+
+
+def json_tables(document):
+    """Per table the numbers the JSON holds, in the shape the CSV's rows give them."""
+    # The weights table holds the solved flows of the run; --diagnose's flows of each criterion
+    # of aggregation by criteria are in the diagnostics table only.
+    nodes = [(n["position"], n["weight"], n["potential"]) for n in walk_dicts(document, ("criterion_levels",))
+             if "weight" in n and "potential" in n and "position" in n and n["weight"] is not None]
+    arcs = [(a["value"], a["fitted"], a["residual"]) for d in walk_dicts(document) if "arcs" in d and "cycles" in d
+            for a in d["arcs"]]
+    children = [(p["position"], c["position"], c["name"], c["weight"]) for d in walk_dicts(document)
+                if "parents" in d and "critical" in d for p in d["parents"] for c in p["children"]]
+    propagated = [(w["position"], w["weight_low"], w["weight_high"], w["p_first"]) for d in walk_dicts(document)
+                  if "alternatives" in d and "draws" in d for w in d["alternatives"]]
+    return {"weights": nodes, "diagnostics": arcs, "sensitivity": children, "uncertainty": propagated}
+
+
+def csv_table(name, frame):
+    """The numbers of a table as pandas read it, in the shape of json_tables()."""
+    if name == "weights":
+        compared = frame[frame["compared"]]
+        return [(position(r.node_level, r.place), r.weight, r.potential) for r in compared.itertuples()]
+    if name == "diagnostics":
+        arcs = frame[frame["kind"] == "arc"]
+        return [(r.value, r.fitted, r.residual) for r in arcs.itertuples()]
+    if name == "sensitivity":
+        children = frame[frame["kind"] == "child"]
+        return [(position(r.parent_level, r.parent_place), position(r.child_level, r.child_place), r.child_name,
+                 r.weight) for r in children.itertuples()]
+    return [(position(r.node_level, r.place), r.weight_low, r.weight_high, r.p_first) for r in frame.itertuples()]
+
+
+def check_tables(args):
+    """Every table of the run reads whole with pandas.read_csv, without options, to the JSON's
+    numbers and positions; a table the run does not make is refused, nothing written."""
+    name = " ".join(args)
+    dual = "examples/mutual.txt" in args  # the dual model is not swept
+    options = [o for extra in TABLES.values() for o in extra if not (dual and o == "--sensitivity")]
+    result = run(args + options + ["--format", "json", "--draws", "200"])
+    check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
+    expected = json_tables(json.loads(result.stdout))
+    for table in TABLES:
+        result = run(args + options + ["--format", "csv", "--draws", "200", "--table", table])
+        if not expected[table] and table != "weights":
+            check(result.returncode == 1 and result.stdout == "" and f"no {table} table" in result.stderr,
+                  f"{name} --table {table}: exit {result.returncode}, stdout {result.stdout[:80]!r}")
+            continue
+        check(result.returncode == 0, f"{name} --table {table}: exit {result.returncode}: {result.stderr}")
+        try:
+            frame = pandas.read_csv(io.StringIO(result.stdout))
+        except (ValueError, pandas.errors.ParserError) as error:
+            failures.append(f"{name} --table {table}: pandas.read_csv: {error}")
+            continue
+        got = csv_table(table, frame)
+        check(same_numbers(got, expected[table]), f"{name} --table {table}: csv {sorted(got)[:3]} is not the json's "
+                                                  f"{sorted(expected[table])[:3]}")
+    # A table needs its option.
+    result = run(args + ["--format", "csv", "--table", "diagnostics"])
+    check(result.returncode == 1 and result.stdout == "", f"{name}: --table diagnostics without --diagnose")
+
+
+def check_positions_survive():
+    """The twelve positions of one level come back from pandas as the JSON wrote them; a single
+    position column, bare or quoted, would not (2.10 reads as 2.1), which is why the CSV has none."""
+    document = json.loads(run(TWELVE + ["--format", "json"]).stdout)
+    positions = sorted(n["position"] for n in walk_dicts(document) if "weight" in n and "position" in n)
+    check(len(set(positions)) == 12 and "2.10" in positions, f"twelve: json positions {positions}")
+    frame = pandas.read_csv(io.StringIO(run(TWELVE + ["--format", "csv"]).stdout))
+    check(frame["node_level"].dtype.kind == "i" and frame["place"].dtype.kind == "i", "twelve: level, place not integers")
+    read = sorted(position(r.node_level, r.place) for r in frame.itertuples())
+    check(read == positions, f"twelve: csv positions {read}, json {positions}")
+    for quote in ("", '"'):
+        column = "position\r\n" + "".join(f"{quote}{p}{quote}\r\n" for p in positions)
+        kept = pandas.read_csv(io.StringIO(column))["position"].astype(str).tolist()
+        check(sorted(kept) != positions, f"twelve: a {quote or 'bare'} position column survived pandas")
+
+
+def check_print_json():
+    """--print --format json: one document whose nodes are the positions the run's weights table
+    names, each child a node of the level below its parent's."""
+    for args in (["-f", "examples/car.txt"], ["-f", "examples/criteria.txt"], TWELVE):
+        name = " ".join(args) + " --print --format json"
+        result = run(args + ["--print", "--format", "json"])
+        check(result.returncode == 0, f"{name}: exit {result.returncode}: {result.stderr}")
+        document = json.loads(result.stdout)
+        nodes = {n["position"]: level["level"] for level in document["levels"] for n in level["nodes"]}
+        children = [(nodes[n["position"]], c) for level in document["levels"] for n in level["nodes"]
+                    for c in n["children"]]
+        check(document["kind"] == "hierarchy" and all(nodes.get(c) == l + 1 for l, c in children),
+              f"{name}: children {children}")
+        frame = pandas.read_csv(io.StringIO(run(args + ["--format", "csv"]).stdout))
+        solved = {position(r.node_level, r.place) for r in frame.itertuples()}
+        check(solved <= set(nodes), f"{name}: solved nodes {sorted(solved - set(nodes))} not printed")
+
+
+def check_table_option():
+    result = run(["-f", "examples/car.txt", "--format", "csv", "--table", "votes"])
+    check(result.returncode == 1 and result.stdout == "" and "unknown table 'votes'" in result.stderr,
+          f"--table votes: exit {result.returncode} {result.stderr!r}")
+    result = run(["-f", "examples/car.txt", "--format", "json", "--table", "weights"])
+    check(result.returncode == 1 and result.stdout == "", f"--table with json: exit {result.returncode}")
 
 
 def check_dual_refused():
@@ -324,6 +455,11 @@ def main():
                for args in EXAMPLES + [DEEP] if args != ["-f", "examples/mutual.txt"]]
     groups += [(" ".join(args) + " --uncertainty", lambda args=args: check_uncertainty(args, schema))
                for args in EXAMPLES + [DEEP]]
+    groups += [(" ".join(args) + " --table", lambda args=args: check_tables(args))
+               for args in EXAMPLES + [DEEP, TWELVE, PAIRS]]
+    groups.append(("twelve positions", check_positions_survive))
+    groups.append(("--table", check_table_option))
+    groups.append(("--print --format json", check_print_json))
     groups.append(("dual --sensitivity", check_dual_refused))
     groups.append(("-o", check_output_file))
     groups.append(("--check --format json", lambda: check_all_problems(check_schema)))

@@ -37,24 +37,22 @@ with open(out, "w", newline="") as f:
 PY
 }
 
-# The solved nodes of a run's CSV output: level, position, weight, potential, component, index.
+# The solved nodes of a run's CSV output: level, node level and place, weight, potential, component, index.
 nodes() {
   python3 -c '
 import csv, sys
 for r in csv.DictReader(sys.stdin):
-    print(r["level"], r["position"], r["weight"], r["potential"], r["component"], r["inc"], r["compared"])
+    print(r["level"], r["node_level"], r["place"], r["weight"], r["potential"], r["component"], r["inc"], r["compared"])
 '
 }
 
-# The numbers of a run's --diagnose CSV section: per row its flow, component, kind and rank,
+# The numbers of a run's --diagnose CSV table: per row its flow, component, kind and rank,
 # value, fitted, residual, implied, index, and the values of the judgements behind it (the
 # labels differ: the table names items, the file positions).
 diagnostics() {
   python3 -c '
 import csv, io, sys
-text = sys.stdin.read()
-section = text.split("\r\n\r\n", 1)[1]
-for r in csv.DictReader(io.StringIO(section, newline="")):
+for r in csv.DictReader(io.StringIO(sys.stdin.read(), newline="")):
     written = [repr(float(j.rsplit(":", 1)[1]) + 0.0) for j in r["judgements"].split("; ")] if r["judgements"] else []
     print(r["level"], r["component"], r["kind"], r["rank"], r["value"], r["fitted"], r["residual"], r["implied"],
           r["inc"], " ".join(written))
@@ -73,8 +71,8 @@ check() {  # check NAME TABLE [OPTIONS...]
     diff "$work/$name.pairs" "$work/$name.file" | head -n 20
     fail=1
   fi
-  "$korvan" --pairs "$table" --format csv --diagnose=8 "$@" | diagnostics > "$work/$name.pairs"
-  "$korvan" -f "$work/$name.txt" --format csv --diagnose=8 | diagnostics > "$work/$name.file"
+  "$korvan" --pairs "$table" --format csv --table diagnostics --diagnose=8 "$@" | diagnostics > "$work/$name.pairs"
+  "$korvan" -f "$work/$name.txt" --format csv --table diagnostics --diagnose=8 | diagnostics > "$work/$name.file"
   if [ ! -s "$work/$name.pairs" ] || ! cmp -s "$work/$name.pairs" "$work/$name.file"; then
     echo "$name: the diagnostics of --pairs and of its hierarchy file differ"
     diff "$work/$name.pairs" "$work/$name.file" | head -n 20

@@ -59,10 +59,10 @@ TEST(SensitivityReport, NamesAreEscapedInHtmlAndQuotedInCsv) {
     EXPECT_NE(section.find("data-at=\"0.25\""), std::string::npos);
 
     std::ostringstream csv;
-    renderCsv(csv, hostileRun());
-    EXPECT_NE(csv.str().find("\r\n\r\nparent,parent_name,child,child_name,kind,"), std::string::npos);
+    renderCsv(csv, hostileRun(), "sensitivity");
+    EXPECT_EQ(csv.str().find("parent_level,parent_place,parent_name,child_level,child_place,child_name,kind,"), 0U);
     const std::string swap =
-        "1.1,G,2.1,<b>C</b>,swap,0,,,,,0.25,\"A,\"\"1\"\" (3.1)\",<script>x</script> (3.2),,,exact,";
+        "1,1,G,2,1,<b>C</b>,swap,0,,,,,0.25,\"A,\"\"1\"\" (3.1)\",<script>x</script> (3.2),,,exact,";
     EXPECT_NE(csv.str().find(swap), std::string::npos);
     EXPECT_NE(csv.str().find(",critical_rank_relative,0,,,,,0.25,,,0.25,inf,exact,"), std::string::npos);
 }
@@ -71,10 +71,11 @@ TEST(SensitivityReport, NothingWithoutTheOption) {
     RunResult run = hostileRun();
     run.sensitivity.requested = false;
     std::ostringstream csv, json, html;
-    renderCsv(csv, run);
+    renderCsv(csv, run, "weights");
     renderJson(json, run);
     renderHtml(html, run);
-    EXPECT_EQ(csv.str().find("parent,parent_name"), std::string::npos);
+    EXPECT_FALSE(makesCsvTable(run, "sensitivity"));
+    EXPECT_EQ(csv.str().find("parent_name"), std::string::npos);
     EXPECT_FALSE(nlohmann::json::parse(json.str())["analyses"][0].contains("sensitivity"));
     EXPECT_EQ(html.str().find("id=\"sensitivity\""), std::string::npos);
 }
