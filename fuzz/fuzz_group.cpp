@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GroupInfo info(dir.string() + "/");
         RunResult result;
         loadGroup(info, result);
-        solveGroup(info, "", result.group);
+        solveGroup(info, SolveSettings{}, result.group);
     });
     return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Hierarchy h(file.string());
         h.load();
         TopDownResult result;
-        solveTopDown(h, result);
+        solveTopDown(h, SolveSettings{}, result);
     });
     return 0;
 }
