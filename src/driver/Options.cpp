@@ -181,6 +181,18 @@ const char* const kUsage =
     "       korvan --pairs TABLE.csv [options]  ratings from a table of comparisons\n"
     "The file format, the group folder and every output format: the README and korvan(1).\n";
 
+// Whether `value` of the option --`option` is one of `names`; else its refusal, the text
+// report's line on `out` and the error line on `err`.
+bool knownName(const std::string& option, const std::string& value, const std::vector<std::string>& names,
+               std::ostream& out, std::ostream& err) {
+    if (std::find(names.begin(), names.end(), value) != names.end()) return true;
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    out << "error parsing options: --" << option << " '" << visible(value) << "': should be one of " << list << "\n";
+    err << "korvan: error: unknown " << option << " '" << visible(value) << "'\n";
+    return false;
+}
+
 }  // namespace
 
 const std::vector<std::string>& outputFormats() {
@@ -236,20 +248,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             err << "korvan: error: --to-hierarchy and --criteria-weights need a table of comparisons (--pairs)\n";
             return 1;
         }
-        const auto& formats = outputFormats();
-        if (std::find(formats.begin(), formats.end(), options.format) == formats.end()) {
-            out << "error parsing options: --format '" << visible(options.format)
-                << "': should be one of text, table, csv, json, html\n";
-            err << "korvan: error: unknown format '" << visible(options.format) << "'\n";
-            return 1;
-        }
-        const auto& tables = csvTables();
-        if (std::find(tables.begin(), tables.end(), options.table) == tables.end()) {
-            out << "error parsing options: --table '" << visible(options.table)
-                << "': should be one of weights, diagnostics, sensitivity, uncertainty\n";
-            err << "korvan: error: unknown table '" << visible(options.table) << "'\n";
-            return 1;
-        }
+        if (!knownName("format", options.format, outputFormats(), out, err)) return 1;
+        if (!knownName("table", options.table, csvTables(), out, err)) return 1;
         if (result.count("table") > 0 && options.format != "csv") {
             out << "error parsing options: --table goes with --format csv\n";
             err << "korvan: error: --table chooses a table of the CSV format; add --format csv\n";
