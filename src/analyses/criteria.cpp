@@ -23,7 +23,6 @@ std::shared_ptr<Flow> criterionFlow(const Hierarchy& h, const SolveSettings& set
         throw Failure("\n  Input error! Criterion " + criterion + " (" + h.positionName(criterion) +
                       ") does not reach the last level '" + h.levelName(h.lastLevel()) + "'.\n");
     }
-    restricted->normalizeInitialWeights();
     std::vector<LevelResult> levels;
     restricted->solveLevels(settings, levels);
     if (!restricted->lastLevelFlow()) throw Failure(noFlowMessage(h, criterion));

@@ -147,19 +147,20 @@ ParentSensitivity flatSweeps(const std::vector<std::string>& names, const std::v
     return result;
 }
 
-Arcs flowArcs(const Flow& flow) { return flow.arcs(); }
-
 void criteriaSweeps(const Hierarchy& h, const SolveSettings& settings, std::size_t limit, SensitivityResult& result) {
     std::vector<Arcs> sources;
     std::vector<double> weights;
     std::vector<std::string> labels;
+    // Only the criteria's last-level arcs are swept: their restrictions are solved without
+    // the run's diagnosis and intervals.
+    SolveSettings arcsOnly;
+    arcsOnly.aggregation = settings.aggregation;
     for (const auto& [criterion, weight] : h.firstLevelWeightsByPosition()) {
         if (!(weight > 0)) continue;
         std::shared_ptr<Hierarchy> restricted = Hierarchy::restrictedTo(h, criterion);
-        restricted->normalizeInitialWeights();
         std::vector<LevelResult> levels;
-        restricted->solveLevels(settings, levels);
-        sources.push_back(flowArcs(*restricted->lastLevelFlow()));
+        restricted->solveLevels(arcsOnly, levels);
+        sources.push_back(restricted->lastLevelFlow()->arcs());
         weights.push_back(weight);
         labels.push_back(criterion);
     }
@@ -219,7 +220,7 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
         std::vector<LevelResult> levels;
         m.solveLevels(memberSettings, levels);
         if (names.empty()) names = m.levelNodeNames(m.lastLevel());
-        sources.push_back(flowArcs(*m.lastLevelFlow()));
+        sources.push_back(m.lastLevelFlow()->arcs());
         weights.push_back(weight->second);
         labels.push_back(m.name());
     }
