@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 #include "text/Position.h"
+#include "text/Width.h"
 
 namespace {
 
@@ -144,4 +146,18 @@ std::string exactNumber(double value) {
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)error;
     return std::string(buffer, end);
+}
+
+void renderAligned(std::ostream& out, const std::vector<std::vector<std::string>>& cells, const std::vector<bool>& right,
+                   const std::string& lead, const std::string& gap) {
+    std::vector<std::size_t> widths(right.size(), 0);
+    for (const auto& line : cells) {
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
+    }
+    for (const auto& line : cells) {
+        std::string text = lead;
+        for (std::size_t k = 0; k < line.size(); ++k) text += (k ? gap : "") + padded(line[k], widths[k], !right[k]);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out << text << "\n";
+    }
 }

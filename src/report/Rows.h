@@ -2,6 +2,7 @@
 // level), and their nodes as rows: what the table, CSV and JSON renderers share.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,3 +57,9 @@ std::string uncertaintyReading(const ComponentUncertainty& u);
 
 // A number written shortest such that it reads back the same ("0.1", "1e-05", "nan").
 std::string exactNumber(double value);
+
+// Rows of cells in aligned columns: each line is `lead`, then its cells joined by `gap`, a
+// cell padded to its column's widest (up to the cap of widenedFor), right-aligned where
+// `right[k]`, left-aligned otherwise; trailing blanks dropped.
+void renderAligned(std::ostream& out, const std::vector<std::vector<std::string>>& cells, const std::vector<bool>& right,
+                   const std::string& lead, const std::string& gap);

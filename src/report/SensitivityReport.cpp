@@ -32,20 +32,6 @@ std::string intervalText(const StableInterval& i) {
     return !i.lowerSwap && !i.upperSwap ? text + ", no swap" : text;
 }
 
-// Rows of cells in aligned columns under `indent`, the columns in `right` aligned right.
-void renderAligned(std::ostream& out, const Cells& cells, const std::vector<bool>& right, const std::string& indent) {
-    std::vector<std::size_t> widths(right.size(), 0);
-    for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
-    }
-    for (const auto& line : cells) {
-        std::string text = indent;
-        for (std::size_t k = 0; k < line.size(); ++k) text += (k ? "  " : "") + padded(line[k], widths[k], !right[k]);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        out << text << "\n";
-    }
-}
-
 void tableChildren(std::ostream& out, const ParentSensitivity& p) {
     Cells cells{{"name", "position", "weight", "ranking stays in", "top stays in", "nearest threshold", "method"}};
     for (const ChildSensitivity& c : p.children) {
@@ -55,7 +41,7 @@ void tableChildren(std::ostream& out, const ParentSensitivity& p) {
                          intervalText(c.top), nearest ? num(nearest->weight) : "none",
                          sensitivityMethodName(c.method)});
     }
-    renderAligned(out, cells, {false, false, true, false, false, true, false}, "  ");
+    renderAligned(out, cells, {false, false, true, false, false, true, false}, "  ", "  ");
 }
 
 // The swaps of every child: as the child's weight grows through `at`, `rising` passes `falling`.
@@ -72,7 +58,7 @@ void tableSwaps(std::ostream& out, const SensitivityResult& r, const ParentSensi
         return;
     }
     out << "  swaps (as the child's weight grows through \"at\", the rising alternative passes the other)\n";
-    renderAligned(out, cells, {false, true, false, false}, "  ");
+    renderAligned(out, cells, {false, true, false, false}, "  ", "  ");
     for (const ChildSensitivity& c : p.children) {
         if (c.swaps.size() < c.swapCount) {
             out << "  " << visible(c.name) << ": the " << c.swaps.size() << " nearest of " << c.swapCount << " swaps shown\n";
@@ -113,7 +99,7 @@ void tableCritical(std::ostream& out, const SensitivityResult& r, const std::str
     }
     std::vector<bool> right{false, false, false, true, true, true, true, false};
     if (!withParent) right.erase(right.begin() + 1);
-    renderAligned(out, cells, right, "  ");
+    renderAligned(out, cells, right, "  ", "  ");
 }
 
 // ---- CSV ------------------------------------------------------------------------------------

@@ -111,16 +111,7 @@ void renderPropagatedTable(std::ostream& out, const RunResult& run, const Propag
         cells.push_back({std::to_string(w.component), visible(row.name), visible(row.position), number(w.low), number(w.high),
                          number(w.pFirst)});
     }
-    std::vector<std::size_t> widths(cells[0].size(), 0);
-    for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
-    }
-    for (const auto& line : cells) {
-        std::string text = " ";
-        for (std::size_t k = 0; k < line.size(); ++k) text += " " + padded(line[k], widths[k], k == 1 || k == 2);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        out << text << "\n";
-    }
+    renderAligned(out, cells, {true, false, false, true, true, true}, "  ", " ");
 }
 
 // The tree below the first level's nodes, depth first, each node's children in the order

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "report/Rows.h"
 #include "text/Visible.h"
 #include "text/Width.h"
 
@@ -40,16 +41,11 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
                          n.pAboveNext ? figure(*n.pAboveNext, "%.3f") : "-"});
         if (someEstimated) cells.back().push_back(n.exact ? "exact" : "estimated");
     }
-    std::vector<std::size_t> widths(cells[0].size(), 0);
-    for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
+    std::vector<bool> right(cells[0].size(), true);
+    for (std::size_t k : {1, 10}) {
+        if (k < right.size()) right[k] = false;
     }
-    for (const auto& line : cells) {
-        std::string text = indent + " ";
-        for (std::size_t k = 0; k < line.size(); ++k) text += "  " + padded(line[k], widths[k], k == 1 || k == 10);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        out << text << "\n";
-    }
+    renderAligned(out, cells, right, indent + "   ", "  ");
     out << "\n";
 }
 
@@ -77,16 +73,7 @@ void renderPropagatedText(std::ostream& out, const RunResult& run, const Propaga
         cells.push_back({std::to_string(w->component), nodeText(run, labelled(run, w->vertex)), figure(w->low),
                          figure(w->high), figure(w->pFirst, "%.3f")});
     }
-    std::vector<std::size_t> widths(cells[0].size(), 0);
-    for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
-    }
-    for (const auto& line : cells) {
-        std::string text = "   ";
-        for (std::size_t k = 0; k < line.size(); ++k) text += "  " + padded(line[k], widths[k], k == 1);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        out << text << "\n";
-    }
+    renderAligned(out, cells, {true, false, true, true, true}, "     ", "  ");
     out << "\n";
 }
 
