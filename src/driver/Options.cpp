@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -86,13 +85,6 @@ std::string askedFormat(const std::vector<std::string>& words) {
     }
     return format;
 }
-
-// Discards what is written to it.
-class NullBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
 
 // The whole word as a number in (0, 100), or nothing.
 std::optional<double> confidenceLevel(const std::string& word) {
@@ -206,8 +198,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         return 0;
     }
     std::vector<std::string> words = joinOptionalValues(argc, argv);
-    NullBuffer discarded;
-    std::ostream nowhere(&discarded);
+    std::ostream nowhere(nullptr);  // a stream without a buffer discards what it is given
     // Help and version go to `reply` in any format; an error's message only in the text format.
     const std::string format = askedFormat(words);
     const bool document = format != "text" && std::count(outputFormats().begin(), outputFormats().end(), format) > 0;

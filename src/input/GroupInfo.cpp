@@ -30,7 +30,7 @@ void GroupInfo::load() {
 void GroupInfo::readKey(const std::string& key, std::string value, const StatementPlace& at) {
     if (key == "interface") return;
     if (key == "members") members_ = splitAt(std::move(value), ',');
-    else if (key == "weight") readWeights(value, at);
+    else if (key == "weight") readWeights(std::move(value), at);
     else if (key == "aggregation") readAggregation(value);
     else if (key == "name") name_ = std::move(value);
     else if (key == "gtype") readType(value, at);
@@ -38,8 +38,8 @@ void GroupInfo::readKey(const std::string& key, std::string value, const Stateme
     else at.fail(Failure(" !!!!!!!!!!!!!!!! \n").because("'" + key + "' is not a key of group.info"));
 }
 
-void GroupInfo::readWeights(const std::string& value, const StatementPlace& at) {
-    for (const auto& item : splitAt(value, ',')) {
+void GroupInfo::readWeights(std::string value, const StatementPlace& at) {
+    for (const auto& item : splitAt(std::move(value), ',')) {
         std::size_t colon = item.find(':');
         if (colon == std::string::npos) at.inputError("Member weight item has no ':'", item);
         double weight = 0;

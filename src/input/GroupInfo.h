@@ -33,7 +33,7 @@ public:
 
 private:
     void readKey(const std::string& key, std::string value, const StatementPlace& at);
-    void readWeights(const std::string& value, const StatementPlace& at);
+    void readWeights(std::string value, const StatementPlace& at);
     void readAggregation(const std::string& value);
     void readType(const std::string& value, const StatementPlace& at);
     void readMethod(const std::string& value, const StatementPlace& at);

@@ -49,10 +49,6 @@ std::string quoted(std::string_view text, std::size_t limit = 40) {
     return out + "\"";
 }
 
-// The whole text as a finite number, by the rule of every reader: an optional sign,
-// decimal or scientific notation.
-bool readNumber(std::string_view text, double& value) { return wholeDouble(text, value); }
-
 // Fails at a fault of the table `name`: "korvan: NAME:LINE:FIELD: error: MESSAGE" (no field
 // when `column` is 0), on standard error, located at the line.
 [[noreturn]] void tableFault(const std::string& name, std::size_t line, std::size_t column, const std::string& message) {
@@ -389,7 +385,7 @@ std::int32_t TableBuilder::name(const Record& row, int role, NameIndex& index, s
 double TableBuilder::number(const Record& row, int role) const {
     const std::string_view text = trimmed(row.field(columns_.at[role]));
     double value = 0;
-    if (!readNumber(text, value)) {
+    if (!wholeDouble(text, value)) {
         fail(row, role, std::string(kRoleNames[role]) + " " + quoted(text) + " is not a finite number");
     }
     return value;

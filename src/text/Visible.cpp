@@ -45,7 +45,6 @@ bool hasControlsBut(std::string_view text, bool keepLineFeeds) {
 
 }  // namespace
 
-bool hasControls(std::string_view text) { return hasControlsBut(text, false); }
 
 std::string visible(std::string_view text) {
     return hasControlsBut(text, false) ? escaped(text, false) : std::string(text);

@@ -14,9 +14,6 @@
 #include <string>
 #include <string_view>
 
-// Whether the text holds a control character.
-bool hasControls(std::string_view text);
-
 // The text with its control characters escaped.
 std::string visible(std::string_view text);
 

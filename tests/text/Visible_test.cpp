@@ -39,7 +39,6 @@ TEST(Visible, EscapesControlCharactersOnly) {
     for (const Case& c : cases) {
         EXPECT_EQ(visible(c.text), c.shown) << c.shown;
         EXPECT_EQ(visibleLines(c.text), c.shownLines) << c.shown;
-        EXPECT_EQ(hasControls(c.text), c.shown != c.text) << c.shown;
     }
 }
 
