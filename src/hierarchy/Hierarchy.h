@@ -25,6 +25,8 @@
 #include "hierarchy/SolveSettings.h"
 #include "text/IndexMultimap.h"
 #include "text/NameGroups.h"
+#include "text/NodeNames.h"
+#include "text/Scale.h"
 #include "text/Span.h"
 
 class HierarchyFile;
@@ -60,8 +62,9 @@ public:
 
     // Building.
     // Reads the description file; a fault fails with its message, located at the line of
-    // the statement it comes from.
-    void load();
+    // the statement it comes from. With `scale` (--scale), the judgements are read on that
+    // scale whatever the file's scale statement says.
+    void load(std::optional<Scale> scale = std::nullopt);
     // The hierarchy of `parts`, checked as a file's sections are (fails with the same
     // messages) and its arcs' ends against the children's levels; `file` names it in
     // messages. The arcs are moved in.
@@ -85,6 +88,10 @@ public:
     // The model as described.
     const std::string& name() const { return name_; }  // the "name" section
     double base() const { return base_; }
+    // The scale the judgements were written on; they are stored as intensities either way.
+    Scale scale() const { return scale_; }
+    // The largest |intensity| of the judgements as loaded, 0 for none.
+    double largestJudgement() const;
     const std::string& htype() const { return htype_; }  // the file's model type, as written
     const std::string& aggregation() const { return aggregation_; }  // the file's method; see SolveSettings
 
@@ -177,6 +184,7 @@ public:
 
 private:
     double base_ = 0;                                 // base of the weights ("base" section)
+    Scale scale_ = Scale::intensity;                  // the judgements' scale as written
     std::string name_;                                // "name" section
     std::string file_;                                // description file (a restriction: the root text)
     std::string root_;                                // root position of a restriction
@@ -239,9 +247,16 @@ private:
     struct ParentArcs;
     std::vector<ParentArcs> cutPreferences(const std::multimap<std::string, std::string>& preferences,
                                            std::vector<ArcPiece>& pieces);
+    // Reads the pieces that have not failed yet; `names` (null at first: a failed piece is
+    // read again with them) resolve an arc end that is not a position.
     void readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
-                       const NameGroups& children) const;
-    void readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel, const NameGroups& children) const;
+                       const NameGroups& children, const NodeNames* names) const;
+    void readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel, const NameGroups& children,
+                      const NodeNames* names) const;
+    // The nodes by name, for the arc ends that are not positions.
+    NodeNames nodeNames() const;
+    // An arc's number as stored: the intensity, or log_base of the ratio.
+    double storedJudgement(std::string_view number) const;
     static void appendArcs(std::vector<int>& heads, std::vector<int>& tails, std::vector<double>& values, ArcPiece&& piece);
 
     // Restriction steps (HierarchyRestriction.cpp).
@@ -257,8 +272,9 @@ private:
     // Checks of a position that is not written as a node's own ("2.01", "9.9", "x").
     void checkPositionStructure(const std::string& pos) const;
     void checkPositionExistence(const std::string& pos) const;
-    // The vertex of an arc end on `childLevel`, -1 for a position of another level.
-    int arcVertex(std::string_view end, int childLevel) const;
+    // The vertex of an arc end on `childLevel`, -1 for a position of another level; an end
+    // that is not a position is a node's name resolved by `names` (without them it fails).
+    int arcVertex(std::string_view end, int childLevel, const NodeNames* names) const;
     // Level weights keyed by position or by name (`byPosition` false).
     std::map<std::string, double> levelWeights(int level, bool byPosition) const;
     void setFirstLevelTables();

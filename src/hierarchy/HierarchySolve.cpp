@@ -5,8 +5,9 @@
 #include "text/Failure.h"
 #include "text/numbers.h"
 
-void Hierarchy::load() {
+void Hierarchy::load(std::optional<Scale> scale) {
     HierarchyFile text(file_);
+    if (scale) text.setScale(*scale);
     text.load();
     loadSections(text);
 }
@@ -45,6 +46,7 @@ Hierarchy Hierarchy::built(std::string file, HierarchyParts parts) {
 void Hierarchy::loadSections(HierarchyFile& text) {
     name_ = text.name();
     if (!text.base().empty()) base_ = leadingDouble(text.base());
+    scale_ = text.scale();
     readingSection(text, "structure", [&] { setStructure(text.levels(), text.takeStructure()); });
     readingSection(text, "children", [&] { setChildren(text.children()); });
     readingSection(text, "weight", [&] { loadInitialWeights(text.initialWeights()); });
