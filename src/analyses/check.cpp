@@ -157,8 +157,9 @@ void sortDiagnostics(std::vector<Diagnostic>& d) {
             d.end());
 }
 
-std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::string& method) {
+std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::string& method, std::optional<Scale> scale) {
     HierarchyFile text(path);
+    if (scale) text.setScale(*scale);
     std::vector<Diagnostic> out = checkHierarchyText(path, text);
     const bool readerErrors =
         std::any_of(out.begin(), out.end(), [](const Diagnostic& d) { return d.severity == Severity::error; });
@@ -167,7 +168,7 @@ std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::s
         Hierarchy h(path);
         collectProblem(
             [&] {
-                h.load();
+                h.load(scale);
                 Context c{h, text, source, path, out};
                 checkLoaded(c, method);
             },
@@ -186,13 +187,13 @@ struct MemberFile {
     std::size_t levels = 0;
 };
 
-MemberFile readMember(const std::string& path) {
+MemberFile readMember(const std::string& path, std::optional<Scale> scale) {
     MemberFile member{path, "", {}};
     std::vector<Diagnostic> reported;  // its problems are reported by checkHierarchyFile
     collectProblem(
         [&] {
             Hierarchy h(path);
-            h.load();
+            h.load(scale);
             member.name = h.name();
             member.alternatives = h.levelNodeNames(h.lastLevel());
             member.levels = h.levels().size();
@@ -263,7 +264,7 @@ void checkMembers(const GroupInfo& info, const SourceText& source, const std::st
 
 }  // namespace
 
-std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::string& method) {
+std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::string& method, std::optional<Scale> scale) {
     std::vector<Diagnostic> out;
     const std::string infoPath = folder + "group.info";
     const SourceText source(infoPath);
@@ -275,9 +276,9 @@ std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::s
         collectProblem([&] { Edgelist::checkAggregation(final); }, source, infoPath, source.locate(1, "aggregation").first, out);
         std::vector<MemberFile> files;
         for (const auto& path : info.files(".txt")) {
-            const std::vector<Diagnostic> member = checkHierarchyFile(path.string(), method == "undef" ? "" : method);
+            const std::vector<Diagnostic> member = checkHierarchyFile(path.string(), method == "undef" ? "" : method, scale);
             out.insert(out.end(), member.begin(), member.end());
-            files.push_back(readMember(path.string()));
+            files.push_back(readMember(path.string(), scale));
         }
         checkMembers(info, source, infoPath, files, out);
     }, source, infoPath, 0, out);

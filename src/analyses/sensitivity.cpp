@@ -197,7 +197,8 @@ void analyseSensitivity(const Hierarchy& h, const SolveSettings& settings, Model
     }
 }
 
-void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, const GroupResult& group,
+void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, std::optional<Scale> scale,
+                             const GroupResult& group,
                              std::size_t limit, SensitivityResult& result) {
     result.requested = true;
     result.swapLimit = limit;
@@ -211,7 +212,7 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
     if (!override.empty() && override != "undef") memberSettings.aggregation = override;
     for (const auto& path : info.files(".txt")) {
         Hierarchy m(path.string());
-        m.load();
+        m.load(scale);
         auto weight = current.find(m.name());
         if (std::find(info.members().begin(), info.members().end(), m.name()) == info.members().end()) continue;
         if (weight == current.end() || !(weight->second > 0)) continue;

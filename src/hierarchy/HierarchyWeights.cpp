@@ -47,11 +47,13 @@ void checkPartArcs(const PreferenceArcs& arcs, std::size_t vertices) {
 // is an existing position that is not written as a node of that level.
 int Hierarchy::arcVertex(std::string_view end, int childLevel, const NodeNames* names) const {
     const std::optional<Position> position = parsePosition(end);
+    const bool exists = position && position->level <= levelCount_ &&
+                        position->place <= levelStart_[position->level + 1] - levelStart_[position->level];
+    if (!exists && names) {
+        const std::string resolved = names->resolve(std::string(end));
+        if (resolved != end) return arcVertex(resolved, childLevel, nullptr);
+    }
     if (!position) {
-        if (names) {
-            const std::string resolved = names->resolve(std::string(end));
-            if (resolved != end) return arcVertex(resolved, childLevel, nullptr);
-        }
         checkPositionStructure(std::string(end));
         checkPositionExistence(std::string(end));
         return -1;
@@ -59,9 +61,7 @@ int Hierarchy::arcVertex(std::string_view end, int childLevel, const NodeNames* 
     const int level = position->level;
     const int place = position->place;
     if (level > levelCount_) throw Failure("  Level '" + std::to_string(level) + "' does not exists. \n", Channel::out, std::string(end));
-    if (place > levelStart_[level + 1] - levelStart_[level]) {
-        throw Failure("  Position '" + std::string(end) + "' does not exists.\n", Channel::out, std::string(end));
-    }
+    if (!exists) throw Failure("  Position '" + std::string(end) + "' does not exists.\n", Channel::out, std::string(end));
     return level == childLevel ? place - 1 : -1;
 }
 

@@ -75,13 +75,13 @@ bool NodeNames::exists(const Position& position) const {
 }
 
 std::vector<Entry> NodeNames::nearest(const std::string& text) const {
-    const std::size_t limit = std::max<std::size_t>(2, text.size() / 3);
+    const std::size_t limit = std::max<std::size_t>(1, text.size() / 3);
     std::vector<std::pair<std::size_t, Entry>> near;
     for (const Entry& entry : nodes_) {
         const std::size_t gap = entry.first.size() > text.size() ? entry.first.size() - text.size() : text.size() - entry.first.size();
         if (gap > limit) continue;
         const std::size_t distance = editDistance(text, entry.first);
-        if (distance <= limit) near.emplace_back(distance, entry);
+        if (distance <= limit && distance < text.size()) near.emplace_back(distance, entry);
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Entry> names;
