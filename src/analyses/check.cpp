@@ -1,6 +1,7 @@
 #include "analyses/check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <set>
@@ -9,6 +10,7 @@
 #include "hierarchy/Hierarchy.h"
 #include "input/GroupInfo.h"
 #include "input/HierarchyFile.h"
+#include "text/numbers.h"
 #include "text/strings.h"
 
 namespace {
@@ -141,8 +143,34 @@ void checkNodes(Context& c) {
     }
 }
 
+// Intensities of 5 or more are ratios of 32 or more at base 2: most likely ratios of a 1-9
+// scale written without scale: {ratio}. One warning, at the first parent that has one.
+void checkIntensityScale(Context& c) {
+    if (c.h.scale() != Scale::intensity) return;
+    constexpr double kLikelyRatio = 5;
+    std::size_t count = 0;
+    int first = -1;
+    for (const auto& [parent, arcs] : c.h.preferences()) {
+        for (const double value : arcs.arcs().values) {
+            if (std::abs(value) < kLikelyRatio) continue;
+            if (first < 0) first = parent;
+            ++count;
+        }
+    }
+    if (count == 0) return;
+    std::string base;
+    appendNumber(base, c.h.base());
+    std::string ratio;
+    appendNumber(ratio, std::pow(c.h.base(), kLikelyRatio));
+    c.add(Severity::warning, "preferences", c.h.position(first) + ":",
+          std::to_string(count) + (count == 1 ? " judgement is" : " judgements are") +
+              " 5 or more, read as intensities (5 is a ratio of " + ratio + " at base " + base +
+              "): if they are ratios such as 3 or 9 times, write scale: {ratio};");
+}
+
 void checkLoaded(Context& c, const std::string& method) {
     checkNumbers(c, method);
+    checkIntensityScale(c);
     for (const auto& [parent, arcs] : c.h.preferences()) checkParentArcs(c, parent, arcs);
     checkLevels(c);
     checkNodes(c);

@@ -310,6 +310,8 @@ void renderHierarchy(std::ostream& out, const Hierarchy& h) {
     out << "\n  Printing hierarchy... \n\n";
     out << "  Name: " << visible(h.name()) << "\n";
     out << "  Base: " << h.base() << "\n";
+    // A ratio file's judgements are stored, and printed, as their logarithms to the base.
+    if (h.scale() == Scale::ratio) out << "  Scale: ratio (the arcs below are log" << h.base() << " of the ratios)\n";
     showMMap(out, h.structure(), "structure: (lev => nodes)", 10, 2);
     out << "    children:  (prnt -> chld)\n";
     showMMap(out, h.childLinks(), "children", 10, 2);
