@@ -61,14 +61,14 @@ std::string hierarchyName(const std::string& file) {
 // Standard input ("-" or "/dev/stdin") is read as the stream it is; a named table only when
 // it is a regular file that memory can hold, so that a FIFO cannot block the run and a
 // device cannot feed it without end.
-PairsTable readTable(const std::string& file) {
-    if (file == "-" || file == "/dev/stdin") return readPairs(std::cin, file);
+PairsTable readTable(const std::string& file, const HierarchyOptions& hierarchy) {
+    if (file == "-" || file == "/dev/stdin") return readPairs(std::cin, file, hierarchy.scale, hierarchy.base);
     std::size_t size = 0;
     const std::string unreadable = unreadableReason(file, size);
     if (!unreadable.empty() && unreadable != "cannot be opened") unreadableTable(file, "the file " + unreadable);
     std::ifstream in(file, std::ios::binary);
     if (!in) unreadableTable(file, std::string("cannot open the file: ") + std::strerror(errno));
-    return readPairs(in, file);
+    return readPairs(in, file, hierarchy.scale, hierarchy.base);
 }
 
 void writeHierarchyFile(const PairsTable& table, const HierarchyOptions& hierarchy, const Options& options) {
@@ -100,7 +100,8 @@ bool runPairs(const Options& options, RunResult& result) {
     hierarchy.name = hierarchyName(options.pairs);
     if (!options.method.empty()) hierarchy.aggregation = options.method;
     hierarchy.criterionWeights = readCriteriaWeights(options.criteriaWeights);
-    PairsTable table = readTable(options.pairs);
+    if (options.scale) hierarchy.scale = *options.scale;
+    PairsTable table = readTable(options.pairs, hierarchy);
     if (!options.toHierarchy.empty()) {
         writeHierarchyFile(table, hierarchy, options);
         return false;

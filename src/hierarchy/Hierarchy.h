@@ -46,6 +46,7 @@ struct PreferenceArcs {
 struct HierarchyParts {
     std::string name;
     double base = 0;
+    Scale scale = Scale::intensity;                   // the scale the arcs' values were written on
     std::vector<std::string> levels;                  // level names, top first
     NameGroups structure;                             // level name -> node names
     NameGroups children;                              // parent position -> child positions

@@ -33,6 +33,7 @@ Hierarchy Hierarchy::built(std::string file, HierarchyParts parts) {
     Hierarchy h(std::move(file));
     h.name_ = std::move(parts.name);
     h.base_ = parts.base;
+    h.scale_ = parts.scale;
     h.setStructure(parts.levels, std::move(parts.structure));
     h.setChildren(parts.children);
     h.loadInitialWeights(parts.initialWeights);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <istream>
@@ -330,7 +331,8 @@ private:
 // Turns records into the rows of a table; a faulty row fails in the table `name`.
 class TableBuilder {
 public:
-    TableBuilder(const Columns& columns, const std::string& name) : columns_(columns), name_(name) {}
+    TableBuilder(const Columns& columns, const std::string& name, Scale scale, double base)
+        : columns_(columns), name_(name), scale_(scale), base_(base) {}
 
     void add(const Record& row);
     PairsTable take();
@@ -343,9 +345,12 @@ private:
     std::int32_t name(const Record& row, int role, NameIndex& index, std::uint32_t hash);
     double number(const Record& row, int role) const;
     double value(const Record& row) const;
+    double ratio(const Record& row) const;
 
     Columns columns_;
     const std::string& name_;
+    Scale scale_;
+    double base_;
     NameIndex items_;
     NameIndex criteria_;
     std::vector<PairsTable::Row> rows_;
@@ -391,9 +396,19 @@ double TableBuilder::number(const Record& row, int role) const {
     return value;
 }
 
+// The row's ratio as its logarithm to the base.
+double TableBuilder::ratio(const Record& row) const {
+    const std::string_view text = trimmed(row.field(columns_.at[kIntensity]));
+    double ratio = 0;
+    if (!readRatio(text, ratio) || !isRatio(ratio)) {
+        fail(row, kIntensity, "ratio " + quoted(text) + " is not a positive finite number");
+    }
+    return intensityOfRatio(ratio, base_);
+}
+
 // The row's intensity times its weight.
 double TableBuilder::value(const Record& row) const {
-    double value = number(row, kIntensity);
+    double value = scale_ == Scale::ratio ? ratio(row) : number(row, kIntensity);
     const bool weighted = columns_.at[kWeight] >= 0 && !trimmed(row.field(columns_.at[kWeight])).empty();
     if (!weighted) return value;
     const double weight = number(row, kWeight);
@@ -414,11 +429,11 @@ PairsTable TableBuilder::take() {
 
 }  // namespace
 
-PairsTable readPairs(std::istream& in, const std::string& name) {
+PairsTable readPairs(std::istream& in, const std::string& name, Scale scale, double base) {
     RecordReader reader(in, name);
     Record record;
     if (!reader.next(record)) tableFault(name, 1, 0, "the file has no header row");
-    TableBuilder builder(readHeader(record, name), name);
+    TableBuilder builder(readHeader(record, name), name, scale, base);
     const std::size_t headerLine = record.line;
     bool any = false;
     while (reader.next(record)) {
@@ -551,6 +566,7 @@ void checkRows(const PairsTable& table) {
 void writeOpening(std::ostream& out, const HierarchyOptions& options, const char* levels) {
     out << "name: {" << options.name << "};\n"
         << "base: {" << numberText(options.base) << "};\n"
+        << (options.scale == Scale::ratio ? "scale: {ratio};\n" : "")
         << "levels: {" << levels << "};\n";
 }
 
@@ -559,9 +575,22 @@ void writeClosing(std::ostream& out, const HierarchyOptions& options) {
         << "htype: {top-down};\n";
 }
 
-void writeArc(ListWriter& list, const PairsTable::Row& row, int level) {
+// A stored intensity as the file's scale writes it: itself, or the ratio base^intensity.
+// A ratio is written with 15 significant digits where that reads back to the same intensity
+// (3 rather than 3.0000000000000004), else in full.
+std::string judgementText(double intensity, const HierarchyOptions& options) {
+    if (options.scale != Scale::ratio) return numberText(intensity);
+    const double ratio = ratioOfIntensity(intensity, options.base);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.15g", ratio);
+    double shorter = 0;
+    if (wholeDouble(digits, shorter) && intensityOfRatio(shorter, options.base) == intensity) return digits;
+    return numberText(ratio);
+}
+
+void writeArc(ListWriter& list, const PairsTable::Row& row, int level, const HierarchyOptions& options) {
     list.next() << '(' << position(level, static_cast<std::size_t>(row.first)) << ','
-                << position(level, static_cast<std::size_t>(row.second)) << "):" << numberText(row.intensity);
+                << position(level, static_cast<std::size_t>(row.second)) << "):" << judgementText(row.intensity, options);
 }
 
 void writeNames(std::ostream& out, const LevelNames& level) {
@@ -584,7 +613,7 @@ void writeFlat(std::ostream& out, const PairsTable& table, const HierarchyOption
     writePositions(out, 2, table.items.size());
     out << "}};\nweight: {1.1:1};\npreferences: {1.1:{";
     ListWriter arcs(out);
-    for (const PairsTable::Row& row : table.rows) writeArc(arcs, row, 2);
+    for (const PairsTable::Row& row : table.rows) writeArc(arcs, row, 2, options);
     out << "}};\n";
     writeClosing(out, options);
 }
@@ -641,7 +670,7 @@ void writeGoalArcs(std::ostream& out, const PairsTable& table, const HierarchyOp
             const double after = options.criterionWeights.at(table.criteria[c + 1]);
             value = (std::log(here) - std::log(after)) / std::log(options.base);
         }
-        list.next() << '(' << position(2, c) << ',' << position(2, c + 1) << "):" << numberText(value);
+        list.next() << '(' << position(2, c) << ',' << position(2, c + 1) << "):" << judgementText(value, options);
     }
 }
 
@@ -664,7 +693,7 @@ void writeWithCriteria(std::ostream& out, const PairsTable& table, const Hierarc
         out << ",\n  " << position(2, c) << ":{";
         ListWriter arcs(out);
         for (std::size_t r = grouped.start[c]; r < grouped.start[c + 1]; ++r) {
-            writeArc(arcs, table.rows[grouped.order[r]], 3);
+            writeArc(arcs, table.rows[grouped.order[r]], 3, options);
         }
         out << '}';
     }

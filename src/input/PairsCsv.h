@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Scale.h"
+
 struct PairsTable {
     // A row holds indices into `items` and `criteria`, and intensity * weight.
     struct Row {
@@ -56,8 +58,10 @@ struct PairsTable {
 
 // Reads the CSV text of `in` (named `name` in the messages) to its end, in chunks: memory
 // grows with the distinct items, the criteria and the rows, not with the size of the text
-// (one row is held at a time). Fails at the first error.
-PairsTable readPairs(std::istream& in, const std::string& name);
+// (one row is held at a time). Fails at the first error. On the ratio scale (--scale ratio)
+// each intensity cell is a ratio (3, 1/3, 0.333), a positive finite number, stored as its
+// logarithm to `base` before the row's weight multiplies it.
+PairsTable readPairs(std::istream& in, const std::string& name, Scale scale = Scale::intensity, double base = 2);
 
 // What the written hierarchy file is made of besides the table.
 struct HierarchyOptions {
@@ -67,6 +71,7 @@ struct HierarchyOptions {
     // Criterion name -> weight (> 0). Empty: the criteria weigh alike. Otherwise it must
     // give exactly the table's criteria.
     std::map<std::string, double> criterionWeights;
+    Scale scale = Scale::intensity;    // the table's: the file is written on it (scale: {ratio})
 };
 
 // Fails with "korvan: error: REASON" on standard error when `table` with `options` makes no
