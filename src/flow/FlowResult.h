@@ -14,6 +14,7 @@
 #include "flow/SolveOutcome.h"
 #include "flow/Uncertainty.h"
 #include "text/NamedValues.h"
+#include "text/Scale.h"
 
 class Flow;
 
@@ -29,6 +30,15 @@ struct JudgementSource {
     // With a flow norm, the largest |value| of the parent's judgements (0: no flow norm): a
     // judgement rewritten beyond it, or the largest itself, would rescale all the others.
     double normLimit = 0;
+};
+
+// How the judgements behind a flow were written, to show them and their revisions as the
+// file writes them: the file's scale and base, and the largest |intensity| among all the
+// file's judgements (0: not known), the edge of the scale the file uses.
+struct WrittenScale {
+    Scale scale = Scale::intensity;
+    double base = 2;
+    double largest = 0;
 };
 
 // One arc of a component: its value, the difference its potentials imply, and the
@@ -72,6 +82,7 @@ struct ComponentDiagnostics {
     std::vector<ArcDiagnostic> arcs;           // in the flow's arc order
     std::vector<JudgementSource> sources;      // empty where the judgements are not known
     std::vector<std::string> parents;          // positions of the parents the sources name
+    WrittenScale written;                      // how the sources were written
     std::vector<WorstJudgement> worst;         // largest |residual| first
     std::vector<std::size_t> reversals;        // arcs whose fitted difference has the other sign
     std::vector<CycleDiagnostic> cycles;       // largest gain first

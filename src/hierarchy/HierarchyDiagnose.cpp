@@ -15,6 +15,7 @@ FlowSources Hierarchy::levelSources(int level) const {
         if (arcs != preferences_.end()) count += arcs->second.arcs().values.size();
     }
     sources.judgements.reserve(count);
+    sources.written = {scale_, base_, largestJudgement()};
     for (int parent : parents->second) {
         auto arcs = preferences_.find(parent);
         if (arcs == preferences_.end()) continue;
