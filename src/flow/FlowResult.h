@@ -5,6 +5,7 @@
 // Renderers read it; the flow itself is not needed.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -39,6 +40,9 @@ struct WrittenScale {
     Scale scale = Scale::intensity;
     double base = 2;
     double largest = 0;
+
+    // Whether a judgement written as `intensity` lies beyond the strongest the file holds.
+    bool outside(double intensity) const { return largest > 0 && std::abs(intensity) > largest * (1 + 1e-9); }
 };
 
 // One arc of a component: its value, the difference its potentials imply, and the

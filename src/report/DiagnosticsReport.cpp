@@ -195,7 +195,7 @@ std::string revisionText(const ComponentDiagnostics& d, const WorstJudgement& w,
     // Rounding noise of a revision to 0 (equal) shows as 0.
     const double revised = std::abs(written) <= 1e-12 * std::max(1.0, d.written.largest) ? 0.0 : written;
     const std::string text = "written as " + judgementOnScale(revised, d.written.scale, d.written.base);
-    if (d.written.largest > 0 && std::abs(revised) > d.written.largest * (1 + 1e-9)) {
+    if (d.written.outside(revised)) {
         return text + ": outside the file's scale (its strongest judgement is " +
                judgementOnScale(d.written.largest, d.written.scale, d.written.base) + ")";
     }
