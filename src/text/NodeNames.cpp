@@ -75,6 +75,9 @@ bool NodeNames::exists(const Position& position) const {
 }
 
 std::vector<Entry> NodeNames::nearest(const std::string& text) const {
+    // Beyond this length a text is no typing slip, and its distances would cost too much.
+    constexpr std::size_t kLongest = 100;
+    if (text.size() > kLongest) return {};
     const std::size_t limit = std::max<std::size_t>(1, text.size() / 3);
     std::vector<std::pair<std::size_t, Entry>> near;
     for (const Entry& entry : nodes_) {
@@ -91,7 +94,9 @@ std::vector<Entry> NodeNames::nearest(const std::string& text) const {
 
 std::string NodeNames::resolve(const std::string& text) const {
     const std::vector<Position> positions = named(text);
-    if (const std::optional<Position> position = readPosition(text)) {
+    // A position holds a "."; the test spares the names of a long arc list the position's reading.
+    const std::optional<Position> position = text.find('.') == std::string::npos ? std::nullopt : readPosition(text);
+    if (position) {
         if (exists(*position) || positions.empty()) return text;
         const std::string node = formatPosition(positions.front());
         throw Failure("  Position '" + text + "' does not exists.\n  A node is named '" + text + "' (" + node +

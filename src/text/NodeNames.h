@@ -33,7 +33,8 @@ public:
 
 private:
     bool exists(const Position& position) const;
-    // The names within a few edits of `text` (ignoring ASCII case), nearest first, at most five.
+    // The names within a few edits of `text` (ignoring ASCII case), nearest first, at most
+    // five; none for a text of more than 100 bytes.
     std::vector<std::pair<std::string, Position>> nearest(const std::string& text) const;
 
     std::vector<std::pair<std::string, Position>> nodes_;  // by name, then by position
