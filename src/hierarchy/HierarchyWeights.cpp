@@ -291,6 +291,84 @@ void Hierarchy::setLevelWeights(const NamedValues& weights) {
     assignInKeyOrder(nodeWeights_, std::move(byIndex));
 }
 
+double Hierarchy::globalWeight(int node) const {
+    const std::map<int, double>& weights = nodeLevel(node) == firstLevel_ ? nodeWeights_ : globalWeights_;
+    auto found = weights.find(node);
+    return found == weights.end() ? 0 : found->second;
+}
+
+double Hierarchy::judgementScale(int parent) const {
+    if (parentsSpanLevels(childLevel(parent))) return globalWeight(parent);
+    auto found = nodeWeights_.find(parent);
+    return found == nodeWeights_.end() ? 0 : found->second;
+}
+
+std::vector<double> Hierarchy::normalizedJudgements(int parent) const {
+    auto arcs = preferences_.find(parent);
+    if (arcs == preferences_.end()) return {};
+    const double norm = flowNorm(parent);
+    return norm > 0 ? arcs->second.normalizedValues(norm) : arcs->second.arcs().values;
+}
+
+std::vector<double> Hierarchy::scaledJudgements(int parent) const {
+    std::vector<double> values = normalizedJudgements(parent);
+    const double scale = judgementScale(parent);
+    for (double& f : values) f *= scale;
+    return values;
+}
+
+// Where every component has the same scale (one component, or one parent's judgements) the
+// components' vertices are not looked up.
+std::vector<double> Hierarchy::setGlobalWeights(int level, const Flow& flow) {
+    std::vector<double> scales(static_cast<std::size_t>(flow.componentCount()), 0.0);
+    std::vector<int> judging;  // the parents with judgements on the level
+    auto parents = levelParents_.find(level);
+    if (parents != levelParents_.end()) {
+        for (int parent : parents->second) {
+            auto arcs = preferences_.find(parent);
+            if (arcs != preferences_.end() && arcs->second.arcCount() > 0) judging.push_back(parent);
+        }
+    }
+    const bool shared = scales.size() <= 1 || judging.size() <= 1;
+    std::vector<int> componentOf;  // vertex -> component from 0, where the scales differ
+    if (shared) {
+        double sum = 0;
+        for (int parent : judging) sum += globalWeight(parent);
+        std::fill(scales.begin(), scales.end(), sum);
+    } else {
+        componentOf.assign(flow.localPositions().size(), -1);
+        for (int c = 1; c <= flow.componentCount(); ++c) {
+            for (int v : flow.componentVertices(c)) componentOf[static_cast<std::size_t>(v)] = c - 1;
+        }
+        std::vector<int> counted(scales.size(), -1);  // component -> the last parent added to it
+        for (std::size_t p = 0; p < judging.size(); ++p) {
+            const double g = globalWeight(judging[p]);
+            for (int head : preferences_.at(judging[p]).arcs().heads) {
+                const int c = componentOf[static_cast<std::size_t>(head)];
+                if (c < 0 || counted[static_cast<std::size_t>(c)] == static_cast<int>(p)) continue;
+                counted[static_cast<std::size_t>(c)] = static_cast<int>(p);
+                scales[static_cast<std::size_t>(c)] += g;
+            }
+        }
+    }
+    // The level's nodes that parent a level below: a run of node indexes among the parents.
+    const std::vector<int>& local = flow.localPositions();
+    const int first = levelStart(level);
+    auto end = childLevel_.lower_bound(levelStart(level + 1));
+    for (auto it = childLevel_.lower_bound(first); it != end; ++it) {
+        const int node = it->first;
+        const auto v = static_cast<std::size_t>(node - first);
+        double g = 0;
+        if (v < local.size() && local[v] >= 0 && !scales.empty()) {
+            auto w = nodeWeights_.find(node);
+            const double weight = w == nodeWeights_.end() ? 0 : w->second;
+            g = weight * (shared ? scales.front() : scales[static_cast<std::size_t>(componentOf[v])]);
+        }
+        globalWeights_[node] = g;
+    }
+    return scales;
+}
+
 std::map<int, double> Hierarchy::levelWeights(int level) const {
     std::map<int, double> weights;
     for (int n : levelNodes(level)) {
