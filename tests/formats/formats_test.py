@@ -36,8 +36,8 @@ EXAMPLES = [["-f", "examples/car.txt"], ["-f", "examples/criteria.txt"], ["-f", 
 DEEP = ["-f", "tests/e2e/cases/sensitivity-csv-deep/deep.txt"]
 SENSITIVITY_HEADER = ["parent_level", "parent_place", "parent_name", "child_level", "child_place", "child_name", "kind", "weight", "lower", "upper", "lower_swap",
                       "upper_swap", "threshold", "rising", "falling", "absolute", "relative", "method", "swaps"]
-HEADER = ["analysis", "step", "level", "level_name", "component", "node_level", "place", "name", "weight", "potential", "inc",
-          "compared"]
+HEADER = ["analysis", "step", "level", "level_name", "component", "node_level", "place", "name", "weight", "global_weight",
+          "potential", "inc", "compared"]
 UNCERTAINTY_HEADER = HEADER + ["se", "low", "high", "weight_low", "weight_high", "p_above_next", "figures"]
 failures = []
 
@@ -89,7 +89,7 @@ def check_example(args, schema):
     def walk(node):
         if isinstance(node, dict):
             if "weight" in node and "potential" in node and "position" in node:
-                json_weights.append((node["weight"], node["potential"]))
+                json_weights.append((node["weight"], node["global_weight"], node["potential"]))
             for value in node.values():
                 walk(value)
         elif isinstance(node, list):
@@ -97,9 +97,10 @@ def check_example(args, schema):
                 walk(value)
 
     walk(document)
-    csv_weights = [(float(r["weight"]), float(r["potential"])) for r in records if r["compared"] == "true"]
+    csv_weights = [(float(r["weight"]), float(r["global_weight"]), float(r["potential"])) for r in records
+                   if r["compared"] == "true"]
     check(sorted(csv_weights) == sorted(json_weights), f"{name}: csv and json weights differ")
-    printed = {format(w, ".6g") for w, _ in csv_weights}
+    printed = {format(w, ".6g") for w, _, _ in csv_weights}
     # The dual report prints its fixed point by name: the last level's weights of the last step.
     shown = report_weights(text.stdout)
     check(shown, f"{name}: no weights found in the text report")
