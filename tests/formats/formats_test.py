@@ -31,7 +31,8 @@ import pandas
 
 KORVAN, SOURCE = sys.argv[1], sys.argv[2]
 EXAMPLES = [["-f", "examples/car.txt"], ["-f", "examples/criteria.txt"], ["-f", "examples/mutual.txt"],
-            ["-f", "examples/car.txt", "-r", "2.1"], ["-m", "-f", "examples/team/"], ["-m", "-f", "examples/peers/"]]
+            ["-f", "examples/car.txt", "-r", "2.1"], ["-m", "-f", "examples/team/"], ["-m", "-f", "examples/peers/"],
+            ["-f", "examples/laptop.txt"]]
 # Four levels with a quoted name: swept figures (method sweep) and quoting in the CSV.
 DEEP = ["-f", "tests/e2e/cases/sensitivity-csv-deep/deep.txt"]
 SENSITIVITY_HEADER = ["parent_level", "parent_place", "parent_name", "child_level", "child_place", "child_name", "kind", "weight", "lower", "upper", "lower_swap",
@@ -304,8 +305,9 @@ def check_tables(args):
     """Every table of the run reads whole with pandas.read_csv, without options, to the JSON's
     numbers and positions; a table the run does not make is refused, nothing written."""
     name = " ".join(args)
-    dual = "examples/mutual.txt" in args  # the dual model is not swept
-    options = [o for extra in TABLES.values() for o in extra if not (dual and o == "--sensitivity")]
+    # The dual model and a hierarchy that skips levels are not swept.
+    unswept = "examples/mutual.txt" in args or "examples/laptop.txt" in args
+    options = [o for extra in TABLES.values() for o in extra if not (unswept and o == "--sensitivity")]
     result = run(args + options + ["--format", "json", "--draws", "200"])
     check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
     expected = json_tables(json.loads(result.stdout))
@@ -453,7 +455,7 @@ def main():
     check_schema = json.load(open(os.path.join(SOURCE, "docs/korvan-check.schema.json")))
     groups = [(" ".join(args), lambda args=args: check_example(args, schema)) for args in EXAMPLES]
     groups += [(" ".join(args) + " --sensitivity", lambda args=args: check_sensitivity(args, schema))
-               for args in EXAMPLES + [DEEP] if args != ["-f", "examples/mutual.txt"]]
+               for args in EXAMPLES + [DEEP] if args[-1] not in ("examples/mutual.txt", "examples/laptop.txt")]
     groups += [(" ".join(args) + " --uncertainty", lambda args=args: check_uncertainty(args, schema))
                for args in EXAMPLES + [DEEP]]
     groups += [(" ".join(args) + " --table", lambda args=args: check_tables(args))
