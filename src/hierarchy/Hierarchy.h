@@ -229,7 +229,8 @@ private:
     std::map<int, std::shared_ptr<const std::vector<std::string>>> levelPositions_;
     std::map<int, double> flowNorms_;                 // parent -> flow norm (> 0 only)
     std::map<int, double> nodeWeights_;               // initial, then normalised and solved weights
-    std::map<int, double> globalWeights_;             // parent below the first level -> global weight
+    // Node -> global weight, for the nodes above the last level (the parents) below the first.
+    std::vector<double> globalWeights_;
     std::set<int> spanningLevels_;                    // levels whose parents lie on several levels
     std::map<int, double> firstLevelWeights_;
     std::map<std::string, double> firstLevelWeightsByPosition_;
@@ -289,6 +290,9 @@ private:
     void setFirstLevelTables();
     void fillLastLevelTables();
     void setLevelWeights(const NamedValues& weights);
+    // normalizedJudgements and scaledJudgements of a parent whose list is at hand.
+    std::vector<double> normalizedJudgements(int parent, const Edgelist& list) const;
+    std::vector<double> scaledJudgements(int parent, const Edgelist& list) const;
     // After `level`'s flow is solved and its weights set: the global weights of its nodes that
     // parent a level, and each component's global scale (component c at c - 1).
     std::vector<double> setGlobalWeights(int level, const Flow& flow);

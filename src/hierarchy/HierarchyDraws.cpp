@@ -239,7 +239,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     const std::size_t n = out.weights.size();
     std::vector<double> samples(n * static_cast<std::size_t>(options.draws));  // draw-major
     const std::map<int, double> saved = nodeWeights_;
-    const std::map<int, double> savedGlobal = globalWeights_;
+    const std::vector<double> savedGlobal = globalWeights_;
     const std::map<int, Noise> none;
     std::vector<DrawnLevel> models;
     const bool linear = options.linearDraws && linearModels(solved, aggregation, models);
@@ -333,7 +333,7 @@ bool Hierarchy::linearModels(const TopDownResult& solved, const std::string& agg
         m.inflows = Eigen::MatrixXd::Zero(vertices, static_cast<Eigen::Index>(m.parents.size()));
         for (std::size_t p = 0; p < m.parents.size(); ++p) {
             const Edgelist& list = preferences_.at(m.parents[p]);
-            const std::vector<double> scaled = normalizedJudgements(m.parents[p]);
+            const std::vector<double> scaled = normalizedJudgements(m.parents[p], list);
             for (std::size_t e = 0; e < scaled.size(); ++e) {
                 const int h = list.arcs().heads[e];
                 const int t = list.arcs().tails[e];

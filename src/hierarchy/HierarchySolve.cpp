@@ -100,7 +100,7 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
             if (arcs == preferences_.end()) continue;  // a parent without preferences adds no arc
             const Edgelist& list = arcs->second;
             // Every parent's values are scaled on a copy of its values alone.
-            const std::vector<double> scaled = scaledJudgements(parent);
+            const std::vector<double> scaled = scaledJudgements(parent, list);
             if (names.empty()) names = arcNames(parent).toVector();
             heads.insert(heads.end(), list.arcs().heads.begin(), list.arcs().heads.end());
             tails.insert(tails.end(), list.arcs().tails.begin(), list.arcs().tails.end());

@@ -292,26 +292,37 @@ void Hierarchy::setLevelWeights(const NamedValues& weights) {
 }
 
 double Hierarchy::globalWeight(int node) const {
-    const std::map<int, double>& weights = nodeLevel(node) == firstLevel_ ? nodeWeights_ : globalWeights_;
-    auto found = weights.find(node);
-    return found == weights.end() ? 0 : found->second;
+    if (nodeLevel(node) != firstLevel_) {
+        const auto at = static_cast<std::size_t>(node);
+        return at < globalWeights_.size() ? globalWeights_[at] : 0;
+    }
+    auto found = nodeWeights_.find(node);
+    return found == nodeWeights_.end() ? 0 : found->second;
 }
 
 double Hierarchy::judgementScale(int parent) const {
-    if (parentsSpanLevels(childLevel(parent))) return globalWeight(parent);
+    if (skipsLevels() && parentsSpanLevels(childLevel(parent))) return globalWeight(parent);
     auto found = nodeWeights_.find(parent);
     return found == nodeWeights_.end() ? 0 : found->second;
 }
 
 std::vector<double> Hierarchy::normalizedJudgements(int parent) const {
     auto arcs = preferences_.find(parent);
-    if (arcs == preferences_.end()) return {};
+    return arcs == preferences_.end() ? std::vector<double>{} : normalizedJudgements(parent, arcs->second);
+}
+
+std::vector<double> Hierarchy::normalizedJudgements(int parent, const Edgelist& list) const {
     const double norm = flowNorm(parent);
-    return norm > 0 ? arcs->second.normalizedValues(norm) : arcs->second.arcs().values;
+    return norm > 0 ? list.normalizedValues(norm) : list.arcs().values;
 }
 
 std::vector<double> Hierarchy::scaledJudgements(int parent) const {
-    std::vector<double> values = normalizedJudgements(parent);
+    auto arcs = preferences_.find(parent);
+    return arcs == preferences_.end() ? std::vector<double>{} : scaledJudgements(parent, arcs->second);
+}
+
+std::vector<double> Hierarchy::scaledJudgements(int parent, const Edgelist& list) const {
+    std::vector<double> values = normalizedJudgements(parent, list);
     const double scale = judgementScale(parent);
     for (double& f : values) f *= scale;
     return values;
@@ -324,9 +335,11 @@ std::vector<double> Hierarchy::setGlobalWeights(int level, const Flow& flow) {
     std::vector<int> judging;  // the parents with judgements on the level
     auto parents = levelParents_.find(level);
     if (parents != levelParents_.end()) {
+        // Both ascending: one walk over the judgements.
+        auto arcs = preferences_.lower_bound(*parents->second.begin());
         for (int parent : parents->second) {
-            auto arcs = preferences_.find(parent);
-            if (arcs != preferences_.end() && arcs->second.arcCount() > 0) judging.push_back(parent);
+            while (arcs != preferences_.end() && arcs->first < parent) ++arcs;
+            if (arcs != preferences_.end() && arcs->first == parent && arcs->second.arcCount() > 0) judging.push_back(parent);
         }
     }
     const bool shared = scales.size() <= 1 || judging.size() <= 1;
@@ -351,20 +364,23 @@ std::vector<double> Hierarchy::setGlobalWeights(int level, const Flow& flow) {
             }
         }
     }
-    // The level's nodes that parent a level below: a run of node indexes among the parents.
+    // The level's nodes that parent a level below: a run of node indexes among the parents,
+    // all before the last level's.
+    globalWeights_.resize(static_cast<std::size_t>(levelStart(lastLevel_)), 0.0);
     const std::vector<int>& local = flow.localPositions();
     const int first = levelStart(level);
     auto end = childLevel_.lower_bound(levelStart(level + 1));
+    auto w = nodeWeights_.lower_bound(first);  // walked alongside, both ascending
     for (auto it = childLevel_.lower_bound(first); it != end; ++it) {
         const int node = it->first;
         const auto v = static_cast<std::size_t>(node - first);
+        while (w != nodeWeights_.end() && w->first < node) ++w;
         double g = 0;
         if (v < local.size() && local[v] >= 0 && !scales.empty()) {
-            auto w = nodeWeights_.find(node);
-            const double weight = w == nodeWeights_.end() ? 0 : w->second;
+            const double weight = w != nodeWeights_.end() && w->first == node ? w->second : 0;
             g = weight * (shared ? scales.front() : scales[static_cast<std::size_t>(componentOf[v])]);
         }
-        globalWeights_[node] = g;
+        globalWeights_[static_cast<std::size_t>(node)] = g;
     }
     return scales;
 }
