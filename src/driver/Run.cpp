@@ -168,6 +168,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     result.name = h.name();
     result.htype = modelType(options, h.htype());
     result.started = true;
+    result.skipsLevels = h.skipsLevels();
     if (options.format != "text" || options.uncertainty.enabled) result.levelNames = namesByLevel(h);
     if (options.format == "html") result.tree = nodeTree(h);
     result.model = analysisOf(result.htype, options);

@@ -103,6 +103,10 @@ struct ComponentResult {
     double ref05 = 0;                          // 5 % quantile reference of the index (0: none)
     double ref10 = 0;                          // 10 % quantile reference of the index (0: none)
     std::optional<SolveOutcome> solve;         // how its Laplace system was solved (absent: cycle solver)
+    // A vertex's global weight is its weight times this: in a hierarchy's level flow, the sum
+    // of the global weights of the parents whose judgements reach the component (D44); 1
+    // where the weights are shares of the whole already.
+    double globalScale = 1;
     std::optional<ComponentDiagnostics> diagnostics;  // with --diagnose only
     // With --uncertainty only: the figures of each vertex in the order of `potentials`.
     std::optional<ComponentUncertainty> uncertainty;

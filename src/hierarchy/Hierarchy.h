@@ -153,6 +153,27 @@ public:
     // The last level's flow of the latest solve, null before one.
     const std::shared_ptr<Flow>& lastLevelFlow() const { return lastLevelFlow_; }
 
+    // Global weights (D44). A first-level node's global weight is its weight; a lower node's
+    // is its weight on its level times its component's global scale, the sum of the global
+    // weights of the parents whose judgements reach that component of its level's flow.
+    // Whether the parents of `level` lie on more than one level.
+    bool parentsSpanLevels(int level) const { return spanningLevels_.count(level) > 0; }
+    // Whether the parents of some level lie on more than one level (the hierarchy skips levels).
+    bool skipsLevels() const { return !spanningLevels_.empty(); }
+    // The global weight of a first-level node or of a parent on a solved level (0 for a parent
+    // that no judgement reaches), as of the latest solve.
+    double globalWeight(int node) const;
+    // The factor a parent's judgements enter its children's level flow with: its global
+    // weight where the parents of that level lie on several levels, else its weight on its
+    // own level (a layered hierarchy's levels share one factor per level, which this leaves
+    // out). 0 for a node without weight.
+    double judgementScale(int parent) const;
+    // A parent's judgement values after its flow norm, at scale 1 (none without judgements).
+    std::vector<double> normalizedJudgements(int parent) const;
+    // The values a parent's judgements add to its children's level flow, arc by arc:
+    // normalizedJudgements(parent) times judgementScale(parent).
+    std::vector<double> scaledJudgements(int parent) const;
+
     // Changes of the analyses.
     // Fails as normalizeInitialWeights() would: when the first level's weights sum to 0.
     void checkInitialWeights() const;
@@ -217,6 +238,9 @@ private:
     std::map<int, std::shared_ptr<const std::vector<std::string>>> levelPositions_;
     std::map<int, double> flowNorms_;                 // parent -> flow norm (> 0 only)
     std::map<int, double> nodeWeights_;               // initial, then normalised and solved weights
+    // Node -> global weight, for the nodes above the last level (the parents) below the first.
+    std::vector<double> globalWeights_;
+    std::set<int> spanningLevels_;                    // levels whose parents lie on several levels
     std::map<int, double> firstLevelWeights_;
     std::map<std::string, double> firstLevelWeightsByPosition_;
     std::map<int, double> lastLevelWeights_;
@@ -236,6 +260,8 @@ private:
     void setInitialFnorm(const std::map<std::string, double>& norms);
     void setHtype(const std::string& type);
     void setLevelParents();
+    // The levels whose parents (levelParents_) lie on more than one level.
+    void setSpanningLevels();
     void setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children);
     // The parts' arcs, moved in.
     void setPreferenceArcs(std::vector<PreferenceArcs> preferences);
@@ -281,6 +307,12 @@ private:
     void setFirstLevelTables();
     void fillLastLevelTables();
     void setLevelWeights(const NamedValues& weights);
+    // normalizedJudgements and scaledJudgements of a parent whose list is at hand.
+    std::vector<double> normalizedJudgements(int parent, const Edgelist& list) const;
+    std::vector<double> scaledJudgements(int parent, const Edgelist& list) const;
+    // After `level`'s flow is solved and its weights set: the global weights of its nodes that
+    // parent a level, and each component's global scale (component c at c - 1).
+    std::vector<double> setGlobalWeights(int level, const Flow& flow);
     // Each solved level prepared for linear draws (HierarchyDraws.cpp); false where a level
     // cannot be (an average's arcs, a component above the dense limit): its draws solve again.
     bool linearModels(const TopDownResult& solved, const std::string& aggregation, std::vector<DrawnLevel>& models);
@@ -289,8 +321,8 @@ private:
     // first (the draws of --uncertainty).
     std::shared_ptr<Flow> makeLevelFlow(int level, const std::string& aggregation,
                                         const std::function<void(Flow&)>& beforeSolve = nullptr);
-    // Loads into `flow` the preferences of the level's parents, each scaled by the parent's
-    // weight (after its flow norm), on the positions of the parents' edge lists.
+    // Loads into `flow` the preferences of the level's parents, each parent's as
+    // scaledJudgements gives them, on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
     // The level flow's diagnosis, the `worst` judgements of each component named.
     void diagnoseLevel(int level, const Flow& flow, int worst, FlowResult& result) const;

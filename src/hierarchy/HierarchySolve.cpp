@@ -61,8 +61,8 @@ void Hierarchy::loadSections(HierarchyFile& text) {
     });
 }
 
-// Joins the preferences of every parent of `level`, each scaled by the parent's weight
-// (after its flow norm), into one flow on all positions of the level, made and solved.
+// Joins the preferences of every parent of `level`, each scaled by judgementScale (after its
+// flow norm), into one flow on all positions of the level, made and solved.
 // The vertices are those of the parents' edge lists: every position of the level in the
 // hierarchy the preferences were read from. For a loaded hierarchy that is its own level;
 // a restricted hierarchy thereby keeps the full level's numbering that its copied edge
@@ -99,16 +99,11 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
         tails.reserve(count);
         values.reserve(count);
         for (int parent : parents->second) {
-            auto found = nodeWeights_.find(parent);
-            const double weight = found == nodeWeights_.end() ? 0 : found->second;
             auto arcs = preferences_.find(parent);
             if (arcs == preferences_.end()) continue;  // a parent without preferences adds no arc
             const Edgelist& list = arcs->second;
             // Every parent's values are scaled on a copy of its values alone.
-            auto norm = flowNorms_.find(parent);
-            std::vector<double> scaled =
-                norm != flowNorms_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.arcs().values;
-            for (double& f : scaled) f *= weight;
+            const std::vector<double> scaled = scaledJudgements(parent, list);
             if (names.empty()) names = arcNames(parent).toVector();
             heads.insert(heads.end(), list.arcs().heads.begin(), list.arcs().heads.end());
             tails.insert(tails.end(), list.arcs().tails.begin(), list.arcs().tails.end());
@@ -131,7 +126,9 @@ void Hierarchy::solveLevels(const SolveSettings& settings, std::vector<LevelResu
             if (settings.lastLevelTables) fillLastLevelTables();
             lastLevelFlow_ = flow;
         }
+        const std::vector<double> scales = setGlobalWeights(level, *flow);
         levels.back().flow = takeResult(*flow);
+        for (ComponentResult& c : levels.back().flow->components) c.globalScale = scales[static_cast<std::size_t>(c.number - 1)];
         if (settings.diagnose.enabled) diagnoseLevel(level, *flow, settings.diagnose.worst, *levels.back().flow);
         if (settings.uncertainty.enabled) estimateUncertainty(*flow, *levels.back().flow, settings.uncertainty);
     }

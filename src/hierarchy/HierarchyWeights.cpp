@@ -342,6 +342,100 @@ void Hierarchy::setLevelWeights(const NamedValues& weights) {
     assignInKeyOrder(nodeWeights_, std::move(byIndex));
 }
 
+double Hierarchy::globalWeight(int node) const {
+    if (nodeLevel(node) != firstLevel_) {
+        const auto at = static_cast<std::size_t>(node);
+        return at < globalWeights_.size() ? globalWeights_[at] : 0;
+    }
+    auto found = nodeWeights_.find(node);
+    return found == nodeWeights_.end() ? 0 : found->second;
+}
+
+double Hierarchy::judgementScale(int parent) const {
+    if (skipsLevels() && parentsSpanLevels(childLevel(parent))) return globalWeight(parent);
+    auto found = nodeWeights_.find(parent);
+    return found == nodeWeights_.end() ? 0 : found->second;
+}
+
+std::vector<double> Hierarchy::normalizedJudgements(int parent) const {
+    auto arcs = preferences_.find(parent);
+    return arcs == preferences_.end() ? std::vector<double>{} : normalizedJudgements(parent, arcs->second);
+}
+
+std::vector<double> Hierarchy::normalizedJudgements(int parent, const Edgelist& list) const {
+    const double norm = flowNorm(parent);
+    return norm > 0 ? list.normalizedValues(norm) : list.arcs().values;
+}
+
+std::vector<double> Hierarchy::scaledJudgements(int parent) const {
+    auto arcs = preferences_.find(parent);
+    return arcs == preferences_.end() ? std::vector<double>{} : scaledJudgements(parent, arcs->second);
+}
+
+std::vector<double> Hierarchy::scaledJudgements(int parent, const Edgelist& list) const {
+    std::vector<double> values = normalizedJudgements(parent, list);
+    const double scale = judgementScale(parent);
+    for (double& f : values) f *= scale;
+    return values;
+}
+
+// Where every component has the same scale (one component, or one parent's judgements) the
+// components' vertices are not looked up.
+std::vector<double> Hierarchy::setGlobalWeights(int level, const Flow& flow) {
+    std::vector<double> scales(static_cast<std::size_t>(flow.componentCount()), 0.0);
+    std::vector<int> judging;  // the parents with judgements on the level
+    auto parents = levelParents_.find(level);
+    if (parents != levelParents_.end()) {
+        // Both ascending: one walk over the judgements.
+        auto arcs = preferences_.lower_bound(*parents->second.begin());
+        for (int parent : parents->second) {
+            while (arcs != preferences_.end() && arcs->first < parent) ++arcs;
+            if (arcs != preferences_.end() && arcs->first == parent && arcs->second.arcCount() > 0) judging.push_back(parent);
+        }
+    }
+    const bool shared = scales.size() <= 1 || judging.size() <= 1;
+    std::vector<int> componentOf;  // vertex -> component from 0, where the scales differ
+    if (shared) {
+        double sum = 0;
+        for (int parent : judging) sum += globalWeight(parent);
+        std::fill(scales.begin(), scales.end(), sum);
+    } else {
+        componentOf.assign(flow.localPositions().size(), -1);
+        for (int c = 1; c <= flow.componentCount(); ++c) {
+            for (int v : flow.componentVertices(c)) componentOf[static_cast<std::size_t>(v)] = c - 1;
+        }
+        std::vector<int> counted(scales.size(), -1);  // component -> the last parent added to it
+        for (std::size_t p = 0; p < judging.size(); ++p) {
+            const double g = globalWeight(judging[p]);
+            for (int head : preferences_.at(judging[p]).arcs().heads) {
+                const int c = componentOf[static_cast<std::size_t>(head)];
+                if (c < 0 || counted[static_cast<std::size_t>(c)] == static_cast<int>(p)) continue;
+                counted[static_cast<std::size_t>(c)] = static_cast<int>(p);
+                scales[static_cast<std::size_t>(c)] += g;
+            }
+        }
+    }
+    // The level's nodes that parent a level below: a run of node indexes among the parents,
+    // all before the last level's.
+    globalWeights_.resize(static_cast<std::size_t>(levelStart(lastLevel_)), 0.0);
+    const std::vector<int>& local = flow.localPositions();
+    const int first = levelStart(level);
+    auto end = childLevel_.lower_bound(levelStart(level + 1));
+    auto w = nodeWeights_.lower_bound(first);  // walked alongside, both ascending
+    for (auto it = childLevel_.lower_bound(first); it != end; ++it) {
+        const int node = it->first;
+        const auto v = static_cast<std::size_t>(node - first);
+        while (w != nodeWeights_.end() && w->first < node) ++w;
+        double g = 0;
+        if (v < local.size() && local[v] >= 0 && !scales.empty()) {
+            const double weight = w != nodeWeights_.end() && w->first == node ? w->second : 0;
+            g = weight * (shared ? scales.front() : scales[static_cast<std::size_t>(componentOf[v])]);
+        }
+        globalWeights_[static_cast<std::size_t>(node)] = g;
+    }
+    return scales;
+}
+
 std::map<int, double> Hierarchy::levelWeights(int level) const {
     std::map<int, double> weights;
     for (int n : levelNodes(level)) {

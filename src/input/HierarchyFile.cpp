@@ -502,9 +502,15 @@ void HierarchyFile::resolvePosition(std::string& text, const StatementPlace& at)
 void HierarchyFile::checkParentsHavePreferences(const StatementPlace& at) const {
     for (const auto& group : children_) {
         const std::string& parent = group.first;
-        if (preferences_.find(parent) == preferences_.end()) {
+        if (preferences_.find(parent) != preferences_.end()) continue;
+        if (group.second.size() == 1) {
+            // A pass-through node that balances the tree: its children can be linked one level up.
+            const std::string& child = group.second.front();
             at.fail(Failure("  Parent '" + parent + "'' has not defined preferences: \n    ", Channel::out, parent)
-                        .because("parent " + parent + " has no preferences"));
+                        .because("parent " + parent + " has one child, " + child + ", and no preferences: link " + child +
+                                 "'s children to " + parent + " directly (a level's parents may lie on several levels)"));
         }
+        at.fail(Failure("  Parent '" + parent + "'' has not defined preferences: \n    ", Channel::out, parent)
+                    .because("parent " + parent + " has no preferences"));
     }
 }

@@ -88,7 +88,13 @@ void appendUncertainty(std::string& out, const NodeUncertainty& n, std::size_t i
 
 void appendNode(std::string& out, const NodeRow& row, std::size_t indent) {
     const std::string keyIndent(indent + 1, ' ');
-    out.append(indent, ' ').append("{\n").append(keyIndent).append("\"name\": ");
+    out.append(indent, ' ').append("{\n").append(keyIndent);
+    if (row.compared) {
+        out.append("\"global_weight\": ");
+        appendNumber(out, row.globalWeight);
+        out.append(",\n").append(keyIndent);
+    }
+    out.append("\"name\": ");
     appendString(out, row.name);
     out.append(",\n").append(keyIndent).append("\"position\": ");
     appendString(out, row.position);

@@ -42,14 +42,14 @@ std::vector<std::string> uncertaintyCells(const NodeRow& row, bool figures) {
 void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& component, bool uncertainty) {
     const std::vector<NodeRow> rows = componentRows(run, component);
     const std::vector<int> rank = ranks(rows);
-    std::vector<std::string> head{"rank", "name", "position", "weight", "potential"};
+    std::vector<std::string> head{"rank", "name", "position", "weight", "global", "potential"};
     const bool figures = component.uncertainty && component.uncertainty->exactCount < component.uncertainty->nodes.size();
     if (uncertainty) head.insert(head.end(), {"se", "low", "high", "w_low", "w_high", "p_above_next"});
     if (figures) head.push_back("figures");
     std::vector<std::vector<std::string>> cells{head};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         cells.push_back({std::to_string(rank[i]), visible(rows[i].name), visible(rows[i].position), number(rows[i].weight),
-                         number(rows[i].potential)});
+                         number(rows[i].globalWeight), number(rows[i].potential)});
         if (!uncertainty) continue;
         const std::vector<std::string> more = uncertaintyCells(rows[i], figures);
         cells.back().insert(cells.back().end(), more.begin(), more.end());
@@ -61,7 +61,7 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
     for (const auto& line : cells) {
         std::string text = " ";
         for (std::size_t k = 0; k < line.size(); ++k) {
-            const bool left = k == 1 || k == 2 || k == 11;
+            const bool left = k == 1 || k == 2 || k == 12;
             text += " " + padded(line[k], widths[k], left);
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();

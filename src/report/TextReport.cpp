@@ -105,6 +105,13 @@ void renderNamedWeights(std::ostream& out, const FlowResult& flow, const std::ve
     out << "\n";
 }
 
+// A hierarchy that skips levels: how each component's weights become global weights.
+void renderGlobalScales(std::ostream& out, const FlowResult& flow) {
+    for (const ComponentResult& c : flow.components) {
+        out << "    Comp_" << c.number << " global weight = W x " << c.globalScale << " (its parents' global weights)\n";
+    }
+}
+
 void renderLevels(std::ostream& out, const RunResult& run, const std::vector<LevelResult>& levels) {
     for (const LevelResult& level : levels) {
         out << "\n  Level " << level.level << ". " << visible(level.name) << "\n";
@@ -115,6 +122,7 @@ void renderLevels(std::ostream& out, const RunResult& run, const std::vector<Lev
         } else {
             renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
         }
+        if (run.skipsLevels) renderGlobalScales(out, *level.flow);
         renderDiagnosticsText(out, *level.flow, "    ");
         renderUncertaintyText(out, run, *level.flow, "    ");
     }
