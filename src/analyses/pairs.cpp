@@ -153,6 +153,7 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     settings.diagnose = analyses.diagnose;
     settings.uncertainty = analyses.uncertainty;
     settings.lastLevelTables = false;
+    settings.explain = analyses.explain;
     if (analyses.sensitivity) checkSensitivityTarget(h, analyses.sensitivityParent);
     result.model = Model::topDown;
     result.name = h.name();

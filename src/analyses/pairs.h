@@ -17,6 +17,7 @@ struct PairsAnalyses {
     UncertaintyOptions uncertainty;  // --uncertainty: each level flow's intervals
     bool sensitivity = false;        // --sensitivity: sweeps of the goal's children (the criteria)
     std::string sensitivityParent;   // "" for every parent that has two or more children
+    bool explain = false;            // --explain: every parent's judgements alone, the split by criterion
 };
 
 // The top-down solution of the table's hierarchy entered into `result` (model, name, levels,

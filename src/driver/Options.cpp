@@ -42,7 +42,7 @@ void declareOptions(cxxopts::Options& options) {
     options.add_options("Output")
         ("format", "Output format: text (the report), table, csv, json or html",
          cxxopts::value<std::string>()->default_value("text"), "FORMAT")
-        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity or uncertainty",
+        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity, uncertainty or explain",
          cxxopts::value<std::string>()->default_value("weights"), "NAME")
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
@@ -59,7 +59,10 @@ void declareOptions(cxxopts::Options& options) {
          cxxopts::value<std::string>()->implicit_value("95"), "LEVEL")
         ("draws", "With --uncertainty: seeded draws propagated through the hierarchy (default 1000)",
          cxxopts::value<std::string>(), "N")
-        ("seed", "With --uncertainty: the draws' seed", cxxopts::value<std::string>(), "S");
+        ("seed", "With --uncertainty: the draws' seed", cxxopts::value<std::string>(), "S")
+        ("explain", "Each parent's judgements solved alone (local weights, index), and the last level's "
+                    "potentials split by parent",
+         cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
 }
 
 // "--sensitivity VALUE" as "--sensitivity=VALUE", and so for --uncertainty: the option's value is optional, and the
@@ -167,6 +170,7 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.check = result["check"].as<bool>();
     options.diagnose.enabled = result.count("diagnose") > 0;
     if (options.diagnose.enabled) options.diagnose.worst = result["diagnose"].as<int>();
+    options.explain = result["explain"].as<bool>();
 }
 
 const char* const kUsage =

@@ -27,6 +27,7 @@ struct Options {
     bool check = false;     // --check: report every problem of the input, solve nothing
     DiagnoseOptions diagnose;  // --diagnose[=K]: why the judgements disagree, K worst per component
     UncertaintyOptions uncertainty;  // --uncertainty[=LEVEL], --draws N, --seed S
+    bool explain = false;   // --explain: each parent's judgements alone, the last level split by parent
     std::string pairs;      // --pairs: a CSV table of comparisons (then `file` names it too)
     std::string toHierarchy;      // --to-hierarchy: write the table's hierarchy file and stop
     std::string criteriaWeights;  // --criteria-weights: "name:w,..." as given

@@ -111,6 +111,7 @@ bool runPairs(const Options& options, RunResult& result) {
     analyses.uncertainty = options.uncertainty;
     analyses.sensitivity = options.sensitivity;
     analyses.sensitivityParent = options.sensitivityParent;
+    analyses.explain = options.explain;
     solvePairs(std::move(table), hierarchy, result, analyses);
     return true;
 }

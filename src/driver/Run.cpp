@@ -96,6 +96,7 @@ SolveSettings solveSettings(const Options& options, Model model) {
     settings.uncertainty = options.uncertainty;
     settings.lastLevelTables = model != Model::topDown;
     settings.scale = options.scale;
+    settings.explain = options.explain;
     return settings;
 }
 
@@ -158,6 +159,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
         return true;
     }
     if (auto conflict = rootConflict(options, h.htype())) throw Failure(*conflict).ofOption();
+    if (auto conflict = explainConflict(options, modelType(options, h.htype()))) throw Failure(*conflict).ofOption();
     Edgelist::checkAggregation(aggregation);
     // A restriction leaves such arcs out, with a warning of its own.
     if (options.root.empty()) {
@@ -169,7 +171,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     result.htype = modelType(options, h.htype());
     result.started = true;
     result.skipsLevels = h.skipsLevels();
-    if (options.format != "text" || options.uncertainty.enabled) result.levelNames = namesByLevel(h);
+    if (options.format != "text" || options.uncertainty.enabled || options.explain) result.levelNames = namesByLevel(h);
     if (options.format == "html") result.tree = nodeTree(h);
     result.model = analysisOf(result.htype, options);
     const SolveSettings settings = solveSettings(options, result.model);

@@ -66,6 +66,14 @@ public:
     // Reference values of the index for a component of n vertices (0 where none is known).
     static double incReference05(int n);
     static double incReference10(int n);
+    // The potentials that other inflows would give on this solved flow's graph: `inflows` holds
+    // `columns` inflow vectors one after the other, inflows().size() values each, and the
+    // answer holds their potentials alike (0 at a vertex on no arc). Each component is solved
+    // as solve() solves it, by the same method and centred alike, factored once for every
+    // column; `outcome` receives the worst column's outcome. As the potentials are linear in
+    // the inflows, columns that sum to inflows() give potentials that sum to potentials().
+    std::vector<double> potentialsOf(const std::vector<double>& inflows, std::size_t columns,
+                                     SolveOutcome& outcome) const;
 
     // The solve's results, moved out: the weight and potential tables of the flow are
     // emptied (read weights() before).

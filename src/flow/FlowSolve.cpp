@@ -135,6 +135,41 @@ void Flow::solveLaplace(int c, const SparseSolveOptions& options) {
     incIdx_[c] = inconsistencyIndex(c);
 }
 
+std::vector<double> Flow::potentialsOf(const std::vector<double>& inflows, std::size_t columns,
+                                       SolveOutcome& outcome) const {
+    if (stage_ != Stage::made) throw Failure("No topology ... \n");
+    const std::size_t stride = flowDiff_.size();
+    std::vector<double> potentials(inflows.size(), 0.0);
+    outcome = {LaplaceMethod::Complete, 0, 0, true};
+    bool first = true;
+    for (int c = 1; c <= componentCount() && columns > 0; ++c) {
+        const std::vector<int>& vertices = componentVertices(c);
+        if (vertices.size() == 1) continue;
+        const auto n = static_cast<Eigen::Index>(vertices.size());
+        Eigen::MatrixXd B(n, static_cast<Eigen::Index>(columns));
+        for (std::size_t j = 0; j < columns; ++j) {
+            for (int v : vertices) B(localPosition_[v], static_cast<Eigen::Index>(j)) = inflows[j * stride + v];
+        }
+        LaplaceColumns solved;
+        if (isComplete(c)) {
+            solved.X = B / static_cast<double>(n);
+            solved.outcome = completeOutcome(B.col(0));
+            for (Eigen::Index j = 1; j < B.cols(); ++j) solved.outcome = worseOf(solved.outcome, completeOutcome(B.col(j)));
+        } else if (vertices.size() > denseLaplaceLimit) {
+            solved = solveSparseLaplaceColumns(static_cast<int>(n), componentArcs(c), B);
+        } else {
+            solved = solveDenseLaplace(laplaceMatrix(vertices, localPosition_, outStart_, outHeads_), B);
+            solved.X.rowwise() -= solved.X.colwise().mean();  // centred once more, as solveLaplace does
+        }
+        outcome = first ? solved.outcome : worseOf(outcome, solved.outcome);
+        first = false;
+        for (std::size_t j = 0; j < columns; ++j) {
+            for (int v : vertices) potentials[j * stride + v] = solved.X(localPosition_[v], static_cast<Eigen::Index>(j));
+        }
+    }
+    return potentials;
+}
+
 // By name in the order of the names (a repeated name keeps its last vertex's value).
 void Flow::namePotentials(int c) {
     const std::vector<int>& vertices = componentVertices(c);

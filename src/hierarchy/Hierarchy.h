@@ -204,6 +204,15 @@ public:
     // The level's judgements as loaded into its flow, on the flow's vertex indexes.
     FlowSources levelSources(int level) const;
 
+    // --explain (HierarchyExplain.cpp).
+    // The judgements of `parent` (a parent with some) solved alone: scaled to its flow norm
+    // where it has one, not by its weight, on the children they reach, merged by
+    // `aggregation`.
+    FlowResult judgementSet(int parent, const std::string& aggregation) const;
+    // Every parent's judgement set and, for this hierarchy solved top-down into `solved` with
+    // `aggregation`, the last level's potentials split by parent.
+    ExplainResult explain(const std::string& aggregation, const TopDownResult& solved) const;
+
 private:
     double base_ = 0;                                 // base of the weights ("base" section)
     Scale scale_ = Scale::intensity;                  // the judgements' scale as written
@@ -324,6 +333,11 @@ private:
     // Loads into `flow` the preferences of the level's parents, each parent's as
     // scaledJudgements gives them, on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
+    // The last level's flow of this solved hierarchy (its result `level`) split by parent.
+    PotentialSplit splitLastLevel(const std::string& aggregation, const FlowResult& level) const;
+    // The inflows of the last level's vertices by parent: one column of the flow's inflows
+    // per parent, in order, from its scaledJudgements (shared as "average" merges them).
+    std::vector<double> parentInflows(const std::vector<int>& parents, const std::string& aggregation) const;
     // The level flow's diagnosis, the `worst` judgements of each component named.
     void diagnoseLevel(int level, const Flow& flow, int worst, FlowResult& result) const;
 };

@@ -139,6 +139,7 @@ void solveTopDown(Hierarchy& h, const SolveSettings& settings, TopDownResult& re
     result.initialWeights = h.firstLevelWeightsByPosition();
     result.flowNorms = h.flowNormsByPosition();
     h.solveLevels(settings, result.levels);
+    if (settings.explain) result.explain = h.explain(settings.aggregationOf(h.aggregation()), result);
     // With one solved level the draws are of its own noise alone (its P(first)).
     if (settings.uncertainty.enabled && !result.levels.empty()) {
         result.propagated = h.propagateUncertainty(result, settings);

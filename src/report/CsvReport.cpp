@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "report/DiagnosticsReport.h"
+#include "report/ExplainReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
 
@@ -68,7 +69,7 @@ std::string csvPosition(const std::string& position) {
 }
 
 const std::vector<std::string>& csvTables() {
-    static const std::vector<std::string> tables{"weights", "diagnostics", "sensitivity", "uncertainty"};
+    static const std::vector<std::string> tables{"weights", "diagnostics", "sensitivity", "uncertainty", "explain"};
     return tables;
 }
 
@@ -76,6 +77,7 @@ bool makesCsvTable(const RunResult& run, const std::string& table) {
     if (table == "diagnostics") return hasDiagnosticsCsv(run);
     if (table == "sensitivity") return hasSensitivityCsv(run);
     if (table == "uncertainty") return run.topDown.propagated.has_value();
+    if (table == "explain") return run.topDown.explain.has_value();
     return true;
 }
 
@@ -83,6 +85,7 @@ std::string csvTableNeeds(const std::string& table) {
     if (table == "diagnostics") return "--diagnose";
     if (table == "sensitivity") return "--sensitivity and a parent to sweep";
     if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run";
+    if (table == "explain") return "--explain";
     return "";
 }
 
@@ -110,5 +113,6 @@ void renderCsv(std::ostream& out, const RunResult& run, const std::string& table
     if (table == "diagnostics") renderDiagnosticsCsv(out, run);
     else if (table == "sensitivity") renderSensitivityCsv(out, run);
     else if (table == "uncertainty" && run.topDown.propagated) renderPropagatedCsv(out, run, *run.topDown.propagated);
+    else if (table == "explain" && run.topDown.explain) renderExplainCsv(out, run, *run.topDown.explain);
     else if (table == "weights") renderWeightsCsv(out, run);
 }

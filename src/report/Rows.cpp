@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "text/Position.h"
+#include "text/Visible.h"
 #include "text/Width.h"
 
 namespace {
@@ -102,16 +103,29 @@ std::vector<int> ranks(const std::vector<NodeRow>& rows) {
 
 std::string incReading(const ComponentResult& c) {
     const std::string size = std::to_string(c.size) + " items";
-    if (std::isnan(c.inc)) return "undefined: every judgement and every potential difference is 0";
-    if (c.inc == 0) return degrees(c.inc) + ": consistent";
-    if (c.size < 4 || c.ref05 == 0) return degrees(c.inc) + ": no reference value for " + size;
-    if (c.inc <= c.ref05) return degrees(c.inc) + ": within the 5 % reference " + degrees(c.ref05) + " for " + size;
-    if (c.inc <= c.ref10) {
+    switch (consistencyOf(c)) {
+    case Consistency::undefined: return "undefined: every judgement and every potential difference is 0";
+    case Consistency::consistent: return degrees(c.inc) + ": consistent";
+    case Consistency::noReference: return degrees(c.inc) + ": no reference value for " + size;
+    case Consistency::within05: return degrees(c.inc) + ": within the 5 % reference " + degrees(c.ref05) + " for " + size;
+    case Consistency::within10:
         return degrees(c.inc) + ": above the 5 % reference " + degrees(c.ref05) + ", within the 10 % reference " +
                degrees(c.ref10) + " for " + size;
+    case Consistency::above10: break;
     }
     return degrees(c.inc) + ": above the 10 % reference " + degrees(c.ref10) + " for " + size +
            ": revisit the judgements";
+}
+
+std::string nodeText(const RunResult& run, const NodeRow& row) {
+    if (run.labelByName || row.position.empty() || row.position == row.name) return visible(row.name);
+    return visible(row.name) + " (" + visible(row.position) + ")";
+}
+
+std::string shortNumber(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value);
+    return buffer;
 }
 
 bool hasUncertainty(const RunResult& run) {

@@ -6,6 +6,7 @@
 
 #include "hierarchy/Hierarchy.h"
 #include "report/DiagnosticsReport.h"
+#include "report/ExplainReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
 #include "report/UncertaintyReport.h"
@@ -155,6 +156,7 @@ void renderTable(std::ostream& out, const RunResult& run) {
             << number(run.group.fixedPointDistance) << "\n";
     }
     if (run.topDown.propagated) renderPropagatedTable(out, run, *run.topDown.propagated);
+    if (run.topDown.explain) renderExplainText(out, run, *run.topDown.explain);
     renderDiagnosticsTable(out, run);
     renderSensitivityTable(out, run);
 }
