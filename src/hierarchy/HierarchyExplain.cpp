@@ -5,9 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <numeric>
 
+#include "text/Threads.h"
+
 #include "hierarchy/Hierarchy.h"
+
+namespace {
+
+// From this many judgements in all, the judgement sets are solved on the threads.
+constexpr std::size_t kParallelSetArcs = 20000;
+
+}  // namespace
 
 FlowResult Hierarchy::judgementSet(int parent, const std::string& aggregation) const {
     const Arcs& arcs = preferences_.at(parent).arcs();
@@ -41,9 +51,27 @@ FlowResult Hierarchy::judgementSet(int parent, const std::string& aggregation) c
 
 ExplainResult Hierarchy::explain(const std::string& aggregation, const TopDownResult& solved) const {
     ExplainResult result;
+    std::vector<int> parents;
+    std::size_t arcs = 0;
     for (const auto& [parent, list] : preferences_) {
         if (list.arcCount() == 0) continue;
-        result.sets.push_back({position(parent), childLevel(parent), judgementSet(parent, aggregation)});
+        parents.push_back(parent);
+        arcs += list.arcCount();
+    }
+    // The sets are solved side by side, each into its own place, and the first failure in
+    // node order is thrown: the result is that of one thread.
+    result.sets.resize(parents.size());
+    std::vector<std::exception_ptr> failures(parents.size());
+    forEachIndex(static_cast<std::ptrdiff_t>(parents.size()), arcs >= kParallelSetArcs, [&](std::ptrdiff_t k) {
+        const int parent = parents[static_cast<std::size_t>(k)];
+        try {
+            result.sets[static_cast<std::size_t>(k)] = {position(parent), childLevel(parent), judgementSet(parent, aggregation)};
+        } catch (...) {
+            failures[static_cast<std::size_t>(k)] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
     }
     const bool lastSolved = lastLevelFlow_ && !solved.levels.empty() && solved.levels.back().level == lastLevel_ &&
                             solved.levels.back().flow;
