@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <numeric>
 #include <set>
@@ -10,6 +11,7 @@
 #include "hierarchy/Hierarchy.h"
 #include "input/GroupInfo.h"
 #include "input/HierarchyFile.h"
+#include "text/Failure.h"
 #include "text/numbers.h"
 #include "text/strings.h"
 
@@ -168,10 +170,46 @@ void checkIntensityScale(Context& c) {
               "): if they are ratios such as 3 or 9 times, write scale: {ratio};");
 }
 
+std::string degrees(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return std::string(buffer) + "\xC2\xB0";
+}
+
+// A parent whose own judgements are more inconsistent than the 10 % reference for their number
+// of children. The references hold for 4 to 15 children: only such sets are solved.
+void checkJudgementSet(Context& c, int parent, const Edgelist& arcs, const std::string& aggregation) {
+    std::set<int> judged;
+    for (std::size_t i = 0; i < arcs.arcCount(); ++i) {
+        judged.insert(arcs.arcs().heads[i]);
+        judged.insert(arcs.arcs().tails[i]);
+    }
+    if (judged.size() < 4 || judged.size() > 15) return;
+    c.collect([&] {
+        for (const ComponentResult& set : c.h.judgementSet(parent, aggregation).components) {
+            if (consistencyOf(set) != Consistency::above10) continue;
+            c.add(Severity::warning, "preferences", c.h.position(parent) + ":",
+                  "the judgements of parent " + c.node(parent) + " alone have the inconsistency index " + degrees(set.inc) +
+                      ", above the 10 % reference " + degrees(set.ref10) + " for " + std::to_string(set.size) +
+                      " items: revisit them (korvan --explain shows each parent's)");
+        }
+    }, "preferences");
+}
+
 void checkLoaded(Context& c, const std::string& method) {
     checkNumbers(c, method);
     checkIntensityScale(c);
     for (const auto& [parent, arcs] : c.h.preferences()) checkParentArcs(c, parent, arcs);
+    const std::string aggregation = method.empty() ? c.h.aggregation() : method;
+    bool known = true;  // an unknown method is the aggregation's problem, reported above
+    try {
+        Edgelist::checkAggregation(aggregation);
+    } catch (const Failure&) {
+        known = false;
+    }
+    if (known) {
+        for (const auto& [parent, arcs] : c.h.preferences()) checkJudgementSet(c, parent, arcs, aggregation);
+    }
     checkLevels(c);
     checkNodes(c);
 }

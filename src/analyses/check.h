@@ -1,6 +1,7 @@
-// --check: every problem of a hierarchy file or a group folder, read and never solved. The
-// reader's problems come from input/Checker; here the hierarchy's own: positions, links,
-// judgements, levels, weights, methods, and in a group the members and their files.
+// --check: every problem of a hierarchy file or a group folder, read and never solved (but for
+// each parent's own judgements on 4 to 15 children, solved alone for their inconsistency
+// index). The reader's problems come from input/Checker; here the hierarchy's own: positions,
+// links, judgements, levels, weights, methods, and in a group the members and their files.
 #pragma once
 
 #include <optional>

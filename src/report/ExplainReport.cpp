@@ -5,7 +5,10 @@
 #include <ostream>
 #include <vector>
 
+#include <cstdio>
+
 #include "report/CsvReport.h"
+#include "report/HtmlReport.h"
 #include "report/Rows.h"
 #include "text/Visible.h"
 
@@ -138,4 +141,104 @@ void renderExplainCsv(std::ostream& out, const RunResult& run, const ExplainResu
             }
         }
     }
+}
+
+// --------------------------------------------------------------------- HTML
+
+namespace {
+
+// The colour of parent p: hues spread round the circle, alike in light and dark.
+std::string partColour(std::size_t p) {
+    return "hsl(" + std::to_string((210 + p * 137) % 360) + " 55% 52%)";
+}
+
+// The largest extent of a node's positive and of its negative parts: the scale of the bars.
+double largestSide(const PotentialSplit& split, const SplitComponent& c, std::size_t drawn) {
+    const std::size_t width = split.parents.size();
+    double largest = 0;
+    for (std::size_t i = 0; i < drawn; ++i) {
+        double up = 0;
+        double down = 0;
+        for (std::size_t p = 0; p < width; ++p) (c.parts[i * width + p] > 0 ? up : down) += c.parts[i * width + p];
+        largest = std::max({largest, up, -down});
+    }
+    return largest;
+}
+
+// One node's parts stacked from the zero line in the middle: positive ones rightwards,
+// negative ones leftwards, in parent order.
+void renderStack(std::ostream& out, const RunResult& run, const PotentialSplit& split, const SplitComponent& c,
+                 std::size_t i, double largest) {
+    const std::size_t width = split.parents.size();
+    const SplitNode& node = c.nodes[i];
+    const std::string name = htmlEscape(labelled(run, node.vertex).name);
+    out << "<div class=\"split-row\" data-potential=\"" << exactNumber(node.potential) << "\"><span class=\"rank\">" << i + 1
+        << "</span><span class=\"bar-name\">" << name
+        << "</span><svg class=\"stack\" viewBox=\"0 0 1000 10\" preserveAspectRatio=\"none\"><title>" << name
+        << ": potential " << htmlNumber(node.potential) << "</title>";
+    double right = 500;
+    double left = 500;
+    for (std::size_t p = 0; p < width; ++p) {
+        const double part = c.parts[i * width + p];
+        const double extent = largest > 0 ? 500 * std::abs(part) / largest : 0;
+        if (extent == 0) continue;
+        double& edge = part > 0 ? right : left;
+        const double x = part > 0 ? edge : edge - extent;
+        edge += part > 0 ? extent : -extent;
+        char rect[160];
+        std::snprintf(rect, sizeof rect, "<rect x=\"%.2f\" width=\"%.2f\" height=\"10\" fill=\"", x, extent);
+        out << rect << partColour(p) << "\" data-part=\"" << exactNumber(part) << "\"><title>"
+            << htmlEscape(labelled(run, split.parents[p]).name) << ": " << htmlNumber(part) << "</title></rect>";
+    }
+    out << "<line class=\"zero\" x1=\"500\" x2=\"500\" y1=\"0\" y2=\"10\"/></svg><span class=\"value\">"
+        << htmlNumber(node.potential) << "</span></div>\n";
+}
+
+void renderSplitHtml(std::ostream& out, const RunResult& run, const PotentialSplit& split) {
+    out << "<h3>Level " << split.level << " " << htmlEscape(split.levelName) << ", each potential split by parent</h3>\n"
+        << "<p class=\"note\">A node's potential is the sum of its parts, one per parent: the part the parent's "
+           "judgements alone give it (right of the line for, left against). The parts sum to the potentials within "
+        << htmlNumber(split.deviation) << ".</p>\n<ul class=\"legend\">";
+    for (std::size_t p = 0; p < split.parents.size(); ++p) {
+        out << "<li><span class=\"key\" style=\"background:" << partColour(p) << "\"></span>"
+            << htmlEscape(labelled(run, split.parents[p]).name) << "</li>";
+    }
+    out << "</ul>\n";
+    for (const SplitComponent& c : split.components) {
+        const std::size_t drawn = std::min(c.nodes.size(), htmlChartBars);
+        out << "<figure class=\"chart split\"><figcaption>Component " << c.number << " (" << c.nodes.size()
+            << " items)</figcaption>\n<div class=\"bars\">\n";
+        const double largest = largestSide(split, c, drawn);
+        for (std::size_t i = 0; i < drawn; ++i) renderStack(out, run, split, c, i, largest);
+        out << "</div>\n";
+        if (drawn < c.nodes.size()) {
+            out << "<p class=\"note\">The " << drawn << " highest of " << c.nodes.size() << " are drawn.</p>\n";
+        }
+        if (drawn > 1) {
+            out << "<p class=\"critical-title\">Between neighbours</p><ul class=\"gaps\">";
+            for (std::size_t i = 0; i + 1 < drawn; ++i) {
+                out << "<li>" << htmlEscape(labelled(run, c.nodes[i].vertex).name) << " over "
+                    << htmlEscape(labelled(run, c.nodes[i + 1].vertex).name) << " by "
+                    << htmlNumber(c.nodes[i].potential - c.nodes[i + 1].potential) << ": "
+                    << htmlEscape(gapLine(run, split, gapTerms(split, c, i))) << "</li>";
+            }
+            out << "</ul>\n";
+        }
+        out << "</figure>\n";
+    }
+}
+
+}  // namespace
+
+void renderExplainHtml(std::ostream& out, const RunResult& run) {
+    if (!run.topDown.explain) return;
+    const ExplainResult& explain = *run.topDown.explain;
+    out << "<section id=\"explain\"><h2>What makes the result</h2>\n<h3>Each parent's judgements alone</h3>\n"
+           "<p class=\"note\">Every parent's judgements solved on their own: the local weights, and how far the "
+           "judgements disagree with one another.</p>\n";
+    for (const JudgementSet& set : explain.sets) {
+        renderFlowFigures(out, run, set.own, "Parent " + parentText(run, set.parent));
+    }
+    if (explain.split) renderSplitHtml(out, run, *explain.split);
+    out << "</section>\n";
 }

@@ -13,5 +13,10 @@ void renderExplainText(std::ostream& out, const RunResult& run, const ExplainRes
 // (parent, node) of the last level's split.
 void renderExplainCsv(std::ostream& out, const RunResult& run, const ExplainResult& explain);
 
+// The page's "What makes the result" section: every judgement set's weights and gauge, and
+// the last level's parts as stacked bars, a colour per parent, with the gaps between
+// neighbours; nothing without --explain.
+void renderExplainHtml(std::ostream& out, const RunResult& run);
+
 // How many opening and closing parents a gap's line names in the text block (the rest summed).
 constexpr std::size_t kGapTermsShown = 3;
