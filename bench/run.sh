@@ -199,6 +199,20 @@ for entry in "small|-f examples/car.txt|" "flat-large|-f $data/flat-large.txt|" 
     printf "%-14s %12.4f %14.4f %8.2f %8s\n", n, p, d, r, v }'
 done
 
+# --explain (every parent's judgements solved alone, the last level's potentials split by
+# parent) against the plain run, timed in interleaved rounds; targets: flat-xl at most 2x,
+# deep (800 parents, a split into 200 parts) at most 3x.
+echo
+echo "explain (--explain against the plain run)"
+printf '%-14s %12s %14s %8s %8s\n' case "plain (s)" "explain (s)" ratio verdict
+for entry in "small|-f examples/car.txt|" "flat-xl|-f $data/flat-xl.txt|2" "deep|-f $data/deep.txt|3"; do
+  IFS='|' read -r name args limit <<< "$entry"
+  read -r p e <<< "$(interleaved_medians "$korvan $args" "$korvan $args --explain")"
+  awk -v n="$name" -v p="$p" -v e="$e" -v g="$limit" 'BEGIN {
+    r = e / p; v = g == "" ? "" : (r <= g ? "ok" : "SLOW")
+    printf "%-14s %12.4f %14.4f %8.2f %8s\n", n, p, e, r, v }'
+done
+
 # --uncertainty (each component's noise, standard errors, intervals and pair probabilities;
 # the last level's draws) against the plain run, timed in interleaved rounds; targets: the car
 # example under 10 ms, flat-medium (all exact) and flat-large at most 5x, flat-xl and pairs-xl

@@ -333,6 +333,9 @@ private:
     // Loads into `flow` the preferences of the level's parents, each parent's as
     // scaledJudgements gives them, on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
+    // --explain's shortcut for a level made by one parent's judgements alone (HierarchyExplain.cpp).
+    const FlowResult* levelMadeBy(int parent, const TopDownResult& solved) const;
+    FlowResult ownCopy(const FlowResult& level, int parent) const;
     // The last level's flow of this solved hierarchy (its result `level`) split by parent.
     PotentialSplit splitLastLevel(const std::string& aggregation, const FlowResult& level) const;
     // The inflows of the last level's vertices by parent: one column of the flow's inflows

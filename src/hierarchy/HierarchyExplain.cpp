@@ -49,6 +49,30 @@ FlowResult Hierarchy::judgementSet(int parent, const std::string& aggregation) c
     return takeResult(flow);
 }
 
+// The solved level that `parent`'s judgements alone make as they are: the parent is the only
+// one with judgements on its children's level and they enter it at scale 1, so the level's
+// arcs are its own values. Null where there is none.
+const FlowResult* Hierarchy::levelMadeBy(int parent, const TopDownResult& solved) const {
+    const int level = childLevel(parent);
+    for (int other : levelParents(level)) {
+        if (other != parent && preferences_.count(other) > 0) return nullptr;
+    }
+    if (judgementScale(parent) != 1) return nullptr;
+    for (const LevelResult& result : solved.levels) {
+        if (result.level == level && result.flow) return &*result.flow;
+    }
+    return nullptr;
+}
+
+// The level's result as the parent's own: the same components, solved from the same values
+// in the same order; named after the parent, without the level's nodes that no arc reaches.
+FlowResult Hierarchy::ownCopy(const FlowResult& level, int parent) const {
+    FlowResult own = level;
+    own.name = position(parent) + ":";
+    own.leftOut.clear();
+    return own;
+}
+
 ExplainResult Hierarchy::explain(const std::string& aggregation, const TopDownResult& solved) const {
     ExplainResult result;
     std::vector<int> parents;
@@ -65,7 +89,9 @@ ExplainResult Hierarchy::explain(const std::string& aggregation, const TopDownRe
     forEachIndex(static_cast<std::ptrdiff_t>(parents.size()), arcs >= kParallelSetArcs, [&](std::ptrdiff_t k) {
         const int parent = parents[static_cast<std::size_t>(k)];
         try {
-            result.sets[static_cast<std::size_t>(k)] = {position(parent), childLevel(parent), judgementSet(parent, aggregation)};
+            const FlowResult* level = levelMadeBy(parent, solved);
+            result.sets[static_cast<std::size_t>(k)] = {position(parent), childLevel(parent),
+                                                        level ? ownCopy(*level, parent) : judgementSet(parent, aggregation)};
         } catch (...) {
             failures[static_cast<std::size_t>(k)] = std::current_exception();
         }

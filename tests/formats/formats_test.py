@@ -331,6 +331,44 @@ def check_tables(args):
     check(result.returncode == 1 and result.stdout == "", f"{name}: --table diagnostics without --diagnose")
 
 
+def check_explain(args, schema):
+    """--explain: the JSON validates, every node's parts sum to its potential, which is the last
+    level's own; the CSV explain table holds the JSON's local weights and parts."""
+    name = " ".join(args) + " --explain"
+    args = args + ["--explain"]
+    for fmt, block in (("text", "Judgement sets"), ("table", "Judgement sets"), ("html", 'id="explain"')):
+        result = run(args + ["--format", fmt])
+        check(result.returncode == 0 and block in result.stdout, f"{name} {fmt}: exit {result.returncode}, no block")
+    result = run(args + ["--format", "json"])
+    check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
+    document = json.loads(result.stdout)
+    try:
+        jsonschema.Draft202012Validator(schema).validate(document)
+    except jsonschema.ValidationError as error:
+        failures.append(f"{name}: json does not validate: {error.message} at {list(error.absolute_path)}")
+    analysis = document["analyses"][0]
+    explain, last = analysis["explain"], analysis["levels"][-1]
+    potentials = {n["position"]: n["potential"] for c in last["components"] for n in c["nodes"]}
+    parts = []
+    for component in explain["split"]["components"]:
+        for node in component["nodes"]:
+            check(math.isclose(sum(node["parts"]), potentials[node["position"]], abs_tol=1e-9),
+                  f"{name}: {node['position']}'s parts sum to {sum(node['parts'])}, not {potentials[node['position']]}")
+            parts += [(p["position"], node["position"], part) for p, part in zip(explain["split"]["parents"], node["parts"])]
+    local = [(s["parent"]["position"], n["position"], n["weight"]) for s in explain["judgement_sets"]
+             for c in s["components"] for n in c["nodes"]]
+    result = run(args + ["--format", "csv", "--table", "explain"])
+    check(result.returncode == 0, f"{name}: csv exit {result.returncode}: {result.stderr}")
+    frame = pandas.read_csv(io.StringIO(result.stdout), keep_default_na=False, na_values=[""])
+    rows = {kind: [(position(r.parent_level, r.parent_place), position(r.node_level, r.place),
+                    r.part if kind == "part" else r.weight) for r in frame[frame["kind"] == kind].itertuples()]
+            for kind in ("local", "part")}
+    if args[0] == "--pairs":  # the table's items have no positions the user wrote
+        return
+    check(same_numbers(rows["local"], local), f"{name}: csv local rows {sorted(rows['local'])[:3]} differ from the json")
+    check(same_numbers(rows["part"], parts), f"{name}: csv part rows {sorted(rows['part'])[:3]} differ from the json")
+
+
 def check_positions_survive():
     """The twelve positions of one level come back from pandas as the JSON wrote them; a single
     position column, bare or quoted, would not (2.10 reads as 2.1), which is why the CSV has none."""
@@ -460,6 +498,8 @@ def main():
                for args in EXAMPLES + [DEEP]]
     groups += [(" ".join(args) + " --table", lambda args=args: check_tables(args))
                for args in EXAMPLES + [DEEP, TWELVE, PAIRS]]
+    groups += [(" ".join(args) + " --explain", lambda args=args: check_explain(args, schema))
+               for args in [EXAMPLES[0], EXAMPLES[3], DEEP, TWELVE, PAIRS]]
     groups.append(("twelve positions", check_positions_survive))
     groups.append(("--table", check_table_option))
     groups.append(("--print --format json", check_print_json))

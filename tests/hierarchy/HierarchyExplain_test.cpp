@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <Eigen/Dense>
 
@@ -160,57 +161,64 @@ TEST(HierarchyExplain, AJudgementSetIsItsParentsJudgementsSolvedAloneWithoutItsW
         solveTopDown(h, settings, result);
         ASSERT_TRUE(result.explain);
         ASSERT_EQ(result.explain->sets.size(), static_cast<std::size_t>(k.criteria) + 1);
-        // Criterion 2.1: its flow norm applies, its weight does not.
-        const JudgementSet& set = result.explain->sets.at(1);
-        ASSERT_EQ(set.parent, "2.1");
-        EXPECT_EQ(set.level, 3);
-        const Arcs& arcs = h.preferences().at(h.positionIndex("2.1")).arcs();
-        double largest = 0;
-        for (double v : arcs.values) largest = std::max(largest, std::abs(v));
-        const int n = k.alternatives;
-        std::map<std::pair<int, int>, std::vector<double>> pairs;  // values from the smaller index to the larger
-        for (std::size_t i = 0; i < arcs.size(); ++i) {
-            const double v = 3 * arcs.values[i] / largest;
-            pairs[std::minmax(arcs.tails[i], arcs.heads[i])].push_back(arcs.heads[i] > arcs.tails[i] ? v : -v);
-        }
-        const std::string aggregation = k.aggregation;
-        Eigen::MatrixXd laplace = Eigen::MatrixXd::Zero(n, n);
-        Eigen::VectorXd b = Eigen::VectorXd::Zero(n);
-        std::vector<std::tuple<int, int, double>> edges;  // (low, high, value towards high)
-        for (const auto& [pair, values] : pairs) {
-            double total = 0;
-            for (double v : values) total += v;
-            if (aggregation == "undef") {
-                for (double v : values) edges.emplace_back(pair.first, pair.second, v);
-            } else {
-                edges.emplace_back(pair.first, pair.second, aggregation == "sum" ? total : total / values.size());
+        // The goal's set (its level's own flow, as the goal alone makes it) and criterion 2.1's
+        // (its flow norm applies, its weight does not).
+        for (const auto& [at, position, levelSize, norm] :
+             {std::tuple<std::size_t, std::string, int, double>{0, "1.1", k.criteria, 0},
+              std::tuple<std::size_t, std::string, int, double>{1, "2.1", k.alternatives, 3}}) {
+            SCOPED_TRACE(position);
+            const JudgementSet& set = result.explain->sets.at(at);
+            ASSERT_EQ(set.parent, position);
+            EXPECT_EQ(set.level, position == "1.1" ? 2 : 3);
+            const std::string childLevel = position == "1.1" ? "2." : "3.";
+            const Arcs& arcs = h.preferences().at(h.positionIndex(position)).arcs();
+            double largest = 0;
+            for (double v : arcs.values) largest = std::max(largest, std::abs(v));
+            const int n = levelSize;
+            std::map<std::pair<int, int>, std::vector<double>> pairs;  // values from the smaller index to the larger
+            for (std::size_t i = 0; i < arcs.size(); ++i) {
+                const double v = norm > 0 ? norm * arcs.values[i] / largest : arcs.values[i];
+                pairs[std::minmax(arcs.tails[i], arcs.heads[i])].push_back(arcs.heads[i] > arcs.tails[i] ? v : -v);
             }
+            const std::string aggregation = k.aggregation;
+            Eigen::MatrixXd laplace = Eigen::MatrixXd::Zero(n, n);
+            Eigen::VectorXd b = Eigen::VectorXd::Zero(n);
+            std::vector<std::tuple<int, int, double>> edges;  // (low, high, value towards high)
+            for (const auto& [pair, values] : pairs) {
+                double total = 0;
+                for (double v : values) total += v;
+                if (aggregation == "undef") {
+                    for (double v : values) edges.emplace_back(pair.first, pair.second, v);
+                } else {
+                    edges.emplace_back(pair.first, pair.second, aggregation == "sum" ? total : total / values.size());
+                }
+            }
+            for (const auto& [lo, hi, v] : edges) {
+                laplace(lo, hi) -= 1;
+                laplace(hi, lo) -= 1;
+                laplace(lo, lo) += 1;
+                laplace(hi, hi) += 1;
+                b(hi) += v;
+                b(lo) -= v;
+            }
+            const Eigen::VectorXd x = pseudoInverseSolve(laplace, b);
+            const Eigen::VectorXd w = x.unaryExpr([](double p) { return std::pow(2.0, p); }) / x.unaryExpr([](double p) { return std::pow(2.0, p); }).sum();
+            ASSERT_EQ(set.own.components.size(), 1u);
+            const ComponentResult& own = set.own.components[0];
+            for (int v = 0; v < n; ++v) {
+                EXPECT_NEAR(own.weights.at(childLevel + std::to_string(v + 1)), w(v), 1e-9) << v;
+            }
+            Eigen::VectorXd f(static_cast<Eigen::Index>(edges.size()));
+            Eigen::VectorXd ax(static_cast<Eigen::Index>(edges.size()));
+            for (std::size_t e = 0; e < edges.size(); ++e) {
+                const auto& [lo, hi, v] = edges[e];
+                f(static_cast<Eigen::Index>(e)) = v;
+                ax(static_cast<Eigen::Index>(e)) = x(hi) - x(lo);
+            }
+            const double degrees = std::acos(std::min(1.0, f.dot(ax) / (f.norm() * ax.norm()))) * 180 / M_PI;
+            EXPECT_NEAR(own.inc, degrees, 0.0051);
+            EXPECT_EQ(own.size, static_cast<std::size_t>(n));
+            EXPECT_EQ(own.ref10, n >= 4 && n <= 15 ? Flow::incReference10(n) : 0);
         }
-        for (const auto& [lo, hi, v] : edges) {
-            laplace(lo, hi) -= 1;
-            laplace(hi, lo) -= 1;
-            laplace(lo, lo) += 1;
-            laplace(hi, hi) += 1;
-            b(hi) += v;
-            b(lo) -= v;
-        }
-        const Eigen::VectorXd x = pseudoInverseSolve(laplace, b);
-        const Eigen::VectorXd w = x.unaryExpr([](double p) { return std::pow(2.0, p); }) / x.unaryExpr([](double p) { return std::pow(2.0, p); }).sum();
-        ASSERT_EQ(set.own.components.size(), 1u);
-        const ComponentResult& own = set.own.components[0];
-        for (int v = 0; v < n; ++v) {
-            EXPECT_NEAR(own.weights.at("3." + std::to_string(v + 1)), w(v), 1e-9) << v;
-        }
-        Eigen::VectorXd f(static_cast<Eigen::Index>(edges.size()));
-        Eigen::VectorXd ax(static_cast<Eigen::Index>(edges.size()));
-        for (std::size_t e = 0; e < edges.size(); ++e) {
-            const auto& [lo, hi, v] = edges[e];
-            f(static_cast<Eigen::Index>(e)) = v;
-            ax(static_cast<Eigen::Index>(e)) = x(hi) - x(lo);
-        }
-        const double degrees = std::acos(std::min(1.0, f.dot(ax) / (f.norm() * ax.norm()))) * 180 / M_PI;
-        EXPECT_NEAR(own.inc, degrees, 0.0051);
-        EXPECT_EQ(own.size, static_cast<std::size_t>(n));
-        EXPECT_EQ(own.ref10, n >= 4 && n <= 15 ? Flow::incReference10(n) : 0);
     }
 }
