@@ -5,19 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <numeric>
 
-#include "text/Threads.h"
-
 #include "hierarchy/Hierarchy.h"
-
-namespace {
-
-// From this many judgements in all, the judgement sets are solved on the threads.
-constexpr std::size_t kParallelSetArcs = 20000;
-
-}  // namespace
 
 FlowResult Hierarchy::judgementSet(int parent, const std::string& aggregation) const {
     const Arcs& arcs = preferences_.at(parent).arcs();
@@ -45,7 +35,9 @@ FlowResult Hierarchy::judgementSet(int parent, const std::string& aggregation) c
     flow.loadEdges(std::move(reached), std::move(own));
     flow.makeFlow();
     flow.setBase(base_);
-    flow.solve();
+    SparseSolveOptions options;
+    options.diagonalFirst = true;
+    flow.solve(options);
     return takeResult(flow);
 }
 
@@ -75,29 +67,11 @@ FlowResult Hierarchy::ownCopy(const FlowResult& level, int parent) const {
 
 ExplainResult Hierarchy::explain(const std::string& aggregation, const TopDownResult& solved) const {
     ExplainResult result;
-    std::vector<int> parents;
-    std::size_t arcs = 0;
     for (const auto& [parent, list] : preferences_) {
         if (list.arcCount() == 0) continue;
-        parents.push_back(parent);
-        arcs += list.arcCount();
-    }
-    // The sets are solved side by side, each into its own place, and the first failure in
-    // node order is thrown: the result is that of one thread.
-    result.sets.resize(parents.size());
-    std::vector<std::exception_ptr> failures(parents.size());
-    forEachIndex(static_cast<std::ptrdiff_t>(parents.size()), arcs >= kParallelSetArcs, [&](std::ptrdiff_t k) {
-        const int parent = parents[static_cast<std::size_t>(k)];
-        try {
-            const FlowResult* level = levelMadeBy(parent, solved);
-            result.sets[static_cast<std::size_t>(k)] = {position(parent), childLevel(parent),
-                                                        level ? ownCopy(*level, parent) : judgementSet(parent, aggregation)};
-        } catch (...) {
-            failures[static_cast<std::size_t>(k)] = std::current_exception();
-        }
-    });
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
+        const FlowResult* level = levelMadeBy(parent, solved);
+        result.sets.push_back({position(parent), childLevel(parent),
+                               level ? ownCopy(*level, parent) : judgementSet(parent, aggregation)});
     }
     const bool lastSolved = lastLevelFlow_ && !solved.levels.empty() && solved.levels.back().level == lastLevel_ &&
                             solved.levels.back().flow;

@@ -124,8 +124,8 @@ std::string nodeText(const RunResult& run, const NodeRow& row) {
 
 std::string shortNumber(double value) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    return buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return std::string(buffer, written.ptr);
 }
 
 bool hasUncertainty(const RunResult& run) {
@@ -165,14 +165,30 @@ std::string exactNumber(double value) {
 
 void renderAligned(std::ostream& out, const std::vector<std::vector<std::string>>& cells, const std::vector<bool>& right,
                    const std::string& lead, const std::string& gap) {
+    // Each cell's display width taken once; a line is built in one string, the blanks appended
+    // in place (a long table costs one pass per cell, not a padded copy of each).
+    std::vector<std::size_t> used;
+    used.reserve(cells.size() * right.size());
     std::vector<std::size_t> widths(right.size(), 0);
     for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            used.push_back(displayWidth(line[k]));
+            widths[k] = std::max(widths[k], std::min(used.back(), kPaddedColumns));
+        }
     }
+    std::size_t at = 0;
+    std::string text;
     for (const auto& line : cells) {
-        std::string text = lead;
-        for (std::size_t k = 0; k < line.size(); ++k) text += (k ? gap : "") + padded(line[k], widths[k], !right[k]);
+        text.assign(lead);
+        for (std::size_t k = 0; k < line.size(); ++k, ++at) {
+            if (k) text += gap;
+            const std::size_t blanks = used[at] < widths[k] ? widths[k] - used[at] : 0;
+            if (right[k]) text.append(blanks, ' ');
+            text += line[k];
+            if (!right[k]) text.append(blanks, ' ');
+        }
         while (!text.empty() && text.back() == ' ') text.pop_back();
-        out << text << "\n";
+        text += '\n';
+        out << text;
     }
 }
