@@ -69,8 +69,9 @@ public:
     // The potentials that other inflows would give on this solved flow's graph: `inflows` holds
     // `columns` inflow vectors one after the other, inflows().size() values each, and the
     // answer holds their potentials alike (0 at a vertex on no arc). Each component is solved
-    // as solve() solves it, by the same method and centred alike, factored once for every
-    // column; `outcome` receives the worst column's outcome. As the potentials are linear in
+    // as solve() solves it, centred alike, factored once for every column (by the dense factor
+    // where that costs less than the columns' sparse solves); `outcome` receives the worst
+    // column's outcome. As the potentials are linear in
     // the inflows, columns that sum to inflows() give potentials that sum to potentials().
     std::vector<double> potentialsOf(const std::vector<double>& inflows, std::size_t columns,
                                      SolveOutcome& outcome) const;
@@ -109,6 +110,8 @@ private:
     [[noreturn]] void numericalError(const std::string& what) const;
     void solveLaplace(int c, const SparseSolveOptions& options);
     void solveComplete(int c);
+    // potentialsOf's choice for a component above the dense limit.
+    bool denseFactorCheaper(int c, std::size_t columns) const;
     // Component c's potentials by name, from its vertices' potentials.
     void namePotentials(int c);
     // The arcs of component c as (tail, head) on the component's local positions, once per

@@ -135,6 +135,17 @@ void Flow::solveLaplace(int c, const SparseSolveOptions& options) {
     incIdx_[c] = inconsistencyIndex(c);
 }
 
+// Whether the dense factor of component c's whole matrix (n^3 / 3 operations) costs less than
+// `columns` sparse solves would, taken as a hundred products with its arcs each: a small,
+// densely judged component with many right-hand sides.
+bool Flow::denseFactorCheaper(int c, std::size_t columns) const {
+    const std::vector<int>& vertices = componentVertices(c);
+    double arcs = 0;
+    for (int v : vertices) arcs += static_cast<double>(outStart_[v + 1] - outStart_[v]);
+    const auto n = static_cast<double>(vertices.size());
+    return n * n * n / 3 < 100 * static_cast<double>(columns) * arcs;
+}
+
 std::vector<double> Flow::potentialsOf(const std::vector<double>& inflows, std::size_t columns,
                                        SolveOutcome& outcome) const {
     if (stage_ != Stage::made) throw Failure("No topology ... \n");
@@ -155,7 +166,7 @@ std::vector<double> Flow::potentialsOf(const std::vector<double>& inflows, std::
             solved.X = B / static_cast<double>(n);
             solved.outcome = completeOutcome(B.col(0));
             for (Eigen::Index j = 1; j < B.cols(); ++j) solved.outcome = worseOf(solved.outcome, completeOutcome(B.col(j)));
-        } else if (vertices.size() > denseLaplaceLimit) {
+        } else if (vertices.size() > denseLaplaceLimit && !denseFactorCheaper(c, columns)) {
             solved = solveSparseLaplaceColumns(static_cast<int>(n), componentArcs(c), B);
         } else {
             solved = solveDenseLaplace(laplaceMatrix(vertices, localPosition_, outStart_, outHeads_), B);

@@ -73,6 +73,7 @@ struct Case {
 const Case kCases[] = {
     {3, 7, 12, "sum"},       {4, 9, 20, "average"}, {3, 8, 10, "undef"},
     {5, 180, 300, "sum"},    {3, 170, 250, "average"},  // above the dense limit: the sparse solves
+    {40, 160, 1500, "sum"},  // above it, but many parents on a densely judged level: the dense factor
 };
 
 double weightOf(const FlowResult& flow, const std::string& name) {
