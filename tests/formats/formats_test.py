@@ -148,11 +148,8 @@ def json_sensitivity(sensitivity):
     return children, critical
 
 
-def check_sensitivity(args, schema):
-    name = " ".join(args) + " --sensitivity"
-    args = args + ["--sensitivity"]
-    text = run(args)
-    check(text.returncode == 0, f"{name}: text exit {text.returncode}")
+def validated_json(name, args, schema):
+    """The run's JSON document, checked to exit 0 and to validate against the schema."""
     result = run(args + ["--format", "json"])
     check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
     document = json.loads(result.stdout)
@@ -160,6 +157,15 @@ def check_sensitivity(args, schema):
         jsonschema.Draft202012Validator(schema).validate(document)
     except jsonschema.ValidationError as error:
         failures.append(f"{name}: json does not validate: {error.message} at {list(error.absolute_path)}")
+    return document
+
+
+def check_sensitivity(args, schema):
+    name = " ".join(args) + " --sensitivity"
+    args = args + ["--sensitivity"]
+    text = run(args)
+    check(text.returncode == 0, f"{name}: text exit {text.returncode}")
+    document = validated_json(name, args, schema)
     sensitivity = document["analyses"][0]["sensitivity"]
     check(text_sensitivity(text.stdout) == json_sensitivity(sensitivity),
           f"{name}: the text report's figures {text_sensitivity(text.stdout)} are not the json's "
@@ -211,13 +217,7 @@ def check_uncertainty(args, schema):
         result = run(args + ["--format", fmt])
         check(result.returncode == 0, f"{name} {fmt}: exit {result.returncode}: {result.stderr}")
     check("Uncertainty, Comp_" in run(args).stdout, f"{name}: no Uncertainty block in the text report")
-    result = run(args + ["--format", "json"])
-    check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
-    document = json.loads(result.stdout)
-    try:
-        jsonschema.Draft202012Validator(schema).validate(document)
-    except jsonschema.ValidationError as error:
-        failures.append(f"{name}: json does not validate: {error.message} at {list(error.absolute_path)}")
+    document = validated_json(name, args, schema)
     nodes = json_nodes(document)
     for weight, potential, u in nodes:
         check(u["low"] <= potential <= u["high"], f"{name}: potential {potential} outside [{u['low']}, {u['high']}]")
@@ -339,13 +339,7 @@ def check_explain(args, schema):
     for fmt, block in (("text", "Judgement sets"), ("table", "Judgement sets"), ("html", 'id="explain"')):
         result = run(args + ["--format", fmt])
         check(result.returncode == 0 and block in result.stdout, f"{name} {fmt}: exit {result.returncode}, no block")
-    result = run(args + ["--format", "json"])
-    check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
-    document = json.loads(result.stdout)
-    try:
-        jsonschema.Draft202012Validator(schema).validate(document)
-    except jsonschema.ValidationError as error:
-        failures.append(f"{name}: json does not validate: {error.message} at {list(error.absolute_path)}")
+    document = validated_json(name, args, schema)
     analysis = document["analyses"][0]
     explain, last = analysis["explain"], analysis["levels"][-1]
     potentials = {n["position"]: n["potential"] for c in last["components"] for n in c["nodes"]}

@@ -76,6 +76,23 @@ const Case kCases[] = {
     {40, 160, 1500, "sum"},  // above it, but many parents on a densely judged level: the dense factor
 };
 
+// The random hierarchy of case `k`, loaded.
+Hierarchy loaded(const Case& k, unsigned seed) {
+    TempFile file(randomHierarchy(k.criteria, k.alternatives, k.extra, k.aggregation, seed));
+    Hierarchy h(file.path());
+    h.load();
+    return h;
+}
+
+// Its top-down solution with --explain.
+TopDownResult explained(Hierarchy& h) {
+    SolveSettings settings;
+    settings.explain = true;
+    TopDownResult result;
+    solveTopDown(h, settings, result);
+    return result;
+}
+
 double weightOf(const FlowResult& flow, const std::string& name) {
     for (const ComponentResult& c : flow.components) {
         auto found = c.weights.find(name);
@@ -90,13 +107,8 @@ TEST(HierarchyExplain, PartsAreEachParentsInflowsSolvedAloneAndSumToThePotential
     unsigned seed = 1;
     for (const Case& k : kCases) {
         SCOPED_TRACE(std::to_string(k.alternatives) + " alternatives, " + k.aggregation);
-        TempFile file(randomHierarchy(k.criteria, k.alternatives, k.extra, k.aggregation, seed++));
-        Hierarchy h(file.path());
-        h.load();
-        SolveSettings settings;
-        settings.explain = true;
-        TopDownResult result;
-        solveTopDown(h, settings, result);
+        Hierarchy h = loaded(k, seed++);
+        const TopDownResult result = explained(h);
         ASSERT_TRUE(result.explain && result.explain->split);
         const PotentialSplit& split = *result.explain->split;
         ASSERT_EQ(split.parents.size(), static_cast<std::size_t>(k.criteria));
@@ -153,13 +165,8 @@ TEST(HierarchyExplain, AJudgementSetIsItsParentsJudgementsSolvedAloneWithoutItsW
     unsigned seed = 11;
     for (const Case& k : kCases) {
         SCOPED_TRACE(std::to_string(k.alternatives) + " alternatives, " + k.aggregation);
-        TempFile file(randomHierarchy(k.criteria, k.alternatives, k.extra, k.aggregation, seed++));
-        Hierarchy h(file.path());
-        h.load();
-        SolveSettings settings;
-        settings.explain = true;
-        TopDownResult result;
-        solveTopDown(h, settings, result);
+        Hierarchy h = loaded(k, seed++);
+        const TopDownResult result = explained(h);
         ASSERT_TRUE(result.explain);
         ASSERT_EQ(result.explain->sets.size(), static_cast<std::size_t>(k.criteria) + 1);
         // The goal's set (its level's own flow, as the goal alone makes it) and criterion 2.1's
