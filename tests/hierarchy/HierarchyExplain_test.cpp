@@ -93,6 +93,16 @@ TopDownResult explained(Hierarchy& h) {
     return result;
 }
 
+// Calls check(k, h, result) for every case, its hierarchy seeded from `seed` on.
+template <typename Check>
+void forEachCase(unsigned seed, const Check& check) {
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(std::to_string(k.alternatives) + " alternatives, " + k.aggregation);
+        Hierarchy h = loaded(k, seed++);
+        check(k, h, explained(h));
+    }
+}
+
 double weightOf(const FlowResult& flow, const std::string& name) {
     for (const ComponentResult& c : flow.components) {
         auto found = c.weights.find(name);
@@ -104,11 +114,7 @@ double weightOf(const FlowResult& flow, const std::string& name) {
 }  // namespace
 
 TEST(HierarchyExplain, PartsAreEachParentsInflowsSolvedAloneAndSumToThePotentials) {
-    unsigned seed = 1;
-    for (const Case& k : kCases) {
-        SCOPED_TRACE(std::to_string(k.alternatives) + " alternatives, " + k.aggregation);
-        Hierarchy h = loaded(k, seed++);
-        const TopDownResult result = explained(h);
+    forEachCase(1, [](const Case& k, const Hierarchy& h, const TopDownResult& result) {
         ASSERT_TRUE(result.explain && result.explain->split);
         const PotentialSplit& split = *result.explain->split;
         ASSERT_EQ(split.parents.size(), static_cast<std::size_t>(k.criteria));
@@ -158,15 +164,11 @@ TEST(HierarchyExplain, PartsAreEachParentsInflowsSolvedAloneAndSumToThePotential
             EXPECT_NEAR(sum(std::stoi(vertex.substr(2)) - 1), potential, 1e-9) << vertex;
         }
         EXPECT_LT(split.deviation, 1e-9);
-    }
+    });
 }
 
 TEST(HierarchyExplain, AJudgementSetIsItsParentsJudgementsSolvedAloneWithoutItsWeight) {
-    unsigned seed = 11;
-    for (const Case& k : kCases) {
-        SCOPED_TRACE(std::to_string(k.alternatives) + " alternatives, " + k.aggregation);
-        Hierarchy h = loaded(k, seed++);
-        const TopDownResult result = explained(h);
+    forEachCase(11, [](const Case& k, const Hierarchy& h, const TopDownResult& result) {
         ASSERT_TRUE(result.explain);
         ASSERT_EQ(result.explain->sets.size(), static_cast<std::size_t>(k.criteria) + 1);
         // The goal's set (its level's own flow, as the goal alone makes it) and criterion 2.1's
@@ -228,5 +230,5 @@ TEST(HierarchyExplain, AJudgementSetIsItsParentsJudgementsSolvedAloneWithoutItsW
             EXPECT_EQ(own.size, static_cast<std::size_t>(n));
             EXPECT_EQ(own.ref10, n >= 4 && n <= 15 ? Flow::incReference10(n) : 0);
         }
-    }
+    });
 }
