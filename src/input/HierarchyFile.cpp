@@ -383,8 +383,16 @@ std::vector<std::string> HierarchyFile::readGroups(std::string value, const std:
         checkNoEmptyItem(list, section + " list", at);
         std::vector<std::string> members = splitAt(std::move(list), ',');
         if (positions) {
-            resolvePosition(name, at);
-            for (std::string& member : members) resolvePosition(member, at);
+            // Reading on (a log), a text that names no node is logged and left out: a group
+            // by its name, a member alone.
+            if (!FailureLog::readOn(log_, [&] { resolvePosition(name, at); })) continue;
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < members.size(); ++k) {
+                if (!FailureLog::readOn(log_, [&] { resolvePosition(members[k], at); })) continue;
+                if (kept != k) members[kept] = std::move(members[k]);
+                ++kept;
+            }
+            members.resize(kept);
         }
         if (!members.empty()) {  // an empty list files no group
             std::vector<std::string>& stored = groups[name];  // after the members filed under it already

@@ -34,7 +34,8 @@ public:
     static const std::vector<std::string>& reservedWords();
 
     // With a log (--check), an item of a list that fails (a weight, a flow norm, a parent's
-    // arc list) goes to the log and the list is read on without it; once an arc list failed,
+    // arc list, a name in children that names no node) goes to the log and the list is read
+    // on without it; once an arc list failed,
     // parents without preferences are not judged (it may have been meant for any of them).
     void logItemFailures(FailureLog* log) { log_ = log; }
     // Notes the line of the first statement of each key (load() does it for its statements).
