@@ -193,10 +193,25 @@ bool knownName(const std::string& option, const std::string& value, const std::v
 
 }  // namespace
 
+bool writesTablesFolder(const Options& options) { return !options.output.empty() && options.output.back() == '/'; }
+
 const std::vector<std::string>& outputFormats() {
     static const std::vector<std::string> formats{"text", "table", "csv", "json", "html"};
     return formats;
 }
+
+namespace {
+
+// Why -o DIR/ (every CSV table side by side) cannot go with the other options, or null.
+const char* tablesFolderRefusal(const Options& options, bool tableGiven) {
+    if (!writesTablesFolder(options)) return nullptr;
+    if (options.format != "csv") return "-o DIR/ writes the CSV tables side by side; add --format csv";
+    if (tableGiven) return "--table chooses one table, and -o DIR/ writes every table the run makes";
+    if (options.check || options.print) return "-o DIR/ writes the tables of a solved run, not --check or --print";
+    return nullptr;
+}
+
+}  // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& reply, std::ostream& err) {
     if (argc == 1) {
@@ -255,6 +270,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         if (result.count("table") > 0 && options.format != "csv") {
             out << "error parsing options: --table goes with --format csv\n";
             err << "korvan: error: --table chooses a table of the CSV format; add --format csv\n";
+            return 1;
+        }
+        if (const char* refused = tablesFolderRefusal(options, result.count("table") > 0)) {
+            out << "error parsing options: " << refused << "\n";
+            err << "korvan: error: " << refused << "\n";
             return 1;
         }
         if (options.diagnose.worst < 0) {

@@ -21,7 +21,9 @@ struct Options {
     bool dual = false;      // -d: dual hierarchy
     std::string format = "text";  // --format: text, table, csv or json
     std::string table = "weights";  // --table: the CSV table to write
-    std::string output;     // -o: the file to write the output to ("" for standard output)
+    std::string output;     // -o: the file to write the output to ("" for standard output), or with
+                            // --format csv a folder "DIR/" to write every table to, DIR/NAME.csv
+
     bool sensitivity = false;       // --sensitivity: weight sweeps after the solution
     std::string sensitivityParent;  // --sensitivity POS|NAME: one parent ("" for every one)
     bool check = false;     // --check: report every problem of the input, solve nothing
@@ -33,6 +35,9 @@ struct Options {
     std::string criteriaWeights;  // --criteria-weights: "name:w,..." as given
     std::optional<Scale> scale;   // --scale: the judgements' scale, replacing each file's
 };
+
+// Whether -o names a folder ("DIR/"), to which --format csv writes every table the run makes.
+bool writesTablesFolder(const Options& options);
 
 // The output formats --format accepts.
 const std::vector<std::string>& outputFormats();

@@ -329,6 +329,24 @@ def check_tables(args):
     # A table needs its option.
     result = run(args + ["--format", "csv", "--table", "diagnostics"])
     check(result.returncode == 1 and result.stdout == "", f"{name}: --table diagnostics without --diagnose")
+    # -o DIR/ writes every table the run makes side by side, each as --table writes it alone, and
+    # no file for a table it does not make; a failed run leaves the folder as it was.
+    with tempfile.TemporaryDirectory() as folder:
+        result = run(args + options + ["--format", "csv", "--draws", "200", "-o", folder + "/"])
+        check(result.returncode == 0 and result.stdout == "", f"{name} -o DIR/: exit {result.returncode}: {result.stderr}")
+        for table in TABLES:
+            path = os.path.join(folder, table + ".csv")
+            if not expected[table] and table != "weights":
+                check(not os.path.exists(path), f"{name} -o DIR/: {table}.csv written, the run makes no such table")
+                continue
+            alone = run(args + options + ["--format", "csv", "--draws", "200", "--table", table]).stdout
+            check(os.path.exists(path) and open(path).read() == alone,
+                  f"{name} -o DIR/: {table}.csv is not what --table {table} writes")
+        before = {f: open(os.path.join(folder, f), newline="").read() for f in os.listdir(folder)}
+        result = run(args + options + ["--format", "csv", "-a", "mean", "-o", folder + "/"])
+        after = {f: open(os.path.join(folder, f), newline="").read() for f in os.listdir(folder)}
+        check(result.returncode == 1 and result.stdout == "" and after == before,
+              f"{name} -o DIR/ after an error: exit {result.returncode}, the folder changed: {sorted(after) != sorted(before)}")
 
 
 def check_explain(args, schema):
