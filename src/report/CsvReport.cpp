@@ -8,6 +8,7 @@
 #include "report/ExplainReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
+#include "report/UncertaintyReport.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ const std::vector<std::string>& csvTables() {
 bool makesCsvTable(const RunResult& run, const std::string& table) {
     if (table == "diagnostics") return hasDiagnosticsCsv(run);
     if (table == "sensitivity") return hasSensitivityCsv(run);
-    if (table == "uncertainty") return run.topDown.propagated.has_value();
+    if (table == "uncertainty") return propagatedOf(run) != nullptr;
     if (table == "explain") return run.topDown.explain.has_value();
     return true;
 }
@@ -84,7 +85,7 @@ bool makesCsvTable(const RunResult& run, const std::string& table) {
 std::string csvTableNeeds(const std::string& table) {
     if (table == "diagnostics") return "--diagnose";
     if (table == "sensitivity") return "--sensitivity and a parent to sweep";
-    if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run";
+    if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run, or a group";
     if (table == "explain") return "--explain";
     return "";
 }
@@ -112,7 +113,7 @@ void renderWeightsCsv(std::ostream& out, const RunResult& run) {
 void renderCsv(std::ostream& out, const RunResult& run, const std::string& table) {
     if (table == "diagnostics") renderDiagnosticsCsv(out, run);
     else if (table == "sensitivity") renderSensitivityCsv(out, run);
-    else if (table == "uncertainty" && run.topDown.propagated) renderPropagatedCsv(out, run, *run.topDown.propagated);
+    else if (table == "uncertainty" && propagatedOf(run)) renderPropagatedCsv(out, run, *propagatedOf(run));
     else if (table == "explain" && run.topDown.explain) renderExplainCsv(out, run, *run.topDown.explain);
     else if (table == "weights") renderWeightsCsv(out, run);
 }
