@@ -11,6 +11,7 @@
 
 #include "flow/Judgements.h"
 #include "flow/sparseLaplace.h"
+#include "text/Threads.h"
 
 namespace {
 
@@ -50,6 +51,25 @@ std::vector<double> degrees(const ComponentArcs& arcs) {
     return d;
 }
 
+// The inverse of the lower triangle of C (a Cholesky factor), lower triangular too: column
+// block j0 .. j0 + b of the inverse is C(j0:, j0:)^-1 times the identity's columns there, a
+// triangular solve of the trailing size only (n^3 / 3 in all instead of n^3 for the whole
+// identity). The blocks, fixed whatever the thread count, go to the threads.
+Eigen::MatrixXd lowerInverse(const Eigen::MatrixXd& C) {
+    const Eigen::Index n = C.rows();
+    constexpr Eigen::Index width = 64;
+    Eigen::MatrixXd M = Eigen::MatrixXd::Zero(n, n);
+    const Eigen::Index blocks = (n + width - 1) / width;
+    forEachIndex(blocks, n >= 256, [&](std::ptrdiff_t block) {
+        const Eigen::Index first = block * width;
+        const Eigen::Index count = std::min(width, n - first);
+        auto part = M.block(first, first, n - first, count);
+        part.topRows(count).setIdentity();
+        C.bottomRightCorner(n - first, n - first).triangularView<Eigen::Lower>().solveInPlace(part);
+    });
+    return M;
+}
+
 // Every figure exact: P = (L + 11^T/n)^-1 - 11^T/n. With A = L + 11^T/n = C C^T (Cholesky) and
 // M = C^-1, A^-1 = M^T M: P_ij = M_i . M_j - 1/n (columns of M), and only the entries the
 // figures read are formed, at about half the cost of the whole inverse.
@@ -66,8 +86,7 @@ Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, con
         M(h, t) -= 1;
     }
     const Eigen::LLT<Eigen::MatrixXd> llt(M);
-    M.setIdentity();
-    llt.matrixL().solveInPlace(M);
+    M = lowerInverse(llt.matrixLLT());
     Spread s;
     s.diag = M.colwise().squaredNorm().transpose().array() - centre;
     // P w = M^T (M w) - (sum w) / n, the weights summing to 1.
@@ -84,50 +103,63 @@ Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, con
     return s;
 }
 
-// The columns B^T q / sqrt(k) for k random sign vectors q on the arcs (B the arcs' incidence):
-// with Y = P B^T Q^T, E[Y Y^T] = P B^T B P = P, so that row i of Y has squared norm about P_ii
-// and rows i and j a squared distance about the effective resistance, each with a relative
-// standard deviation of about sqrt(2 / k).
-Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, int k, std::uint64_t seed) {
-    Eigen::MatrixXd B = Eigen::MatrixXd::Zero(arcs.n, k);
+// The signs of k random sign vectors on the arcs, arc by arc, k bits each (bit b of the stream
+// is bit b % 64 of word b / 64), from one stream seeded by `seed`.
+std::vector<std::uint64_t> signWords(std::size_t arcCount, int k, std::uint64_t seed) {
+    std::vector<std::uint64_t> words((arcCount * static_cast<std::size_t>(k) + 63) / 64);
     std::mt19937_64 random(seed);
+    for (std::uint64_t& word : words) word = random();
+    return words;
+}
+
+// Columns first .. first + count of B^T Q^T / sqrt(k) for the k sign vectors q of `signs` on the
+// arcs (B the arcs' incidence): with Y = P B^T Q^T, E[Y Y^T] = P B^T B P = P, so that row i of
+// Y has squared norm about P_ii and rows i and j a squared distance about the effective
+// resistance, each with a relative standard deviation of about sqrt(2 / k).
+Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, const std::vector<std::uint64_t>& signs, int k,
+                                  Eigen::Index first, Eigen::Index count) {
+    // Row by row while the arcs scatter into it: an arc's columns are side by side.
+    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> B =
+        Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>::Zero(arcs.n, count);
     const double scale = 1 / std::sqrt(static_cast<double>(k));
-    std::uint64_t bits = 0;
-    int left = 0;
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
-        for (int c = 0; c < k; ++c) {
-            if (left == 0) {
-                bits = random();
-                left = 64;
-            }
-            const double q = (bits & 1) != 0 ? scale : -scale;
-            bits >>= 1;
-            --left;
-            B(arcs.heads[e], c) += q;
-            B(arcs.tails[e], c) -= q;
+        double* head = B.data() + static_cast<Eigen::Index>(arcs.heads[e]) * count;
+        double* tail = B.data() + static_cast<Eigen::Index>(arcs.tails[e]) * count;
+        for (Eigen::Index c = 0; c < count; ++c) {
+            const std::size_t bit = e * static_cast<std::size_t>(k) + static_cast<std::size_t>(first + c);
+            const double q = ((signs[bit / 64] >> (bit % 64)) & 1) != 0 ? scale : -scale;
+            head[c] += q;
+            tail[c] -= q;
         }
     }
     return B;
 }
 
-// Solves L X = B for the columns of B a few at a time, handing each block's solution to `take`
-// with its first column's index: the conjugate gradients keep several vectors per column, and
-// a block bounds them to a few times the component's size. False when a block's solve missed
-// its tolerance.
-template <class Take>
-bool solveInBlocks(const ComponentArcs& arcs, const Eigen::MatrixXd& B, Take take) {
+// Solves L X = B for `columns` columns a few at a time, side by side
+// (PreparedLaplace::solveBlock) to the relative residual `tolerance`: make(first, count) gives
+// a block's right-hand sides, and each block's solution goes to take(first, X). The conjugate
+// gradients keep several vectors per column: a block bounds them to about 64 MB. False when a
+// block's solve missed its tolerance.
+template <class Make, class Take>
+bool solveInBlocks(PreparedLaplace& laplace, int n, Eigen::Index columns, double tolerance, Make make, Take take) {
     bool converged = true;
-    constexpr Eigen::Index block = 16;
-    std::vector<std::pair<int, int>> pairs(arcs.tails.size());
-    for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
-    for (Eigen::Index first = 0; first < B.cols(); first += block) {
-        const Eigen::Index count = std::min(block, B.cols() - first);
-        LaplaceColumns solved = solveSparseLaplaceColumns(arcs.n, pairs, B.middleCols(first, count));
+    const Eigen::Index block = std::clamp<Eigen::Index>((Eigen::Index{1} << 23) / (10 * Eigen::Index{n}), 8, 32);
+    SparseSolveOptions options;
+    options.tolerance = tolerance;
+    for (Eigen::Index first = 0; first < columns; first += block) {
+        const Eigen::Index count = std::min(block, columns - first);
+        const LaplaceColumns solved = laplace.solveBlock(make(first, count), options);
         converged = converged && solved.outcome.converged;
         take(first, solved.X);
     }
     return converged;
 }
+
+// The relative residual of the exact columns' solves, and of the projections', whose estimates
+// are off by about sqrt(2 / k) of their own (some 10 %): a solve's error of 1e-6 of the
+// solution is far below that.
+constexpr double exactTolerance = 1e-12;
+constexpr double projectionTolerance = 1e-6;
 
 // Exact for the top-ranked vertices (a column of P each), the weights' factor exact through
 // P w where those columns are, the rest from random projections.
@@ -137,14 +169,22 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     const int top = std::min(limits.exactTop + 1, n);
     const int k = std::max(1, limits.projections);
     // Columns e_i - 1/n of the top-ranked vertices, then w less its mean.
-    Eigen::MatrixXd B = Eigen::MatrixXd::Constant(n, top + 1, -1.0 / n);
-    for (int r = 0; r < top; ++r) B(order[static_cast<std::size_t>(r)], r) += 1;
-    B.col(top) = w.array() - w.mean();
+    auto exactColumns = [&](Eigen::Index first, Eigen::Index count) {
+        Eigen::MatrixXd B = Eigen::MatrixXd::Constant(n, count, -1.0 / n);
+        for (Eigen::Index j = 0; j < count; ++j) {
+            if (first + j < top) B(order[static_cast<std::size_t>(first + j)], j) += 1;
+            else B.col(j) = w.array() - w.mean();
+        }
+        return B;
+    };
     // Of column r only P_aa and P_a'a (a ranked r, a' ranked r - 1) are kept.
     std::vector<double> own(static_cast<std::size_t>(top));
     std::vector<double> withPrevious(static_cast<std::size_t>(top), 0);
     Eigen::VectorXd u;
-    bool converged = solveInBlocks(arcs, B, [&](Eigen::Index first, const Eigen::MatrixXd& X) {
+    std::vector<std::pair<int, int>> pairs(arcs.tails.size());
+    for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
+    PreparedLaplace laplace(n, pairs);
+    bool converged = solveInBlocks(laplace, n, top + 1, exactTolerance, exactColumns, [&](Eigen::Index first, const Eigen::MatrixXd& X) {
         for (Eigen::Index j = 0; j < X.cols(); ++j) {
             const auto r = static_cast<std::size_t>(first + j);
             if (r == static_cast<std::size_t>(top)) {
@@ -155,12 +195,14 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
             if (r > 0) withPrevious[r] = X(order[r - 1], j);
         }
     });
-    B = projectionColumns(arcs, k, limits.seed);
     Eigen::MatrixXd Y(n, k);
-    converged = solveInBlocks(arcs, B, [&Y](Eigen::Index first, const Eigen::MatrixXd& X) {
+    const std::vector<std::uint64_t> signs = signWords(arcs.tails.size(), k, limits.seed);
+    auto projections = [&](Eigen::Index first, Eigen::Index count) {
+        return projectionColumns(arcs, signs, k, first, count);
+    };
+    converged = solveInBlocks(laplace, n, k, projectionTolerance, projections, [&Y](Eigen::Index first, const Eigen::MatrixXd& X) {
         Y.middleCols(first, X.cols()) = X;
     }) && converged;
-    B.resize(0, 0);
     const double q = w.dot(u);
     const Eigen::RowVectorXd Yw = w.transpose() * Y;
     const std::vector<double> deg = degrees(arcs);

@@ -4,6 +4,7 @@
 // Every solve returns its outcome (flow/SolveOutcome.h) beside its solution.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,32 @@ LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>&
 // and each column then solved exactly as the single right-hand side would be.
 LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
                                          const Eigen::MatrixXd& B, const SparseSolveOptions& options = {});
+
+// The Laplace system of one connected component with n > 1 vertices and these arcs (which
+// must outlive it), prepared for many right-hand sides: the grounded matrix built and the
+// method chosen once; the direct factor or the incomplete Cholesky preconditioner computed at
+// its first use and kept for every later solve.
+class PreparedLaplace {
+public:
+    PreparedLaplace(int n, const std::vector<std::pair<int, int>>& arcs);
+    ~PreparedLaplace();
+    PreparedLaplace(const PreparedLaplace&) = delete;
+    PreparedLaplace& operator=(const PreparedLaplace&) = delete;
+
+    LaplaceMethod method() const;
+    // solveSparseLaplaceColumns' solutions: each column exactly as the single right-hand side.
+    LaplaceColumns solve(const Eigen::MatrixXd& B, const SparseSolveOptions& options = {});
+    // The same system for the columns of B (each summing to 0), faster where the conjugate
+    // gradients solve it: the columns side by side in one row-major block, each to its own
+    // relative residual options.tolerance but not bit for bit as a single solve. For many
+    // columns whose figures need no more than the tolerance (estimates, draws).
+    LaplaceColumns solveBlock(const Eigen::MatrixXd& B, const SparseSolveOptions& options);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    LaplaceColumns solveColumns(const Eigen::MatrixXd& B, const SparseSolveOptions& options, bool block);
+};
 
 // The mean-zero solution of a small component's system L X = b by the dense LDLT
 // factorisation of its whole (singular) Laplace matrix L: Eigen leaves the component along

@@ -10,6 +10,7 @@
 
 #include "hierarchy/Draws.h"
 #include "hierarchy/Hierarchy.h"
+#include "text/Threads.h"
 
 // splitmix64 of the seed and the draw's number.
 std::uint64_t drawSeed(std::uint64_t seed, std::uint64_t d) {
@@ -56,12 +57,16 @@ std::map<int, double> drawnSigmas(const std::map<int, Noise>& noise, std::mt1993
     return sigmas;
 }
 
-// The quantile q of sorted values (linear between order statistics).
-double quantile(const std::vector<double>& sorted, double q) {
-    const double at = q * static_cast<double>(sorted.size() - 1);
+// The quantile q of the values (linear between order statistics); reorders them.
+double quantile(std::vector<double>& values, double q) {
+    const double at = q * static_cast<double>(values.size() - 1);
     const auto below = static_cast<std::size_t>(std::floor(at));
-    const std::size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(below), values.end());
+    const double low = values[below];
+    // The next order statistic is the least of those after it.
+    const double high = above == below ? low : *std::min_element(values.begin() + static_cast<long>(above), values.end());
+    return low + (at - static_cast<double>(below)) * (high - low);
 }
 
 // A level's potentials are linear in its parents' weights, x = L+ (sum_p w_p b_p) with b_p
@@ -211,7 +216,13 @@ void drawOnlyLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights, co
         const auto lower = comp.factor.triangularView<Eigen::Lower>();
         const auto upper = comp.factor.transpose().triangularView<Eigen::Upper>();
         const Eigen::VectorXd point = upper.solve(lower.solve(local));
-        upper.solveInPlace(noiseOf[c]);
+        // In fixed blocks of draws, which the threads share: the same numbers on any count.
+        constexpr Eigen::Index drawsPerBlock = 64;
+        const Eigen::Index blocks = (options.draws + drawsPerBlock - 1) / drawsPerBlock;
+        forEachIndex(blocks, n >= 256, [&](std::ptrdiff_t block) {
+            const Eigen::Index first = block * drawsPerBlock;
+            upper.solveInPlace(noiseOf[c].middleCols(first, std::min(drawsPerBlock, options.draws - first)));
+        });
         std::vector<std::size_t> columns(static_cast<std::size_t>(n), width);
         for (Eigen::Index i = 0; i < n; ++i) {
             const auto v = static_cast<std::size_t>(comp.vertices[static_cast<std::size_t>(i)]);
@@ -252,17 +263,22 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     for (const ComponentResult& c : last.components) {
         for (const auto& entry : c.weights) out.weights.push_back({entry.first, c.number, 0, 0, 0});
     }
+    const bool single = solved.levels.size() == 1;
+    // A component too large to prepare is solved again in every draw; a single level with one
+    // would be nothing else, so its own figures stand alone.
+    const bool tooLarge = std::any_of(solved.levels.begin(), solved.levels.end(), [](const LevelResult& level) {
+        return std::any_of(level.flow->components.begin(), level.flow->components.end(),
+                           [](const ComponentResult& c) { return c.size > linearDrawLimit; });
+    });
+    if (single && tooLarge && options.linearDraws) return std::nullopt;
     const std::size_t n = out.weights.size();
     std::vector<double> samples(n * static_cast<std::size_t>(options.draws));  // draw-major
     const std::map<int, double> saved = nodeWeights_;
     const std::vector<double> savedGlobal = globalWeights_;
     const std::map<int, Noise> none;
     std::vector<DrawnLevel> models;
-    const bool linear = options.linearDraws && linearModels(solved.levels, aggregation, models);
+    const bool linear = options.linearDraws && !tooLarge && linearModels(solved.levels, aggregation, models);
     nodeWeights_ = saved;
-    const bool single = solved.levels.size() == 1;
-    // A single level too large to prepare would be solved again in every draw: its own
-    // figures stand alone.
     if (single && !linear && options.linearDraws) return std::nullopt;
     if (single && linear) {
         const DrawnLevel& m = models.front();
@@ -362,7 +378,6 @@ void summariseDraws(const std::vector<double>& samples, int draws, double level,
     std::vector<double> column(static_cast<std::size_t>(draws));
     for (std::size_t k = 0; k < n; ++k) {
         for (int d = 0; d < draws; ++d) column[static_cast<std::size_t>(d)] = samples[static_cast<std::size_t>(d) * n + k];
-        std::sort(column.begin(), column.end());
         weights[k].low = quantile(column, tail);
         weights[k].high = quantile(column, 1 - tail);
         weights[k].pFirst = static_cast<double>(firsts[k]) / draws;
