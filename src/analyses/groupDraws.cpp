@@ -5,9 +5,10 @@
 
 #include "hierarchy/Draws.h"
 #include "hierarchy/Hierarchy.h"
+#include "text/Threads.h"
 
 std::optional<PropagatedUncertainty> propagateGroup(const Flow& group, const FlowResult& joined,
-                                                    std::vector<MemberDraws>& members,
+                                                    const std::vector<MemberDraws>& members,
                                                     const UncertaintyOptions& options) {
     // An average's inflows depend on how many arcs share a pair.
     if (group.aggregation() == "average" || members.empty()) return std::nullopt;
@@ -40,10 +41,14 @@ std::optional<PropagatedUncertainty> propagateGroup(const Flow& group, const Flo
     }
     const std::size_t n = out.weights.size();
     std::vector<double> samples(n * static_cast<std::size_t>(options.draws));  // draw-major
-    std::vector<double> inflows(names.size());
-    for (int d = 0; d < options.draws; ++d) {
+    // The draws side by side on the threads where they are many and large: each takes its
+    // numbers from its own seed and writes its own row.
+    std::size_t vertices = 0;
+    for (const MemberDraws& m : members) vertices += m.names.size();
+    const bool parallel = static_cast<double>(vertices) * options.draws >= 20000;
+    forEachIndex(options.draws, parallel, [&](std::ptrdiff_t d) {
         std::mt19937_64 random(drawSeed(options.seed, static_cast<std::uint64_t>(d)));
-        std::fill(inflows.begin(), inflows.end(), 0.0);
+        std::vector<double> inflows(names.size(), 0.0);
         for (std::size_t k = 0; k < members.size(); ++k) {
             const std::vector<double> b = members[k].member->drawLastInflows(*members[k].draws, random);
             for (std::size_t v = 0; v < b.size() && v < toGroup[k].size(); ++v) {
@@ -56,7 +61,7 @@ std::optional<PropagatedUncertainty> propagateGroup(const Flow& group, const Flo
             const auto w = weights.find(out.weights[k].vertex);
             row[k] = w == weights.end() ? 0.0 : w->second;
         }
-    }
+    });
     summariseDraws(samples, options.draws, options.level, out.weights);
     return out;
 }

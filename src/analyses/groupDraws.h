@@ -19,7 +19,7 @@ struct InflowDraws;
 // One active member as the group joined it: its solved hierarchy, prepared for draws (null
 // where it could not be), its weight in the group and its last level's vertex names.
 struct MemberDraws {
-    std::shared_ptr<Hierarchy> member;
+    std::shared_ptr<const Hierarchy> member;
     std::shared_ptr<const InflowDraws> draws;
     double weight = 0;
     std::vector<std::string> names;
@@ -30,5 +30,5 @@ struct MemberDraws {
 // of ranking first. Draw d is seeded from options.seed and d alone. Nothing where a member or
 // the group cannot be drawn linearly (an average, a component above 2,000 vertices).
 std::optional<PropagatedUncertainty> propagateGroup(const Flow& group, const FlowResult& joined,
-                                                    std::vector<MemberDraws>& members,
+                                                    const std::vector<MemberDraws>& members,
                                                     const UncertaintyOptions& options);

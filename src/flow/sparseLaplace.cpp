@@ -706,8 +706,11 @@ DiagonalColumns blockGradientColumns(const Sparse& L, const Eigen::MatrixXd& B, 
     DiagonalColumns out{Eigen::MatrixXd(), std::vector<int>(columns, 0), std::vector<char>(columns, 0)};
     auto anyRunning = [&running] { return std::find(running.begin(), running.end(), 1) != running.end(); };
     for (int step = 0; step < maxIterations && anyRunning(); ++step) {
-        multiplyColumns(L, unit, diagonal, P, Q);
-        const std::vector<double> pq = chunkedSums(m, k, parallel, [&](Eigen::Index first, Eigen::Index end, double* out) {
+        // Q = L P and p.q, chunk by chunk while the chunk's rows of Q are at hand.
+        const bool shared = L.nonZeros() * k > sharedProductNonZeros;
+        const std::vector<double> pq = chunkedSums(m, k, shared, [&](Eigen::Index first, Eigen::Index end, double* out) {
+            if (unit) multiplyBlock<true>(L, diagonal.data(), P, Q, first, end);
+            else multiplyBlock<false>(L, diagonal.data(), P, Q, first, end);
             for (Eigen::Index i = first; i < end; ++i) {
                 const double* p = P.data() + i * k;
                 const double* q = Q.data() + i * k;

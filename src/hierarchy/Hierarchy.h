@@ -218,9 +218,9 @@ public:
     // One draw of the prepared hierarchy, from `random`: the levels above the last drawn as
     // propagateUncertainty draws them, then the last level's inflows at the drawn weights of
     // its parents plus its arcs' noise (each arc its component's sigma, scaled as there, times
-    // a standard normal draw), one per vertex of the last level flow. The weights are as
-    // before once it returns.
-    std::vector<double> drawLastInflows(const InflowDraws& prepared, std::mt19937_64& random);
+    // a standard normal draw), one per vertex of the last level flow. The hierarchy's own
+    // weights stay as they are: draws may run side by side.
+    std::vector<double> drawLastInflows(const InflowDraws& prepared, std::mt19937_64& random) const;
     // The level's judgements as loaded into its flow, on the flow's vertex indexes.
     FlowSources levelSources(int level) const;
 

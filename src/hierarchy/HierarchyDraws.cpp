@@ -400,7 +400,7 @@ NamedValues drawnFlowWeights(const DrawnLevel& flow, const std::vector<double>& 
 // above the last as the linear draws take them, the last level's inflows per parent and its
 // arcs after aggregation, each with its component's noise.
 struct InflowDraws {
-    std::vector<DrawnLevel> levels;            // every solved level, the last one's factors unused
+    std::vector<DrawnLevel> levels;            // every solved level, the last one without its factors
     std::vector<std::map<int, Noise>> noise;   // by level, component number -> noise
     std::vector<int> tails, heads;             // the last level flow's arcs
     std::vector<int> arcComponent;             // each arc's component number
@@ -417,6 +417,7 @@ std::shared_ptr<const InflowDraws> Hierarchy::prepareInflowDraws(const std::vect
     const bool linear = linearModels(solved, settings.aggregationOf(aggregation_), out->levels);
     nodeWeights_ = saved;
     if (!linear) return nullptr;
+    out->levels.back().components.clear();  // the last level is drawn through its arcs, not solved
     std::vector<int> quiet;
     const std::map<int, std::map<int, Noise>> noise = levelNoise(solved, quiet);
     for (const LevelResult& level : solved) {
@@ -439,17 +440,23 @@ bool drawsNoise(const InflowDraws& prepared) {
     return std::any_of(prepared.noise.begin(), prepared.noise.end(), [](const auto& level) { return !level.empty(); });
 }
 
-std::vector<double> Hierarchy::drawLastInflows(const InflowDraws& prepared, std::mt19937_64& random) {
+std::vector<double> Hierarchy::drawLastInflows(const InflowDraws& prepared, std::mt19937_64& random) const {
     const std::size_t last = prepared.levels.size() - 1;
-    const std::map<int, double> saved = last > 0 ? nodeWeights_ : std::map<int, double>();
+    // The point weights, and over them each drawn level's, where levels above the last are drawn.
+    std::map<int, double> drawn;
+    const std::map<int, double>& weights = last > 0 ? drawn : nodeWeights_;
+    if (last > 0) drawn = nodeWeights_;
     for (std::size_t l = 0; l < last; ++l) {
         const std::map<int, double> sigmas = drawnSigmas(prepared.noise[l], random);
         const DrawnLevel& m = prepared.levels[l];
-        setLevelWeights(drawLevel(m, weightsOf(m.parents, nodeWeights_), sigmas, base_, random));
+        for (const auto& [position, w] : drawLevel(m, weightsOf(m.parents, drawn), sigmas, base_, random)) {
+            const int node = positionIndex(position);
+            if (node >= 0) drawn[node] = w;
+        }
     }
     const DrawnLevel& m = prepared.levels[last];
     const std::map<int, double> sigmas = drawnSigmas(prepared.noise[last], random);
-    const Eigen::VectorXd point = m.inflows * weightsOf(m.parents, nodeWeights_);
+    const Eigen::VectorXd point = m.inflows * weightsOf(m.parents, weights);
     std::vector<double> b(point.data(), point.data() + point.size());
     std::normal_distribution<double> normal(0, 1);
     for (std::size_t e = 0; e < prepared.tails.size(); ++e) {
@@ -459,6 +466,5 @@ std::vector<double> Hierarchy::drawLastInflows(const InflowDraws& prepared, std:
         b[static_cast<std::size_t>(prepared.heads[e])] += z;
         b[static_cast<std::size_t>(prepared.tails[e])] -= z;
     }
-    if (last > 0) nodeWeights_ = saved;
     return b;
 }

@@ -211,7 +211,7 @@ TEST(GroupDraws, DependOnTheSeedAlone) {
     const std::string folder = teamFolder();
     auto figures = [&folder](std::uint64_t seed, int threads) {
         setThreads(threads);
-        const GroupResult group = solvedGroup(folder, withDraws(300, seed));
+        const GroupResult group = solvedGroup(folder, withDraws(3000, seed));  // enough to share out
         std::vector<double> out;
         for (const PropagatedWeight& w : group.propagated->weights) out.insert(out.end(), {w.low, w.high, w.pFirst});
         return out;
