@@ -137,7 +137,7 @@ Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, const std::vector<s
 
 // Solves L X = B for `columns` columns a few at a time, side by side
 // (PreparedLaplace::solveBlock) to the relative residual `tolerance`: make(first, count) gives
-// a block's right-hand sides, and each block's solution goes to take(first, X). The conjugate
+// a block's right-hand sides, and each block's solution goes to take(first, X, B). The conjugate
 // gradients keep several vectors per column: a block bounds them to about 64 MB. False when a
 // block's solve missed its tolerance.
 template <class Make, class Take>
@@ -148,18 +148,21 @@ bool solveInBlocks(PreparedLaplace& laplace, int n, Eigen::Index columns, double
     options.tolerance = tolerance;
     for (Eigen::Index first = 0; first < columns; first += block) {
         const Eigen::Index count = std::min(block, columns - first);
-        const LaplaceColumns solved = laplace.solveBlock(make(first, count), options);
+        const Eigen::MatrixXd B = make(first, count);
+        const LaplaceColumns solved = laplace.solveBlock(B, options);
         converged = converged && solved.outcome.converged;
-        take(first, solved.X);
+        take(first, solved.X, B);
     }
     return converged;
 }
 
-// The relative residual of the exact columns' solves, and of the projections', whose estimates
-// are off by about sqrt(2 / k) of their own (some 10 %): a solve's error of 1e-6 of the
-// solution is far below that.
-constexpr double exactTolerance = 1e-12;
-constexpr double projectionTolerance = 1e-6;
+// The relative residual of the exact columns' solves, whose figures are quadratic forms exact
+// to about its square (see sparseSpread: a few 1e-13 of their size where the conjugate
+// gradients solve, on well-connected components), and of the projections', whose estimates
+// are off by about sqrt(2 / k) of their own (some 10 %), far more than a solve's error of
+// 1e-4 adds.
+constexpr double exactTolerance = 1e-6;
+constexpr double projectionTolerance = 1e-4;
 
 // Exact for the top-ranked vertices (a column of P each), the weights' factor exact through
 // P w where those columns are, the rest from random projections.
@@ -168,31 +171,44 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     const int n = arcs.n;
     const int top = std::min(limits.exactTop + 1, n);
     const int k = std::max(1, limits.projections);
-    // Columns e_i - 1/n of the top-ranked vertices, then w less its mean.
+    // Column 0 is w less its mean, column r + 1 is e_a - 1/n for the vertex a ranked r.
     auto exactColumns = [&](Eigen::Index first, Eigen::Index count) {
         Eigen::MatrixXd B = Eigen::MatrixXd::Constant(n, count, -1.0 / n);
         for (Eigen::Index j = 0; j < count; ++j) {
-            if (first + j < top) B(order[static_cast<std::size_t>(first + j)], j) += 1;
-            else B.col(j) = w.array() - w.mean();
+            if (first + j == 0) B.col(j) = w.array() - w.mean();
+            else B(order[static_cast<std::size_t>(first + j - 1)], j) += 1;
         }
         return B;
     };
-    // Of column r only P_aa and P_a'a (a ranked r, a' ranked r - 1) are kept.
+    // A solve x of L x = b to a residual r = b - L x misses the quadratic form b^T P b by
+    // r^T P r, the square of its error; a bilinear form c^T P b is taken as c^T x + x_c^T r
+    // (x_c solving for c), which misses it by r_c^T P r, a product of two errors. So every
+    // figure is exact to about the square of the solves' relative residual. Of column r + 1
+    // only P_aa, P_a'a (a' ranked r - 1) and (P w)_a are kept.
     std::vector<double> own(static_cast<std::size_t>(top));
     std::vector<double> withPrevious(static_cast<std::size_t>(top), 0);
-    Eigen::VectorXd u;
+    std::vector<double> weighted(static_cast<std::size_t>(top));
+    Eigen::VectorXd u;              // P w
+    Eigen::VectorXd uResidual;      // its solve's residual
+    Eigen::VectorXd lastResidual;   // the residual of the column before
+    double q = 0;                   // w^T P w
     std::vector<std::pair<int, int>> pairs(arcs.tails.size());
     for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
     PreparedLaplace laplace(n, pairs);
-    bool converged = solveInBlocks(laplace, n, top + 1, exactTolerance, exactColumns, [&](Eigen::Index first, const Eigen::MatrixXd& X) {
+    bool converged = solveInBlocks(laplace, n, top + 1, exactTolerance, exactColumns, [&](Eigen::Index first, const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
         for (Eigen::Index j = 0; j < X.cols(); ++j) {
-            const auto r = static_cast<std::size_t>(first + j);
-            if (r == static_cast<std::size_t>(top)) {
+            Eigen::VectorXd residual = laplaceResidualVector(pairs, X.col(j), B.col(j));
+            if (first + j == 0) {
                 u = X.col(j);
+                q = B.col(j).dot(u);
+                uResidual = std::move(residual);
                 continue;
             }
+            const auto r = static_cast<std::size_t>(first + j - 1);
             own[r] = X(order[r], j);
-            if (r > 0) withPrevious[r] = X(order[r - 1], j);
+            weighted[r] = u[order[r]] + X.col(j).dot(uResidual);
+            if (r > 0) withPrevious[r] = X(order[r - 1], j) + X.col(j).dot(lastResidual);
+            lastResidual = std::move(residual);
         }
     });
     Eigen::MatrixXd Y(n, k);
@@ -200,10 +216,9 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     auto projections = [&](Eigen::Index first, Eigen::Index count) {
         return projectionColumns(arcs, signs, k, first, count);
     };
-    converged = solveInBlocks(laplace, n, k, projectionTolerance, projections, [&Y](Eigen::Index first, const Eigen::MatrixXd& X) {
+    converged = solveInBlocks(laplace, n, k, projectionTolerance, projections, [&Y](Eigen::Index first, const Eigen::MatrixXd& X, const Eigen::MatrixXd&) {
         Y.middleCols(first, X.cols()) = X;
     }) && converged;
-    const double q = w.dot(u);
     const Eigen::RowVectorXd Yw = w.transpose() * Y;
     const std::vector<double> deg = degrees(arcs);
     Spread s;
@@ -219,7 +234,7 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     for (int r = 0; r < top; ++r) {
         const int a = order[static_cast<std::size_t>(r)];
         s.diag[a] = own[static_cast<std::size_t>(r)];
-        s.weightVar[a] = own[static_cast<std::size_t>(r)] - 2 * u[a] + q;
+        s.weightVar[a] = own[static_cast<std::size_t>(r)] - 2 * weighted[static_cast<std::size_t>(r)] + q;
     }
     s.nextResistance = Eigen::VectorXd::Zero(n);
     for (int r = 0; r + 1 < n; ++r) {

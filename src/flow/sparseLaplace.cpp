@@ -938,6 +938,18 @@ LaplaceColumns solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::MatrixXd
     return solution;
 }
 
+Eigen::VectorXd laplaceResidualVector(const std::vector<std::pair<int, int>>& arcs,
+                                      const Eigen::Ref<const Eigen::VectorXd>& x,
+                                      const Eigen::Ref<const Eigen::VectorXd>& b) {
+    Eigen::VectorXd r = b;
+    for (const auto& [t, h] : arcs) {
+        const double d = x(t) - x(h);
+        r(t) -= d;
+        r(h) += d;
+    }
+    return r;
+}
+
 double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const Eigen::Ref<const Eigen::VectorXd>& x,
                        const Eigen::Ref<const Eigen::VectorXd>& b) {
     Eigen::VectorXd r = -b;

@@ -94,6 +94,11 @@ LaplaceSolution solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::VectorX
 // The same for every column of B, factored once.
 LaplaceColumns solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::MatrixXd& B);
 
+// b - L x for the Laplace matrix L of the arcs: one pass over the arcs.
+Eigen::VectorXd laplaceResidualVector(const std::vector<std::pair<int, int>>& arcs,
+                                      const Eigen::Ref<const Eigen::VectorXd>& x,
+                                      const Eigen::Ref<const Eigen::VectorXd>& b);
+
 // ||L x - b||_2 / ||b||_2 (0 for b = 0) for the Laplace matrix L of the arcs: one pass over
 // the arcs, each arc's difference x[tail] - x[head] taken first.
 double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const Eigen::Ref<const Eigen::VectorXd>& x,

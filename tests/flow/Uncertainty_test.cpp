@@ -227,7 +227,7 @@ EstimateError compareEstimates(const ComponentArcs& c) {
         EXPECT_EQ(r < static_cast<std::size_t>(few.exactTop), b.exact);
         const double relative = std::abs(b.se - a.se) / a.se;
         if (b.exact) {
-            EXPECT_NEAR(0, relative, 1e-9);
+            EXPECT_NEAR(0, relative, 1e-10);
             if (a.pAboveNext) {
                 EXPECT_NEAR(*a.pAboveNext, *b.pAboveNext, 1e-9);
             }
