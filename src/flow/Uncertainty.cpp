@@ -211,15 +211,16 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
             lastResidual = std::move(residual);
         }
     });
-    Eigen::MatrixXd Y(n, k);
+    // In single precision: the estimates' own error is some 10 %, and Y is the largest table.
+    Eigen::MatrixXf Y(n, k);
     const std::vector<std::uint64_t> signs = signWords(arcs.tails.size(), k, limits.seed);
     auto projections = [&](Eigen::Index first, Eigen::Index count) {
         return projectionColumns(arcs, signs, k, first, count);
     };
     converged = solveInBlocks(laplace, n, k, projectionTolerance, projections, [&Y](Eigen::Index first, const Eigen::MatrixXd& X, const Eigen::MatrixXd&) {
-        Y.middleCols(first, X.cols()) = X;
+        Y.middleCols(first, X.cols()) = X.cast<float>();
     }) && converged;
-    const Eigen::RowVectorXd Yw = w.transpose() * Y;
+    const Eigen::RowVectorXd Yw = w.transpose() * Y.cast<double>();
     const std::vector<double> deg = degrees(arcs);
     Spread s;
     s.diag.resize(n);
@@ -228,8 +229,9 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     // e_i and e_i - e_j), which keep an estimate from falling far below what it can be.
     const double shrink = (1 - 1.0 / n) * (1 - 1.0 / n);
     for (int i = 0; i < n; ++i) {
-        s.diag[i] = std::max(Y.row(i).squaredNorm(), shrink / deg[static_cast<std::size_t>(i)]);
-        s.weightVar[i] = (Y.row(i) - Yw).squaredNorm();
+        const Eigen::RowVectorXd y = Y.row(i).cast<double>();
+        s.diag[i] = std::max(y.squaredNorm(), shrink / deg[static_cast<std::size_t>(i)]);
+        s.weightVar[i] = (y - Yw).squaredNorm();
     }
     for (int r = 0; r < top; ++r) {
         const int a = order[static_cast<std::size_t>(r)];
@@ -245,7 +247,7 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
             s.nextResistance[r] = own[static_cast<std::size_t>(r)] + own[next] - 2 * withPrevious[next];
         } else {
             const double floor = 2 / (deg[static_cast<std::size_t>(a)] + deg[static_cast<std::size_t>(b)]);
-            s.nextResistance[r] = std::max((Y.row(a) - Y.row(b)).squaredNorm(), floor);
+            s.nextResistance[r] = std::max((Y.row(a).cast<double>() - Y.row(b).cast<double>()).squaredNorm(), floor);
         }
     }
     s.exactRanks = static_cast<std::size_t>(std::min(limits.exactTop, n));
