@@ -171,46 +171,46 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     const int n = arcs.n;
     const int top = std::min(limits.exactTop + 1, n);
     const int k = std::max(1, limits.projections);
-    // Column 0 is w less its mean, column r + 1 is e_a - 1/n for the vertex a ranked r.
+    // w less its mean, alone (its solve takes about twice the steps of the others); then column
+    // r is e_a - 1/n for the vertex a ranked r.
+    auto weightColumn = [&](Eigen::Index, Eigen::Index) { return Eigen::MatrixXd(w.array() - w.mean()); };
     auto exactColumns = [&](Eigen::Index first, Eigen::Index count) {
         Eigen::MatrixXd B = Eigen::MatrixXd::Constant(n, count, -1.0 / n);
-        for (Eigen::Index j = 0; j < count; ++j) {
-            if (first + j == 0) B.col(j) = w.array() - w.mean();
-            else B(order[static_cast<std::size_t>(first + j - 1)], j) += 1;
-        }
+        for (Eigen::Index j = 0; j < count; ++j) B(order[static_cast<std::size_t>(first + j)], j) += 1;
         return B;
     };
     // A solve x of L x = b to a residual r = b - L x misses the quadratic form b^T P b by
     // r^T P r, the square of its error; a bilinear form c^T P b is taken as c^T x + x_c^T r
     // (x_c solving for c), which misses it by r_c^T P r, a product of two errors. So every
-    // figure is exact to about the square of the solves' relative residual. Of column r + 1
-    // only P_aa, P_a'a (a' ranked r - 1) and (P w)_a are kept.
+    // figure is exact to about the square of the solves' relative residual. Of column r only
+    // P_aa, P_a'a (a' ranked r - 1) and (P w)_a are kept.
     std::vector<double> own(static_cast<std::size_t>(top));
     std::vector<double> withPrevious(static_cast<std::size_t>(top), 0);
     std::vector<double> weighted(static_cast<std::size_t>(top));
     Eigen::VectorXd u;              // P w
     Eigen::VectorXd uResidual;      // its solve's residual
     Eigen::VectorXd lastResidual;   // the residual of the column before
+    double nextEntry = 0;           // the column before's entry at the vertex ranked next
     double q = 0;                   // w^T P w
     std::vector<std::pair<int, int>> pairs(arcs.tails.size());
     for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
     PreparedLaplace laplace(n, pairs);
-    bool converged = solveInBlocks(laplace, n, top + 1, exactTolerance, exactColumns, [&](Eigen::Index first, const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
+    bool converged = solveInBlocks(laplace, n, 1, exactTolerance, weightColumn, [&](Eigen::Index, const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
+        u = X.col(0);
+        q = B.col(0).dot(u);
+        uResidual = laplaceResidualVector(pairs, X.col(0), B.col(0));
+    });
+    converged = solveInBlocks(laplace, n, top, exactTolerance, exactColumns, [&](Eigen::Index first, const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
         for (Eigen::Index j = 0; j < X.cols(); ++j) {
-            Eigen::VectorXd residual = laplaceResidualVector(pairs, X.col(j), B.col(j));
-            if (first + j == 0) {
-                u = X.col(j);
-                q = B.col(j).dot(u);
-                uResidual = std::move(residual);
-                continue;
-            }
-            const auto r = static_cast<std::size_t>(first + j - 1);
+            const auto r = static_cast<std::size_t>(first + j);
             own[r] = X(order[r], j);
             weighted[r] = u[order[r]] + X.col(j).dot(uResidual);
-            if (r > 0) withPrevious[r] = X(order[r - 1], j) + X.col(j).dot(lastResidual);
-            lastResidual = std::move(residual);
+            // P_a'a = b_a^T x_a' + x_a^T r_a', x_a' and r_a' the solution and residual before.
+            if (r > 0) withPrevious[r] = nextEntry + X.col(j).dot(lastResidual);
+            if (r + 1 < static_cast<std::size_t>(top)) nextEntry = X(order[r + 1], j);
+            lastResidual = laplaceResidualVector(pairs, X.col(j), B.col(j));
         }
-    });
+    }) && converged;
     // In single precision: the estimates' own error is some 10 %, and Y is the largest table.
     Eigen::MatrixXf Y(n, k);
     const std::vector<std::uint64_t> signs = signWords(arcs.tails.size(), k, limits.seed);
