@@ -514,6 +514,7 @@ void multiplyBlock(const Sparse& L, const double* diagonal, const RowMajorMatrix
         case 5: return multiplyRows<5, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
         case 8: return multiplyRows<8, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
         case 16: return multiplyRows<16, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+        case 32: return multiplyRows<32, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
         default: return multiplyRows<0, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
     }
 }
@@ -648,7 +649,7 @@ DiagonalColumns diagonalColumns(const Sparse& L, const Eigen::MatrixXd& B, doubl
 // on any thread count.
 template <typename Pass>
 std::vector<double> chunkedSums(Eigen::Index rows, Eigen::Index k, bool parallel, const Pass& pass) {
-    constexpr Eigen::Index rowsPerChunk = 4096;
+    constexpr Eigen::Index rowsPerChunk = 1024;
     const Eigen::Index chunks = (rows + rowsPerChunk - 1) / rowsPerChunk;
     std::vector<double> partial(static_cast<std::size_t>(chunks * k), 0.0);
     forEachIndex(chunks, parallel, [&](std::ptrdiff_t chunk) {
