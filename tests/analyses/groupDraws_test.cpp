@@ -16,6 +16,7 @@
 #include "hierarchy/Hierarchy.h"
 #include "input/GroupInfo.h"
 #include "test_support.h"
+#include "../hierarchy/draws_fixture.h"
 #include "../flow/dense_reference.h"
 
 namespace fs = std::filesystem;
@@ -59,14 +60,6 @@ std::string teamFolder() {
     std::ofstream(dir / "ann.txt") << member("ann", judged(allPairs, 2, 0.2, 3));
     std::ofstream(dir / "bob.txt") << member("bob", judged(cycle, 3, 0.4, 4));
     return dir.string() + "/";
-}
-
-UncertaintyOptions withDraws(int draws, std::uint64_t seed) {
-    UncertaintyOptions options;
-    options.enabled = true;
-    options.draws = draws;
-    options.seed = seed;
-    return options;
 }
 
 GroupResult solvedGroup(const std::string& folder, const UncertaintyOptions& options) {
@@ -160,30 +153,7 @@ TEST(GroupDraws, OneMemberDrawsAsItsHierarchy) {
     const fs::path dir = fs::temp_directory_path() / ("korvan-group-draws-one-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    std::mt19937_64 random(8);
-    std::normal_distribution<double> normal(0, 0.3);
-    auto pairs = [&](int level, int count, const double* values) {
-        std::ostringstream arcs;
-        for (int round = 0; round < 2; ++round) {
-            for (int a = 0; a < count; ++a) {
-                for (int b = a + 1; b < count; ++b) {
-                    if (arcs.tellp() > 0) arcs << ", ";
-                    arcs << "(" << level << "." << a + 1 << "," << level << "." << b + 1
-                         << "):" << values[a] - values[b] + normal(random);
-                }
-            }
-        }
-        return arcs.str();
-    };
-    const double criteria[] = {0.8, 0.2, -0.5};
-    const double items[3][4] = {{0.9, 0.3, -0.2, -0.8}, {-0.6, 0.4, 0.1, 0.5}, {0.2, -0.4, 0.6, -0.1}};
-    std::ofstream(dir / "solo.txt") << "name: {solo};\nbase: {2};\nlevels: {Goal, Criteria, Items};\n"
-                                    << "structure: {Goal:{G}, Criteria:{C1, C2, C3}, Items:{A, B, C, D}};\n"
-                                    << "children: {1.1:{2.1, 2.2, 2.3}, 2.1:{3.1, 3.2, 3.3, 3.4}, "
-                                    << "2.2:{3.1, 3.2, 3.3, 3.4}, 2.3:{3.1, 3.2, 3.3, 3.4}};\nweight: {1.1:1};\n"
-                                    << "preferences: {1.1:{" << pairs(2, 3, criteria) << "}, 2.1:{" << pairs(3, 4, items[0])
-                                    << "}, 2.2:{" << pairs(3, 4, items[1]) << "}, 2.3:{" << pairs(3, 4, items[2])
-                                    << "}};\naggregation: {sum};\nhtype: {top-down};\n";
+    std::ofstream(dir / "solo.txt") << deepHierarchyText("solo");
     std::ofstream(dir / "group.info") << "name: {Solo};\nmembers: {solo};\nweight: {solo:1};\naggregation: {sum};\n"
                                          "gtype: {};\nmethod: {onestep};\n";
     const UncertaintyOptions options = withDraws(8000, 5);
