@@ -443,6 +443,8 @@ bool drawsNoise(const InflowDraws& prepared) {
 std::vector<double> Hierarchy::drawLastInflows(const InflowDraws& prepared, std::mt19937_64& random) const {
     const std::size_t last = prepared.levels.size() - 1;
     // The point weights, and over them each drawn level's, where levels above the last are drawn.
+    // A prepared hierarchy skips no level (linearModels), so a parent's judgements are scaled by
+    // its weight here (judgementScale's reading of it).
     std::map<int, double> drawn;
     const std::map<int, double>& weights = last > 0 ? drawn : nodeWeights_;
     if (last > 0) drawn = nodeWeights_;
