@@ -654,7 +654,7 @@ std::vector<double> chunkedSums(Eigen::Index rows, Eigen::Index k, bool parallel
     std::vector<double> partial(static_cast<std::size_t>(chunks * k), 0.0);
     forEachIndex(chunks, parallel, [&](std::ptrdiff_t chunk) {
         const Eigen::Index first = chunk * rowsPerChunk;
-        pass(first, std::min(rows, first + rowsPerChunk), &partial[static_cast<std::size_t>(chunk * k)]);
+        pass(first, std::min(rows, first + rowsPerChunk), partial.data() + chunk * k);
     });
     std::vector<double> sums(static_cast<std::size_t>(k), 0.0);
     for (Eigen::Index chunk = 0; chunk < chunks; ++chunk) {
