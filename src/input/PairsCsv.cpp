@@ -420,15 +420,15 @@ private:
     std::vector<Slot> slots_;
 };
 
-// The text read with its comma as a decimal point, when that makes a number ("2,5"): the
-// number as it should be written; else nothing.
-std::optional<std::string> pointedNumber(std::string_view text) {
-    if (std::count(text.begin(), text.end(), ',') != 1) return std::nullopt;
+// For a text that its comma as a decimal point would make a number ("2,5"), the end of its
+// message saying how to write it; else "".
+std::string decimalCommaHint(std::string_view text) {
+    if (std::count(text.begin(), text.end(), ',') != 1) return "";
     std::string pointed(text);
     pointed[pointed.find(',')] = '.';
     double value = 0;
-    if (!wholeDouble(pointed, value)) return std::nullopt;
-    return pointed;
+    if (!wholeDouble(pointed, value)) return "";
+    return ": write " + pointed + ", with a decimal point (a decimal comma is not read)";
 }
 
 // Turns records into the rows of a table; a faulty row is returned as its fault and adds
@@ -515,11 +515,8 @@ std::optional<TableFault> TableBuilder::name(const Record& row, int role, NameIn
 std::optional<TableFault> TableBuilder::number(const Record& row, int role, double& value) const {
     const std::string_view text = trimmed(row.field(columns_.at[role]));
     if (wholeDouble(text, value)) return std::nullopt;
-    std::string message = std::string(kRoleNames[role]) + " " + quoted(text) + " is not a finite number";
-    if (const std::optional<std::string> pointed = pointedNumber(text)) {
-        message += ": write " + *pointed + ", with a decimal point (a decimal comma is not read)";
-    }
-    return fault(row, role, message);
+    return fault(row, role,
+                 std::string(kRoleNames[role]) + " " + quoted(text) + " is not a finite number" + decimalCommaHint(text));
 }
 
 // The row's ratio as its logarithm to the base.
@@ -527,7 +524,7 @@ std::optional<TableFault> TableBuilder::ratio(const Record& row, double& value) 
     const std::string_view text = trimmed(row.field(columns_.at[kIntensity]));
     double ratio = 0;
     if (!readRatio(text, ratio) || !isRatio(ratio)) {
-        return fault(row, kIntensity, "ratio " + quoted(text) + " is not a positive finite number");
+        return fault(row, kIntensity, "ratio " + quoted(text) + " is not a positive finite number" + decimalCommaHint(text));
     }
     value = intensityOfRatio(ratio, base_);
     return std::nullopt;

@@ -207,6 +207,11 @@ TEST(PairsCsvRead, DelimitersFoundOnTheHeaderOrGiven) {
         ASSERT_EQ(failure, "(no failure)") << c.what;
         EXPECT_EQ(named(table), c.rows) << c.what;
     }
+    // A ratio with a decimal comma says how to write it too.
+    std::istringstream ratio("first;second;intensity\na;b;0,5\n");
+    EXPECT_EQ(failureText([&] { readPairs(ratio, "t.csv", TableFormat{0, Scale::ratio, 2}); }),
+              "korvan: t.csv:2:3: error: ratio \"0,5\" is not a positive finite number: write 0.5, with a decimal point "
+              "(a decimal comma is not read)\n");
     // A header that is one field holding another delimiter says so.
     std::istringstream in("first;second;intensity\na;b;1\n");
     EXPECT_EQ(failureText([&] { readPairs(in, "t.csv", TableFormat{','}); }),
