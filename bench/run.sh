@@ -46,6 +46,8 @@ cases=(
 
   # A table of comparisons: at most 1.2 times flat-xl (checked below), within its memory.
   "pairs-xl|--pairs $data/pairs-xl.csv||"
+  # Ten million rows among a million items: the reader, the warnings' bridge search and the solve.
+  "pairs-xxl|--pairs $data/pairs-xxl.csv|6|2000"
 )
 
 median() {  # median wall time in seconds of `runs` runs, from hyperfine's CSV export
@@ -105,7 +107,7 @@ for entry in "${cases[@]}"; do
   # shellcheck disable=SC2086
   "$korvan" $args > /dev/null || { echo "$name: korvan failed"; exit 1; }
   n=$runs
-  [ "$name" = flat-xxl ] && n=3
+  [ "$name" = flat-xxl ] || [ "$name" = pairs-xxl ] && n=3
   # shellcheck disable=SC2086
   hyperfine -N --style none --warmup 1 --runs "$n" --export-csv "$data/$name.times.csv" "$korvan $args" > /dev/null 2>&1
   t=$(median "$data/$name.times.csv")
@@ -146,6 +148,14 @@ read -r f t <<< "$(interleaved_medians "$korvan -f $data/flat-xl.txt" "$korvan -
 awk -v t="$t" -v f="$f" -v m="${peaks[pairs-xl]}" -v g="${peaks[flat-xl]}" 'BEGIN {
   printf "pairs-xl / flat-xl: time %.2f (target <= 1.2: %s), peak memory %d / %d MB (%s)\n",
          t / f, (t <= 1.2 * f) ? "ok" : "SLOW", m, g, (m <= g) ? "ok" : "OVER" }'
+
+# pairs-xxl's reading alone: --check reads the table, finds its warnings and solves nothing.
+hyperfine -N --style none --runs 3 --export-csv "$data/pairs-xxl-check.csv" \
+  "$korvan --check --pairs $data/pairs-xxl.csv" > /dev/null 2>&1
+c=$(median "$data/pairs-xxl-check.csv")
+awk -v c="$c" -v t="${times[pairs-xxl]}" 'BEGIN {
+  printf "pairs-xxl: reading and warnings (--check) %.2f s of the run'"'"'s %.2f s\n", c, t }'
+echo
 
 # How the Laplace solver treats the components of the graph-shape cases.
 echo

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "analyses/sensitivity.h"
+#include "analyses/tableWarnings.h"
 #include "text/Position.h"
+#include "text/Threads.h"
 
 namespace {
 
@@ -45,7 +49,7 @@ void addStructure(HierarchyParts& parts, const PairsTable& table) {
 
 // The goal's chain through the criteria: base^potential reproduces the criterion weights.
 PreferenceArcs criteriaChain(const PairsTable& table, const HierarchyOptions& options) {
-    PreferenceArcs arcs{"1.1", {}, {}, {}};
+    PreferenceArcs arcs{"1.1", {}, {}, {}, {}};
     const auto& weights = options.criterionWeights;
     for (std::size_t c = 0; c + 1 < table.criteria.size(); ++c) {
         double value = 0;
@@ -60,24 +64,27 @@ PreferenceArcs criteriaChain(const PairsTable& table, const HierarchyOptions& op
     return arcs;
 }
 
-// Every row an arc of its criterion (or of the goal), in file order within a parent.
-void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOptions& options) {
+// Every row an arc of its criterion (or of the goal), in file order within a parent; with
+// `lines`, each with the line of its row.
+void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOptions& options, bool lines) {
     const bool criteria = withCriteria(table);
     const std::size_t parents = criteria ? table.criteria.size() : 1;
     // Criterion c is at 2.(c + 1); without criteria the goal judges the items.
     std::vector<PreferenceArcs> lists;
     lists.reserve(parents + 1);
-    for (std::size_t p = 0; p < parents; ++p) lists.push_back({criteria ? position(2, p) : "1.1", {}, {}, {}});
+    for (std::size_t p = 0; p < parents; ++p) lists.push_back({criteria ? position(2, p) : "1.1", {}, {}, {}, {}});
     if (!criteria) {
         lists[0].heads.reserve(table.rows.size());
         lists[0].tails.reserve(table.rows.size());
         lists[0].values.reserve(table.rows.size());
+        if (lines) lists[0].lines.reserve(table.rows.size());
     }
     for (const PairsTable::Row& row : table.rows) {
         PreferenceArcs& arcs = lists[criteria ? static_cast<std::size_t>(row.criterion) : 0];
         arcs.heads.push_back(row.first);
         arcs.tails.push_back(row.second);
         arcs.values.push_back(row.intensity);
+        if (lines) arcs.lines.push_back(row.line);
     }
     if (criteria) lists.push_back(criteriaChain(table, options));
     parts.preferences = std::move(lists);
@@ -128,9 +135,9 @@ void nameSensitivity(SensitivityResult& result) {
     result.alternatives.clear();
 }
 
-// The table's hierarchy (see pairs.h), named `file` in messages. Fails as
-// checkHierarchyOptions does.
-Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options) {
+// The table's hierarchy (see pairs.h), named `file` in messages, with the rows' lines for
+// the diagnosis when `lines`. Fails as checkHierarchyOptions does.
+Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options, bool lines) {
     checkHierarchyOptions(table, options);
     HierarchyParts parts;
     parts.name = options.name;
@@ -140,14 +147,25 @@ Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const Hierar
     parts.initialWeights = {{"1.1", 1.0}};
     parts.htype = "top-down";
     parts.aggregation = options.aggregation;
-    addArcs(parts, table, options);
+    addArcs(parts, table, options, lines);
     return Hierarchy::built(std::move(file), std::move(parts));
 }
 
 }  // namespace
 
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result, const PairsAnalyses& analyses) {
-    Hierarchy h = pairsHierarchy(result.file, table, options);
+    // The warnings read the table as the hierarchy is built from it, on a thread of their own
+    // in a large table; they are the run's once the table makes a hierarchy.
+    constexpr std::size_t kParallelRows = 100000;
+    std::optional<Hierarchy> built;
+    std::vector<TableWarning> warnings;
+    sideBySide(
+        table.rows.size() >= kParallelRows,
+        [&] { built.emplace(pairsHierarchy(result.file, table, options, analyses.diagnose.enabled)); },
+        [&] { warnings = tableWarnings(table); });
+    for (const TableWarning& warning : warnings) result.warnings.push_back(warningText(result.file, warning));
+    Hierarchy h = std::move(*built);
+    built.reset();
     table = PairsTable();
     SolveSettings settings;
     settings.diagnose = analyses.diagnose;

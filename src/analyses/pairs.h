@@ -21,7 +21,8 @@ struct PairsAnalyses {
 };
 
 // The top-down solution of the table's hierarchy entered into `result` (model, name, levels,
-// the node names by level with labelByName set, the closing summary), with the analyses
+// the node names by level with labelByName set, the closing summary, the table's warnings
+// (tableWarnings) as lines "korvan: FILE:LINE: warning: MESSAGE"), with the analyses
 // asked for. The table's rows are released once the arcs are built, before the solve.
 // Diagnostics name the vertices by the names in the table and each judgement by its
 // criterion (none without criteria), the pair as (first,second) and intensity * weight.

@@ -28,7 +28,10 @@ void declareOptions(cxxopts::Options& options) {
         ("to-hierarchy", "With --pairs: write the equivalent hierarchy file and stop", cxxopts::value<std::string>(),
          "FILE")
         ("criteria-weights", "With --pairs: the criteria's weights, \"name:w,...\"", cxxopts::value<std::string>(),
-         "LIST");
+         "LIST")
+        ("delimiter", "With --pairs: the table's delimiter, ',' (comma), ';' (semicolon) or tab (tab, \\t); "
+                      "default: found on the header row",
+         cxxopts::value<std::string>(), "D");
     options.add_options("Hier")
         ("a, aggregation-method", "[sum|average|undef]", cxxopts::value<std::string>()->default_value(""))
         ("r, root", "Root selection of a restriction", cxxopts::value<std::string>()->default_value(""))
@@ -133,6 +136,22 @@ std::optional<std::string> readUncertainty(const cxxopts::ParseResult& result, U
         options.seed = *s;
     }
     return std::nullopt;
+}
+
+// Reads --delimiter; the reason when it is not valid or given without --pairs.
+std::optional<std::string> readDelimiter(const cxxopts::ParseResult& result, Options& options) {
+    if (result.count("delimiter") == 0) return std::nullopt;
+    if (options.pairs.empty()) return "--delimiter goes with a table of comparisons (--pairs)";
+    const std::string word = result["delimiter"].as<std::string>();
+    const std::vector<std::pair<std::string, char>> spellings{
+        {",", ','}, {"comma", ','}, {";", ';'}, {"semicolon", ';'}, {"tab", '\t'}, {"\\t", '\t'}, {"\t", '\t'}};
+    for (const auto& [spelling, delimiter] : spellings) {
+        if (word == spelling) {
+            options.delimiter = delimiter;
+            return std::nullopt;
+        }
+    }
+    return "--delimiter '" + visible(word) + "': give ',' (or comma), ';' (or semicolon) or tab (or \\t)";
 }
 
 void printVersion(std::ostream& out) {
@@ -282,7 +301,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             err << "korvan: error: --diagnose: K should be 0 or more\n";
             return 1;
         }
-        if (const std::optional<std::string> reason = readUncertainty(result, options.uncertainty)) {
+        for (const std::optional<std::string>& reason :
+             {readUncertainty(result, options.uncertainty), readDelimiter(result, options)}) {
+            if (!reason) continue;
             out << "error parsing options: " << *reason << "\n";
             err << "korvan: error: " << *reason << "\n";
             return 1;

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "analyses/pairs.h"
+#include "analyses/tableWarnings.h"
 #include "driver/Output.h"
 #include "input/PairsCsv.h"
 #include "input/TextFile.h"
@@ -58,17 +59,36 @@ std::string hierarchyName(const std::string& file) {
     throw Failure("korvan: " + file + ": error: " + reason + "\n", Channel::err).because(reason);
 }
 
-// Standard input ("-" or "/dev/stdin") is read as the stream it is; a named table only when
-// it is a regular file that memory can hold, so that a FIFO cannot block the run and a
-// device cannot feed it without end.
-PairsTable readTable(const std::string& file, const HierarchyOptions& hierarchy) {
-    if (file == "-" || file == "/dev/stdin") return readPairs(std::cin, file, hierarchy.scale, hierarchy.base);
+// Reads the table `file` by `read(stream)`: standard input ("-" or "/dev/stdin") as the
+// stream it is; a named table only when it is a regular file that memory can hold, so that
+// a FIFO cannot block the run and a device cannot feed it without end.
+template <class Read>
+auto readTable(const std::string& file, const Read& read) {
+    if (file == "-" || file == "/dev/stdin") return read(std::cin);
     std::size_t size = 0;
     const std::string unreadable = unreadableReason(file, size);
     if (!unreadable.empty() && unreadable != "cannot be opened") unreadableTable(file, "the file " + unreadable);
     std::ifstream in(file, std::ios::binary);
     if (!in) unreadableTable(file, std::string("cannot open the file: ") + std::strerror(errno));
-    return readPairs(in, file, hierarchy.scale, hierarchy.base);
+    return read(in);
+}
+
+HierarchyOptions hierarchyOptions(const Options& options) {
+    HierarchyOptions hierarchy;
+    hierarchy.name = hierarchyName(options.pairs);
+    if (!options.method.empty()) hierarchy.aggregation = options.method;
+    hierarchy.criterionWeights = readCriteriaWeights(options.criteriaWeights);
+    if (options.scale) hierarchy.scale = *options.scale;
+    return hierarchy;
+}
+
+// How the table's text is read: the delimiter asked for, the scale of the run's hierarchy.
+TableFormat tableFormat(const Options& options) {
+    TableFormat format;
+    format.delimiter = options.delimiter;
+    if (options.scale) format.scale = *options.scale;
+    format.base = HierarchyOptions{}.base;
+    return format;
 }
 
 void writeHierarchyFile(const PairsTable& table, const HierarchyOptions& hierarchy, const Options& options) {
@@ -96,12 +116,10 @@ std::map<std::string, double> readCriteriaWeights(const std::string& list) {
 }
 
 bool runPairs(const Options& options, RunResult& result) {
-    HierarchyOptions hierarchy;
-    hierarchy.name = hierarchyName(options.pairs);
-    if (!options.method.empty()) hierarchy.aggregation = options.method;
-    hierarchy.criterionWeights = readCriteriaWeights(options.criteriaWeights);
-    if (options.scale) hierarchy.scale = *options.scale;
-    PairsTable table = readTable(options.pairs, hierarchy);
+    const HierarchyOptions hierarchy = hierarchyOptions(options);
+    PairsTable table = readTable(options.pairs, [&options](std::istream& in) {
+        return readPairs(in, options.pairs, tableFormat(options));
+    });
     if (!options.toHierarchy.empty()) {
         writeHierarchyFile(table, hierarchy, options);
         return false;
@@ -114,4 +132,26 @@ bool runPairs(const Options& options, RunResult& result) {
     analyses.explain = options.explain;
     solvePairs(std::move(table), hierarchy, result, analyses);
     return true;
+}
+
+std::vector<Diagnostic> checkPairsTable(const Options& options) {
+    CheckedPairs checked = readTable(options.pairs, [&options](std::istream& in) {
+        return checkPairs(in, options.pairs, tableFormat(options));
+    });
+    std::vector<Diagnostic>& problems = checked.problems;
+    if (!problems.empty()) return problems;
+    // What the run refuses once the table is read: the options against the table.
+    try {
+        checkHierarchyOptions(checked.table, hierarchyOptions(options));
+    } catch (const Failure& failure) {
+        const std::string prefix = "korvan: error: ";
+        std::string message = oneLine(failure.message());
+        if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+        problems.push_back({options.pairs, 0, 0, Severity::error, message});
+        return problems;
+    }
+    for (const TableWarning& warning : tableWarnings(checked.table)) {
+        problems.push_back({options.pairs, warning.line, 0, Severity::warning, warning.message});
+    }
+    return problems;
 }

@@ -282,7 +282,7 @@ ComponentSources componentSources(const Flow& flow, const FlowSources& sources, 
             const ArcSource& s = sources.judgements[static_cast<std::size_t>(byArc.order[m])];
             const double sign = s.tail == flow.arcs().tails[e] ? 1.0 : -1.0;
             out.sources.push_back({table.enter(s.parent, component, sources.parents, out.parents),
-                                   flow.localPositions()[s.tail], flow.localPositions()[s.head], s.written,
+                                   flow.localPositions()[s.tail], flow.localPositions()[s.head], s.line, s.written,
                                    sign * s.scale / divisor, s.normLimit});
         }
     }

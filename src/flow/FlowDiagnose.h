@@ -3,6 +3,7 @@
 // the judgements it was made of when the caller knows them.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct ArcSource {
     int tail = 0;
     int head = 0;
     int parent = -1;  // index into FlowSources::parents (-1: none)
+    std::uint32_t line = 0;  // the line where it is written (0: not known)
     double written = 0;
     double scale = 1;
     double normLimit = 0;  // the parent's largest |value| when a flow norm scales it, else 0

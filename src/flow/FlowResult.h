@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct JudgementSource {
     int parent = -1;               // the parent that judged: index into the parents (-1: none)
     int tail = 0;                  // the pair as written (indexes into the component's vertices)
     int head = 0;
+    std::uint32_t line = 0;        // the line where it is written (0: not known)
     double written = 0;            // the intensity as written
     double share = 1;
     // With a flow norm, the largest |value| of the parent's judgements (0: no flow norm): a

@@ -31,8 +31,12 @@ FlowSources Hierarchy::levelSources(int level) const {
         }
         const auto judged = static_cast<int>(sources.parents.size());
         sources.parents.push_back(idx2pos_.at(static_cast<std::size_t>(parent)));
+        auto written = judgementLines_.find(parent);
+        const std::vector<std::uint32_t>* lines = written == judgementLines_.end() ? nullptr : &written->second;
         for (std::size_t i = 0; i < list.arcs().values.size(); ++i) {
-            sources.judgements.push_back({list.arcs().tails[i], list.arcs().heads[i], judged, list.arcs().values[i], factor * weight, largest});
+            const std::uint32_t line = lines && i < lines->size() ? (*lines)[i] : 0;
+            sources.judgements.push_back({list.arcs().tails[i], list.arcs().heads[i], judged, line, list.arcs().values[i],
+                                          factor * weight, largest});
         }
     }
     return sources;

@@ -130,7 +130,9 @@ void Hierarchy::dropJudgementsOn(const std::string& position) {
     for (auto& [parent, arcs] : preferences_) {
         const Span<std::string> names = arcNames(parent);
         auto at = std::find(names.begin(), names.end(), position);
-        if (at != names.end()) arcs.dropArcsAtVertex(static_cast<int>(at - names.begin()));
+        if (at == names.end()) continue;
+        arcs.dropArcsAtVertex(static_cast<int>(at - names.begin()));
+        judgementLines_.erase(parent);  // they no longer match the arcs one by one
     }
 }
 

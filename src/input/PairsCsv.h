@@ -1,8 +1,10 @@
 // PairsCsv: reads a table of pairwise comparisons from CSV text into items, criteria and
 // compact rows, and writes the equivalent hierarchy file for such a table. The reader
-// streams its input and fails (Failure) at the first error.
+// streams its input; a run fails (Failure) at the first fault, --check collects every one.
 //
-// The CSV text (RFC 4180, comma-separated):
+// The CSV text (RFC 4180, on one delimiter):
+//   - the delimiter is given (',', ';' or tab), or found on the header row: the most
+//     frequent of the three outside quotes (a tie: the first of ',', ';', tab; none: ',');
 //   - a header row naming the columns, matched after trimming blanks and ignoring ASCII
 //     case: `first` (or `winner`), `second` (or `loser`), `intensity` (or `margin`),
 //     optionally `weight` and `criterion`; any other column is read and ignored; a column
@@ -11,11 +13,11 @@
 //     states the opposite); the stored value is intensity * weight (an empty weight cell
 //     or no weight column: 1; a weight must be >= 0);
 //   - fields are quoted with `"` ("" inside stands for one quote); quoted fields may hold
-//     commas and line breaks, which are kept as written;
-//   - blanks (space, tab) around a field are dropped; the text inside quotes is kept
-//     exactly (`" a "` names " a "); a character other than a blank between a closing
-//     quote and the next comma is an error; a quote inside an unquoted field is an
-//     ordinary character;
+//     the delimiter and line breaks, which are kept as written;
+//   - blanks (space, and tab unless it is the delimiter) around a field are dropped; the
+//     text inside quotes is kept exactly (`" a "` names " a "); a character other than a
+//     blank between a closing quote and the next delimiter is an error; a quote inside an
+//     unquoted field is an ordinary character;
 //   - lines end with LF, CRLF or a lone CR; a UTF-8 byte-order mark at the start is
 //     skipped; lines that are empty or hold only blanks are skipped;
 //   - every row has as many fields as the header.
@@ -23,7 +25,7 @@
 // Items and criteria are named by the cell text (any bytes, UTF-8 for one); an empty name
 // is an error. Numbers are decimal or scientific (`-2`, `+.5`, `1e-3`), blanks around them
 // dropped even inside quotes; hexadecimal, infinities, NaN and values out of range are
-// errors.
+// errors, and so is a decimal comma (`2,5`, which says how to write it), never misread.
 //
 // An error fails with "korvan: NAME:LINE:FIELD: error: MESSAGE" on standard error, located
 // at NAME and LINE: LINE is the 1-based physical line where the offending field begins
@@ -40,14 +42,17 @@
 #include <string>
 #include <vector>
 
+#include "input/Checker.h"
 #include "text/Scale.h"
 
 struct PairsTable {
-    // A row holds indices into `items` and `criteria`, and intensity * weight.
+    // A row holds indices into `items` and `criteria`, the line where it begins (in the
+    // padding that the double leaves, so a row stays 24 bytes), and intensity * weight.
     struct Row {
         std::int32_t criterion;
         std::int32_t first;
         std::int32_t second;
+        std::uint32_t line;
         double intensity;
     };
     std::vector<std::string> items;     // in first-seen order (first before second in a row)
@@ -56,12 +61,32 @@ struct PairsTable {
     std::vector<Row> rows;              // in file order, blank lines left out
 };
 
+// How a table's text is read.
+struct TableFormat {
+    char delimiter = 0;              // ',', ';' or '\t'; 0: found on the header row
+    // On the ratio scale (--scale ratio) each intensity cell is a ratio (3, 1/3, 0.333), a
+    // positive finite number, stored as its logarithm to `base` before the row's weight
+    // multiplies it.
+    Scale scale = Scale::intensity;
+    double base = 2;
+};
+
 // Reads the CSV text of `in` (named `name` in the messages) to its end, in chunks: memory
 // grows with the distinct items, the criteria and the rows, not with the size of the text
-// (one row is held at a time). Fails at the first error. On the ratio scale (--scale ratio)
-// each intensity cell is a ratio (3, 1/3, 0.333), a positive finite number, stored as its
-// logarithm to `base` before the row's weight multiplies it.
-PairsTable readPairs(std::istream& in, const std::string& name, Scale scale = Scale::intensity, double base = 2);
+// (one row is held at a time). Fails at the first error.
+PairsTable readPairs(std::istream& in, const std::string& name, const TableFormat& format = {});
+
+// What --check finds in a table: every error as readPairs words it (the column is the
+// field), and the rows without one.
+struct CheckedPairs {
+    PairsTable table;
+    std::vector<Diagnostic> problems;
+};
+
+// Reads as readPairs does, but a faulty row is left out and the reading goes on: each row's
+// first error is reported. An error of the header, an unclosed quote, a NUL byte and a failed
+// read end the reading (nothing after them can be read as rows).
+CheckedPairs checkPairs(std::istream& in, const std::string& name, const TableFormat& format = {});
 
 // What the written hierarchy file is made of besides the table.
 struct HierarchyOptions {
