@@ -80,8 +80,8 @@ bool withinBound(std::size_t numbers, SensitivityResult& result) {
 }
 
 // The parent asked for, or every sweepable parent whose children lie at most kSweptLevels
-// above the last level (the deeper ones counted as such); either within kSweptNumbers with
-// the levels' bases (`numbers`) and the last level evaluated once per child.
+// above the last level (the deeper ones counted as such); either one only when the levels'
+// bases and the last level's vertices once per child come within kSweptNumbers.
 std::vector<int> sweptParents(const Hierarchy& h, const std::string& target, SensitivityResult& result) {
     const std::size_t numbers = basisNumbers(h);
     const std::size_t last = h.levelNodePositions(h.lastLevel()).size();
