@@ -10,6 +10,7 @@ make_input flat-xl.txt flat "$data/flat-xl.txt" 100000 1000000
 make_input flat-xxl.txt flat "$data/flat-xxl.txt" 1000000 10000000
 make_input flat-250k.txt flat "$data/flat-250k.txt" 25000 250000
 make_input flat-500k.txt flat "$data/flat-500k.txt" 50000 500000
+make_input flat-25k.txt flat "$data/flat-25k.txt" 25000 250000
 make_input path-xl.txt path "$data/path-xl.txt" 1000000
 make_input deep.txt deep "$data/deep.txt" 5 200 400
 make_input ladder-40k.txt ladder "$data/ladder-40k.txt" 40000

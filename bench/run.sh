@@ -276,6 +276,7 @@ cost_cases=(
   "newlines-check|-f $shapes/newlines.txt|-f $shapes/newlines.txt --check||"
   "criteria-8k|-f $shapes/criteria-8k.txt|--pairs $shapes/criteria-8k.csv||"
   "crit-8k-sens|--pairs $shapes/criteria-8k.csv|--pairs $shapes/criteria-8k.csv --sensitivity||"
+  "diagnose-4000|-f $data/flat-25k.txt|-f $data/flat-25k.txt --diagnose=4000||"
   "ladder-16|-f $shapes/ladder-16.txt|-f $shapes/ladder-16.txt --print --format table||"
   "longname|-f $shapes/longname.txt --format json|-f $shapes/longname.txt||"
   "longname-tab|-f $shapes/longname.txt --format json|-f $shapes/longname.txt --format table||"

@@ -90,6 +90,7 @@ struct ComponentDiagnostics {
     std::vector<std::string> parents;          // positions of the parents the sources name
     WrittenScale written;                      // how the sources were written
     std::vector<WorstJudgement> worst;         // largest |residual| first
+    std::size_t worstLeftOut = 0;              // of the K asked, those the bound on their work left out
     std::vector<std::size_t> reversals;        // arcs whose fitted difference has the other sign
     std::vector<CycleDiagnostic> cycles;       // largest gain first
     std::string error;                         // why the diagnosis failed ("" when it did not)

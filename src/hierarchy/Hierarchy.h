@@ -370,7 +370,7 @@ private:
     // per parent, in order, from its scaledJudgements (shared as "average" merges them).
     std::vector<double> parentInflows(const std::vector<int>& parents, const std::string& aggregation) const;
     // The level flow's diagnosis, the `worst` judgements of each component named.
-    void diagnoseLevel(int level, const Flow& flow, int worst, FlowResult& result) const;
+    void diagnoseLevel(int level, const Flow& flow, const DiagnoseOptions& options, FlowResult& result) const;
 };
 
 // The plain top-down solution of `h`: its first level's weights normalised, then every level

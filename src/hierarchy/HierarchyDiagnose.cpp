@@ -42,9 +42,9 @@ FlowSources Hierarchy::levelSources(int level) const {
     return sources;
 }
 
-void Hierarchy::diagnoseLevel(int level, const Flow& flow, int worst, FlowResult& result) const {
+void Hierarchy::diagnoseLevel(int level, const Flow& flow, const DiagnoseOptions& options, FlowResult& result) const {
     std::vector<std::string> labels;
     labels.reserve(flow.vertexNames().size());
     for (const std::string& position : flow.vertexNames()) labels.push_back(positionName(position));
-    diagnoseFlow(flow, result, worst, levelSources(level), labels);
+    diagnoseFlow(flow, result, options, levelSources(level), labels);
 }
