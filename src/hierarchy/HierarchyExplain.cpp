@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <numeric>
 
 #include "hierarchy/Hierarchy.h"
+#include "text/Threads.h"
 
 FlowResult Hierarchy::judgementSet(int parent, const std::string& aggregation) const {
     const Arcs& arcs = preferences_.at(parent).arcs();
@@ -67,11 +69,29 @@ FlowResult Hierarchy::ownCopy(const FlowResult& level, int parent) const {
 
 ExplainResult Hierarchy::explain(const std::string& aggregation, const TopDownResult& solved) const {
     ExplainResult result;
+    std::vector<int> alone;  // the parents whose sets are solved here, by their index in result.sets
+    std::vector<std::size_t> at;
     for (const auto& [parent, list] : preferences_) {
         if (list.arcCount() == 0) continue;
         const FlowResult* level = levelMadeBy(parent, solved);
-        result.sets.push_back({position(parent), childLevel(parent),
-                               level ? ownCopy(*level, parent) : judgementSet(parent, aggregation)});
+        result.sets.push_back({position(parent), childLevel(parent), level ? ownCopy(*level, parent) : FlowResult{}});
+        if (level) continue;
+        alone.push_back(parent);
+        at.push_back(result.sets.size() - 1);
+    }
+    // The sets are independent of one another: shared out to the threads, each into its own
+    // place; the first set's failure in the parents' order is the one reported, as in order.
+    std::vector<std::exception_ptr> failures(alone.size());
+    forEachIndex(static_cast<std::ptrdiff_t>(alone.size()), alone.size() > 1, [&](std::ptrdiff_t k) {
+        const auto i = static_cast<std::size_t>(k);
+        try {
+            result.sets[at[i]].own = judgementSet(alone[i], aggregation);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
     }
     const bool lastSolved = lastLevelFlow_ && !solved.levels.empty() && solved.levels.back().level == lastLevel_ &&
                             solved.levels.back().flow;
