@@ -1,8 +1,10 @@
 #include "report/ExplainReport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "report/HtmlReport.h"
 #include "report/Rows.h"
 #include "text/Visible.h"
+#include "text/Width.h"
 
 namespace {
 
@@ -22,23 +25,91 @@ std::string parentText(const RunResult& run, const std::string& position) {
 // A signed amount: "+0.2", "-0.04".
 std::string signedNumber(double value) { return (value > 0 ? "+" : "") + shortNumber(value); }
 
+// A table's cells in one buffer, each cell its end in it, laid out as renderAligned lays out
+// a table of strings: the explain block's tables run to 160,000 rows (a deep hierarchy's
+// judgement sets), and a string per cell would cost more than the rest of the block.
+class PackedTable {
+public:
+    explicit PackedTable(std::vector<bool> right) : right_(std::move(right)) {}
+
+    void add(std::string_view cell) {
+        text_ += cell;
+        ends_.push_back(text_.size());
+    }
+    void addNumber(double value) {  // as shortNumber writes it
+        char buffer[32];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+        add(std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)));
+    }
+    void addCount(std::size_t value) {
+        char buffer[24];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+        add(std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)));
+    }
+
+    void render(std::ostream& out, std::string_view lead, std::string_view gap) const {
+        const std::size_t columns = right_.size();
+        std::vector<std::size_t> used(ends_.size());
+        std::vector<std::size_t> widths(columns, 0);
+        for (std::size_t at = 0; at < ends_.size(); ++at) {
+            used[at] = displayWidth(cell(at));
+            widths[at % columns] = std::max(widths[at % columns], std::min(used[at], kPaddedColumns));
+        }
+        std::string text;
+        for (std::size_t at = 0; at < ends_.size(); ++at) {
+            const std::size_t k = at % columns;
+            text += k ? gap : lead;
+            const std::size_t blanks = used[at] < widths[k] ? widths[k] - used[at] : 0;
+            if (right_[k]) text.append(blanks, ' ');
+            text += cell(at);
+            if (!right_[k]) text.append(blanks, ' ');
+            if (k + 1 < columns && at + 1 < ends_.size()) continue;
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            text += '\n';
+        }
+        out << text;
+    }
+
+private:
+    std::string_view cell(std::size_t at) const {
+        const std::size_t start = at == 0 ? 0 : ends_[at - 1];
+        return std::string_view(text_).substr(start, ends_[at] - start);
+    }
+
+    std::vector<bool> right_;  // per column: aligned right
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
 void renderJudgementSet(std::ostream& out, const RunResult& run, const JudgementSet& set) {
     out << "\n  Parent " << parentText(run, set.parent) << ", its children on level " << set.level << "\n";
     for (const ComponentResult& c : set.own.components) {
         if (set.own.components.size() > 1) out << "    component " << c.number << "\n";
         const std::vector<NodeRow> rows = componentRows(run, c);
         const std::vector<int> rank = ranks(rows);
-        std::vector<std::vector<std::string>> cells{{"rank", "name", "position", "local weight"}};
+        PackedTable table({true, false, false, true});
+        for (const char* heading : {"rank", "name", "position", "local weight"}) table.add(heading);
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            cells.push_back({std::to_string(rank[i]), visible(rows[i].name), visible(rows[i].position), shortNumber(rows[i].weight)});
+            table.addCount(static_cast<std::size_t>(rank[i]));
+            table.add(visible(rows[i].name));
+            table.add(visible(rows[i].position));
+            table.addNumber(rows[i].weight);
         }
-        renderAligned(out, cells, {true, false, false, true}, "    ", "  ");
+        table.render(out, "    ", "  ");
         out << "    inconsistency " << incReading(c) << "\n";
     }
 }
 
+// The texts of the split's parents, in its order: each taken once, not once per gap's term.
+std::vector<std::string> parentTexts(const RunResult& run, const PotentialSplit& split) {
+    std::vector<std::string> texts;
+    texts.reserve(split.parents.size());
+    for (const std::string& parent : split.parents) texts.push_back(parentText(run, parent));
+    return texts;
+}
+
 // "opened by A +0.3, B +0.1; closed by C -0.2": the largest few of each side, the rest summed.
-std::string gapLine(const RunResult& run, const PotentialSplit& split, const std::vector<GapTerm>& terms) {
+std::string gapLine(const std::vector<std::string>& parents, const std::vector<GapTerm>& terms) {
     auto side = [&](auto first, auto last) {
         std::string text;
         std::size_t shown = 0;
@@ -50,7 +121,7 @@ std::string gapLine(const RunResult& run, const PotentialSplit& split, const std
                 ++others;
                 continue;
             }
-            text += (shown++ ? ", " : "") + parentText(run, split.parents[it->parent]) + " " + signedNumber(it->amount);
+            text += (shown++ ? ", " : "") + parents[it->parent] + " " + signedNumber(it->amount);
         }
         if (others > 0) text += ", " + std::to_string(others) + " more " + signedNumber(rest);
         return text;
@@ -62,34 +133,43 @@ std::string gapLine(const RunResult& run, const PotentialSplit& split, const std
     return line.empty() ? "no parent tells them apart" : line;
 }
 
-void renderSplitComponent(std::ostream& out, const RunResult& run, const PotentialSplit& split, const SplitComponent& c) {
+void renderSplitComponent(std::ostream& out, const RunResult& run, const PotentialSplit& split,
+                          const std::vector<std::string>& parents, const SplitComponent& c) {
     const std::size_t width = split.parents.size();
-    std::vector<std::vector<std::string>> cells{{"rank", "node", "weight", "potential"}};
-    for (const std::string& parent : split.parents) cells[0].push_back(parentText(run, parent));
-    for (std::size_t i = 0; i < c.nodes.size(); ++i) {
-        cells.push_back({std::to_string(i + 1), nodeText(run, labelled(run, c.nodes[i].vertex)), shortNumber(c.nodes[i].weight),
-                         shortNumber(c.nodes[i].potential)});
-        for (std::size_t p = 0; p < width; ++p) cells.back().push_back(shortNumber(c.parts[i * width + p]));
-    }
-    std::vector<bool> right(cells[0].size(), true);
+    std::vector<bool> right(4 + width, true);
     right[1] = false;
-    renderAligned(out, cells, right, "    ", "  ");
+    PackedTable table(std::move(right));
+    for (const char* heading : {"rank", "node", "weight", "potential"}) table.add(heading);
+    for (const std::string& parent : parents) table.add(parent);
+    std::vector<std::string> nodes;  // each node's text, for its table row and its gap lines
+    nodes.reserve(c.nodes.size());
+    for (std::size_t i = 0; i < c.nodes.size(); ++i) {
+        nodes.push_back(nodeText(run, labelled(run, c.nodes[i].vertex)));
+        table.addCount(i + 1);
+        table.add(nodes.back());
+        table.addNumber(c.nodes[i].weight);
+        table.addNumber(c.nodes[i].potential);
+        for (std::size_t p = 0; p < width; ++p) table.addNumber(c.parts[i * width + p]);
+    }
+    table.render(out, "    ", "  ");
     if (c.nodes.size() < 2) return;
     out << "    between neighbours (the gap in potential; the weights' ratio is the base to its power):\n";
+    std::string text;
     for (std::size_t i = 0; i + 1 < c.nodes.size(); ++i) {
         const double gap = c.nodes[i].potential - c.nodes[i + 1].potential;
-        out << "      " << nodeText(run, labelled(run, c.nodes[i].vertex)) << " over "
-            << nodeText(run, labelled(run, c.nodes[i + 1].vertex)) << " by " << shortNumber(gap) << ": "
-            << gapLine(run, split, gapTerms(split, c, i)) << "\n";
+        text.append("      ").append(nodes[i]).append(" over ").append(nodes[i + 1]).append(" by ");
+        text.append(shortNumber(gap)).append(": ").append(gapLine(parents, gapTerms(split, c, i))).append("\n");
     }
+    out << text;
 }
 
 void renderSplit(std::ostream& out, const RunResult& run, const PotentialSplit& split) {
     out << "\n  What makes the result: level " << split.level << ". " << visible(split.levelName)
         << ", each potential split into one part per parent\n";
+    const std::vector<std::string> parents = parentTexts(run, split);
     for (const SplitComponent& c : split.components) {
         if (split.components.size() > 1) out << "    component " << c.number << "\n";
-        renderSplitComponent(out, run, split, c);
+        renderSplitComponent(out, run, split, parents, c);
     }
     out << "    the parts sum to the potentials within " << shortNumber(split.deviation) << "\n";
 }
@@ -215,12 +295,13 @@ void renderSplitHtml(std::ostream& out, const RunResult& run, const PotentialSpl
             out << "<p class=\"note\">The " << drawn << " highest of " << c.nodes.size() << " are drawn.</p>\n";
         }
         if (drawn > 1) {
+            const std::vector<std::string> parents = parentTexts(run, split);
             out << "<p class=\"critical-title\">Between neighbours</p><ul class=\"gaps\">";
             for (std::size_t i = 0; i + 1 < drawn; ++i) {
                 out << "<li>" << htmlEscape(labelled(run, c.nodes[i].vertex).name) << " over "
                     << htmlEscape(labelled(run, c.nodes[i + 1].vertex).name) << " by "
                     << htmlNumber(c.nodes[i].potential - c.nodes[i + 1].potential) << ": "
-                    << htmlEscape(gapLine(run, split, gapTerms(split, c, i))) << "</li>";
+                    << htmlEscape(gapLine(parents, gapTerms(split, c, i))) << "</li>";
             }
             out << "</ul>\n";
         }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <ostream>
 
 #include "text/Position.h"
@@ -65,20 +66,29 @@ NodeRow labelled(const RunResult& run, const std::string& vertex) {
 }
 
 std::vector<NodeRow> componentRows(const RunResult& run, const ComponentResult& component) {
+    // Ranked by index first, so that each row is built once in its place; the potentials are
+    // in the weights' name order, so each is looked up where the weight is before a search.
+    std::vector<const NamedValues::value_type*> entries;
+    entries.reserve(component.weights.size());
+    for (const auto& entry : component.weights) entries.push_back(&entry);
+    std::vector<std::size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a]->second > entries[b]->second; });
+    const NamedValues& potentials = component.potentials;
     std::vector<NodeRow> rows;
-    rows.reserve(component.weights.size());
-    for (const auto& [vertex, weight] : component.weights) {
-        NodeRow row = labelled(run, vertex);
+    rows.reserve(entries.size());
+    for (std::size_t k : order) {
+        const auto& [vertex, weight] = *entries[k];
+        NodeRow& row = rows.emplace_back(labelled(run, vertex));
         row.weight = weight;
         row.globalWeight = weight * component.globalScale;
-        auto potential = component.potentials.find(vertex);
-        row.potential = potential == component.potentials.end() ? 0 : potential->second;
-        if (potential != component.potentials.end() && component.uncertainty && !component.uncertainty->nodes.empty()) {
-            row.uncertainty = &component.uncertainty->nodes[static_cast<std::size_t>(potential - component.potentials.begin())];
+        const bool aligned = k < potentials.size() && std::next(potentials.begin(), static_cast<std::ptrdiff_t>(k))->first == vertex;
+        auto potential = aligned ? std::next(potentials.begin(), static_cast<std::ptrdiff_t>(k)) : potentials.find(vertex);
+        row.potential = potential == potentials.end() ? 0 : potential->second;
+        if (potential != potentials.end() && component.uncertainty && !component.uncertainty->nodes.empty()) {
+            row.uncertainty = &component.uncertainty->nodes[static_cast<std::size_t>(potential - potentials.begin())];
         }
-        rows.push_back(std::move(row));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const NodeRow& a, const NodeRow& b) { return a.weight > b.weight; });
     return rows;
 }
 
