@@ -42,6 +42,11 @@ bool isWide(char32_t c) {
 std::size_t displayWidth(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII, the usual case: one column, nothing to decode
+            ++width;
+            ++i;
+            continue;
+        }
         const char32_t c = decode(text, i);
         width += isCombining(c) ? 0 : isWide(c) ? 2 : 1;
     }
