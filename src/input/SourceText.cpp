@@ -117,14 +117,16 @@ std::pair<std::size_t, std::size_t> SourceText::locateNext(std::size_t line, con
     auto [it, fresh] = cursors_.try_emplace(from);
     Cursor& cursor = it->second;
     if (fresh) cursor.end = statementEnd(begin);
-    const bool again = cursor.item == item;
-    const std::size_t skip = again ? cursor.at : std::string::npos;
-    const std::size_t start = cursor.item.empty() ? begin : itemStart(cursor.at, begin);
+    const auto previous = cursor.last.find(item);
+    const std::size_t skip = previous == cursor.last.end() ? std::string::npos : previous->second;
+    std::size_t start = cursor.started ? itemStart(cursor.at, begin) : begin;
+    if (skip != std::string::npos && skip >= start) start = skip + 1;
     std::size_t at = find(start, cursor.end, item, skip);
     if (at == std::string::npos) at = find(begin, start, item, skip);
-    if (at == std::string::npos && again) at = cursor.at;
+    if (at == std::string::npos) at = skip;
     if (at == std::string::npos) return locate(line, item);
     cursor.at = at;
-    cursor.item = item;
+    cursor.started = true;
+    cursor.last[item] = at;
     return placeOf(at);
 }

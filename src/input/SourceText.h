@@ -35,7 +35,8 @@ private:
     struct Cursor {
         std::size_t end = 0;    // one past the statement's ';' (or the text's end)
         std::size_t at = 0;     // where the previous match starts
-        std::string item;       // what it matched; empty before the first match
+        bool started = false;   // whether there was one
+        std::unordered_map<std::string, std::size_t> last;  // each item's previous match
     };
     // Whether `item` is written at text_[at] as a whole token, blanks and line ends skipped.
     bool matchesAt(std::size_t at, const std::string& item) const;
