@@ -19,6 +19,12 @@ std::string parentText(const RunResult& run, const std::string& position) {
     return nodeText(run, labelled(run, position));
 }
 
+// Column k of a split component as the user knows it: its parent, or the others summed.
+std::string columnText(const RunResult& run, const PotentialSplit& split, const SplitComponent& c, std::size_t k) {
+    if (k < c.parents.size()) return parentText(run, split.parents[c.parents[k]]);
+    return std::to_string(c.others) + " other parents";
+}
+
 // A signed amount: "+0.2", "-0.04".
 std::string signedNumber(double value) { return (value > 0 ? "+" : "") + shortNumber(value); }
 
@@ -38,7 +44,7 @@ void renderJudgementSet(std::ostream& out, const RunResult& run, const Judgement
 }
 
 // "opened by A +0.3, B +0.1; closed by C -0.2": the largest few of each side, the rest summed.
-std::string gapLine(const RunResult& run, const PotentialSplit& split, const std::vector<GapTerm>& terms) {
+std::string gapLine(const RunResult& run, const PotentialSplit& split, const SplitComponent& c, const std::vector<GapTerm>& terms) {
     auto side = [&](auto first, auto last) {
         std::string text;
         std::size_t shown = 0;
@@ -50,7 +56,7 @@ std::string gapLine(const RunResult& run, const PotentialSplit& split, const std
                 ++others;
                 continue;
             }
-            text += (shown++ ? ", " : "") + parentText(run, split.parents[it->parent]) + " " + signedNumber(it->amount);
+            text += (shown++ ? ", " : "") + columnText(run, split, c, it->parent) + " " + signedNumber(it->amount);
         }
         if (others > 0) text += ", " + std::to_string(others) + " more " + signedNumber(rest);
         return text;
@@ -62,10 +68,19 @@ std::string gapLine(const RunResult& run, const PotentialSplit& split, const std
     return line.empty() ? "no parent tells them apart" : line;
 }
 
+// Where a component's parents were more than the split keeps, how many it shows.
+std::string othersNote(const SplitComponent& c) {
+    if (c.others == 0) return "";
+    return "a column for each of the " + std::to_string(c.parents.size()) + " parents of the largest scale of the " +
+           std::to_string(c.parents.size() + c.others) + " that reach it, the other " + std::to_string(c.others) +
+           " summed in one";
+}
+
 void renderSplitComponent(std::ostream& out, const RunResult& run, const PotentialSplit& split, const SplitComponent& c) {
-    const std::size_t width = split.parents.size();
+    const std::size_t width = c.columns();
+    if (c.others > 0) out << "    " << othersNote(c) << "\n";
     std::vector<std::vector<std::string>> cells{{"rank", "node", "weight", "potential"}};
-    for (const std::string& parent : split.parents) cells[0].push_back(parentText(run, parent));
+    for (std::size_t k = 0; k < width; ++k) cells[0].push_back(columnText(run, split, c, k));
     for (std::size_t i = 0; i < c.nodes.size(); ++i) {
         cells.push_back({std::to_string(i + 1), nodeText(run, labelled(run, c.nodes[i].vertex)), shortNumber(c.nodes[i].weight),
                          shortNumber(c.nodes[i].potential)});
@@ -80,7 +95,7 @@ void renderSplitComponent(std::ostream& out, const RunResult& run, const Potenti
         const double gap = c.nodes[i].potential - c.nodes[i + 1].potential;
         out << "      " << nodeText(run, labelled(run, c.nodes[i].vertex)) << " over "
             << nodeText(run, labelled(run, c.nodes[i + 1].vertex)) << " by " << shortNumber(gap) << ": "
-            << gapLine(run, split, gapTerms(split, c, i)) << "\n";
+            << gapLine(run, split, c, gapTerms(split, c, i)) << "\n";
     }
 }
 
@@ -129,10 +144,11 @@ void renderExplainCsv(std::ostream& out, const RunResult& run, const ExplainResu
     }
     if (!explain.split) return;
     const PotentialSplit& split = *explain.split;
-    const std::size_t width = split.parents.size();
-    for (std::size_t p = 0; p < width; ++p) {
-        const std::string parent = nodeFields(run, split.parents[p]);
-        for (const SplitComponent& c : split.components) {
+    for (const SplitComponent& c : split.components) {
+        const std::size_t width = c.columns();
+        for (std::size_t p = 0; p < width; ++p) {
+            const std::string parent = p < c.parents.size() ? nodeFields(run, split.parents[c.parents[p]])
+                                                            : ",," + csvField(columnText(run, split, c, p));
             for (std::size_t i = 0; i < c.nodes.size(); ++i) {
                 const SplitNode& node = c.nodes[i];
                 out << "part," << parent << "," << c.number << "," << i + 1 << "," << nodeFields(run, node.vertex) << ","
@@ -152,9 +168,14 @@ std::string partColour(std::size_t p) {
     return "hsl(" + std::to_string((210 + p * 137) % 360) + " 55% 52%)";
 }
 
+// The colour of a split component's column k: its parent's, grey for the others summed.
+std::string columnColour(const SplitComponent& c, std::size_t k) {
+    return k < c.parents.size() ? partColour(c.parents[k]) : "hsl(0 0% 60%)";
+}
+
 // The largest extent of a node's positive and of its negative parts: the scale of the bars.
-double largestSide(const PotentialSplit& split, const SplitComponent& c, std::size_t drawn) {
-    const std::size_t width = split.parents.size();
+double largestSide(const SplitComponent& c, std::size_t drawn) {
+    const std::size_t width = c.columns();
     double largest = 0;
     for (std::size_t i = 0; i < drawn; ++i) {
         double up = 0;
@@ -169,7 +190,7 @@ double largestSide(const PotentialSplit& split, const SplitComponent& c, std::si
 // negative ones leftwards, in parent order.
 void renderStack(std::ostream& out, const RunResult& run, const PotentialSplit& split, const SplitComponent& c,
                  std::size_t i, double largest) {
-    const std::size_t width = split.parents.size();
+    const std::size_t width = c.columns();
     const SplitNode& node = c.nodes[i];
     const std::string name = htmlEscape(labelled(run, node.vertex).name);
     out << "<div class=\"split-row\" data-potential=\"" << exactNumber(node.potential) << "\"><span class=\"rank\">" << i + 1
@@ -187,8 +208,9 @@ void renderStack(std::ostream& out, const RunResult& run, const PotentialSplit& 
         edge += part > 0 ? extent : -extent;
         char rect[160];
         std::snprintf(rect, sizeof rect, "<rect x=\"%.2f\" width=\"%.2f\" height=\"10\" fill=\"", x, extent);
-        out << rect << partColour(p) << "\" data-part=\"" << exactNumber(part) << "\"><title>"
-            << htmlEscape(labelled(run, split.parents[p]).name) << ": " << htmlNumber(part) << "</title></rect>";
+        const std::string label = p < c.parents.size() ? labelled(run, split.parents[c.parents[p]]).name : columnText(run, split, c, p);
+        out << rect << columnColour(c, p) << "\" data-part=\"" << exactNumber(part) << "\"><title>" << htmlEscape(label)
+            << ": " << htmlNumber(part) << "</title></rect>";
     }
     out << "<line class=\"zero\" x1=\"500\" x2=\"500\" y1=\"0\" y2=\"10\"/></svg><span class=\"value\">"
         << htmlNumber(node.potential) << "</span></div>\n";
@@ -208,7 +230,8 @@ void renderSplitHtml(std::ostream& out, const RunResult& run, const PotentialSpl
         const std::size_t drawn = std::min(c.nodes.size(), htmlChartBars);
         out << "<figure class=\"chart split\"><figcaption>Component " << c.number << " (" << c.nodes.size()
             << " items)</figcaption>\n<div class=\"bars\">\n";
-        const double largest = largestSide(split, c, drawn);
+        if (c.others > 0) out << "<p class=\"note\">" << htmlEscape(othersNote(c)) << ".</p>\n";
+        const double largest = largestSide(c, drawn);
         for (std::size_t i = 0; i < drawn; ++i) renderStack(out, run, split, c, i, largest);
         out << "</div>\n";
         if (drawn < c.nodes.size()) {
@@ -220,7 +243,7 @@ void renderSplitHtml(std::ostream& out, const RunResult& run, const PotentialSpl
                 out << "<li>" << htmlEscape(labelled(run, c.nodes[i].vertex).name) << " over "
                     << htmlEscape(labelled(run, c.nodes[i + 1].vertex).name) << " by "
                     << htmlNumber(c.nodes[i].potential - c.nodes[i + 1].potential) << ": "
-                    << htmlEscape(gapLine(run, split, gapTerms(split, c, i))) << "</li>";
+                    << htmlEscape(gapLine(run, split, c, gapTerms(split, c, i))) << "</li>";
             }
             out << "</ul>\n";
         }
