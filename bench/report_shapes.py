@@ -12,6 +12,14 @@
   newlines.txt   20 MB of newlines (--check held a string per line)
   criteria-8k.csv  8,000 criteria, criterion k comparing items k and k + 1 (a criterion
                  column once cost criteria x items)
+  badpos.txt     100,000 bad positions in children and as many in preferences (--check
+                 searched each one's place from its statement's start)
+  typos.txt      2,000 unknown names among 100,000 nodes (--check computed the nearest names
+                 of each over every node)
+  explain-own.txt    3,000 criteria each judging 3 items of its own (--explain split every
+                 item by every criterion)
+  explain-shared.txt 10,000 criteria along one chain of 10,000 items: one component that
+                 every criterion reaches (a part per criterion and item)
 
 usage: report_shapes.py FOLDER [LADDER_LEVELS] [NAME_LENGTH] [DEEP_LEVELS]
 """
@@ -72,6 +80,38 @@ def criteria_table(criteria, path):
             out.write(f"c{k},a{k},a{k % criteria + 1},{k % 3 + 1}\n")
 
 
+def statements(levels, structure, children, weight, preferences, path):
+    with open(path, "w") as out:
+        out.write(f"name: {{Shape}};\nbase: {{2}};\nlevels: {{{levels}}};\nstructure: {{{structure}}};\n")
+        out.write(f"children: {{{children}}};\nweight: {{{weight}}};\npreferences: {{{preferences}}};\n")
+        out.write("aggregation: {sum};\nhtype: {top-down};\n")
+
+
+def bad_positions(count, path):
+    children = "1.1:{2.1, 2.2, 2.3, " + ", ".join(f"2.{k}" for k in range(10, count + 10)) + "}"
+    arcs = "(2.1,2.2):1, " + ", ".join(f"(2.{k},2.1):1" for k in range(10, count + 10))
+    statements("Goal, Items", "Goal:{G}, Items:{a, b, c}", children, "1.1:1", "1.1:{" + arcs + "}", path)
+
+
+def typos(nodes, unknown, path):
+    names = [f"n{k}" for k in range(nodes)]
+    arcs = [f"(m{k}x,n{k + 1}):1" for k in range(unknown)] + [f"(n{k},n{k + 1}):1" for k in range(unknown, nodes - 1)]
+    statements("Goal, Items", "Goal:{G}, Items:{" + ", ".join(names) + "}", "G:{" + ", ".join(names) + "}", "G:1",
+               "G:{" + ", ".join(arcs) + "}", path)
+
+
+def explain_shape(criteria, items, judged, path):
+    crit = [f"c{k}" for k in range(criteria)]
+    children = ["G:{" + ", ".join(crit) + "}"]
+    preferences = ["G:{" + ", ".join(f"(c{k},c{k + 1}):{0.001 * (k % 5 + 1):g}" for k in range(criteria - 1)) + "}"]
+    for k in range(criteria):
+        own = judged(k)
+        children.append(f"c{k}:{{" + ", ".join(f"i{a}" for a in own) + "}")
+        preferences.append(f"c{k}:{{" + ", ".join(f"(i{a},i{b}):{1 + (k + a) % 4}" for a, b in zip(own, own[1:])) + "}")
+    statements("Goal, Crit, Items", "Goal:{G}, Crit:{" + ", ".join(crit) + "}, Items:{" +
+               ", ".join(f"i{a}" for a in range(items)) + "}", ", ".join(children), "G:1", ", ".join(preferences), path)
+
+
 def main():
     folder = sys.argv[1]
     levels = int(sys.argv[2]) if len(sys.argv) > 2 else 16
@@ -86,6 +126,10 @@ def main():
     repeated(";", 20_000_000, os.path.join(folder, "semicolons.txt"))
     repeated("\n", 20_000_000, os.path.join(folder, "newlines.txt"))
     criteria_table(8000, os.path.join(folder, "criteria-8k.csv"))
+    bad_positions(100_000, os.path.join(folder, "badpos.txt"))
+    typos(100_000, 2000, os.path.join(folder, "typos.txt"))
+    explain_shape(3000, 9000, lambda k: [3 * k, 3 * k + 1, 3 * k + 2], os.path.join(folder, "explain-own.txt"))
+    explain_shape(10_000, 10_000, lambda k: [k, (k + 1) % 10_000], os.path.join(folder, "explain-shared.txt"))
 
 
 if __name__ == "__main__":

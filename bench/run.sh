@@ -266,7 +266,7 @@ awk -v t="$t" -v j="$j" 'BEGIN {
 # memory, or within an absolute bound (2 s and 300 MB unless the case says otherwise).
 # One run per round, `runs` rounds at most 3: the median time and the largest peak.
 shapes=$data/shapes
-[ -e "$shapes/criteria-8k.csv" ] || /usr/bin/python3 bench/report_shapes.py "$shapes"
+[ -e "$shapes/explain-shared.txt" ] || /usr/bin/python3 bench/report_shapes.py "$shapes"
 [ -e "$shapes/criteria-8k.txt" ] ||
   "$korvan" --pairs "$shapes/criteria-8k.csv" --to-hierarchy "$shapes/criteria-8k.txt" > /dev/null
 # name | plain run | the option's run | seconds | MB (the absolute bound)
@@ -282,6 +282,11 @@ cost_cases=(
   "longname-tab|-f $shapes/longname.txt --format json|-f $shapes/longname.txt --format table||"
   "longname-csv|--pairs $shapes/longname.csv --format json|--pairs $shapes/longname.csv||"
   "deep-1000|-f $shapes/deep-1000.txt|-f $shapes/deep-1000.txt --sensitivity|10|"
+  "badpos-check|-f $shapes/badpos.txt|-f $shapes/badpos.txt --check||"
+  "typos-check|-f $shapes/typos.txt|-f $shapes/typos.txt --check||"
+  "explain-own|-f $shapes/explain-own.txt|-f $shapes/explain-own.txt --explain --format csv --table explain||"
+  "explain-shared|-f $shapes/explain-shared.txt|-f $shapes/explain-shared.txt --explain --format csv --table explain||"
+  "shared-check|-f $shapes/explain-shared.txt|-f $shapes/explain-shared.txt --check --explain||"
 )
 # time_and_peak ARGS...: "SECONDS KB" of one run (its exit status is the input's business).
 time_and_peak() {

@@ -28,27 +28,30 @@ struct Context {
     std::set<std::string> failedSections;  // sections with an error: what they sum or cover is not judged
 
     void add(Severity severity, const std::string& section, const std::string& item, const std::string& message) {
-        const auto [line, column] = source.locate(text.sectionLine(section), item);
+        const auto [line, column] = source.locateNext(text.sectionLine(section), item);
         out.push_back({path, line, column, severity, message, section, item});
     }
     // A failure of `step` as a problem in `section`.
     template <typename Step>
-    void collect(const Step& step, const std::string& section) {
-        collectProblem(step, source, path, text.sectionLine(section), out, section);
+    bool collect(const Step& step, const std::string& section) {
+        return collectProblem(step, source, path, text.sectionLine(section), out, section);
     }
     std::string node(int n) const { return h.position(n) + " (" + h.nodeName(n) + ")"; }
 };
 
-void checkNumbers(Context& c, const CheckRequest& request) {
+// The run's numbers: base, initial weights, aggregation and htype. Returns whether the
+// aggregation method is known.
+bool checkNumbers(Context& c, const CheckRequest& request) {
     // The base makes the flows of the levels below the first: a single level has none.
     const bool flows = c.h.levelCount() > 1;
     if (flows && !(c.h.base() > 1) && !c.failedSections.count("base")) c.add(Severity::error, "base", "", "Base should be > 1.");
     if (!c.failedSections.count("weight")) c.collect([&] { c.h.checkInitialWeights(); }, "weight");
     const std::string final = request.method.empty() ? c.h.aggregation() : request.method;
-    c.collect([&] { Edgelist::checkAggregation(final); }, "aggregation");
+    const bool known = c.collect([&] { Edgelist::checkAggregation(final); }, "aggregation");
     // The run solves no model of a type that is not valid, unless --abc or -d names one.
     const std::string htype = Hierarchy::invalidHtypeMessage(c.h.htype());
     if (!htype.empty()) c.add(request.modelGiven ? Severity::warning : Severity::error, "htype", c.h.htype(), oneLine(htype));
+    return known;
 }
 
 // One parent's arcs: loops, ends that are not its children, pairs judged twice, and
@@ -212,16 +215,10 @@ void asWarnings(std::vector<Diagnostic>& out, std::size_t first, const std::stri
 }
 
 void checkLoaded(Context& c, const CheckRequest& request) {
-    checkNumbers(c, request);
+    const bool known = checkNumbers(c, request);  // an unknown method is reported there
     checkIntensityScale(c);
     for (const auto& [parent, arcs] : c.h.preferences()) checkParentArcs(c, parent, arcs);
     const std::string aggregation = request.method.empty() ? c.h.aggregation() : request.method;
-    bool known = true;  // an unknown method is the aggregation's problem, reported above
-    try {
-        Edgelist::checkAggregation(aggregation);
-    } catch (const Failure&) {
-        known = false;
-    }
     if (known && !c.failedSections.count("preferences")) {
         for (const auto& [parent, arcs] : c.h.preferences()) checkJudgementSet(c, parent, arcs, aggregation);
     }

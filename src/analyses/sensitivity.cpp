@@ -217,6 +217,10 @@ void checkLayered(const Hierarchy& h) {
     }
 }
 
+Failure noDualSweeps() {
+    return Failure("\n  Input error! --sensitivity is not available for the dual model.\n", Channel::err);
+}
+
 }  // namespace
 
 void checkSensitivityTarget(const Hierarchy& h, const std::string& target) {
@@ -239,8 +243,14 @@ void analyseSensitivity(const Hierarchy& h, const SolveSettings& settings, Model
     } else if (model == Model::criteria) {
         criteriaSweeps(h, settings, limit, result);
     } else {
-        throw Failure("\n  Input error! --sensitivity is not available for the dual model.\n", Channel::err);
+        throw noDualSweeps();
     }
+}
+
+void checkSensitivityModel(const Hierarchy& h, Model model, const std::string& root) {
+    if (model == Model::topDown) checkLayered(h);
+    if (model == Model::restriction) checkLayered(*Hierarchy::restrictedTo(h, root));
+    if (model != Model::topDown && model != Model::restriction && model != Model::criteria) throw noDualSweeps();
 }
 
 void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, std::optional<Scale> scale,

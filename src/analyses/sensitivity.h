@@ -32,6 +32,9 @@ constexpr std::size_t kSweptNumbers = std::size_t{1} << 22;
 // node name that has two or more children on a level above the last; the failure names the
 // --sensitivity option as its source.
 void checkSensitivityTarget(const Hierarchy& h, const std::string& target);
+// Fails where analyseSensitivity() refuses to sweep `model` (a hierarchy that skips levels,
+// the dual model), without sweeping: what --check reports of --sensitivity.
+void checkSensitivityModel(const Hierarchy& h, Model model, const std::string& root);
 
 // The sweeps of a solved hierarchy (first level normalised) into `result`: of its parents
 // (`model` topDown), of the restriction at `root` (restriction), or of the criteria's

@@ -98,6 +98,11 @@ SolveSettings solveSettings(const Options& options, Model model) {
     settings.lastLevelTables = model != Model::topDown;
     settings.scale = options.scale;
     settings.explain = options.explain;
+    if (options.check) {  // --check's trial solve: the solve alone
+        settings.diagnose.enabled = false;
+        settings.uncertainty.enabled = false;
+        settings.explain = false;
+    }
     return settings;
 }
 
@@ -211,7 +216,9 @@ bool runHierarchy(const Options& options, const InputFile& input, RunResult& res
     result.model = analysisOf(result.htype, options);
     const SolveSettings settings = solveSettings(options, result.model);
     solveModel(h, settings, options, result);
-    if (options.sensitivity) {
+    if (options.sensitivity && options.check) {
+        checkSensitivityModel(h, result.model, result.model == Model::restriction ? result.topDown.root : "");
+    } else if (options.sensitivity) {
         const std::string root = result.model == Model::restriction ? result.topDown.root : "";
         analyseSensitivity(h, settings, result.model, root, options.sensitivityParent, kReportedSwaps, result.sensitivity);
     }
@@ -232,7 +239,7 @@ void runGroup(const Options& options, RunResult& result) {
     solveGroup(info, solveSettings(options, Model::group), result.group);
     result.base = result.group.base;
     result.warnings = leftOutWarnings(result, nullptr);
-    if (options.sensitivity) analyseGroupSensitivity(info, options.method, options.scale, result.group, kReportedSwaps, result.sensitivity);
+    if (options.sensitivity && !options.check) analyseGroupSensitivity(info, options.method, options.scale, result.group, kReportedSwaps, result.sensitivity);
     result.aggregation = sjoin(result.group.memberMethods, ',');
     if (result.aggregation.empty()) result.aggregation = options.method.empty() ? "undef" : options.method;
     result.finished = true;
@@ -250,8 +257,9 @@ void printWarnings(const RunResult& result) {
 // that stops early, -r or -d where the file's model refuses them): the run's own steps,
 // nothing rendered, and the failure they end with as an error at its place.
 std::optional<Diagnostic> solvingProblem(const Options& options, const InputFile& input, Output& output) {
+    // `check` stays set: the run checks every option as given, and solves without the
+    // analyses after the solve (they would cost their full price and tell nothing more).
     Options solve = options;
-    solve.check = false;
     solve.print = false;
     RunResult result;
     try {

@@ -146,39 +146,27 @@ bool Flow::denseFactorCheaper(int c, std::size_t columns) const {
     return n * n * n / 3 < 100 * static_cast<double>(columns) * arcs;
 }
 
-std::vector<double> Flow::potentialsOf(const std::vector<double>& inflows, std::size_t columns,
-                                       SolveOutcome& outcome) const {
+std::vector<double> Flow::componentPotentialsOf(int c, const std::vector<double>& inflows, std::size_t columns,
+                                                SolveOutcome& outcome) const {
     if (stage_ != Stage::made) throw Failure("No topology ... \n");
-    const std::size_t stride = flowDiff_.size();
-    std::vector<double> potentials(inflows.size(), 0.0);
+    const std::vector<int>& vertices = componentVertices(c);
     outcome = {LaplaceMethod::Complete, 0, 0, true};
-    bool first = true;
-    for (int c = 1; c <= componentCount() && columns > 0; ++c) {
-        const std::vector<int>& vertices = componentVertices(c);
-        if (vertices.size() == 1) continue;
-        const auto n = static_cast<Eigen::Index>(vertices.size());
-        Eigen::MatrixXd B(n, static_cast<Eigen::Index>(columns));
-        for (std::size_t j = 0; j < columns; ++j) {
-            for (int v : vertices) B(localPosition_[v], static_cast<Eigen::Index>(j)) = inflows[j * stride + v];
-        }
-        LaplaceColumns solved;
-        if (isComplete(c)) {
-            solved.X = B / static_cast<double>(n);
-            solved.outcome = completeOutcome(B.col(0));
-            for (Eigen::Index j = 1; j < B.cols(); ++j) solved.outcome = worseOf(solved.outcome, completeOutcome(B.col(j)));
-        } else if (vertices.size() > denseLaplaceLimit && !denseFactorCheaper(c, columns)) {
-            solved = solveSparseLaplaceColumns(static_cast<int>(n), componentArcs(c), B);
-        } else {
-            solved = solveDenseLaplace(laplaceMatrix(vertices, localPosition_, outStart_, outHeads_), B);
-            solved.X.rowwise() -= solved.X.colwise().mean();  // centred once more, as solveLaplace does
-        }
-        outcome = first ? solved.outcome : worseOf(outcome, solved.outcome);
-        first = false;
-        for (std::size_t j = 0; j < columns; ++j) {
-            for (int v : vertices) potentials[j * stride + v] = solved.X(localPosition_[v], static_cast<Eigen::Index>(j));
-        }
+    if (vertices.size() == 1 || columns == 0) return std::vector<double>(inflows.size(), 0.0);
+    const auto n = static_cast<Eigen::Index>(vertices.size());
+    const Eigen::MatrixXd B = Eigen::Map<const Eigen::MatrixXd>(inflows.data(), n, static_cast<Eigen::Index>(columns));
+    LaplaceColumns solved;
+    if (isComplete(c)) {
+        solved.X = B / static_cast<double>(n);
+        solved.outcome = completeOutcome(B.col(0));
+        for (Eigen::Index j = 1; j < B.cols(); ++j) solved.outcome = worseOf(solved.outcome, completeOutcome(B.col(j)));
+    } else if (vertices.size() > denseLaplaceLimit && !denseFactorCheaper(c, columns)) {
+        solved = solveSparseLaplaceColumns(static_cast<int>(n), componentArcs(c), B);
+    } else {
+        solved = solveDenseLaplace(laplaceMatrix(vertices, localPosition_, outStart_, outHeads_), B);
+        solved.X.rowwise() -= solved.X.colwise().mean();  // centred once more, as solveLaplace does
     }
-    return potentials;
+    outcome = solved.outcome;
+    return std::vector<double>(solved.X.data(), solved.X.data() + solved.X.size());
 }
 
 // By name in the order of the names (a repeated name keeps its last vertex's value).

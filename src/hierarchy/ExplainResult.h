@@ -24,17 +24,25 @@ struct SplitNode {
     double potential = 0;
 };
 
-// One component of the last level with every node's potential split by parent.
+// One component of the last level with every node's potential split by the parents whose
+// judgements reach it: a column per parent kept, and one for the others summed, if any.
 struct SplitComponent {
     int number = 0;                            // the component's number in the level flow
     std::vector<SplitNode> nodes;              // ranked by weight, largest first (equal weights by position)
-    std::vector<double> parts;                 // node i's part from parent p at [i * parents + p]
+    std::vector<std::size_t> parents;          // the columns' parents: indexes into PotentialSplit::parents, ascending
+    std::size_t others = 0;                    // parents summed into a last column (0: none)
+    std::vector<double> parts;                 // node i's part from column k at [i * columns() + k]
+
+    std::size_t columns() const { return parents.size() + (others > 0 ? 1 : 0); }
 };
 
 // The last level's potentials split by the parents whose judgements make its flow: each part
 // is the potential that parent's scaled judgements alone give on the level's graph, and a
-// node's parts sum to its potential.
+// node's parts sum to its potential. A component keeps a column for at most
+// kSplitParts / (the level's vertices) of the parents that reach it (at least one), those of
+// the largest scale; the rest are summed into one column.
 struct PotentialSplit {
+    static constexpr std::size_t kSplitParts = 200000;
     int level = 0;
     std::string levelName;
     std::vector<std::string> parents;          // the parents' positions, in node order
@@ -50,7 +58,7 @@ struct ExplainResult {
 // What one parent adds to the gap between the node ranked at `rank` and the next one:
 // `amount` > 0 opens the gap, < 0 closes it.
 struct GapTerm {
-    std::size_t parent = 0;                    // index into PotentialSplit::parents
+    std::size_t parent = 0;                    // the component's column (past its parents: the others)
     double amount = 0;
 };
 

@@ -366,9 +366,25 @@ private:
     FlowResult ownCopy(const FlowResult& level, int parent) const;
     // The last level's flow of this solved hierarchy (its result `level`) split by parent.
     PotentialSplit splitLastLevel(const std::string& aggregation, const FlowResult& level) const;
-    // The inflows of the last level's vertices by parent: one column of the flow's inflows
-    // per parent, in order, from its scaledJudgements (shared as "average" merges them).
-    std::vector<double> parentInflows(const std::vector<int>& parents, const std::string& aggregation) const;
+    // For each component of the last level's flow (c at c - 1), the parents (indexes into
+    // `parents`, ascending) with an arc on it; `componentOf` gives each vertex's component
+    // (0 for one not split).
+    std::vector<std::vector<std::size_t>> reachingParents(const std::vector<int>& parents,
+                                                          const std::vector<int>& componentOf) const;
+    // The `limit` of `reaching` (indexes into `parents`) whose judgements enter at the largest
+    // scale (ties: the first), ascending; all of them when they are no more.
+    std::vector<std::size_t> largestParents(const std::vector<int>& parents, const std::vector<std::size_t>& reaching,
+                                            std::size_t limit) const;
+    // Adds each parent's scaledJudgements (shared as "average" merges them) to the inflows of
+    // its column in each component it reaches: columnsOf[p] lists (component, column) by
+    // component; inflows[c - 1] holds component c's columns one after the other, by local vertex.
+    void addParentInflows(const std::vector<int>& parents, const std::string& aggregation, const std::vector<int>& componentOf,
+                          const std::vector<std::vector<std::pair<int, std::size_t>>>& columnsOf,
+                          std::vector<std::vector<double>>& inflows) const;
+    // Component c's nodes ranked and its parts solved from its columns' inflows (with one
+    // column, the potentials themselves), into `component`, whose columns are set.
+    void fillSplitComponent(const ComponentResult& c, const std::vector<double>& inflows, SplitComponent& component,
+                            double& deviation) const;
     // The level flow's diagnosis, the `worst` judgements of each component named.
     void diagnoseLevel(int level, const Flow& flow, const DiagnoseOptions& options, FlowResult& result) const;
 };

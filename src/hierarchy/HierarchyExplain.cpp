@@ -99,8 +99,27 @@ ExplainResult Hierarchy::explain(const std::string& aggregation, const TopDownRe
     return result;
 }
 
-std::vector<double> Hierarchy::parentInflows(const std::vector<int>& parents, const std::string& aggregation) const {
-    const std::size_t stride = lastLevelFlow_->inflows().size();
+std::vector<std::vector<std::size_t>> Hierarchy::reachingParents(const std::vector<int>& parents,
+                                                                 const std::vector<int>& componentOf) const {
+    std::vector<std::vector<std::size_t>> reaching(static_cast<std::size_t>(lastLevelFlow_->componentCount()));
+    for (std::size_t p = 0; p < parents.size(); ++p) {
+        const Arcs& arcs = preferences_.at(parents[p]).arcs();
+        for (std::size_t i = 0; i < arcs.size(); ++i) {
+            const int c = componentOf[static_cast<std::size_t>(arcs.heads[i])];
+            if (c <= 0) continue;
+            std::vector<std::size_t>& list = reaching[static_cast<std::size_t>(c - 1)];
+            if (list.empty() || list.back() != p) list.push_back(p);
+        }
+    }
+    return reaching;
+}
+
+void Hierarchy::addParentInflows(const std::vector<int>& parents, const std::string& aggregation,
+                                 const std::vector<int>& componentOf,
+                                 const std::vector<std::vector<std::pair<int, std::size_t>>>& columnsOf,
+                                 std::vector<std::vector<double>>& inflows) const {
+    const Flow& flow = *lastLevelFlow_;
+    const std::size_t stride = flow.inflows().size();
     // "average" merges the arcs of one pair into their mean: each arc counts 1 / (the pair's
     // arcs over every parent).
     std::vector<std::uint64_t> pairs;
@@ -114,12 +133,14 @@ std::vector<double> Hierarchy::parentInflows(const std::vector<int>& parents, co
         }
         std::sort(pairs.begin(), pairs.end());
     }
-    std::vector<double> inflows(stride * parents.size(), 0.0);
-    for (std::size_t j = 0; j < parents.size(); ++j) {
-        const Arcs& arcs = preferences_.at(parents[j]).arcs();
-        const std::vector<double> values = scaledJudgements(parents[j]);
-        double* column = inflows.data() + j * stride;
+    for (std::size_t p = 0; p < parents.size(); ++p) {
+        const Arcs& arcs = preferences_.at(parents[p]).arcs();
+        const std::vector<double> values = scaledJudgements(parents[p]);
+        const std::vector<std::pair<int, std::size_t>>& columns = columnsOf[p];  // (component, column), by component
         for (std::size_t i = 0; i < arcs.size(); ++i) {
+            const int c = componentOf[static_cast<std::size_t>(arcs.heads[i])];
+            const auto at = std::lower_bound(columns.begin(), columns.end(), std::make_pair(c, std::size_t{0}));
+            if (at == columns.end() || at->first != c) continue;  // a component split by its potentials alone
             double f = values[i];
             if (!pairs.empty()) {
                 const auto [lo, hi] = std::minmax(arcs.tails[i], arcs.heads[i]);
@@ -127,11 +148,24 @@ std::vector<double> Hierarchy::parentInflows(const std::vector<int>& parents, co
                 const auto range = std::equal_range(pairs.begin(), pairs.end(), key);
                 f /= static_cast<double>(range.second - range.first);
             }
-            column[arcs.heads[i]] += f;
-            column[arcs.tails[i]] -= f;
+            const std::size_t n = flow.componentVertices(c).size();
+            double* column = inflows[static_cast<std::size_t>(c - 1)].data() + at->second * n;
+            column[flow.localPositions()[static_cast<std::size_t>(arcs.heads[i])]] += f;
+            column[flow.localPositions()[static_cast<std::size_t>(arcs.tails[i])]] -= f;
         }
     }
-    return inflows;
+}
+
+std::vector<std::size_t> Hierarchy::largestParents(const std::vector<int>& parents, const std::vector<std::size_t>& reaching,
+                                                   std::size_t limit) const {
+    if (reaching.size() <= limit) return reaching;
+    std::vector<std::size_t> kept = reaching;
+    std::stable_sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+        return judgementScale(parents[a]) > judgementScale(parents[b]);
+    });
+    kept.resize(limit);
+    std::sort(kept.begin(), kept.end());
+    return kept;
 }
 
 PotentialSplit Hierarchy::splitLastLevel(const std::string& aggregation, const FlowResult& level) const {
@@ -145,48 +179,85 @@ PotentialSplit Hierarchy::splitLastLevel(const std::string& aggregation, const F
         parents.push_back(parent);
         split.parents.push_back(position(parent));
     }
-    const std::size_t stride = flow.inflows().size();
-    std::vector<double> parts;
-    if (parents.size() == 1) {
-        parts = flow.potentials();  // one parent's judgements make the whole flow
-    } else {
-        SolveOutcome outcome;
-        parts = flow.potentialsOf(parentInflows(parents, aggregation), parents.size(), outcome);
-    }
-    const std::size_t width = parents.size();
+    std::vector<int> componentOf(flow.inflows().size(), 0);
+    std::size_t vertexCount = 0;
     for (const ComponentResult& c : level.components) {
-        SplitComponent component;
-        component.number = c.number;
-        std::vector<int> vertices = flow.componentVertices(c.number);
-        std::vector<double> weights;
-        weights.reserve(vertices.size());
-        for (int v : vertices) weights.push_back(c.weights.at(flow.vertexNames()[v]));
-        std::vector<std::size_t> order(vertices.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            if (weights[a] != weights[b]) return weights[a] > weights[b];
-            return flow.vertexNames()[vertices[a]] < flow.vertexNames()[vertices[b]];
-        });
-        component.nodes.reserve(vertices.size());
-        component.parts.reserve(vertices.size() * width);
-        for (std::size_t k : order) {
-            const auto v = static_cast<std::size_t>(vertices[k]);
-            const double potential = flow.potentials()[v];
-            component.nodes.push_back({flow.vertexNames()[v], weights[k], potential});
-            double sum = 0;
-            for (std::size_t p = 0; p < width; ++p) {
-                component.parts.push_back(parts[p * stride + v]);
-                sum += parts[p * stride + v];
-            }
-            split.deviation = std::max(split.deviation, std::abs(sum - potential));
+        for (int v : flow.componentVertices(c.number)) componentOf[static_cast<std::size_t>(v)] = c.number;
+        vertexCount += flow.componentVertices(c.number).size();
+    }
+    const std::vector<std::vector<std::size_t>> reaching = reachingParents(parents, componentOf);
+    // At most kSplitParts parts over the level (and the others' column): the same number of
+    // columns for every component, so a component's share follows its size.
+    const std::size_t limit = std::max<std::size_t>(1, PotentialSplit::kSplitParts / std::max<std::size_t>(1, vertexCount));
+    std::vector<SplitComponent> components(reaching.size());  // component c at c - 1: its columns
+    std::vector<std::vector<double>> inflows(reaching.size());  // its parts' inflows, column after column
+    std::vector<std::vector<std::pair<int, std::size_t>>> columnsOf(parents.size());  // (component, column)
+    for (const ComponentResult& c : level.components) {
+        const std::vector<std::size_t>& all = reaching[static_cast<std::size_t>(c.number - 1)];
+        SplitComponent& own = components[static_cast<std::size_t>(c.number - 1)];
+        own.parents = largestParents(parents, all, limit);
+        own.others = all.size() - own.parents.size();
+        // One parent makes the component's whole flow: its part is the potential, no solve.
+        if (own.columns() < 2) continue;
+        for (std::size_t k = 0, j = 0; j < all.size(); ++j) {
+            const bool kept = k < own.parents.size() && own.parents[k] == all[j];
+            columnsOf[all[j]].emplace_back(c.number, kept ? k : own.parents.size());
+            k += kept ? 1 : 0;
         }
-        split.components.push_back(std::move(component));
+        inflows[static_cast<std::size_t>(c.number - 1)].assign(flow.componentVertices(c.number).size() * own.columns(), 0.0);
+    }
+    addParentInflows(parents, aggregation, componentOf, columnsOf, inflows);
+    for (const ComponentResult& c : level.components) {
+        const auto at = static_cast<std::size_t>(c.number - 1);
+        fillSplitComponent(c, inflows[at], components[at], split.deviation);
+        split.components.push_back(std::move(components[at]));
     }
     return split;
 }
 
-std::vector<GapTerm> gapTerms(const PotentialSplit& split, const SplitComponent& component, std::size_t rank) {
-    const std::size_t width = split.parents.size();
+void Hierarchy::fillSplitComponent(const ComponentResult& c, const std::vector<double>& inflows, SplitComponent& component,
+                                   double& deviation) const {
+    const Flow& flow = *lastLevelFlow_;
+    component.number = c.number;
+    const std::size_t width = component.columns();
+    const std::vector<int>& vertices = flow.componentVertices(c.number);
+    std::vector<double> parts;  // by local vertex, column after column
+    if (width > 1) {
+        SolveOutcome outcome;
+        parts = flow.componentPotentialsOf(c.number, inflows, width, outcome);
+    }
+    std::vector<double> weights;
+    weights.reserve(vertices.size());
+    for (int v : vertices) weights.push_back(c.weights.at(flow.vertexNames()[v]));
+    std::vector<std::size_t> order(vertices.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (weights[a] != weights[b]) return weights[a] > weights[b];
+        return flow.vertexNames()[vertices[a]] < flow.vertexNames()[vertices[b]];
+    });
+    const std::size_t n = vertices.size();
+    component.nodes.reserve(n);
+    component.parts.reserve(n * width);
+    for (std::size_t k : order) {
+        const auto v = static_cast<std::size_t>(vertices[k]);
+        const double potential = flow.potentials()[v];
+        component.nodes.push_back({flow.vertexNames()[v], weights[k], potential});
+        if (width < 2) {
+            if (width == 1) component.parts.push_back(potential);
+            continue;
+        }
+        const auto local = static_cast<std::size_t>(flow.localPositions()[v]);
+        double sum = 0;
+        for (std::size_t p = 0; p < width; ++p) {
+            component.parts.push_back(parts[p * n + local]);
+            sum += parts[p * n + local];
+        }
+        deviation = std::max(deviation, std::abs(sum - potential));
+    }
+}
+
+std::vector<GapTerm> gapTerms(const PotentialSplit&, const SplitComponent& component, std::size_t rank) {
+    const std::size_t width = component.columns();
     std::vector<GapTerm> terms;
     for (std::size_t p = 0; p < width; ++p) {
         const double amount = component.parts[rank * width + p] - component.parts[(rank + 1) * width + p];

@@ -80,7 +80,7 @@ Diagnostic diagnosticOf(const Failure& failure, const SourceText& source, const 
                         Severity severity) {
     const ErrorSource& where = failure.source();
     const std::size_t at = where.line > 0 ? where.line : line;
-    const auto [l, c] = source.locate(at, where.item);
+    const auto [l, c] = source.locateNext(at, where.item);
     return {path, l, c, severity, oneLine(failure.message()), where.section, where.item};
 }
 

@@ -465,8 +465,9 @@ std::pair<std::string, std::string> HierarchyFile::preferenceGroup(std::string g
     std::string parent = group.substr(0, open);
     resolvePosition(parent, at);
     if (!std::binary_search(parents.begin(), parents.end(), parent)) {
+        // About the group's key, not the first writing of the position in the statement.
         at.fail(Failure(" '" + parent + "' is not a parent: \n    Parents = {" + sjoin(parents, ',') + "}\n", Channel::out,
-                        parent));
+                        parent + ":"));
     }
     // The list runs from its "{" to the next ":{" or the end.
     std::string& arcs = group;

@@ -78,3 +78,55 @@ std::pair<std::size_t, std::size_t> SourceText::locate(std::size_t line, const s
     const std::size_t first = this->line(from).find_first_not_of(" \t");
     return {from + 1, first == std::string_view::npos ? 1 : first + 1};
 }
+
+std::size_t SourceText::find(std::size_t from, std::size_t to, const std::string& item, std::size_t skip) const {
+    for (std::size_t at = from; at < to; ++at) {
+        if (at != skip && text_[at] == item[0] && matchesAt(at, item)) return at;
+    }
+    return std::string::npos;
+}
+
+std::size_t SourceText::itemStart(std::size_t at, std::size_t floor) const {
+    bool comma = false;
+    for (std::size_t i = at; i > floor; --i) {
+        const char c = text_[i - 1];
+        if (c == '(') return i - 1;
+        if (c == '{' || c == '}' || c == ')' || c == ';' || c == ':' || (c == ',' && comma)) return i;
+        comma = comma || c == ',';
+    }
+    return floor;
+}
+
+std::size_t SourceText::statementEnd(std::size_t from) const {
+    for (std::size_t at = from; at < text_.size(); ++at) {
+        if (text_[at] == ';') return at + 1;
+        if (text_[at] == '#') at = std::min(text_.find('\n', at), text_.size());
+    }
+    return text_.size();
+}
+
+std::pair<std::size_t, std::size_t> SourceText::placeOf(std::size_t at) const {
+    const std::size_t l = std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin() - 1;
+    return {l + 1, at - starts_[l] + 1};
+}
+
+std::pair<std::size_t, std::size_t> SourceText::locateNext(std::size_t line, const std::string& item) const {
+    const std::size_t from = line == 0 ? 0 : line - 1;
+    if (from >= starts_.size() || item.empty()) return locate(line, item);
+    const std::size_t begin = starts_[from];
+    auto [it, fresh] = cursors_.try_emplace(from);
+    Cursor& cursor = it->second;
+    if (fresh) cursor.end = statementEnd(begin);
+    const auto previous = cursor.last.find(item);
+    const std::size_t skip = previous == cursor.last.end() ? std::string::npos : previous->second;
+    std::size_t start = cursor.started ? itemStart(cursor.at, begin) : begin;
+    if (skip != std::string::npos && skip >= start) start = skip + 1;
+    std::size_t at = find(start, cursor.end, item, skip);
+    if (at == std::string::npos) at = find(begin, start, item, skip);
+    if (at == std::string::npos) at = skip;
+    if (at == std::string::npos) return locate(line, item);
+    cursor.at = at;
+    cursor.started = true;
+    cursor.last[item] = at;
+    return placeOf(at);
+}

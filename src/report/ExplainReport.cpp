@@ -22,6 +22,12 @@ std::string parentText(const RunResult& run, const std::string& position) {
     return nodeText(run, labelled(run, position));
 }
 
+// Column k of a split component as the user knows it: its parent, or the others summed.
+std::string columnText(const RunResult& run, const PotentialSplit& split, const SplitComponent& c, std::size_t k) {
+    if (k < c.parents.size()) return parentText(run, split.parents[c.parents[k]]);
+    return std::to_string(c.others) + " other parents";
+}
+
 // A signed amount: "+0.2", "-0.04".
 std::string signedNumber(double value) { return (value > 0 ? "+" : "") + shortNumber(value); }
 
@@ -100,16 +106,16 @@ void renderJudgementSet(std::ostream& out, const RunResult& run, const Judgement
     }
 }
 
-// The texts of the split's parents, in its order: each taken once, not once per gap's term.
-std::vector<std::string> parentTexts(const RunResult& run, const PotentialSplit& split) {
+// The texts of a component's columns, in its order: each taken once, not once per gap's term.
+std::vector<std::string> columnTexts(const RunResult& run, const PotentialSplit& split, const SplitComponent& c) {
     std::vector<std::string> texts;
-    texts.reserve(split.parents.size());
-    for (const std::string& parent : split.parents) texts.push_back(parentText(run, parent));
+    texts.reserve(c.columns());
+    for (std::size_t k = 0; k < c.columns(); ++k) texts.push_back(columnText(run, split, c, k));
     return texts;
 }
 
 // "opened by A +0.3, B +0.1; closed by C -0.2": the largest few of each side, the rest summed.
-std::string gapLine(const std::vector<std::string>& parents, const std::vector<GapTerm>& terms) {
+std::string gapLine(const std::vector<std::string>& columns, const std::vector<GapTerm>& terms) {
     auto side = [&](auto first, auto last) {
         std::string text;
         std::size_t shown = 0;
@@ -121,7 +127,7 @@ std::string gapLine(const std::vector<std::string>& parents, const std::vector<G
                 ++others;
                 continue;
             }
-            text += (shown++ ? ", " : "") + parents[it->parent] + " " + signedNumber(it->amount);
+            text += (shown++ ? ", " : "") + columns[it->parent] + " " + signedNumber(it->amount);
         }
         if (others > 0) text += ", " + std::to_string(others) + " more " + signedNumber(rest);
         return text;
@@ -133,14 +139,23 @@ std::string gapLine(const std::vector<std::string>& parents, const std::vector<G
     return line.empty() ? "no parent tells them apart" : line;
 }
 
-void renderSplitComponent(std::ostream& out, const RunResult& run, const PotentialSplit& split,
-                          const std::vector<std::string>& parents, const SplitComponent& c) {
-    const std::size_t width = split.parents.size();
+// Where a component's parents were more than the split keeps, how many it shows.
+std::string othersNote(const SplitComponent& c) {
+    if (c.others == 0) return "";
+    return "a column for each of the " + std::to_string(c.parents.size()) + " parents of the largest scale of the " +
+           std::to_string(c.parents.size() + c.others) + " that reach it, the other " + std::to_string(c.others) +
+           " summed in one";
+}
+
+void renderSplitComponent(std::ostream& out, const RunResult& run, const PotentialSplit& split, const SplitComponent& c) {
+    const std::size_t width = c.columns();
+    if (c.others > 0) out << "    " << othersNote(c) << "\n";
+    const std::vector<std::string> columns = columnTexts(run, split, c);
     std::vector<bool> right(4 + width, true);
     right[1] = false;
     PackedTable table(std::move(right));
     for (const char* heading : {"rank", "node", "weight", "potential"}) table.add(heading);
-    for (const std::string& parent : parents) table.add(parent);
+    for (const std::string& column : columns) table.add(column);
     std::vector<std::string> nodes;  // each node's text, for its table row and its gap lines
     nodes.reserve(c.nodes.size());
     for (std::size_t i = 0; i < c.nodes.size(); ++i) {
@@ -158,7 +173,7 @@ void renderSplitComponent(std::ostream& out, const RunResult& run, const Potenti
     for (std::size_t i = 0; i + 1 < c.nodes.size(); ++i) {
         const double gap = c.nodes[i].potential - c.nodes[i + 1].potential;
         text.append("      ").append(nodes[i]).append(" over ").append(nodes[i + 1]).append(" by ");
-        text.append(shortNumber(gap)).append(": ").append(gapLine(parents, gapTerms(split, c, i))).append("\n");
+        text.append(shortNumber(gap)).append(": ").append(gapLine(columns, gapTerms(split, c, i))).append("\n");
     }
     out << text;
 }
@@ -166,10 +181,9 @@ void renderSplitComponent(std::ostream& out, const RunResult& run, const Potenti
 void renderSplit(std::ostream& out, const RunResult& run, const PotentialSplit& split) {
     out << "\n  What makes the result: level " << split.level << ". " << visible(split.levelName)
         << ", each potential split into one part per parent\n";
-    const std::vector<std::string> parents = parentTexts(run, split);
     for (const SplitComponent& c : split.components) {
         if (split.components.size() > 1) out << "    component " << c.number << "\n";
-        renderSplitComponent(out, run, split, parents, c);
+        renderSplitComponent(out, run, split, c);
     }
     out << "    the parts sum to the potentials within " << shortNumber(split.deviation) << "\n";
 }
@@ -209,10 +223,11 @@ void renderExplainCsv(std::ostream& out, const RunResult& run, const ExplainResu
     }
     if (!explain.split) return;
     const PotentialSplit& split = *explain.split;
-    const std::size_t width = split.parents.size();
-    for (std::size_t p = 0; p < width; ++p) {
-        const std::string parent = nodeFields(run, split.parents[p]);
-        for (const SplitComponent& c : split.components) {
+    for (const SplitComponent& c : split.components) {
+        const std::size_t width = c.columns();
+        for (std::size_t p = 0; p < width; ++p) {
+            const std::string parent = p < c.parents.size() ? nodeFields(run, split.parents[c.parents[p]])
+                                                            : ",," + csvField(columnText(run, split, c, p));
             for (std::size_t i = 0; i < c.nodes.size(); ++i) {
                 const SplitNode& node = c.nodes[i];
                 out << "part," << parent << "," << c.number << "," << i + 1 << "," << nodeFields(run, node.vertex) << ","
@@ -232,9 +247,14 @@ std::string partColour(std::size_t p) {
     return "hsl(" + std::to_string((210 + p * 137) % 360) + " 55% 52%)";
 }
 
+// The colour of a split component's column k: its parent's, grey for the others summed.
+std::string columnColour(const SplitComponent& c, std::size_t k) {
+    return k < c.parents.size() ? partColour(c.parents[k]) : "hsl(0 0% 60%)";
+}
+
 // The largest extent of a node's positive and of its negative parts: the scale of the bars.
-double largestSide(const PotentialSplit& split, const SplitComponent& c, std::size_t drawn) {
-    const std::size_t width = split.parents.size();
+double largestSide(const SplitComponent& c, std::size_t drawn) {
+    const std::size_t width = c.columns();
     double largest = 0;
     for (std::size_t i = 0; i < drawn; ++i) {
         double up = 0;
@@ -249,7 +269,7 @@ double largestSide(const PotentialSplit& split, const SplitComponent& c, std::si
 // negative ones leftwards, in parent order.
 void renderStack(std::ostream& out, const RunResult& run, const PotentialSplit& split, const SplitComponent& c,
                  std::size_t i, double largest) {
-    const std::size_t width = split.parents.size();
+    const std::size_t width = c.columns();
     const SplitNode& node = c.nodes[i];
     const std::string name = htmlEscape(labelled(run, node.vertex).name);
     out << "<div class=\"split-row\" data-potential=\"" << exactNumber(node.potential) << "\"><span class=\"rank\">" << i + 1
@@ -267,8 +287,9 @@ void renderStack(std::ostream& out, const RunResult& run, const PotentialSplit& 
         edge += part > 0 ? extent : -extent;
         char rect[160];
         std::snprintf(rect, sizeof rect, "<rect x=\"%.2f\" width=\"%.2f\" height=\"10\" fill=\"", x, extent);
-        out << rect << partColour(p) << "\" data-part=\"" << exactNumber(part) << "\"><title>"
-            << htmlEscape(labelled(run, split.parents[p]).name) << ": " << htmlNumber(part) << "</title></rect>";
+        const std::string label = p < c.parents.size() ? labelled(run, split.parents[c.parents[p]]).name : columnText(run, split, c, p);
+        out << rect << columnColour(c, p) << "\" data-part=\"" << exactNumber(part) << "\"><title>" << htmlEscape(label)
+            << ": " << htmlNumber(part) << "</title></rect>";
     }
     out << "<line class=\"zero\" x1=\"500\" x2=\"500\" y1=\"0\" y2=\"10\"/></svg><span class=\"value\">"
         << htmlNumber(node.potential) << "</span></div>\n";
@@ -288,20 +309,21 @@ void renderSplitHtml(std::ostream& out, const RunResult& run, const PotentialSpl
         const std::size_t drawn = std::min(c.nodes.size(), htmlChartBars);
         out << "<figure class=\"chart split\"><figcaption>Component " << c.number << " (" << c.nodes.size()
             << " items)</figcaption>\n<div class=\"bars\">\n";
-        const double largest = largestSide(split, c, drawn);
+        if (c.others > 0) out << "<p class=\"note\">" << htmlEscape(othersNote(c)) << ".</p>\n";
+        const double largest = largestSide(c, drawn);
         for (std::size_t i = 0; i < drawn; ++i) renderStack(out, run, split, c, i, largest);
         out << "</div>\n";
         if (drawn < c.nodes.size()) {
             out << "<p class=\"note\">The " << drawn << " highest of " << c.nodes.size() << " are drawn.</p>\n";
         }
         if (drawn > 1) {
-            const std::vector<std::string> parents = parentTexts(run, split);
+            const std::vector<std::string> columns = columnTexts(run, split, c);
             out << "<p class=\"critical-title\">Between neighbours</p><ul class=\"gaps\">";
             for (std::size_t i = 0; i + 1 < drawn; ++i) {
                 out << "<li>" << htmlEscape(labelled(run, c.nodes[i].vertex).name) << " over "
                     << htmlEscape(labelled(run, c.nodes[i + 1].vertex).name) << " by "
                     << htmlNumber(c.nodes[i].potential - c.nodes[i + 1].potential) << ": "
-                    << htmlEscape(gapLine(parents, gapTerms(split, c, i))) << "</li>";
+                    << htmlEscape(gapLine(columns, gapTerms(split, c, i))) << "</li>";
             }
             out << "</ul>\n";
         }

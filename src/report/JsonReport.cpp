@@ -274,9 +274,9 @@ json nodeJson(const RunResult& run, const std::string& vertex) {
 json splitJson(const RunResult& run, const PotentialSplit& split) {
     json parents = json::array();
     for (const std::string& parent : split.parents) parents.push_back(nodeJson(run, parent));
-    const std::size_t width = split.parents.size();
     json components = json::array();
     for (const SplitComponent& c : split.components) {
+        const std::size_t width = c.columns();
         json nodes = json::array();
         json gaps = json::array();
         for (std::size_t i = 0; i < c.nodes.size(); ++i) {
@@ -291,7 +291,10 @@ json splitJson(const RunResult& run, const PotentialSplit& split) {
             json opening = json::array();
             json closing = json::array();
             for (const GapTerm& t : gapTerms(split, c, i)) {
-                (t.amount > 0 ? opening : closing).push_back({{"parent", split.parents[t.parent]}, {"amount", number(t.amount)}});
+                json term = t.parent < c.parents.size() ? json{{"parent", split.parents[c.parents[t.parent]]}}
+                                                        : json{{"others", c.others}};
+                term["amount"] = number(t.amount);
+                (t.amount > 0 ? opening : closing).push_back(std::move(term));
             }
             std::reverse(closing.begin(), closing.end());
             gaps.push_back({{"higher", c.nodes[i].vertex}, {"lower", c.nodes[i + 1].vertex},
@@ -299,6 +302,13 @@ json splitJson(const RunResult& run, const PotentialSplit& split) {
                             {"closing", closing}});
         }
         json entry = {{"component", c.number}};
+        // The parts follow the level's parents unless the component has columns of its own.
+        if (c.others > 0 || c.parents.size() != split.parents.size()) {
+            json own = json::array();
+            for (std::size_t p : c.parents) own.push_back(split.parents[p]);
+            entry["parents"] = std::move(own);
+            entry["others"] = c.others;
+        }
         entry["nodes"] = std::move(nodes);
         entry["gaps"] = std::move(gaps);
         components.push_back(std::move(entry));

@@ -112,7 +112,8 @@ std::string NodeNames::resolve(const std::string& text) const {
             .because("the name '" + text + "' is not unique: " + positionsText(positions));
     }
     if (text.find('.') != std::string::npos || !holdsLetter(text)) return text;
-    const std::vector<Entry> near = nearest(text);
+    const std::vector<Entry> near = suggestionsLeft_ > 0 ? nearest(text) : std::vector<Entry>{};
+    if (suggestionsLeft_ > 0) --suggestionsLeft_;
     std::string message = "\n   Input error! No node is named '" + text + "', and it is not a position.\n";
     std::string reason = "no node is named '" + text + "'";
     if (!near.empty()) {

@@ -28,7 +28,8 @@ public:
     // of the one node named `text`. Fails (a Failure about `text`, to be located by the
     // caller) for a position that no node has while a node is named `text` (the message
     // gives that node's position), for a name of several nodes (giving their positions),
-    // and for a name of none (giving the nearest names).
+    // and for a name of none (giving the nearest names for the first kSuggested such names:
+    // each costs a pass over all nodes, and a file of many unknown names would pay it for each).
     std::string resolve(const std::string& text) const;
 
 private:
@@ -39,4 +40,7 @@ private:
 
     std::vector<std::pair<std::string, Position>> nodes_;  // by name, then by position
     std::vector<int> levelSizes_;                          // places of level L at [L - 1]
+    // How many more unknown names get their nearest names: a budget that changes no result.
+    static constexpr std::size_t kSuggested = 20;
+    mutable std::size_t suggestionsLeft_ = kSuggested;
 };

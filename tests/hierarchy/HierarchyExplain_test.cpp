@@ -19,6 +19,18 @@
 
 namespace {
 
+// A file's statements up to the goal's children: a goal over `criteria` criteria c1.. over
+// `alternatives` alternatives a1...
+void writeHead(std::ostream& text, const std::string& name, int criteria, int alternatives) {
+    text << "name: {" << name << "};\nbase: {2};\nlevels: {Goal, Criteria, Alternatives};\nstructure: {Goal:{G}, Criteria:{";
+    for (int k = 1; k <= criteria; ++k) text << (k > 1 ? "," : "") << "c" << k;
+    text << "}, Alternatives:{";
+    for (int a = 1; a <= alternatives; ++a) text << (a > 1 ? "," : "") << "a" << a;
+    text << "}};\nchildren: {1.1:{";
+    for (int k = 1; k <= criteria; ++k) text << (k > 1 ? "," : "") << "2." << k;
+    text << "}";
+}
+
 // A goal over `criteria` criteria over `alternatives` alternatives: every criterion judges a
 // path through the alternatives and `extra` random pairs, some twice; criterion 2.1 has the
 // flow norm 3 and the goal's judgements go round a cycle.
@@ -28,13 +40,7 @@ std::string randomHierarchy(int criteria, int alternatives, int extra, const std
     std::uniform_real_distribution<double> value(-3, 3);
     std::ostringstream text;
     text.precision(17);
-    text << "name: {random};\nbase: {2};\nlevels: {Goal, Criteria, Alternatives};\nstructure: {Goal:{G}, Criteria:{";
-    for (int k = 1; k <= criteria; ++k) text << (k > 1 ? "," : "") << "c" << k;
-    text << "}, Alternatives:{";
-    for (int a = 1; a <= alternatives; ++a) text << (a > 1 ? "," : "") << "a" << a;
-    text << "}};\nchildren: {1.1:{";
-    for (int k = 1; k <= criteria; ++k) text << (k > 1 ? "," : "") << "2." << k;
-    text << "}";
+    writeHead(text, "random", criteria, alternatives);
     for (int k = 1; k <= criteria; ++k) {
         text << ", 2." << k << ":{";
         for (int a = 1; a <= alternatives; ++a) text << (a > 1 ? "," : "") << "3." << a;
@@ -231,4 +237,123 @@ TEST(HierarchyExplain, AJudgementSetIsItsParentsJudgementsSolvedAloneWithoutItsW
             EXPECT_EQ(own.ref10, n >= 4 && n <= 15 ? Flow::incReference10(n) : 0);
         }
     });
+}
+
+namespace {
+
+// A goal over `criteria` criteria of slightly different weights, up and down along a
+// chain; criterion k judges the pair (a_k, a_k+1) of a chain through criteria + 1
+// alternatives (shared: one component), or its own pair (a_2k-1, a_2k) (apart: a
+// component per criterion).
+std::string chainHierarchy(int criteria, bool shared) {
+    const int alternatives = shared ? criteria + 1 : 2 * criteria;
+    std::ostringstream text;
+    writeHead(text, "chain", criteria, alternatives);
+    for (int k = 1; k <= criteria; ++k) {
+        const int first = shared ? k : 2 * k - 1;
+        text << ", 2." << k << ":{3." << first << ",3." << first + 1 << "}";
+    }
+    text << "};\nweight: {1.1:1};\npreferences: {1.1:{";
+    for (int k = 1; k < criteria; ++k) text << (k > 1 ? "," : "") << "(2." << k << ",2." << k + 1 << "):" << ((k * 7) % 11 - 5) * 0.01;
+    text << "}";
+    for (int k = 1; k <= criteria; ++k) {
+        const int first = shared ? k : 2 * k - 1;
+        text << ", 2." << k << ":{(3." << first << ",3." << first + 1 << "):" << 1 + k % 3 << "}";
+    }
+    text << "};\naggregation: {sum};\nhtype: {top-down};\n";
+    return text.str();
+}
+
+Hierarchy loadedChain(int criteria, bool shared) {
+    TempFile file(chainHierarchy(criteria, shared));
+    Hierarchy h(file.path());
+    h.load();
+    return h;
+}
+
+// The last level's split of its top-down solution with --explain.
+std::optional<PotentialSplit> splitOf(Hierarchy& h) {
+    TopDownResult result = explained(h);
+    return result.explain ? result.explain->split : std::nullopt;
+}
+
+}  // namespace
+
+// Each component is split only by the parents whose judgements reach it: criteria judging
+// pairs of their own give one part per node, the potential itself.
+TEST(HierarchyExplain, AComponentIsSplitByTheParentsThatReachItOnly) {
+    Hierarchy h = loadedChain(30, false);
+    const std::optional<PotentialSplit> split = splitOf(h);
+    ASSERT_TRUE(split);
+    ASSERT_EQ(split->parents.size(), 30u);
+    ASSERT_EQ(split->components.size(), 30u);
+    std::size_t parts = 0;
+    for (const SplitComponent& c : split->components) {
+        ASSERT_EQ(c.parents.size(), 1u);
+        EXPECT_EQ(c.others, 0u);
+        // criterion 2.k judges 3.(2k - 1) and 3.(2k) alone
+        const int k = std::stoi(split->parents[c.parents[0]].substr(2));
+        const std::set<std::string> judged{"3." + std::to_string(2 * k - 1), "3." + std::to_string(2 * k)};
+        ASSERT_EQ(c.nodes.size(), 2u);
+        EXPECT_EQ((std::set<std::string>{c.nodes[0].vertex, c.nodes[1].vertex}), judged);
+        for (std::size_t i = 0; i < c.nodes.size(); ++i) EXPECT_EQ(c.parts[i], c.nodes[i].potential);
+        parts += c.parts.size();
+    }
+    EXPECT_EQ(parts, 60u);
+}
+
+// One component reached by more parents than the bound keeps kSplitParts / vertices of them,
+// those of the largest scale, and sums the rest into one column, against a dense
+// pseudo-inverse of the chain's Laplace matrix.
+TEST(HierarchyExplain, ASharedComponentKeepsTheLargestParentsAndSumsTheRest) {
+    const int criteria = 500;
+    const int n = criteria + 1;
+    Hierarchy h = loadedChain(criteria, true);
+    const std::optional<PotentialSplit> split = splitOf(h);
+    ASSERT_TRUE(split);
+    ASSERT_EQ(split->components.size(), 1u);
+    const SplitComponent& c = split->components[0];
+    const std::size_t kept = PotentialSplit::kSplitParts / static_cast<std::size_t>(n);
+    ASSERT_EQ(c.parents.size(), kept);
+    ASSERT_EQ(c.others, criteria - kept);
+    ASSERT_EQ(c.parts.size(), static_cast<std::size_t>(n) * (kept + 1));
+    std::set<std::size_t> keptSet(c.parents.begin(), c.parents.end());
+    auto scale = [&](std::size_t p) { return h.judgementScale(h.positionIndex(split->parents[p])); };
+    double smallestKept = INFINITY;
+    double largestOther = 0;
+    for (std::size_t p = 0; p < split->parents.size(); ++p) {
+        if (keptSet.count(p)) {
+            smallestKept = std::min(smallestKept, scale(p));
+        } else {
+            largestOther = std::max(largestOther, scale(p));
+        }
+    }
+    EXPECT_GE(smallestKept, largestOther);
+    // The path a1 - a2 - ... - an: each criterion's inflows solved alone, the others summed.
+    Eigen::MatrixXd laplace = Eigen::MatrixXd::Zero(n, n);
+    for (int a = 0; a + 1 < n; ++a) {
+        laplace(a, a + 1) -= 1;
+        laplace(a + 1, a) -= 1;
+        laplace(a, a) += 1;
+        laplace(a + 1, a + 1) += 1;
+    }
+    const Eigen::MatrixXd inverse = laplace.completeOrthogonalDecomposition().pseudoInverse();
+    Eigen::MatrixXd expected = Eigen::MatrixXd::Zero(n, static_cast<Eigen::Index>(kept + 1));
+    for (std::size_t p = 0; p < split->parents.size(); ++p) {
+        const int parent = h.positionIndex(split->parents[p]);
+        const Arcs& arcs = h.preferences().at(parent).arcs();
+        const std::vector<double> values = h.scaledJudgements(parent);
+        Eigen::VectorXd b = Eigen::VectorXd::Zero(n);
+        b(arcs.heads[0]) += values[0];
+        b(arcs.tails[0]) -= values[0];
+        const auto column = std::lower_bound(c.parents.begin(), c.parents.end(), p) - c.parents.begin();
+        expected.col(keptSet.count(p) ? column : static_cast<Eigen::Index>(kept)) += inverse * b;
+    }
+    for (std::size_t i = 0; i < c.nodes.size(); ++i) {
+        const int v = std::stoi(c.nodes[i].vertex.substr(2)) - 1;
+        for (std::size_t k = 0; k <= kept; ++k) {
+            ASSERT_NEAR(c.parts[i * (kept + 1) + k], expected(v, static_cast<Eigen::Index>(k)), 1e-9) << c.nodes[i].vertex << " " << k;
+        }
+    }
+    EXPECT_LT(split->deviation, 1e-9);
 }

@@ -24,6 +24,33 @@ TEST(SourceText, LocatesWholeItemsAcrossBlanksAndLines) {
     }
 }
 
+// Problems of one statement come in the file's order: each search goes on from the previous
+// match, a repeated item is its next writing, and one out of order is found by wrapping round.
+TEST(SourceText, LocatesProblemsOfAStatementInTurn) {
+    TempFile file("name: {X};\npreferences: {1.1:{(2.9,2.1):1, (2.9,2.3):1},\n  2.9:{(2.9,2.1):1}};\nbase: {2.9};\n");
+    const SourceText source(file.path());
+    struct Case {
+        std::string item;
+        std::pair<std::size_t, std::size_t> at;
+    };
+    const Case cases[] = {
+        {"2.9", {2, 21}},        // the first writing
+        {"2.9", {2, 34}},        // again: the next one
+        {"(2.9,2.3)", {2, 33}},  // the arc around the previous match
+        {"2.9", {3, 3}},         // again: after its previous match, on the next line
+        {"1.1:", {2, 15}},       // out of order: found from the statement's start
+        {"(2.9,2.1)", {2, 20}},  // on from there
+        {"2.9", {3, 9}},         // after its previous match still
+        {"2.9", {2, 21}},        // none after it in the statement (base's is another's): round
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(source.locateNext(2, cases[k].item), cases[k].at);
+    }
+    EXPECT_EQ(source.locateNext(2, "missing"), source.locate(2, "missing"));
+    EXPECT_EQ(source.locateNext(4, "2.9"), (std::pair<std::size_t, std::size_t>{4, 8}));
+}
+
 TEST(Checker, RawTextWarnsAboutControlCharactersAndBlanksInNames) {
     TempFile file("structure: {Cities:{S\xC3\xA3o Paulo, Rio\x01}};\n# a comment: with blanks\n");
     std::vector<Diagnostic> out;

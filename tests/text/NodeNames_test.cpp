@@ -58,6 +58,21 @@ TEST(NodeNames, RefusesAmbiguousUnknownAndShadowedNames) {
     }
 }
 
+// Each unknown name's nearest names cost a pass over every node: a file of many unknown names
+// gets them for its first 20 only, and every later one is refused all the same.
+TEST(NodeNames, NearestNamesForTheFirstUnknownNamesOnly) {
+    const NodeNames names = sample();
+    std::size_t suggested = 0;
+    for (int k = 0; k < 30; ++k) {
+        const std::optional<Failure> failure = failureOf([&] { names.resolve("Comfrt"); });
+        ASSERT_TRUE(failure.has_value()) << k;
+        const bool near = failure->reason().find("(nearest: Comfort (2.2), Comfort2 (3.5))") != std::string::npos;
+        EXPECT_EQ(near, k < 20) << k;
+        suggested += near;
+    }
+    EXPECT_EQ(suggested, 20u);
+}
+
 TEST(Scale, ReadsRatiosAsWritten) {
     struct Case { std::string text; bool read; double value; };
     const std::vector<Case> cases = {
