@@ -54,7 +54,7 @@ void Edgelist::dropArcsAtVertex(int vertex) {
     Arcs kept;
     for (std::size_t i = 0; i < arcs_.size(); ++i) {
         if (arcs_.heads[i] == vertex || arcs_.tails[i] == vertex) continue;
-        kept.push(arcs_.tails[i], arcs_.heads[i], arcs_.values[i]);
+        kept.push(arcs_.tails[i], arcs_.heads[i], arcs_.values[i], arcs_.weight(i));
     }
     replaceArcs(std::move(kept));
 }
@@ -148,6 +148,10 @@ void Edgelist::checkAggregation(const std::string& method) {
 void Edgelist::aggregate() {
     checkAggregation(aggregation_);
     if (aggregation_ == "undef") return;
+    if (arcs_.weighted()) {
+        aggregateWeighted();
+        return;
+    }
     const std::size_t arcs = std::min({arcs_.heads.size(), arcs_.tails.size(), arcs_.values.size()});
     const std::vector<PairArc> ordered = arcsInPairOrder(arcs_.heads, arcs_.tails, arcs_.values, arcs);
     const bool summing = aggregation_ == "sum";
@@ -163,6 +167,34 @@ void Edgelist::aggregate() {
             ++count;
         }
         merged.push(hi, lo, summing ? sum : sum / count);
+    }
+    replaceArcs(std::move(merged));
+}
+
+// An arc of weight k merges as k copies of itself: the pair's sum is that of weight * value,
+// its average that sum over the sum of the weights. The merged arcs weigh 1, as a hierarchy
+// file's do. The weights are ordered by pair alongside the values (a second ordering pass,
+// taken only for weighted arcs), so that the unweighted merge keeps its own buffers.
+void Edgelist::aggregateWeighted() {
+    const std::size_t arcs = arcs_.size();
+    std::vector<double> scaled(arcs);
+    for (std::size_t i = 0; i < arcs; ++i) scaled[i] = arcs_.values[i] * arcs_.weights[i];
+    const std::vector<PairArc> ordered = arcsInPairOrder(arcs_.heads, arcs_.tails, scaled, arcs);
+    std::vector<PairArc> weights;
+    if (aggregation_ == "average") weights = arcsInPairOrder(arcs_.heads, arcs_.tails, arcs_.weights, arcs);
+    scaled = std::vector<double>();
+    Arcs merged;
+    merged.reserve(arcs);
+    for (std::size_t k = 0; k < arcs;) {
+        const int lo = ordered[k].lo;
+        const int hi = ordered[k].hi;
+        double sum = 0;
+        double weight = 0;
+        for (; k < arcs && ordered[k].lo == lo && ordered[k].hi == hi; ++k) {
+            sum += ordered[k].value;
+            if (!weights.empty()) weight += std::fabs(weights[k].value);  // turned with its arc
+        }
+        merged.push(hi, lo, weights.empty() ? sum : sum / weight);
     }
     replaceArcs(std::move(merged));
 }

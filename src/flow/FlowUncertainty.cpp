@@ -1,6 +1,7 @@
 #include "flow/FlowUncertainty.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,7 @@ std::vector<ComponentArcs> componentArcs(const Flow& flow, const FlowResult& res
         const auto tail = static_cast<std::size_t>(arcs.tails[e]);
         if (tail >= slot.size() || slot[tail] < 0) continue;
         ComponentArcs& c = out[static_cast<std::size_t>(slot[tail])];
-        c.push(local[tail], local[static_cast<std::size_t>(arcs.heads[e])], arcs.values[e]);
+        c.push(local[tail], local[static_cast<std::size_t>(arcs.heads[e])], arcs.values[e], arcs.weight(e));
     }
     return out;
 }
@@ -66,7 +67,8 @@ void estimateUncertainty(const Flow& flow, FlowResult& result, const Uncertainty
         std::vector<double> x;
         x.reserve(component.potentials.size());
         for (const auto& entry : component.potentials) x.push_back(entry.second);
-        component.uncertainty = componentUncertainty(byName, x, flow.base(), options.level);
+        component.uncertainty =
+            componentUncertainty(byName, x, flow.base(), options.level, UncertaintyLimits(), options.sharedParameters);
         byName = ComponentArcs();
     }
 }
@@ -86,7 +88,8 @@ void perturbArcs(Flow& flow, const std::map<int, double>& sigmaByComponent, std:
         const auto tail = static_cast<std::size_t>(arcs.tails[e]);
         const auto head = static_cast<std::size_t>(arcs.heads[e]);
         if (tail >= sigma.size() || head >= sigma.size() || sigma[tail] == 0) continue;
-        noise[e] = sigma[tail] * normal(random);
+        // An arc of weight w is the mean of w games: its noise has variance sigma^2 / w.
+        noise[e] = sigma[tail] * normal(random) / std::sqrt(arcs.weight(e));
     }
     flow.addArcNoise(noise);
 }

@@ -20,6 +20,9 @@ struct UncertaintyOptions {
     // Draws from each level's linear response to its parents' weights where it can be
     // prepared; false: every draw solves every level again (the reference the tests use).
     bool linearDraws = true;
+    // Parameters fitted besides the potentials (a table's home advantage), each taking one
+    // degree of freedom from every component's noise estimate.
+    long sharedParameters = 0;
 };
 
 // Adds to each arc value of a made flow (before it is solved) sigma times a standard normal

@@ -44,8 +44,8 @@ Eigen::VectorXd weightsOf(const std::vector<double>& x, double base) {
 std::vector<double> degrees(const ComponentArcs& arcs) {
     std::vector<double> d(static_cast<std::size_t>(arcs.n), 0);
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
-        ++d[static_cast<std::size_t>(arcs.tails[e])];
-        ++d[static_cast<std::size_t>(arcs.heads[e])];
+        d[static_cast<std::size_t>(arcs.tails[e])] += arcs.weight(e);
+        d[static_cast<std::size_t>(arcs.heads[e])] += arcs.weight(e);
     }
     return d;
 }
@@ -60,10 +60,11 @@ Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, con
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
         const int t = arcs.tails[e];
         const int h = arcs.heads[e];
-        M(t, t) += 1;
-        M(h, h) += 1;
-        M(t, h) -= 1;
-        M(h, t) -= 1;
+        const double w = arcs.weight(e);
+        M(t, t) += w;
+        M(h, h) += w;
+        M(t, h) -= w;
+        M(h, t) -= w;
     }
     const Eigen::LLT<Eigen::MatrixXd> llt(M);
     M.setIdentity();
@@ -84,8 +85,8 @@ Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, con
     return s;
 }
 
-// The columns B^T q / sqrt(k) for k random sign vectors q on the arcs (B the arcs' incidence):
-// with Y = P B^T Q^T, E[Y Y^T] = P B^T B P = P, so that row i of Y has squared norm about P_ii
+// The columns B^T W^(1/2) q / sqrt(k) for k random sign vectors q on the arcs (B the arcs'
+// incidence, W their weights): with Y = P B^T W^(1/2) Q^T, E[Y Y^T] = P B^T W B P = P, so that row i of Y has squared norm about P_ii
 // and rows i and j a squared distance about the effective resistance, each with a relative
 // standard deviation of about sqrt(2 / k).
 Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, int k, std::uint64_t seed) {
@@ -95,12 +96,13 @@ Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, int k, std::uint64_
     std::uint64_t bits = 0;
     int left = 0;
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
+        const double root = arcs.weighted() ? std::sqrt(arcs.weights[e]) : 1.0;
         for (int c = 0; c < k; ++c) {
             if (left == 0) {
                 bits = random();
                 left = 64;
             }
-            const double q = (bits & 1) != 0 ? scale : -scale;
+            const double q = ((bits & 1) != 0 ? scale : -scale) * root;
             bits >>= 1;
             --left;
             B(arcs.heads[e], c) += q;
@@ -122,7 +124,7 @@ bool solveInBlocks(const ComponentArcs& arcs, const Eigen::MatrixXd& B, Take tak
     for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
     for (Eigen::Index first = 0; first < B.cols(); first += block) {
         const Eigen::Index count = std::min(block, B.cols() - first);
-        LaplaceColumns solved = solveSparseLaplaceColumns(arcs.n, pairs, B.middleCols(first, count));
+        LaplaceColumns solved = solveSparseLaplaceColumns(arcs.n, pairs, arcs.weights, B.middleCols(first, count));
         converged = converged && solved.outcome.converged;
         take(first, solved.X);
     }
@@ -201,7 +203,7 @@ double sumOfSquaredResiduals(const ComponentArcs& arcs, const std::vector<double
     for (std::size_t e = 0; e < arcs.values.size(); ++e) {
         const double r = arcs.values[e] - (x[static_cast<std::size_t>(arcs.heads[e])] -
                                            x[static_cast<std::size_t>(arcs.tails[e])]);
-        ssr += r * r;
+        ssr += arcs.weight(e) * r * r;
     }
     return ssr;
 }
@@ -225,11 +227,11 @@ double studentCdf(double v, long dof) {
 }
 
 ComponentUncertainty componentUncertainty(const ComponentArcs& arcs, const std::vector<double>& x, double base,
-                                          double level, const UncertaintyLimits& limits) {
+                                          double level, const UncertaintyLimits& limits, long sharedParameters) {
     ComponentUncertainty u;
     u.level = level;
     const long m = static_cast<long>(arcs.values.size());
-    u.dof = m - arcs.n + 1;
+    u.dof = m - arcs.n + 1 - sharedParameters;
     if (u.dof <= 0 || arcs.n < 2) {
         u.dof = std::max(0L, u.dof);
         return u;

@@ -39,8 +39,8 @@ struct NodeUncertainty {
 
 struct ComponentUncertainty {
     double level = 95;                // confidence in percent
-    long dof = 0;                     // degrees of freedom m - n + 1 (0: a spanning tree)
-    double sigma = 0;                 // sqrt(SSR / dof); meaningless when dof is 0
+    long dof = 0;                     // degrees of freedom m - n + 1 less shared parameters (0: none)
+    double sigma = 0;                 // sqrt(SSR / dof) (SSR weighted); meaningless when dof is 0
     double t = 0;                     // the two-sided Student's t quantile at the level
     std::size_t exactCount = 0;       // vertices whose figures are exact
     bool converged = true;            // false: a sparse solve missed its tolerance (approximate figures)
@@ -53,8 +53,12 @@ struct ComponentUncertainty {
 // one per vertex, local order), weight base `base` (> 1) and confidence `level` in (0, 100).
 // The arcs must pass checkComponent (flow/Judgements.h). O(n^3) up to limits.exactLimit
 // vertices, beyond that about (exactTop + projections + 2) sparse solves.
+// Weighted arcs (an arc of weight w standing for w games, its error of variance sigma^2 / w)
+// weigh their residuals and the Laplace matrix by w. `sharedParameters` fitted besides the
+// potentials take as many degrees of freedom more.
 ComponentUncertainty componentUncertainty(const ComponentArcs& arcs, const std::vector<double>& x, double base,
-                                          double level, const UncertaintyLimits& limits = {});
+                                          double level, const UncertaintyLimits& limits = {},
+                                          long sharedParameters = 0);
 
 // The two-sided Student's t quantile of `level` percent at `dof` degrees of freedom (> 0).
 double studentQuantile(double level, long dof);

@@ -29,14 +29,16 @@ double relativeNorm(const Eigen::Ref<const Eigen::VectorXd>& r, const Eigen::Ref
 }
 
 // The other ends of the arcs at each vertex below n, for the arcs with both ends below n:
-// other[start[v] .. start[v + 1]) in arc order.
+// other[start[v] .. start[v + 1]) in arc order, with the arcs' weights beside them in
+// `weight` when the arcs are weighted (left empty otherwise).
 struct Neighbours {
     std::vector<int> start;
     std::vector<int> other;
+    std::vector<double> weight;
 };
 
-Neighbours neighbourLists(int n, const std::vector<std::pair<int, int>>& arcs) {
-    Neighbours lists{std::vector<int>(n + 1, 0), {}};
+Neighbours neighbourLists(int n, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights) {
+    Neighbours lists{std::vector<int>(n + 1, 0), {}, {}};
     std::vector<int>& start = lists.start;
     for (const auto& [t, h] : arcs) {
         if (t < n && h < n) {
@@ -47,8 +49,14 @@ Neighbours neighbourLists(int n, const std::vector<std::pair<int, int>>& arcs) {
     for (int v = 0; v < n; ++v) start[v + 1] += start[v];
     std::vector<int> next(start.begin(), start.end() - 1);
     lists.other.resize(start[n]);
-    for (const auto& [t, h] : arcs) {
+    if (!weights.empty()) lists.weight.resize(start[n]);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto [t, h] = arcs[e];
         if (t < n && h < n) {
+            if (!weights.empty()) {
+                lists.weight[next[t]] = weights[e];
+                lists.weight[next[h]] = weights[e];
+            }
             lists.other[next[t]++] = h;
             lists.other[next[h]++] = t;
         }
@@ -58,43 +66,96 @@ Neighbours neighbourLists(int n, const std::vector<std::pair<int, int>>& arcs) {
 
 // On a tree every arc is fitted exactly. Leaves first, the sums of b over the subtrees
 // are gathered towards the root; then the potentials follow from the root down.
-Eigen::VectorXd solveTree(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
-    const auto [start, other] = neighbourLists(n, arcs);
-    // Breadth-first order from vertex 0 with parents.
+Eigen::VectorXd solveTree(int n, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights,
+                          const Eigen::VectorXd& b) {
+    const auto [start, other, weight] = neighbourLists(n, arcs, weights);
+    // Breadth-first order from vertex 0 with parents, and the weight of the arc to the parent.
     std::vector<int> order{0};
     std::vector<int> parent(n, -1);
+    std::vector<double> up(weights.empty() ? 0 : n, 1.0);
     parent[0] = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
         int v = order[k];
         for (int i = start[v]; i < start[v + 1]; ++i) {
             if (parent[other[i]] < 0) {
                 parent[other[i]] = v;
+                if (!weights.empty()) up[other[i]] = weight[i];
                 order.push_back(other[i]);
             }
         }
     }
     Eigen::VectorXd subtree = b;
     for (std::size_t k = order.size(); k-- > 1;) subtree(parent[order[k]]) += subtree(order[k]);
-    // Summed over the subtree of a child, (L X)(v) = b(v) leaves X(child) - X(parent) =
-    // subtree(child): only the arc to the parent crosses the subtree's border.
+    // Summed over the subtree of a child, (L X)(v) = b(v) leaves w (X(child) - X(parent)) =
+    // subtree(child): only the arc to the parent, of weight w, crosses the subtree's border.
     Eigen::VectorXd X = Eigen::VectorXd::Zero(n);
-    for (std::size_t k = 1; k < order.size(); ++k) X(order[k]) = X(parent[order[k]]) + subtree(order[k]);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const int v = order[k];
+        X(v) = X(parent[v]) + (weights.empty() ? subtree(v) : subtree(v) / up[v]);
+    }
     return X;
 }
 
 using Sparse = Eigen::SparseMatrix<double>;
 
+// The same for weighted arcs: an arc of weight w adds w to both ends' diagonal entries and -w
+// off the diagonal. Each column's entries are sorted with their weights, then merged.
+Sparse groundedWeightedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights) {
+    std::vector<double> degree(m, 0.0);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto [t, h] = arcs[e];
+        if (t < m) degree[t] += weights[e];
+        if (h < m) degree[h] += weights[e];
+    }
+    const Neighbours lists = neighbourLists(m, arcs, weights);
+    Sparse L(m, m);
+    L.resizeNonZeros(static_cast<Eigen::Index>(lists.other.size()) + m);
+    int* outer = L.outerIndexPtr();
+    int* rows = L.innerIndexPtr();
+    double* values = L.valuePtr();
+    int written = 0;
+    auto put = [&](int row, double value) {
+        rows[written] = row;
+        values[written++] = value;
+    };
+    std::vector<std::pair<int, double>> column;
+    outer[0] = 0;
+    for (int j = 0; j < m; ++j) {
+        column.clear();
+        for (int k = lists.start[j]; k < lists.start[j + 1]; ++k) column.emplace_back(lists.other[k], lists.weight[k]);
+        std::stable_sort(column.begin(), column.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        bool diagonal = false;
+        for (std::size_t k = 0; k < column.size(); ++k) {
+            const int row = column[k].first;
+            if (!diagonal && row > j) {
+                put(j, degree[j]);
+                diagonal = true;
+            }
+            if (k > 0 && column[k - 1].first == row) {
+                values[written - 1] -= column[k].second;
+            } else {
+                put(row, -column[k].second);
+            }
+        }
+        if (!diagonal) put(j, degree[j]);
+        outer[j + 1] = written;
+    }
+    L.resizeNonZeros(written);
+    return L;
+}
+
 // The Laplace matrix of the arcs without the row and column of the last vertex, which is
 // held at 0: symmetric positive definite for a connected component. Written column by
 // column in compressed form (rows ascending, parallel arcs merged), as setFromTriplets
 // would store it, without the four triplets per arc and their sort.
-Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs) {
+Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights) {
+    if (!weights.empty()) return groundedWeightedLaplacian(m, arcs, weights);
     std::vector<double> degree(m, 0.0);
     for (const auto& [t, h] : arcs) {
         if (t < m) degree[t] += 1;
         if (h < m) degree[h] += 1;
     }
-    auto [start, neighbours] = neighbourLists(m, arcs);
+    [[maybe_unused]] auto [start, neighbours, unusedWeights] = neighbourLists(m, arcs, weights);
     // Written into the matrix's own storage, sized for the most entries a column can have
     // (its arcs and the diagonal) and then cut to those written.
     Sparse L(m, m);
@@ -428,10 +489,12 @@ LaplaceSolution solveGrounded(const Sparse& L, const std::vector<std::pair<int, 
 }
 
 // The outcome of a tree's exact solve.
-SolveOutcome treeOutcome(const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& x,
-                         const Eigen::VectorXd& b) {
-    return {LaplaceMethod::Tree, 0, laplaceResidual(arcs, x, b), true};
+SolveOutcome treeOutcome(const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights,
+                         const Eigen::VectorXd& x, const Eigen::VectorXd& b) {
+    return {LaplaceMethod::Tree, 0, laplaceResidual(arcs, weights, x, b), true};
 }
+
+const std::vector<double> kUnweighted;
 
 // The outcome of every column of X solved for B, as one, residualOf(x, b) giving a column's
 // relative residual. The columns' residuals are taken
@@ -634,28 +697,34 @@ GroundedSolve<Eigen::MatrixXd> solveIterativeColumns(const Sparse& L, std::size_
 
 LaplaceMethod laplaceMethodFor(int n, const std::vector<std::pair<int, int>>& arcs) {
     if (static_cast<int>(arcs.size()) == n - 1) return LaplaceMethod::Tree;
-    return planFor(groundedLaplacian(n - 1, arcs), arcs.size()).method;
+    return planFor(groundedLaplacian(n - 1, arcs, kUnweighted), arcs.size()).method;
 }
 
 LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
                                    const SparseSolveOptions& options) {
+    return solveSparseLaplace(n, arcs, kUnweighted, b, options);
+}
+
+LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs,
+                                   const std::vector<double>& weights, const Eigen::VectorXd& b,
+                                   const SparseSolveOptions& options) {
     if (static_cast<int>(arcs.size()) == n - 1) {
-        Eigen::VectorXd x = centred(solveTree(n, arcs, b));
-        const SolveOutcome outcome = treeOutcome(arcs, x, b);
+        Eigen::VectorXd x = centred(solveTree(n, arcs, weights, b));
+        const SolveOutcome outcome = treeOutcome(arcs, weights, x, b);
         return {std::move(x), outcome};
     }
-    const Sparse L = groundedLaplacian(n - 1, arcs);
+    const Sparse L = groundedLaplacian(n - 1, arcs, weights);
     return solveGrounded(L, arcs, planFor(L, arcs.size()), b, options);
 }
 
 LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
                                    LaplaceMethod method, const SparseSolveOptions& options) {
     if (method == LaplaceMethod::Tree) {
-        Eigen::VectorXd x = centred(solveTree(n, arcs, b));
-        const SolveOutcome outcome = treeOutcome(arcs, x, b);
+        Eigen::VectorXd x = centred(solveTree(n, arcs, kUnweighted, b));
+        const SolveOutcome outcome = treeOutcome(arcs, kUnweighted, x, b);
         return {std::move(x), outcome};
     }
-    const Sparse L = groundedLaplacian(n - 1, arcs);
+    const Sparse L = groundedLaplacian(n - 1, arcs, kUnweighted);
     Plan plan{method, method == LaplaceMethod::Direct ? eliminationOrder(L) : Ordering()};
     return solveGrounded(L, arcs, plan, b, options);
 }
@@ -666,10 +735,10 @@ LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>&
     SolveOutcome outcome{LaplaceMethod::Tree, 0, 0, true};
     Sparse L;  // the grounded matrix, when the component is not a tree
     if (static_cast<int>(arcs.size()) == n - 1) {
-        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
+        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, kUnweighted, B.col(j));
     } else {
         const int m = n - 1;
-        L = groundedLaplacian(m, arcs);
+        L = groundedLaplacian(m, arcs, kUnweighted);
         const Eigen::MatrixXd grounded = B.topRows(m);
         const GroundedSolve<Eigen::MatrixXd> solved = solveIterative(L, arcs.size(), grounded, options);
         X.topRows(m) = solved.x;
@@ -686,14 +755,20 @@ LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>&
 
 LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
                                          const Eigen::MatrixXd& B, const SparseSolveOptions& options) {
+    return solveSparseLaplaceColumns(n, arcs, kUnweighted, B, options);
+}
+
+LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
+                                         const std::vector<double>& weights, const Eigen::MatrixXd& B,
+                                         const SparseSolveOptions& options) {
     Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
     SolveOutcome outcome{LaplaceMethod::Tree, 0, 0, true};
     Sparse L;  // the grounded matrix, when the component is not a tree
     if (static_cast<int>(arcs.size()) == n - 1) {
-        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
+        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, weights, B.col(j));
     } else if (B.cols() > 0) {
         const int m = n - 1;
-        L = groundedLaplacian(m, arcs);
+        L = groundedLaplacian(m, arcs, weights);
         const Plan plan = planFor(L, arcs.size());
         GroundedSolve<Eigen::MatrixXd> solved;
         if (plan.method == LaplaceMethod::Direct) solved = solveDirectColumns(L, plan.order, B.topRows(m));
@@ -707,7 +782,8 @@ LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int,
     if (L.rows() > 0) {
         outcome = columnsOutcome(outcome, arcs.size(), X, B, [&L](const auto& x, const auto& b) { return groundedResidual(L, x, b); });
     } else {
-        outcome = columnsOutcome(outcome, arcs.size(), X, B, [&arcs](const auto& x, const auto& b) { return laplaceResidual(arcs, x, b); });
+        outcome = columnsOutcome(outcome, arcs.size(), X, B,
+                                 [&arcs, &weights](const auto& x, const auto& b) { return laplaceResidual(arcs, weights, x, b); });
     }
     return {std::move(X), outcome};
 }
@@ -735,9 +811,15 @@ LaplaceColumns solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::MatrixXd
 
 double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const Eigen::Ref<const Eigen::VectorXd>& x,
                        const Eigen::Ref<const Eigen::VectorXd>& b) {
+    return laplaceResidual(arcs, kUnweighted, x, b);
+}
+
+double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights,
+                       const Eigen::Ref<const Eigen::VectorXd>& x, const Eigen::Ref<const Eigen::VectorXd>& b) {
     Eigen::VectorXd r = -b;
-    for (const auto& [t, h] : arcs) {
-        const double d = x(t) - x(h);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto [t, h] = arcs[e];
+        const double d = weights.empty() ? x(t) - x(h) : weights[e] * (x(t) - x(h));
         r(t) += d;
         r(h) -= d;
     }

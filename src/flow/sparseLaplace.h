@@ -44,6 +44,12 @@ LaplaceMethod laplaceMethodFor(int n, const std::vector<std::pair<int, int>>& ar
 LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
                                    const SparseSolveOptions& options = {});
 
+// The same for weighted arcs: arc e, of weight weights[e] > 0, adds weights[e] to the matrix
+// where an unweighted arc adds 1 (empty weights: every arc weighs 1).
+LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs,
+                                   const std::vector<double>& weights, const Eigen::VectorXd& b,
+                                   const SparseSolveOptions& options = {});
+
 // The same system by the given method instead of the chosen one: Tree only for a tree
 // (n - 1 arcs); Direct and Iterative for any connected component.
 LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
@@ -58,6 +64,10 @@ LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>&
 // and each column then solved exactly as the single right-hand side would be.
 LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
                                          const Eigen::MatrixXd& B, const SparseSolveOptions& options = {});
+// The same for weighted arcs (as the weighted solveSparseLaplace).
+LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
+                                         const std::vector<double>& weights, const Eigen::MatrixXd& B,
+                                         const SparseSolveOptions& options = {});
 
 // The mean-zero solution of a small component's system L X = b by the dense LDLT
 // factorisation of its whole (singular) Laplace matrix L: Eigen leaves the component along
@@ -71,3 +81,6 @@ LaplaceColumns solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::MatrixXd
 // the arcs, each arc's difference x[tail] - x[head] taken first.
 double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const Eigen::Ref<const Eigen::VectorXd>& x,
                        const Eigen::Ref<const Eigen::VectorXd>& b);
+// The same for weighted arcs (empty weights: every arc weighs 1).
+double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights,
+                       const Eigen::Ref<const Eigen::VectorXd>& x, const Eigen::Ref<const Eigen::VectorXd>& b);

@@ -37,6 +37,7 @@ struct PreferenceArcs {
     std::vector<int> heads;
     std::vector<int> tails;
     std::vector<double> values;
+    std::vector<double> weights{};                    // observation weights; empty: all 1
 };
 
 // A hierarchy given by its parts instead of a file's text: the sections of a description

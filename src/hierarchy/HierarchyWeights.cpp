@@ -202,7 +202,8 @@ void Hierarchy::setPreferenceArcs(std::vector<PreferenceArcs> preferences) {
         const std::size_t vertices = arcNames(parent).size();
         checkPartArcs(arcs, vertices);
         preferences_.emplace(parent, Edgelist(std::move(arcs.parent), vertices,
-                                              Arcs{std::move(arcs.tails), std::move(arcs.heads), std::move(arcs.values)}));
+                                              Arcs{std::move(arcs.tails), std::move(arcs.heads), std::move(arcs.values),
+                                                   std::move(arcs.weights)}));
     }
 }
 

@@ -29,6 +29,15 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// The text with ASCII capitals in lower case.
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
 // The text in double quotes for a message or a comment line: quotes, backslashes and
 // control bytes escaped (so that it stays on one line), cut after `limit` bytes.
 std::string quoted(std::string_view text, std::size_t limit = 40) {
@@ -223,21 +232,18 @@ RecordReader::End RecordReader::endOfField(std::size_t column) {
 
 // ---------------------------------------------------------------- header and rows
 
-enum Role { kFirst, kSecond, kIntensity, kWeight, kCriterion, kRoles };
-constexpr std::array<const char*, kRoles> kRoleNames = {"first", "second", "intensity", "weight", "criterion"};
-constexpr std::array<const char*, kRoles> kAliases = {"winner", "loser", "margin", "", ""};
+enum Role { kFirst, kSecond, kIntensity, kWeight, kCriterion, kHome, kDate, kRoles };
+constexpr std::array<const char*, kRoles> kRoleNames = {"first", "second", "intensity", "weight", "criterion", "home", "date"};
+constexpr std::array<const char*, kRoles> kAliases = {"winner", "loser", "margin", "", "", "", ""};
 
 // Where each role's column is (its 0-based field index; -1 when absent).
 struct Columns {
-    std::array<int, kRoles> at{-1, -1, -1, -1, -1};
+    std::array<int, kRoles> at{-1, -1, -1, -1, -1, -1, -1};
     std::size_t count = 0;  // fields of the header row
 };
 
 int roleOf(std::string_view header) {
-    std::string name(trimmed(header));
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string name = lowerCase(trimmed(header));
     for (int role = 0; role < kRoles; ++role) {
         if (name == kRoleNames[role] || (kAliases[role][0] != '\0' && name == kAliases[role])) return role;
     }
@@ -330,7 +336,8 @@ private:
 // Turns records into the rows of a table; a faulty row fails in the table `name`.
 class TableBuilder {
 public:
-    TableBuilder(const Columns& columns, const std::string& name) : columns_(columns), name_(name) {}
+    TableBuilder(const Columns& columns, const std::string& name, bool readDates)
+        : columns_(columns), name_(name), readDates_(readDates) {}
 
     void add(const Record& row);
     PairsTable take();
@@ -342,13 +349,21 @@ private:
     }
     std::int32_t name(const Record& row, int role, NameIndex& index, std::uint32_t hash);
     double number(const Record& row, int role) const;
-    double value(const Record& row) const;
+    double weight(const Record& row) const;
+    // The optional columns, each into its own vector (only when the table has the column).
+    void addOptional(const Record& row);
+    std::int8_t home(const Record& row) const;
+    std::int32_t day(const Record& row) const;
 
     Columns columns_;
     const std::string& name_;
+    bool readDates_ = false;
     NameIndex items_;
     NameIndex criteria_;
     std::vector<PairsTable::Row> rows_;
+    std::vector<double> weights_;
+    std::vector<std::int8_t> home_;
+    std::vector<std::int32_t> days_;
 };
 
 void TableBuilder::add(const Record& row) {
@@ -366,12 +381,13 @@ void TableBuilder::add(const Record& row) {
     stored.first = name(row, kFirst, items_, firstHash);
     stored.second = name(row, kSecond, items_, secondHash);
     if (stored.first == stored.second) fail(row, kSecond, "the row compares an item with itself");
-    stored.intensity = value(row);
+    stored.intensity = number(row, kIntensity);
     if (columns_.at[kCriterion] >= 0) {
         const std::string_view criterion = row.field(columns_.at[kCriterion]);
         stored.criterion = name(row, kCriterion, criteria_, NameIndex::hashOf(criterion));
     }
     rows_.push_back(stored);
+    addOptional(row);
 }
 
 std::int32_t TableBuilder::name(const Record& row, int role, NameIndex& index, std::uint32_t hash) {
@@ -391,16 +407,71 @@ double TableBuilder::number(const Record& row, int role) const {
     return value;
 }
 
-// The row's intensity times its weight.
-double TableBuilder::value(const Record& row) const {
-    double value = number(row, kIntensity);
-    const bool weighted = columns_.at[kWeight] >= 0 && !trimmed(row.field(columns_.at[kWeight])).empty();
-    if (!weighted) return value;
+// ---------------------------------------------------------------- optional columns
+
+void TableBuilder::addOptional(const Record& row) {
+    if (columns_.at[kWeight] >= 0) weights_.push_back(weight(row));
+    if (columns_.at[kHome] >= 0) home_.push_back(home(row));
+    if (readDates_) days_.push_back(day(row));
+}
+
+// The row's observation weight: 1 for an empty cell.
+double TableBuilder::weight(const Record& row) const {
+    if (trimmed(row.field(columns_.at[kWeight])).empty()) return 1;
     const double weight = number(row, kWeight);
     if (weight < 0) fail(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
-    value *= weight;
-    if (!std::isfinite(value)) fail(row, kWeight, "intensity times weight is not a finite number");
-    return value;
+    return weight;
+}
+
+// Who played at home: +1 the first item (`first`, `1`, `true`), -1 the second (`second`,
+// `0`, `false`), 0 neither (an empty cell).
+std::int8_t TableBuilder::home(const Record& row) const {
+    const std::string_view text = trimmed(row.field(columns_.at[kHome]));
+    const std::string value = lowerCase(text);
+    if (value.empty()) return 0;
+    if (value == "first" || value == "1" || value == "true") return 1;
+    if (value == "second" || value == "0" || value == "false") return -1;
+    fail(row, kHome, "home " + quoted(text) + " is none of first, second, 1, 0, true, false or empty");
+}
+
+// The days from 1970-01-01 to a proleptic Gregorian date (negative before it).
+std::int32_t daysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// An ISO 8601 calendar date, YYYY-MM-DD, as days from 1970-01-01; nothing for any other text.
+std::optional<std::int32_t> isoDay(std::string_view text) {
+    const auto digits = [&text](std::size_t from, std::size_t count, int& value) {
+        value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    if (!digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day)) return std::nullopt;
+    static constexpr std::array<int, 12> lengths = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || day < 1 || day > lengths[static_cast<std::size_t>(month - 1)]) return std::nullopt;
+    if (month == 2 && day == 29 && !leap) return std::nullopt;
+    return daysFromCivil(year, month, day);
+}
+
+std::int32_t TableBuilder::day(const Record& row) const {
+    const std::string_view text = trimmed(row.field(columns_.at[kDate]));
+    if (text.empty()) fail(row, kDate, "the row has no date (--half-life needs one on every row)");
+    const std::optional<std::int32_t> day = isoDay(text);
+    if (!day) fail(row, kDate, "date " + quoted(text) + " is not a date YYYY-MM-DD");
+    return *day;
 }
 
 PairsTable TableBuilder::take() {
@@ -409,16 +480,24 @@ PairsTable TableBuilder::take() {
     table.hasCriterion = columns_.at[kCriterion] >= 0;
     table.criteria = table.hasCriterion ? criteria_.take() : std::vector<std::string>{""};
     table.rows = std::move(rows_);
+    // Weights all 1 are no weights: the table is then fitted as one without the column.
+    if (std::any_of(weights_.begin(), weights_.end(), [](double w) { return w != 1; })) table.weights = std::move(weights_);
+    table.home = std::move(home_);
+    table.days = std::move(days_);
     return table;
 }
 
 }  // namespace
 
-PairsTable readPairs(std::istream& in, const std::string& name) {
+PairsTable readPairs(std::istream& in, const std::string& name, const PairsReading& reading) {
     RecordReader reader(in, name);
     Record record;
     if (!reader.next(record)) tableFault(name, 1, 0, "the file has no header row");
-    TableBuilder builder(readHeader(record, name), name);
+    const Columns columns = readHeader(record, name);
+    if (reading.dates && columns.at[kDate] < 0) {
+        tableFault(name, record.line, 0, "--half-life needs a column 'date' (YYYY-MM-DD), which the header lacks");
+    }
+    TableBuilder builder(columns, name, reading.dates);
     const std::size_t headerLine = record.line;
     bool any = false;
     while (reader.next(record)) {
@@ -427,6 +506,16 @@ PairsTable readPairs(std::istream& in, const std::string& name) {
     }
     if (!any) tableFault(name, headerLine, 0, "the header is followed by no data row");
     return builder.take();
+}
+
+void decayWeights(PairsTable& table, double halfLife) {
+    if (table.days.empty()) return;
+    const std::int32_t latest = *std::max_element(table.days.begin(), table.days.end());
+    if (table.weights.empty()) table.weights.assign(table.rows.size(), 1.0);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const double age = static_cast<double>(latest - table.days[r]);
+        table.weights[r] *= std::exp2(-age / halfLife);
+    }
 }
 
 // ================================================================ the hierarchy file
@@ -559,9 +648,39 @@ void writeClosing(std::ostream& out, const HierarchyOptions& options) {
         << "htype: {top-down};\n";
 }
 
-void writeArc(ListWriter& list, const PairsTable::Row& row, int level) {
+void writeArc(ListWriter& list, const PairsTable::Row& row, int level, double value) {
     list.next() << '(' << position(level, static_cast<std::size_t>(row.first)) << ','
-                << position(level, static_cast<std::size_t>(row.second)) << "):" << numberText(row.intensity);
+                << position(level, static_cast<std::size_t>(row.second)) << "):" << numberText(value);
+}
+
+// Row r as arcs: merged by sum, one arc of weight * intensity; otherwise as many copies of
+// its arc as its (whole) weight, which checkWritable has made sure of.
+void writeRowArcs(ListWriter& list, const PairsTable& table, std::size_t r, int level, const HierarchyOptions& options) {
+    const PairsTable::Row& row = table.rows[r];
+    const double weight = table.weight(r);
+    if (options.aggregation == "sum") {
+        writeArc(list, row, level, weight == 1 ? row.intensity : row.intensity * weight);
+        return;
+    }
+    for (double copy = 0; copy < weight; ++copy) writeArc(list, row, level, row.intensity);
+}
+
+// What a hierarchy file cannot hold: a home advantage, and a row weight that is no whole
+// number where the rows of a pair are not summed (a whole weight k is written as k arcs).
+void checkWritable(const PairsTable& table, const HierarchyOptions& options) {
+    if (std::any_of(table.home.begin(), table.home.end(), [](std::int8_t h) { return h != 0; })) {
+        refuse("a hierarchy file cannot hold the home advantage of the column 'home'; run the table with --pairs");
+    }
+    if (options.aggregation == "sum") return;
+    for (std::size_t r = 0; r < table.weights.size(); ++r) {
+        const double weight = table.weights[r];
+        if (weight != std::floor(weight) || weight > 1e6) {
+            refuse("row " + std::to_string(r + 1) + " weighs " + numberText(weight) +
+                   ": a hierarchy file holds a row's weight only as that many repeated arcs, so only whole "
+                   "weights up to 1000000 (or any weight with -a sum, which multiplies the intensity); "
+                   "run the table with --pairs");
+        }
+    }
 }
 
 void writeNames(std::ostream& out, const LevelNames& level) {
@@ -584,7 +703,7 @@ void writeFlat(std::ostream& out, const PairsTable& table, const HierarchyOption
     writePositions(out, 2, table.items.size());
     out << "}};\nweight: {1.1:1};\npreferences: {1.1:{";
     ListWriter arcs(out);
-    for (const PairsTable::Row& row : table.rows) writeArc(arcs, row, 2);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) writeRowArcs(arcs, table, r, 2, options);
     out << "}};\n";
     writeClosing(out, options);
 }
@@ -664,7 +783,7 @@ void writeWithCriteria(std::ostream& out, const PairsTable& table, const Hierarc
         out << ",\n  " << position(2, c) << ":{";
         ListWriter arcs(out);
         for (std::size_t r = grouped.start[c]; r < grouped.start[c + 1]; ++r) {
-            writeArc(arcs, table.rows[grouped.order[r]], 3);
+            writeRowArcs(arcs, table, grouped.order[r], 3, options);
         }
         out << '}';
     }
@@ -688,6 +807,7 @@ void checkHierarchyOptions(const PairsTable& table, const HierarchyOptions& opti
 
 void writeHierarchy(std::ostream& out, const PairsTable& table, const HierarchyOptions& options) {
     checkHierarchyOptions(table, options);
+    checkWritable(table, options);
     const LevelNames items = levelNames(table.items);
     out << "# pairwise comparisons of " << table.items.size() << " items in " << table.rows.size() << " rows\n";
     writeRenames(out, "item", items);
