@@ -4,7 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "analyses/ratings.h"
 #include "analyses/sensitivity.h"
+#include "text/Failure.h"
 #include "text/Position.h"
 
 namespace {
@@ -60,24 +62,31 @@ PreferenceArcs criteriaChain(const PairsTable& table, const HierarchyOptions& op
     return arcs;
 }
 
-// Every row an arc of its criterion (or of the goal), in file order within a parent.
-void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOptions& options) {
+// Every row of positive weight an arc of its criterion (or of the goal), in file order within
+// a parent, its value the intensity less the home advantage where a side played at home; the
+// rows' weights with them (rows of weight 0 count as no game).
+void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOptions& options, double home) {
     const bool criteria = withCriteria(table);
     const std::size_t parents = criteria ? table.criteria.size() : 1;
     // Criterion c is at 2.(c + 1); without criteria the goal judges the items.
     std::vector<PreferenceArcs> lists;
     lists.reserve(parents + 1);
     for (std::size_t p = 0; p < parents; ++p) lists.push_back({criteria ? position(2, p) : "1.1", {}, {}, {}});
+    const bool weighted = !table.weights.empty();
     if (!criteria) {
         lists[0].heads.reserve(table.rows.size());
         lists[0].tails.reserve(table.rows.size());
         lists[0].values.reserve(table.rows.size());
+        if (weighted) lists[0].weights.reserve(table.rows.size());
     }
-    for (const PairsTable::Row& row : table.rows) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const PairsTable::Row& row = table.rows[r];
+        if (weighted && !(table.weights[r] > 0)) continue;
         PreferenceArcs& arcs = lists[criteria ? static_cast<std::size_t>(row.criterion) : 0];
         arcs.heads.push_back(row.first);
         arcs.tails.push_back(row.second);
-        arcs.values.push_back(row.intensity);
+        arcs.values.push_back(table.home.empty() ? row.intensity : row.intensity - home * table.home[r]);
+        if (weighted) arcs.weights.push_back(table.weights[r]);
     }
     if (criteria) lists.push_back(criteriaChain(table, options));
     parts.preferences = std::move(lists);
@@ -130,7 +139,7 @@ void nameSensitivity(SensitivityResult& result) {
 
 // The table's hierarchy (see pairs.h), named `file` in messages. Fails as
 // checkHierarchyOptions does.
-Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options) {
+Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options, double home) {
     checkHierarchyOptions(table, options);
     HierarchyParts parts;
     parts.name = options.name;
@@ -139,18 +148,51 @@ Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const Hierar
     parts.initialWeights = {{"1.1", 1.0}};
     parts.htype = "top-down";
     parts.aggregation = options.aggregation;
-    addArcs(parts, table, options);
+    addArcs(parts, table, options, home);
     return Hierarchy::built(std::move(file), std::move(parts));
+}
+
+[[noreturn]] void refuse(const std::string& reason) {
+    throw Failure("korvan: error: " + reason + "\n", Channel::err).because(reason).ofOption();
+}
+
+// What the ratings cannot be combined with (see pairs.h).
+void checkRatingsOptions(const PairsTable& table, const HierarchyOptions& options, const PairsAnalyses& analyses) {
+    const bool weighted = !table.weights.empty();
+    if (weighted && analyses.diagnose.enabled) {
+        refuse("--diagnose weighs every row alike, and this table's rows have weights other than 1 "
+               "(its weight column or --half-life)");
+    }
+    if (weighted && analyses.sensitivity) {
+        refuse("--sensitivity weighs every row alike, and this table's rows have weights other than 1 "
+               "(its weight column or --half-life)");
+    }
+    const bool home = !table.home.empty();
+    if (!home && !analyses.predict) return;
+    const std::string what = home ? "the column 'home'" : "--predict";
+    if (withCriteria(table)) refuse(what + " needs a table without criteria (one rating per item)");
+    if (options.aggregation != "undef") {
+        refuse(what + " needs every row as one game: drop -a " + options.aggregation);
+    }
 }
 
 }  // namespace
 
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result, const PairsAnalyses& analyses) {
-    Hierarchy h = pairsHierarchy(result.file, table, options);
+    checkRatingsOptions(table, options, analyses);
+    result.table.itemLevel = withCriteria(table) ? 3 : 2;
+    result.table.records = itemRecords(table);
+    result.table.halfLife = analyses.halfLife;
+    std::optional<HomeFit> home;
+    if (!table.home.empty()) home = fitHomeAdvantage(table);
+    PredictionBasis basis;
+    if (analyses.predict) basis = predictionBasis(table);
+    Hierarchy h = pairsHierarchy(result.file, table, options, home ? home->value : 0);
     table = PairsTable();
     SolveSettings settings;
     settings.diagnose = analyses.diagnose;
     settings.uncertainty = analyses.uncertainty;
+    settings.uncertainty.sharedParameters = home ? 1 : 0;
     settings.lastLevelTables = false;
     if (analyses.sensitivity) checkSensitivityTarget(h, analyses.sensitivityParent);
     result.model = Model::topDown;
@@ -162,6 +204,11 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     result.labelByName = true;
     result.started = true;
     solveTopDown(h, settings, result.topDown);
+    if (home) result.table.home = homeAdvantage(*home, *h.lastLevelFlow());
+    if (analyses.predict) {
+        const std::vector<std::string>& items = result.levelNames[static_cast<std::size_t>(result.table.itemLevel)];
+        predictMatchUps(*h.lastLevelFlow(), items, analyses.matchUps, home, basis, analyses.predictFile, result.table);
+    }
     if (settings.diagnose.enabled) nameDiagnostics(h, result.topDown);
     if (analyses.sensitivity) {
         analyseSensitivity(h, settings, Model::topDown, "", analyses.sensitivityParent, kReportedSwaps, result.sensitivity);

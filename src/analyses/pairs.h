@@ -7,6 +7,10 @@
 // options.criterionWeights (equal without them) and each criterion its rows' items.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "hierarchy/Hierarchy.h"
 #include "hierarchy/RunResult.h"
 #include "input/PairsCsv.h"
@@ -17,6 +21,10 @@ struct PairsAnalyses {
     UncertaintyOptions uncertainty;  // --uncertainty: each level flow's intervals
     bool sensitivity = false;        // --sensitivity: sweeps of the goal's children (the criteria)
     std::string sensitivityParent;   // "" for every parent that has two or more children
+    std::optional<double> halfLife;  // --half-life (the weights already decayed), for the report
+    bool predict = false;            // --predict: the match-ups below
+    std::vector<MatchUp> matchUps;
+    std::string predictFile;         // their file, named in messages
 };
 
 // The top-down solution of the table's hierarchy entered into `result` (model, name, levels,
@@ -26,5 +34,11 @@ struct PairsAnalyses {
 // criterion (none without criteria), the pair as (first,second) and intensity * weight.
 // --sensitivity fails (Failure, an option's) as for a hierarchy file where no parent fits:
 // a table without two or more criteria has none.
+// The table's ratings (analyses/ratings.h) go to result.table: the items' records; with a
+// home column the home advantage, the ratings then fitted with it; with --predict the
+// match-ups' predictions. Refused (Failure, "korvan: error: ..."): --diagnose or
+// --sensitivity with row weights other than 1 (their leave-one-out and sweep solves weigh
+// every arc alike); a home column or --predict with two or more criteria, or with rows merged
+// by -a sum or average.
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result,
                 const PairsAnalyses& analyses = {});

@@ -28,6 +28,8 @@ struct Options {
     std::string pairs;      // --pairs: a CSV table of comparisons (then `file` names it too)
     std::string toHierarchy;      // --to-hierarchy: write the table's hierarchy file and stop
     std::string criteriaWeights;  // --criteria-weights: "name:w,..." as given
+    std::optional<double> halfLife;  // --half-life DAYS: rows weighted down by age (> 0)
+    std::string predict;          // --predict: a CSV file of match-ups to predict
 };
 
 // The output formats --format accepts.

@@ -58,17 +58,30 @@ std::string hierarchyName(const std::string& file) {
     throw Failure("korvan: " + file + ": error: " + reason + "\n", Channel::err).because(reason);
 }
 
-// Standard input ("-" or "/dev/stdin") is read as the stream it is; a named table only when
-// it is a regular file that memory can hold, so that a FIFO cannot block the run and a
-// device cannot feed it without end.
-PairsTable readTable(const std::string& file) {
-    if (file == "-" || file == "/dev/stdin") return readPairs(std::cin, file);
+// A named CSV file opened for reading: only a regular file that memory can hold, so that a
+// FIFO cannot block the run and a device cannot feed it without end.
+std::ifstream openTable(const std::string& file) {
     std::size_t size = 0;
     const std::string unreadable = unreadableReason(file, size);
     if (!unreadable.empty() && unreadable != "cannot be opened") unreadableTable(file, "the file " + unreadable);
     std::ifstream in(file, std::ios::binary);
     if (!in) unreadableTable(file, std::string("cannot open the file: ") + std::strerror(errno));
-    return readPairs(in, file);
+    return in;
+}
+
+// Standard input ("-" or "/dev/stdin") is read as the stream it is; a named table only when
+// it is a regular file that memory can hold, so that a FIFO cannot block the run and a
+// device cannot feed it without end.
+PairsTable readTable(const std::string& file, const PairsReading& reading) {
+    if (file == "-" || file == "/dev/stdin") return readPairs(std::cin, file, reading);
+    std::ifstream in = openTable(file);
+    return readPairs(in, file, reading);
+}
+
+// The match-ups of --predict, named by the table's items.
+std::vector<MatchUp> readPredictions(const std::string& file, const std::vector<std::string>& items) {
+    std::ifstream in = openTable(file);
+    return readMatchUps(in, file, items);
 }
 
 void writeHierarchyFile(const PairsTable& table, const HierarchyOptions& hierarchy, const Options& options) {
@@ -100,7 +113,10 @@ bool runPairs(const Options& options, RunResult& result) {
     hierarchy.name = hierarchyName(options.pairs);
     if (!options.method.empty()) hierarchy.aggregation = options.method;
     hierarchy.criterionWeights = readCriteriaWeights(options.criteriaWeights);
-    PairsTable table = readTable(options.pairs);
+    PairsReading reading;
+    reading.dates = options.halfLife.has_value();
+    PairsTable table = readTable(options.pairs, reading);
+    if (options.halfLife) decayWeights(table, *options.halfLife);
     if (!options.toHierarchy.empty()) {
         writeHierarchyFile(table, hierarchy, options);
         return false;
@@ -110,6 +126,12 @@ bool runPairs(const Options& options, RunResult& result) {
     analyses.uncertainty = options.uncertainty;
     analyses.sensitivity = options.sensitivity;
     analyses.sensitivityParent = options.sensitivityParent;
+    analyses.halfLife = options.halfLife;
+    if (!options.predict.empty()) {
+        analyses.predict = true;
+        analyses.predictFile = options.predict;
+        analyses.matchUps = readPredictions(options.predict, table.items);
+    }
     solvePairs(std::move(table), hierarchy, result, analyses);
     return true;
 }

@@ -9,16 +9,13 @@
 #include "flow/Judgements.h"
 #include "flow/Uncertainty.h"
 
-namespace {
-
-// The arcs of every result component on its local positions: a vertex's component is looked
-// up in one table, and each arc goes to its tail's.
-std::vector<ComponentArcs> componentArcs(const Flow& flow, const FlowResult& result) {
+// A vertex's component is looked up in one table, and each arc goes to its tail's.
+std::vector<ComponentArcs> componentArcsOf(const Flow& flow, const std::vector<int>& numbers) {
     const std::vector<int>& local = flow.localPositions();
     std::vector<int> slot(local.size(), -1);
-    std::vector<ComponentArcs> out(result.components.size());
-    for (std::size_t i = 0; i < result.components.size(); ++i) {
-        const std::vector<int>& vertices = flow.componentVertices(result.components[i].number);
+    std::vector<ComponentArcs> out(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const std::vector<int>& vertices = flow.componentVertices(numbers[i]);
         out[i].n = static_cast<int>(vertices.size());
         for (int v : vertices) {
             if (static_cast<std::size_t>(v) >= slot.size()) slot.resize(static_cast<std::size_t>(v) + 1, -1);
@@ -34,6 +31,8 @@ std::vector<ComponentArcs> componentArcs(const Flow& flow, const FlowResult& res
     }
     return out;
 }
+
+namespace {
 
 // For each local position of the component, the place of its vertex among the component's
 // potentials (by name); -1 for a vertex without a name.
@@ -52,7 +51,9 @@ std::vector<long> placesByName(const Flow& flow, const std::vector<int>& vertice
 }  // namespace
 
 void estimateUncertainty(const Flow& flow, FlowResult& result, const UncertaintyOptions& options) {
-    std::vector<ComponentArcs> arcs = componentArcs(flow, result);
+    std::vector<int> numbers;
+    for (const ComponentResult& component : result.components) numbers.push_back(component.number);
+    std::vector<ComponentArcs> arcs = componentArcsOf(flow, numbers);
     for (std::size_t i = 0; i < result.components.size(); ++i) {
         ComponentResult& component = result.components[i];
         const std::vector<int>& vertices = flow.componentVertices(component.number);

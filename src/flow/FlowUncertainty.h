@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "flow/FlowResult.h"
 
 class Flow;
+struct ComponentArcs;  // flow/Judgements.h
 
 // What --uncertainty, --draws and --seed ask for.
 struct UncertaintyOptions {
@@ -29,6 +31,10 @@ struct UncertaintyOptions {
 // draw from `random`, sigma being sigmaByComponent's figure for the arc's component (0 for a
 // component it does not list), and keeps the flow's inflows in step.
 void perturbArcs(Flow& flow, const std::map<int, double>& sigmaByComponent, std::mt19937_64& random);
+
+// The arcs of the made flow's components of the given numbers, each on its local positions
+// (flow.localPositions()), with their weights.
+std::vector<ComponentArcs> componentArcsOf(const Flow& flow, const std::vector<int>& numbers);
 
 // Fills `uncertainty` of every component of `result` (taken from `flow`, which keeps its arcs
 // and components).

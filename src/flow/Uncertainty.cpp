@@ -214,7 +214,109 @@ double orderProbability(double d, double s, long dof) {
     return studentCdf(d / s, dof);
 }
 
+// The distinct vertices of the pairs in first-seen order, and each vertex's place among them
+// (-1 for one in no pair).
+std::vector<int> distinctVertices(int n, const std::vector<std::pair<int, int>>& pairs, std::vector<int>& place) {
+    place.assign(static_cast<std::size_t>(n), -1);
+    std::vector<int> distinct;
+    for (const auto& [a, b] : pairs) {
+        for (const int v : {a, b}) {
+            if (place[static_cast<std::size_t>(v)] >= 0) continue;
+            place[static_cast<std::size_t>(v)] = static_cast<int>(distinct.size());
+            distinct.push_back(v);
+        }
+    }
+    return distinct;
+}
+
+// R_ab = X(a, a') + X(b, b') - 2 X(b, a') for the columns X(., v') = G e_v of any inverse G of
+// the Laplace matrix on the space of mean 0 (the constant parts cancel). `solve` hands the
+// columns of the distinct vertices over a block at a time: each pair takes its cross term
+// from the block holding its first vertex's column.
+template <class SolveBlock>
+std::vector<double> resistancesByColumns(int n, const std::vector<std::pair<int, int>>& pairs, Eigen::Index block,
+                                         SolveBlock solve) {
+    std::vector<int> place;
+    const std::vector<int> distinct = distinctVertices(n, pairs, place);
+    std::vector<double> own(distinct.size(), 0);
+    std::vector<double> cross(pairs.size(), 0);
+    // The pairs by the place of their first vertex.
+    std::vector<std::size_t> start(distinct.size() + 1, 0);
+    for (const auto& pair : pairs) ++start[static_cast<std::size_t>(place[static_cast<std::size_t>(pair.first)]) + 1];
+    for (std::size_t k = 0; k < distinct.size(); ++k) start[k + 1] += start[k];
+    std::vector<std::size_t> byFirst(pairs.size());
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        byFirst[next[static_cast<std::size_t>(place[static_cast<std::size_t>(pairs[p].first)])]++] = p;
+    }
+    const auto count = static_cast<Eigen::Index>(distinct.size());
+    for (Eigen::Index first = 0; first < count; first += block) {
+        const Eigen::Index width = std::min(block, count - first);
+        Eigen::MatrixXd E = Eigen::MatrixXd::Constant(n, width, -1.0 / n);
+        for (Eigen::Index j = 0; j < width; ++j) E(distinct[static_cast<std::size_t>(first + j)], j) += 1;
+        const Eigen::MatrixXd X = solve(E);
+        for (Eigen::Index j = 0; j < width; ++j) {
+            const auto k = static_cast<std::size_t>(first + j);
+            own[k] = X(distinct[k], j);
+            for (std::size_t q = start[k]; q < start[k + 1]; ++q) cross[byFirst[q]] = X(pairs[byFirst[q]].second, j);
+        }
+    }
+    std::vector<double> r(pairs.size());
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const double a = own[static_cast<std::size_t>(place[static_cast<std::size_t>(pairs[p].first)])];
+        const double b = own[static_cast<std::size_t>(place[static_cast<std::size_t>(pairs[p].second)])];
+        r[p] = std::max(0.0, a + b - 2 * cross[p]);
+    }
+    return r;
+}
+
 }  // namespace
+
+std::vector<double> exactResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs,
+                                     int denseLimit, bool& converged) {
+    converged = true;
+    const int n = arcs.n;
+    if (n <= denseLimit) {
+        // A = L + 11^T/n: A^-1 is an inverse of L on the space of mean 0.
+        Eigen::MatrixXd A = Eigen::MatrixXd::Constant(n, n, 1.0 / n);
+        for (std::size_t e = 0; e < arcs.size(); ++e) {
+            const int t = arcs.tails[e];
+            const int h = arcs.heads[e];
+            const double w = arcs.weight(e);
+            A(t, t) += w;
+            A(h, h) += w;
+            A(t, h) -= w;
+            A(h, t) -= w;
+        }
+        const Eigen::LLT<Eigen::MatrixXd> llt(A);
+        return resistancesByColumns(n, pairs, 256, [&llt](const Eigen::MatrixXd& E) { return llt.solve(E); });
+    }
+    std::vector<std::pair<int, int>> ends(arcs.size());
+    for (std::size_t e = 0; e < ends.size(); ++e) ends[e] = {arcs.tails[e], arcs.heads[e]};
+    return resistancesByColumns(n, pairs, 16, [&](const Eigen::MatrixXd& E) {
+        LaplaceColumns solved = solveSparseLaplaceColumns(n, ends, arcs.weights, E);
+        converged = converged && solved.outcome.converged;
+        return solved.X;
+    });
+}
+
+std::vector<double> estimatedResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs,
+                                         int projections, std::uint64_t seed, bool& converged) {
+    const int k = std::max(1, projections);
+    const Eigen::MatrixXd B = projectionColumns(arcs, k, seed);
+    Eigen::MatrixXd Y(arcs.n, k);
+    converged = solveInBlocks(arcs, B, [&Y](Eigen::Index first, const Eigen::MatrixXd& X) {
+        Y.middleCols(first, X.cols()) = X;
+    });
+    const std::vector<double> deg = degrees(arcs);
+    std::vector<double> r(pairs.size());
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const auto [a, b] = pairs[p];
+        const double floor = 2 / (deg[static_cast<std::size_t>(a)] + deg[static_cast<std::size_t>(b)]);
+        r[p] = std::max((Y.row(a) - Y.row(b)).squaredNorm(), floor);
+    }
+    return r;
+}
 
 double studentQuantile(double level, long dof) {
     const boost::math::students_t_distribution<double> law(static_cast<double>(dof));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ComponentArcs;  // flow/Judgements.h
@@ -59,6 +60,19 @@ struct ComponentUncertainty {
 ComponentUncertainty componentUncertainty(const ComponentArcs& arcs, const std::vector<double>& x, double base,
                                           double level, const UncertaintyLimits& limits = {},
                                           long sharedParameters = 0);
+
+// The effective resistances (e_a - e_b)^T P (e_a - e_b), P the pseudo-inverse of the
+// component's (weighted) Laplace matrix, of the pairs (a, b) of its local vertices, in their
+// order. Exact: one dense factorisation of a component of at most `denseLimit` vertices and a
+// solve per distinct vertex of the pairs, a sparse solve per distinct vertex beyond it; false
+// in `converged` when a sparse solve missed its tolerance.
+std::vector<double> exactResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs,
+                                     int denseLimit, bool& converged);
+// The same estimated from `projections` random projections (seeded by `seed`) at the cost of
+// that many sparse solves whatever the number of pairs, each at least the variational bound
+// 2 / (deg_a + deg_b).
+std::vector<double> estimatedResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs,
+                                         int projections, std::uint64_t seed, bool& converged);
 
 // The two-sided Student's t quantile of `level` percent at `dof` degrees of freedom (> 0).
 double studentQuantile(double level, long dof);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <istream>
 #include <limits>
 #include <numeric>
@@ -250,7 +251,9 @@ int roleOf(std::string_view header) {
     return -1;
 }
 
-Columns readHeader(const Record& header, const std::string& name) {
+// The header's columns; a missing one of `required` fails.
+Columns readHeader(const Record& header, const std::string& name,
+                   std::initializer_list<int> required = {kFirst, kSecond, kIntensity}) {
     Columns columns;
     columns.count = header.count;
     for (std::size_t i = 0; i < header.count; ++i) {
@@ -263,7 +266,7 @@ Columns readHeader(const Record& header, const std::string& name) {
         }
         columns.at[role] = static_cast<int>(i);
     }
-    for (int role = kFirst; role <= kIntensity; ++role) {
+    for (const int role : required) {
         if (columns.at[role] < 0) {
             tableFault(name, header.line, 0,
                        std::string("missing column '") + kRoleNames[role] + "' (or '" + kAliases[role] + "')");
@@ -342,17 +345,20 @@ public:
     void add(const Record& row);
     PairsTable take();
 
-private:
+    // The checks and fields that the match-ups' reader shares.
+    void checkCount(const Record& row) const;
     [[noreturn]] void fail(const Record& row, int role, const std::string& message) const {
         const auto field = static_cast<std::size_t>(columns_.at[role]);
         tableFault(name_, row.lines[field], field + 1, message);
     }
+    std::int8_t home(const Record& row) const;
+
+private:
     std::int32_t name(const Record& row, int role, NameIndex& index, std::uint32_t hash);
     double number(const Record& row, int role) const;
     double weight(const Record& row) const;
     // The optional columns, each into its own vector (only when the table has the column).
     void addOptional(const Record& row);
-    std::int8_t home(const Record& row) const;
     std::int32_t day(const Record& row) const;
 
     Columns columns_;
@@ -366,11 +372,15 @@ private:
     std::vector<std::int32_t> days_;
 };
 
-void TableBuilder::add(const Record& row) {
+void TableBuilder::checkCount(const Record& row) const {
     if (row.count != columns_.count) {
         tableFault(name_, row.line, std::min(row.count, columns_.count) + 1,
                    "the row has " + std::to_string(row.count) + " fields, the header " + std::to_string(columns_.count));
     }
+}
+
+void TableBuilder::add(const Record& row) {
+    checkCount(row);
     PairsTable::Row stored{0, 0, 0, 0};
     const std::uint32_t firstHash = NameIndex::hashOf(row.field(columns_.at[kFirst]));
     const std::uint32_t secondHash = NameIndex::hashOf(row.field(columns_.at[kSecond]));
@@ -482,7 +492,8 @@ PairsTable TableBuilder::take() {
     table.rows = std::move(rows_);
     // Weights all 1 are no weights: the table is then fitted as one without the column.
     if (std::any_of(weights_.begin(), weights_.end(), [](double w) { return w != 1; })) table.weights = std::move(weights_);
-    table.home = std::move(home_);
+    // A home column naming no home side is a table on neutral ground.
+    if (std::any_of(home_.begin(), home_.end(), [](std::int8_t h) { return h != 0; })) table.home = std::move(home_);
     table.days = std::move(days_);
     return table;
 }
@@ -506,6 +517,61 @@ PairsTable readPairs(std::istream& in, const std::string& name, const PairsReadi
     }
     if (!any) tableFault(name, headerLine, 0, "the header is followed by no data row");
     return builder.take();
+}
+
+// ================================================================ match-ups
+
+namespace {
+
+// The items by name, for the match-ups' look-ups.
+class ItemLookup {
+public:
+    explicit ItemLookup(const std::vector<std::string>& items) {
+        for (const std::string& item : items) {
+            if (!index_.find(item, NameIndex::hashOf(item))) break;
+        }
+        count_ = items.size();
+    }
+    // The item's index, or nothing for a name the table does not hold.
+    std::optional<std::int32_t> find(std::string_view name) {
+        const std::optional<std::int32_t> found = index_.find(name, NameIndex::hashOf(name));
+        if (!found || static_cast<std::size_t>(*found) >= count_) return std::nullopt;
+        return found;
+    }
+
+private:
+    NameIndex index_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+std::vector<MatchUp> readMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items) {
+    RecordReader reader(in, name);
+    Record record;
+    if (!reader.next(record)) tableFault(name, 1, 0, "the file has no header row");
+    Columns columns = readHeader(record, name, {kFirst, kSecond});
+    TableBuilder fields(columns, name, false);
+    ItemLookup lookup(items);
+    std::vector<MatchUp> matchUps;
+    while (reader.next(record)) {
+        fields.checkCount(record);
+        MatchUp m;
+        m.line = record.line;
+        const auto item = [&](int role) {
+            const std::string_view text = record.field(columns.at[role]);
+            if (text.empty()) fields.fail(record, role, std::string("empty ") + kRoleNames[role] + " name");
+            const std::optional<std::int32_t> found = lookup.find(text);
+            if (!found) fields.fail(record, role, "item " + quoted(text) + " is not in the table");
+            return *found;
+        };
+        m.first = item(kFirst);
+        m.second = item(kSecond);
+        if (m.first == m.second) fields.fail(record, kSecond, "the row compares an item with itself");
+        if (columns.at[kHome] >= 0) m.home = fields.home(record);
+        matchUps.push_back(m);
+    }
+    return matchUps;
 }
 
 void decayWeights(PairsTable& table, double halfLife) {

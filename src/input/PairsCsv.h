@@ -76,6 +76,21 @@ struct PairsReading {
 // With reading.dates the header must name a `date` column.
 PairsTable readPairs(std::istream& in, const std::string& name, const PairsReading& reading = {});
 
+// One match-up of a --predict file: items of the table by index, who plays at home.
+struct MatchUp {
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+    std::int8_t home = 0;    // as the table's home column: +1 first, -1 second, 0 neutral
+    std::size_t line = 0;    // the row's line in the file
+};
+
+// Reads a --predict file: CSV as readPairs reads it, with the columns `first` and `second`
+// (or `winner`, `loser`) and optionally `home`; other columns ignored. Each name must be one of
+// `items` (the table's): an unknown one fails with "korvan: NAME:LINE:FIELD: error: item
+// "X" is not in the table", as readPairs fails. An empty file of match-ups (a header alone)
+// gives none.
+std::vector<MatchUp> readMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items);
+
 // Time decay (--half-life): each row's weight multiplied by 2^(-age / halfLife), its age the
 // days from its date to the latest date of the table (table.days, read with
 // PairsReading::dates). halfLife > 0, in days.

@@ -1,0 +1,51 @@
+// FlowPredictions: how sure a solved flow is of the difference between two of its vertices in
+// a new judgement of weight 1. The model is flow/Uncertainty.h's: every arc value is its
+// head's potential minus its tail's plus a normal error of variance sigma^2 / weight. A new
+// judgement between a and b then differs from x_a - x_b by an error of variance
+// sigma^2 (1 + R_ab), R_ab the effective resistance between a and b in the component's
+// weighted Laplace matrix (the variance of the fitted difference in units of sigma^2).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class Flow;
+
+// How the effective resistances are found. Per component: up to exactLimit vertices, by one
+// dense factorisation and a solve per distinct vertex of the pairs; beyond it, by a sparse
+// solve per distinct vertex while they are at most exactColumns, else estimated from
+// `projections` random projections of the arcs (about (2 / projections)^(1/2) relative error).
+struct ResistanceLimits {
+    int exactLimit = 2000;
+    int exactColumns = 256;
+    int projections = 48;
+    std::uint64_t seed = 0x6b6f7276616eULL;
+};
+
+// The noise of one solved component: sigma from its weighted residuals over dof.
+struct ComponentNoise {
+    int component = 0;       // its number in the flow
+    long dof = 0;            // arcs - vertices + 1 - shared parameters (<= 0: no estimate)
+    double sigma = 0;
+    bool estimable() const { return dof > 0; }
+};
+
+// One pair's figures: its component (0 when a and b are in different components, or one is
+// on no arc), the effective resistance between them, and whether it is exact.
+struct PairSpread {
+    int component = 0;
+    double resistance = 0;
+    bool exact = true;
+};
+
+// The noise of every component of the solved `flow` of two or more vertices, by component
+// number (index c - 1), with `sharedParameters` fitted besides the potentials taken from
+// every component's degrees of freedom.
+std::vector<ComponentNoise> componentNoise(const Flow& flow, long sharedParameters);
+
+// The spreads of the vertex pairs of the solved `flow`, in their order. Work: per component
+// touched, one factorisation or a few sparse solves per distinct vertex of its pairs, bounded
+// by limits; memory: a block of columns of the component's size, and the pairs.
+std::vector<PairSpread> pairSpreads(const Flow& flow, const std::vector<std::pair<int, int>>& pairs,
+                                    const ResistanceLimits& limits = {});
