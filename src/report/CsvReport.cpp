@@ -19,8 +19,16 @@ std::string uncertaintyFields(const NodeRow& row) {
            (n.pAboveNext ? exactNumber(*n.pAboveNext) : "") + "," + (n.exact ? "exact" : "estimated");
 }
 
+// A table item's record fields (empty for any other node).
+std::string recordFields(const NodeRow& row) {
+    if (row.record == nullptr) return ",,,,";
+    const ItemRecord& r = *row.record;
+    return "," + std::to_string(r.games) + "," + std::to_string(r.wins) + "," + std::to_string(r.draws) + "," +
+           std::to_string(r.losses);
+}
+
 void writeRow(std::ostream& out, const FlowView& view, int component, const std::string& inc, const NodeRow& row,
-              bool uncertainty) {
+              bool uncertainty, bool records) {
     std::string line = csvField(view.analysis) + "," + csvField(view.step) + "," +
                        (view.level > 0 ? std::to_string(view.level) : "") + "," + csvField(view.levelName) + "," +
                        (component > 0 ? std::to_string(component) : "") + "," + csvPosition(row.position) + "," +
@@ -29,6 +37,7 @@ void writeRow(std::ostream& out, const FlowView& view, int component, const std:
     else line += ",";
     line += "," + inc + "," + (row.compared ? "true" : "false");
     if (uncertainty) line += uncertaintyFields(row);
+    if (records) line += recordFields(row);
     line += "\r\n";
     out << line;
 }
@@ -68,7 +77,7 @@ std::string csvPosition(const std::string& position) {
 }
 
 const std::vector<std::string>& csvTables() {
-    static const std::vector<std::string> tables{"weights", "diagnostics", "sensitivity", "uncertainty"};
+    static const std::vector<std::string> tables{"weights", "diagnostics", "sensitivity", "uncertainty", "predictions"};
     return tables;
 }
 
@@ -76,6 +85,7 @@ bool makesCsvTable(const RunResult& run, const std::string& table) {
     if (table == "diagnostics") return hasDiagnosticsCsv(run);
     if (table == "sensitivity") return hasSensitivityCsv(run);
     if (table == "uncertainty") return run.topDown.propagated.has_value();
+    if (table == "predictions") return run.table.predicted;
     return true;
 }
 
@@ -83,6 +93,7 @@ std::string csvTableNeeds(const std::string& table) {
     if (table == "diagnostics") return "--diagnose";
     if (table == "sensitivity") return "--sensitivity and a parent to sweep";
     if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run";
+    if (table == "predictions") return "--pairs with --predict";
     return "";
 }
 
@@ -92,15 +103,27 @@ void renderWeightsCsv(std::ostream& out, const RunResult& run) {
     const bool uncertainty = hasUncertainty(run);
     out << "analysis,step,level,level_name,component,node_level,place,name,weight,potential,inc,compared";
     if (uncertainty) out << ",se,low,high,weight_low,weight_high,p_above_next,figures";
+    const bool records = hasRecords(run);
+    if (records) out << ",games,wins,draws,losses";
     out << "\r\n";
     for (const FlowView& view : flowViews(run)) {
         for (const ComponentResult& component : view.flow->components) {
             const std::string inc = exactNumber(component.inc);
             for (const NodeRow& row : componentRows(run, component)) {
-                writeRow(out, view, component.number, inc, row, uncertainty);
+                writeRow(out, view, component.number, inc, row, uncertainty, records);
             }
         }
-        for (const NodeRow& row : leftOutRows(run, *view.flow)) writeRow(out, view, 0, "", row, uncertainty);
+        for (const NodeRow& row : leftOutRows(run, *view.flow)) writeRow(out, view, 0, "", row, uncertainty, records);
+    }
+}
+
+// --predict: a row per match-up, and the home advantage where the table has one.
+void renderPredictionsCsv(std::ostream& out, const TableRatings& table) {
+    const std::vector<std::vector<std::string>> cells = predictionCells(table, exactNumber);
+    for (const auto& line : cells) {
+        std::string text;
+        for (std::size_t k = 0; k < line.size(); ++k) text += (k ? "," : "") + csvField(line[k]);
+        out << text << "\r\n";
     }
 }
 
@@ -110,5 +133,6 @@ void renderCsv(std::ostream& out, const RunResult& run, const std::string& table
     if (table == "diagnostics") renderDiagnosticsCsv(out, run);
     else if (table == "sensitivity") renderSensitivityCsv(out, run);
     else if (table == "uncertainty" && run.topDown.propagated) renderPropagatedCsv(out, run, *run.topDown.propagated);
+    else if (table == "predictions" && run.table.predicted) renderPredictionsCsv(out, run.table);
     else if (table == "weights") renderWeightsCsv(out, run);
 }
