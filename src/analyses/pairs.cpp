@@ -158,15 +158,6 @@ Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const Hierar
 
 // What the ratings cannot be combined with (see pairs.h).
 void checkRatingsOptions(const PairsTable& table, const HierarchyOptions& options, const PairsAnalyses& analyses) {
-    const bool weighted = !table.weights.empty();
-    if (weighted && analyses.diagnose.enabled) {
-        refuse("--diagnose weighs every row alike, and this table's rows have weights other than 1 "
-               "(its weight column or --half-life)");
-    }
-    if (weighted && analyses.sensitivity) {
-        refuse("--sensitivity weighs every row alike, and this table's rows have weights other than 1 "
-               "(its weight column or --half-life)");
-    }
     const bool home = !table.home.empty();
     if (!home && !analyses.predict) return;
     const std::string what = home ? "the column 'home'" : "--predict";

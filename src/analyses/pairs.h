@@ -36,9 +36,7 @@ struct PairsAnalyses {
 // a table without two or more criteria has none.
 // The table's ratings (analyses/ratings.h) go to result.table: the items' records; with a
 // home column the home advantage, the ratings then fitted with it; with --predict the
-// match-ups' predictions. Refused (Failure, "korvan: error: ..."): --diagnose or
-// --sensitivity with row weights other than 1 (their leave-one-out and sweep solves weigh
-// every arc alike); a home column or --predict with two or more criteria, or with rows merged
-// by -a sum or average.
+// match-ups' predictions. Refused (Failure, "korvan: error: ..."): a home column or --predict
+// with two or more criteria, or with rows merged by -a sum or average.
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result,
                 const PairsAnalyses& analyses = {});

@@ -8,7 +8,7 @@ namespace {
 Arcs parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
     const double norm = h.flowNorm(parent);
     std::vector<double> values = norm > 0 ? list.normalizedValues(norm) : list.arcs().values;
-    return Arcs{list.arcs().tails, list.arcs().heads, std::move(values)};
+    return Arcs{list.arcs().tails, list.arcs().heads, std::move(values), list.arcs().weights};
 }
 
 // A level's vertices (those of its parents' edge lists, as the level flow has them), its

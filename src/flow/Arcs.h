@@ -26,11 +26,13 @@ struct Arcs {
         values.reserve(n);
     }
     void push(int tail, int head, double value, double weight = 1) {
-        if (weight != 1 && weights.empty()) weights.assign(size(), 1.0);
+        if (weight != 1 || weighted()) {
+            weights.resize(size(), 1.0);
+            weights.push_back(weight);
+        }
         tails.push_back(tail);
         heads.push_back(head);
         values.push_back(value);
-        if (!weights.empty()) weights.push_back(weight);
     }
     // Appends the other arcs; the first ones appended to empty lists are moved in.
     void append(Arcs&& other) {

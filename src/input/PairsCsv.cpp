@@ -356,7 +356,7 @@ public:
 private:
     std::int32_t name(const Record& row, int role, NameIndex& index, std::uint32_t hash);
     double number(const Record& row, int role) const;
-    double weight(const Record& row) const;
+    double weight(const Record& row, double intensity) const;
     // The optional columns, each into its own vector (only when the table has the column).
     void addOptional(const Record& row);
     std::int32_t day(const Record& row) const;
@@ -420,16 +420,18 @@ double TableBuilder::number(const Record& row, int role) const {
 // ---------------------------------------------------------------- optional columns
 
 void TableBuilder::addOptional(const Record& row) {
-    if (columns_.at[kWeight] >= 0) weights_.push_back(weight(row));
+    if (columns_.at[kWeight] >= 0) weights_.push_back(weight(row, rows_.back().intensity));
     if (columns_.at[kHome] >= 0) home_.push_back(home(row));
     if (readDates_) days_.push_back(day(row));
 }
 
-// The row's observation weight: 1 for an empty cell.
-double TableBuilder::weight(const Record& row) const {
+// The row's observation weight: 1 for an empty cell. The fit adds weight * intensity to its
+// items' sums, which must stay finite.
+double TableBuilder::weight(const Record& row, double intensity) const {
     if (trimmed(row.field(columns_.at[kWeight])).empty()) return 1;
     const double weight = number(row, kWeight);
     if (weight < 0) fail(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
+    if (!std::isfinite(weight * intensity)) fail(row, kWeight, "intensity times weight is not a finite number");
     return weight;
 }
 
