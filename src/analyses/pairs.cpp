@@ -85,7 +85,8 @@ void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOpti
         PreferenceArcs& arcs = lists[criteria ? static_cast<std::size_t>(row.criterion) : 0];
         arcs.heads.push_back(row.first);
         arcs.tails.push_back(row.second);
-        arcs.values.push_back(table.home.empty() ? row.intensity : row.intensity - home * table.home[r]);
+        const double value = table.home.empty() ? row.intensity : row.intensity - home * table.home[r];
+        arcs.values.push_back(value == 0 ? 0.0 : value);  // a -0 written is the 0 a hierarchy file holds
         if (weighted) arcs.weights.push_back(table.weights[r]);
     }
     if (criteria) lists.push_back(criteriaChain(table, options));

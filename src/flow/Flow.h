@@ -112,7 +112,8 @@ private:
     void makeWeight();
     // Weight = base^x normalized over one component's potentials.
     NamedValues componentWeights(const NamedValues& potentials) const;
-    // The potential differences (AX) and the arc values (F) of component c's arcs, in arc order.
+    // The potential differences (AX) and the arc values (F) of component c's arcs, in arc order
+    // (weighted arcs' both scaled by the root of the weight).
     void componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f) const;
     // The index of solved component c, in degrees rounded to 0.01.
     double inconsistencyIndex(int c) const;

@@ -120,6 +120,15 @@ Eigen::VectorXd valueVector(const ComponentArcs& c) {
     return Eigen::Map<const Eigen::VectorXd>(c.values.data(), arcCount(c));
 }
 
+// The component's index of fitted differences and values: an arc of weight w as w copies of
+// itself, both vectors scaled by sqrt(w).
+double componentIndex(const ComponentArcs& c, const Eigen::VectorXd& fitted, const Eigen::VectorXd& values,
+                      double floor) {
+    if (!c.weighted()) return inconsistencyIndex(fitted, values, floor);
+    const Eigen::VectorXd root = Eigen::Map<const Eigen::VectorXd>(c.weights.data(), arcCount(c)).cwiseSqrt();
+    return inconsistencyIndex(fitted.cwiseProduct(root), values.cwiseProduct(root), floor);
+}
+
 // Low-link of an iterative depth-first search: an arc to a child w is a bridge when no
 // arc below w other than that one reaches above it. Parallel arcs are told apart by
 // index, so a doubled arc is never a bridge.
@@ -295,7 +304,7 @@ std::optional<JudgementError> leaveOneOut(const ComponentArcs& c, const Eigen::V
     differences(c, y, revision.revisedFitted);
     revision.revisedFitted = revision.fitted - (weight * s) * revision.revisedFitted;
     revision.values[e] = *j.implied;
-    j.revisedIndex = inconsistencyIndex(revision.revisedFitted, revision.values, revision.floor);
+    j.revisedIndex = componentIndex(c, revision.revisedFitted, revision.values, revision.floor);
     revision.values[e] = j.value;
     return std::nullopt;
 }
@@ -519,7 +528,7 @@ Checked<Diagnosis> diagnoseShape(const ComponentArcs& component, const Eigen::Ve
     const SpanningTree tree = breadthFirstTree(component, adjacency(component));
     if (auto error = checkReached(tree)) return *error;
     Diagnosis d;
-    d.index = inconsistencyIndex(differences(component, x), valueVector(component), noiseFloor(component.values));
+    d.index = componentIndex(component, differences(component, x), valueVector(component), noiseFloor(component.values));
     d.reversals = reversals(component, x);
     d.cycles = strongestTreeCycles(component, tree, k);
     return d;
