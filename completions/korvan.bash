@@ -17,12 +17,12 @@ _korvan() {
             fi
             return
             ;;
-        --pairs | --to-hierarchy)
+        --pairs | --to-hierarchy | --predict)
             _filedir
             return
             ;;
-        --criteria-weights | --draws | --seed)
-            # name:weight,..., a count, a seed: nothing to offer.
+        --criteria-weights | --draws | --seed | --half-life)
+            # name:weight,..., a count, a seed, days: nothing to offer.
             return
             ;;
         -o | --output)
@@ -51,7 +51,7 @@ _korvan() {
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
         -l --logflow --abc -m --members -d --dual --check --print -s --sort --format --table
         -o --output --diagnose --sensitivity --uncertainty --draws --seed --pairs --to-hierarchy
-        --criteria-weights'
+        --criteria-weights --half-life --predict'
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&
     complete -F _korvan korvan

@@ -45,7 +45,7 @@ void declareOptions(cxxopts::Options& options) {
     options.add_options("Output")
         ("format", "Output format: text (the report), table, csv, json or html",
          cxxopts::value<std::string>()->default_value("text"), "FORMAT")
-        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity or uncertainty",
+        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity, uncertainty or predictions",
          cxxopts::value<std::string>()->default_value("weights"), "NAME")
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
