@@ -148,8 +148,8 @@ HomeFit fitHomeAdvantage(const PairsTable& table) {
         largest = std::max(largest, w * s * s);
     }
     if (!(fit.information > 1e-12 * largest * static_cast<double>(fit.games))) {
-        refuse("the home advantage cannot be told from the ratings: every item plays as often at home as its "
-               "games' pattern implies (each pair of items meets only one way round)");
+        refuse("these games do not tell the home advantage apart from the ratings: it needs games the ratings "
+               "alone cannot fit, such as a pair of items met at both homes");
     }
     fit.value = numerator / fit.information;
     return fit;
