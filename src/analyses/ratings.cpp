@@ -17,24 +17,27 @@ namespace {
 
 bool fitted(const PairsTable& table, std::size_t r) { return table.weight(r) > 0; }
 
-// The flow of the home signs: every fitted row an arc valued s_i, with its weight.
-Flow homeSignFlow(const PairsTable& table) {
+// The potentials of the home signs: every fitted row an arc valued s_i, with its weight.
+std::vector<double> homeSignPotentials(const PairsTable& table) {
     Arcs arcs;
     arcs.reserve(table.rows.size());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         if (!fitted(table, r)) continue;
         arcs.push(table.rows[r].second, table.rows[r].first, table.home[r], table.weight(r));
     }
-    Flow flow("home");
-    flow.setAggregation("undef");
-    flow.loadEdges(table.items, std::move(arcs));
-    flow.makeFlow();
-    flow.solve();
-    return flow;
+    return arcPotentials(static_cast<int>(table.items.size()), arcs);
 }
 
+// Beyond this many degrees of freedom Student's t law is taken as the normal law: their
+// distribution functions differ by less than 1e-5 there, and the normal one costs a
+// hundredth of the time (a large table's predictions evaluate it hundreds of thousands of times).
+constexpr long kNormalDof = 100000;
+
 // P(T <= v) for Student's t at dof degrees of freedom.
-double cdf(double v, long dof) { return studentCdf(v, dof); }
+double cdf(double v, long dof) {
+    if (dof > kNormalDof) return 0.5 * std::erfc(-v / std::sqrt(2.0));
+    return studentCdf(v, dof);
+}
 
 // The share of the rows whose margin the model puts within (-delta, delta).
 double drawShare(double delta, const std::vector<std::pair<double, double>>& rows, const std::vector<long>& dof) {
@@ -133,8 +136,7 @@ HomeFit fitHomeAdvantage(const PairsTable& table) {
         if (fitted(table, r) && table.home[r] != 0) ++fit.games;
     }
     if (fit.games == 0) refuse("the column 'home' names no home side: leave it out for games on neutral ground");
-    const Flow signs = homeSignFlow(table);
-    fit.response = signs.potentials();
+    fit.response = homeSignPotentials(table);
     double numerator = 0;
     double largest = 0;
     for (std::size_t r = 0; r < table.rows.size(); ++r) {

@@ -53,7 +53,7 @@ PredictionBasis predictionBasis(const PairsTable& table);
 // half-width delta such that the rows' predicted chances of |margin| < delta sum to the
 // table's draws (each row's margin its fitted one, its noise the residual law); 0 without
 // draws. P(first wins) = P(margin > delta), P(draw) = P(|margin| <= delta), by Student's t at
-// the component's degrees of freedom. A match-up of items in different components fails
+// the component's degrees of freedom (the normal law beyond 100,000). A match-up of items in different components fails
 // (Failure) naming its line.
 void predictMatchUps(const Flow& flow, const std::vector<std::string>& items, const std::vector<MatchUp>& matchUps,
                      const std::optional<HomeFit>& home, const PredictionBasis& basis, const std::string& file,

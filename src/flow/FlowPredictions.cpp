@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include <Eigen/Dense>
+
 #include "flow/Flow.h"
 #include "flow/FlowUncertainty.h"
 #include "flow/Judgements.h"
 #include "flow/Uncertainty.h"
+#include "flow/sparseLaplace.h"
 
 namespace {
 
@@ -20,7 +23,79 @@ std::vector<int> componentOfVertex(const Flow& flow) {
     return of;
 }
 
+int findRoot(std::vector<int>& parent, int v) {
+    while (parent[static_cast<std::size_t>(v)] != v) {
+        v = parent[static_cast<std::size_t>(v)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
+    }
+    return v;
+}
+
 }  // namespace
+
+std::vector<double> arcPotentials(int n, const Arcs& arcs) {
+    std::vector<int> parent(static_cast<std::size_t>(n));
+    for (int v = 0; v < n; ++v) parent[static_cast<std::size_t>(v)] = v;
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        parent[static_cast<std::size_t>(findRoot(parent, arcs.tails[e]))] = findRoot(parent, arcs.heads[e]);
+    }
+    // Components numbered by their roots, vertices at local positions in index order.
+    std::vector<int> component(static_cast<std::size_t>(n), -1);
+    std::vector<int> local(static_cast<std::size_t>(n), -1);
+    std::vector<int> size;
+    std::vector<int> number(static_cast<std::size_t>(n), -1);
+    std::vector<char> onArc(static_cast<std::size_t>(n), 0);
+    for (std::size_t e = 0; e < arcs.size(); ++e) onArc[static_cast<std::size_t>(arcs.tails[e])] = onArc[static_cast<std::size_t>(arcs.heads[e])] = 1;
+    for (int v = 0; v < n; ++v) {
+        if (!onArc[static_cast<std::size_t>(v)]) continue;
+        int& c = number[static_cast<std::size_t>(findRoot(parent, v))];
+        if (c < 0) {
+            c = static_cast<int>(size.size());
+            size.push_back(0);
+        }
+        component[static_cast<std::size_t>(v)] = c;
+        local[static_cast<std::size_t>(v)] = size[static_cast<std::size_t>(c)]++;
+    }
+    std::vector<std::vector<std::pair<int, int>>> ends(size.size());
+    std::vector<std::vector<double>> weights(size.size());
+    std::vector<Eigen::VectorXd> b(size.size());
+    for (std::size_t c = 0; c < size.size(); ++c) b[c] = Eigen::VectorXd::Zero(size[c]);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto t = static_cast<std::size_t>(arcs.tails[e]);
+        const auto h = static_cast<std::size_t>(arcs.heads[e]);
+        const auto c = static_cast<std::size_t>(component[t]);
+        ends[c].emplace_back(local[t], local[h]);
+        if (arcs.weighted()) weights[c].push_back(arcs.weights[e]);
+        const double inflow = arcs.weight(e) * arcs.values[e];
+        b[c][local[h]] += inflow;
+        b[c][local[t]] -= inflow;
+    }
+    std::vector<Eigen::VectorXd> x(size.size());
+    for (std::size_t c = 0; c < size.size(); ++c) {
+        const int m = size[c];
+        if (m < 2) {
+            x[c] = Eigen::VectorXd::Zero(m);
+        } else if (static_cast<std::size_t>(m) > denseLaplaceLimit) {
+            x[c] = solveSparseLaplace(m, ends[c], weights[c], b[c]).x;
+        } else {
+            Eigen::MatrixXd L = Eigen::MatrixXd::Zero(m, m);
+            for (std::size_t e = 0; e < ends[c].size(); ++e) {
+                const auto [t, h] = ends[c][e];
+                const double w = weights[c].empty() ? 1.0 : weights[c][e];
+                L(t, t) += w;
+                L(h, h) += w;
+                L(t, h) -= w;
+                L(h, t) -= w;
+            }
+            x[c] = solveDenseLaplace(L, b[c]).x;
+        }
+    }
+    std::vector<double> potentials(static_cast<std::size_t>(n), 0);
+    for (int v = 0; v < n; ++v) {
+        const int c = component[static_cast<std::size_t>(v)];
+        if (c >= 0) potentials[static_cast<std::size_t>(v)] = x[static_cast<std::size_t>(c)][local[static_cast<std::size_t>(v)]];
+    }
+    return potentials;
+}
 
 std::vector<ComponentNoise> componentNoise(const Flow& flow, long sharedParameters) {
     std::vector<ComponentNoise> noise(static_cast<std::size_t>(flow.componentCount()));
@@ -79,8 +154,7 @@ std::vector<PairSpread> pairSpreads(const Flow& flow, const std::vector<std::pai
         bool converged = true;
         const bool exact = arcs.n <= limits.exactLimit || distinct <= static_cast<std::size_t>(limits.exactColumns);
         const std::vector<double> r = exact ? exactResistances(arcs, byComponent[c], limits.exactLimit, converged)
-                                            : estimatedResistances(arcs, byComponent[c], limits.projections,
-                                                                   limits.seed, converged);
+                                            : shortedResistances(arcs, byComponent[c]);
         for (std::size_t k = 0; k < r.size(); ++k) {
             PairSpread& spread = spreads[which[c][k]];
             spread.resistance = r[k];

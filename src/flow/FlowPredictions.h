@@ -10,17 +10,24 @@
 #include <utility>
 #include <vector>
 
+#include "flow/Arcs.h"
+
 class Flow;
+
+// The least-squares potentials of `arcs` (weighted where they carry weights) on the vertices
+// 0 .. n - 1, mean 0 in each connected component, 0 on a vertex on no arc: the solve of a Flow
+// without its names, weights and index, for a right-hand side that no report shows (the home
+// signs of a table). Components by union-find, each solved as Flow::solve solves it.
+std::vector<double> arcPotentials(int n, const Arcs& arcs);
 
 // How the effective resistances are found. Per component: up to exactLimit vertices, by one
 // dense factorisation and a solve per distinct vertex of the pairs; beyond it, by a sparse
-// solve per distinct vertex while they are at most exactColumns, else estimated from
-// `projections` random projections of the arcs (about (2 / projections)^(1/2) relative error).
+// solve per distinct vertex while they are at most exactColumns, else bounded without a solve
+// (the resistance with every other vertex shorted into one, exact on complete graphs and close
+// on well-connected ones, never above the true value).
 struct ResistanceLimits {
     int exactLimit = 2000;
     int exactColumns = 256;
-    int projections = 48;
-    std::uint64_t seed = 0x6b6f7276616eULL;
 };
 
 // The noise of one solved component: sigma from its weighted residuals over dof.
@@ -32,7 +39,8 @@ struct ComponentNoise {
 };
 
 // One pair's figures: its component (0 when a and b are in different components, or one is
-// on no arc), the effective resistance between them, and whether it is exact.
+// on no arc), the effective resistance between them, and whether it is exact (false: the
+// bound).
 struct PairSpread {
     int component = 0;
     double resistance = 0;

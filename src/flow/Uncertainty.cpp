@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <unordered_map>
 #include <utility>
 
 #include <Eigen/Dense>
@@ -300,20 +301,28 @@ std::vector<double> exactResistances(const ComponentArcs& arcs, const std::vecto
     });
 }
 
-std::vector<double> estimatedResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs,
-                                         int projections, std::uint64_t seed, bool& converged) {
-    const int k = std::max(1, projections);
-    const Eigen::MatrixXd B = projectionColumns(arcs, k, seed);
-    Eigen::MatrixXd Y(arcs.n, k);
-    converged = solveInBlocks(arcs, B, [&Y](Eigen::Index first, const Eigen::MatrixXd& X) {
-        Y.middleCols(first, X.cols()) = X;
-    });
+std::vector<double> shortedResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs) {
     const std::vector<double> deg = degrees(arcs);
+    // The weight joining each pair, looked up by the pair's ends, smaller first.
+    std::unordered_map<std::uint64_t, double> joined;
+    joined.reserve(pairs.size());
+    const auto key = [](int a, int b) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(a, b))) << 32) |
+               static_cast<std::uint32_t>(std::max(a, b));
+    };
+    for (const auto& [a, b] : pairs) joined.emplace(key(a, b), 0.0);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto found = joined.find(key(arcs.tails[e], arcs.heads[e]));
+        if (found != joined.end()) found->second += arcs.weight(e);
+    }
     std::vector<double> r(pairs.size());
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         const auto [a, b] = pairs[p];
-        const double floor = 2 / (deg[static_cast<std::size_t>(a)] + deg[static_cast<std::size_t>(b)]);
-        r[p] = std::max((Y.row(a) - Y.row(b)).squaredNorm(), floor);
+        const double c = joined[key(a, b)];
+        const double da = deg[static_cast<std::size_t>(a)] - c;
+        const double db = deg[static_cast<std::size_t>(b)] - c;
+        const double around = da > 0 && db > 0 ? 1 / (1 / da + 1 / db) : 0;
+        r[p] = 1 / (c + around);
     }
     return r;
 }

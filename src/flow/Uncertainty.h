@@ -68,11 +68,11 @@ ComponentUncertainty componentUncertainty(const ComponentArcs& arcs, const std::
 // in `converged` when a sparse solve missed its tolerance.
 std::vector<double> exactResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs,
                                      int denseLimit, bool& converged);
-// The same estimated from `projections` random projections (seeded by `seed`) at the cost of
-// that many sparse solves whatever the number of pairs, each at least the variational bound
-// 2 / (deg_a + deg_b).
-std::vector<double> estimatedResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs,
-                                         int projections, std::uint64_t seed, bool& converged);
+// A lower bound of the same without a solve: the resistance between a and b with every other
+// vertex shorted into one, 1 / (c + 1 / (1 / (d_a - c) + 1 / (d_b - c))), d the weighted
+// degrees and c the weight of the arcs joining a and b (exact on a complete graph, close on a
+// well-connected one). One pass over the arcs.
+std::vector<double> shortedResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs);
 
 // The two-sided Student's t quantile of `level` percent at `dof` degrees of freedom (> 0).
 double studentQuantile(double level, long dof);

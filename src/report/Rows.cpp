@@ -80,7 +80,8 @@ std::string homeReading(const HomeAdvantage& home, std::string (*number)(double)
 }
 
 std::string predictionReading(const TableRatings& table, std::string (*number)(double)) {
-    std::string text = "margin of first over second; se of one new game; probabilities by Student's t";
+    std::string text = "margin of first over second; se of one new game; probabilities by Student's t "
+                       "(the normal law beyond 100000 degrees of freedom)";
     if (table.drawBand > 0) {
         text += "; a draw within \xC2\xB1" + number(table.drawBand) + " (the band that the table's draws fill)";
     }
