@@ -37,6 +37,10 @@ _korvan() {
             mapfile -t COMPREPLY < <(compgen -W 'weights diagnostics sensitivity uncertainty' -- "$cur")
             return
             ;;
+        --scale)
+            mapfile -t COMPREPLY < <(compgen -W 'intensity ratio' -- "$cur")
+            return
+            ;;
         -a | --aggregation-method)
             mapfile -t COMPREPLY < <(compgen -W 'sum average undef' -- "$cur")
             return
@@ -51,7 +55,7 @@ _korvan() {
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
         -l --logflow --abc -m --members -d --dual --check --print -s --sort --format --table
         -o --output --diagnose --sensitivity --uncertainty --draws --seed --pairs --to-hierarchy
-        --criteria-weights --half-life --predict'
+        --criteria-weights --scale --half-life --predict'
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&
     complete -F _korvan korvan

@@ -1,6 +1,7 @@
 #include "analyses/check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <set>
@@ -9,6 +10,7 @@
 #include "hierarchy/Hierarchy.h"
 #include "input/GroupInfo.h"
 #include "input/HierarchyFile.h"
+#include "text/numbers.h"
 #include "text/strings.h"
 
 namespace {
@@ -141,8 +143,34 @@ void checkNodes(Context& c) {
     }
 }
 
+// Intensities of 5 or more are ratios of 32 or more at base 2: most likely ratios of a 1-9
+// scale written without scale: {ratio}. One warning, at the first parent that has one.
+void checkIntensityScale(Context& c) {
+    if (c.h.scale() != Scale::intensity) return;
+    constexpr double kLikelyRatio = 5;
+    std::size_t count = 0;
+    int first = -1;
+    for (const auto& [parent, arcs] : c.h.preferences()) {
+        for (const double value : arcs.arcs().values) {
+            if (std::abs(value) < kLikelyRatio) continue;
+            if (first < 0) first = parent;
+            ++count;
+        }
+    }
+    if (count == 0) return;
+    std::string base;
+    appendNumber(base, c.h.base());
+    std::string ratio;
+    appendNumber(ratio, std::pow(c.h.base(), kLikelyRatio));
+    c.add(Severity::warning, "preferences", c.h.position(first) + ":",
+          std::to_string(count) + (count == 1 ? " judgement is" : " judgements are") +
+              " 5 or more, read as intensities (5 is a ratio of " + ratio + " at base " + base +
+              "): if they are ratios such as 3 or 9 times, write scale: {ratio};");
+}
+
 void checkLoaded(Context& c, const std::string& method) {
     checkNumbers(c, method);
+    checkIntensityScale(c);
     for (const auto& [parent, arcs] : c.h.preferences()) checkParentArcs(c, parent, arcs);
     checkLevels(c);
     checkNodes(c);
@@ -157,8 +185,9 @@ void sortDiagnostics(std::vector<Diagnostic>& d) {
             d.end());
 }
 
-std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::string& method) {
+std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::string& method, std::optional<Scale> scale) {
     HierarchyFile text(path);
+    if (scale) text.setScale(*scale);
     std::vector<Diagnostic> out = checkHierarchyText(path, text);
     const bool readerErrors =
         std::any_of(out.begin(), out.end(), [](const Diagnostic& d) { return d.severity == Severity::error; });
@@ -167,7 +196,7 @@ std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::s
         Hierarchy h(path);
         collectProblem(
             [&] {
-                h.load();
+                h.load(scale);
                 Context c{h, text, source, path, out};
                 checkLoaded(c, method);
             },
@@ -186,13 +215,13 @@ struct MemberFile {
     std::size_t levels = 0;
 };
 
-MemberFile readMember(const std::string& path) {
+MemberFile readMember(const std::string& path, std::optional<Scale> scale) {
     MemberFile member{path, "", {}};
     std::vector<Diagnostic> reported;  // its problems are reported by checkHierarchyFile
     collectProblem(
         [&] {
             Hierarchy h(path);
-            h.load();
+            h.load(scale);
             member.name = h.name();
             member.alternatives = h.levelNodeNames(h.lastLevel());
             member.levels = h.levels().size();
@@ -263,7 +292,7 @@ void checkMembers(const GroupInfo& info, const SourceText& source, const std::st
 
 }  // namespace
 
-std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::string& method) {
+std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::string& method, std::optional<Scale> scale) {
     std::vector<Diagnostic> out;
     const std::string infoPath = folder + "group.info";
     const SourceText source(infoPath);
@@ -275,9 +304,9 @@ std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::s
         collectProblem([&] { Edgelist::checkAggregation(final); }, source, infoPath, source.locate(1, "aggregation").first, out);
         std::vector<MemberFile> files;
         for (const auto& path : info.files(".txt")) {
-            const std::vector<Diagnostic> member = checkHierarchyFile(path.string(), method == "undef" ? "" : method);
+            const std::vector<Diagnostic> member = checkHierarchyFile(path.string(), method == "undef" ? "" : method, scale);
             out.insert(out.end(), member.begin(), member.end());
-            files.push_back(readMember(path.string()));
+            files.push_back(readMember(path.string(), scale));
         }
         checkMembers(info, source, infoPath, files, out);
     }, source, infoPath, 0, out);

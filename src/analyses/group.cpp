@@ -143,7 +143,7 @@ const Hierarchy& GroupSolver::member(const std::string& file) {
     auto cached = cache_.find(file);
     if (cached == cache_.end()) {
         auto loaded = std::make_shared<Hierarchy>(file);
-        loaded->load();
+        loaded->load(memberSettings_.scale);
         const auto& warnings = loaded->loadWarnings();
         result_.warnings.insert(result_.warnings.end(), warnings.begin(), warnings.end());
         cached = cache_.emplace(file, loaded).first;

@@ -65,6 +65,9 @@ FlowSources joinSources(const std::vector<JoinedPart>& parts, const std::vector<
     std::map<Pair, int> total;                     // judgements per pair
     std::map<Pair, int> arcsOn;                    // the parts' arcs on the pair, before joining
     for (const JoinedPart& part : parts) {
+        // The first part's scale, and the largest judgement of any.
+        if (&part == &parts.front()) out.written = part.sources.written;
+        out.written.largest = std::max(out.written.largest, part.sources.written.largest);
         byPart.push_back(mapped(part, index, joinedParents(part, out.parents, parentIndexes)));
         std::map<Pair, int>& counts = countInPart.emplace_back();
         for (const ArcSource& s : byPart.back()) ++counts[pairOf(s)];

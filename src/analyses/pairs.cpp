@@ -145,6 +145,7 @@ Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const Hierar
     HierarchyParts parts;
     parts.name = options.name;
     parts.base = options.base;
+    parts.scale = options.scale;
     addStructure(parts, table);
     parts.initialWeights = {{"1.1", 1.0}};
     parts.htype = "top-down";

@@ -174,6 +174,17 @@ void criteriaSweeps(const Hierarchy& h, const SolveSettings& settings, std::size
     addParent(std::move(parent), result);
 }
 
+// The sweeps take every parent's judgements at its weight on its own level: where a level's
+// parents lie on several levels (global weights, D44) they would sweep another model.
+void checkLayered(const Hierarchy& h) {
+    for (int level : h.levels()) {
+        if (!h.parentsSpanLevels(level)) continue;
+        throw Failure("\n  Input error! --sensitivity does not sweep a hierarchy that skips levels: the parents of level '" +
+                          h.levelName(level) + "' lie on several levels.\n",
+                      Channel::err);
+    }
+}
+
 }  // namespace
 
 void checkSensitivityTarget(const Hierarchy& h, const std::string& target) {
@@ -187,9 +198,12 @@ void analyseSensitivity(const Hierarchy& h, const SolveSettings& settings, Model
     result.target = target;
     result.swapLimit = limit;
     if (model == Model::topDown) {
+        checkLayered(h);
         hierarchySweeps(h, aggregation, target, limit, result);
     } else if (model == Model::restriction) {
-        hierarchySweeps(*Hierarchy::restrictedTo(h, root), aggregation, target, limit, result);
+        const std::shared_ptr<Hierarchy> restricted = Hierarchy::restrictedTo(h, root);
+        checkLayered(*restricted);
+        hierarchySweeps(*restricted, aggregation, target, limit, result);
     } else if (model == Model::criteria) {
         criteriaSweeps(h, settings, limit, result);
     } else {
@@ -197,7 +211,8 @@ void analyseSensitivity(const Hierarchy& h, const SolveSettings& settings, Model
     }
 }
 
-void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, const GroupResult& group,
+void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, std::optional<Scale> scale,
+                             const GroupResult& group,
                              std::size_t limit, SensitivityResult& result) {
     result.requested = true;
     result.swapLimit = limit;
@@ -211,7 +226,7 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
     if (!override.empty() && override != "undef") memberSettings.aggregation = override;
     for (const auto& path : info.files(".txt")) {
         Hierarchy m(path.string());
-        m.load();
+        m.load(scale);
         auto weight = current.find(m.name());
         if (std::find(info.members().begin(), info.members().end(), m.name()) == info.members().end()) continue;
         if (weight == current.end() || !(weight->second > 0)) continue;

@@ -34,5 +34,6 @@ void analyseSensitivity(const Hierarchy& h, const SolveSettings& settings, Model
                         const std::string& target, std::size_t limit, SensitivityResult& result);
 
 // The sweeps of the members' weights of a group (the last aggregation's weights).
-void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, const GroupResult& group,
+void analyseGroupSensitivity(const GroupInfo& info, const std::string& override, std::optional<Scale> scale,
+                             const GroupResult& group,
                              std::size_t limit, SensitivityResult& result);

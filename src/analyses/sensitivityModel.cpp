@@ -5,12 +5,6 @@
 
 namespace {
 
-Arcs parentArcs(const Hierarchy& h, int parent, const Edgelist& list) {
-    const double norm = h.flowNorm(parent);
-    std::vector<double> values = norm > 0 ? list.normalizedValues(norm) : list.arcs().values;
-    return Arcs{list.arcs().tails, list.arcs().heads, std::move(values), list.arcs().weights};
-}
-
 // A level's vertices (those of its parents' edge lists, as the level flow has them), its
 // parents with judgements, and its basis.
 LevelModel levelModel(const Hierarchy& h, int level, const std::string& aggregation) {
@@ -22,7 +16,8 @@ LevelModel levelModel(const Hierarchy& h, int level, const std::string& aggregat
         if (arcs == h.preferences().end()) continue;
         if (m.names.empty()) m.names = h.arcNames(parent).toVector();
         m.sources.push_back(parent);
-        sources.push_back(parentArcs(h, parent, arcs->second));
+        sources.push_back(Arcs{arcs->second.arcs().tails, arcs->second.arcs().heads, h.normalizedJudgements(parent),
+                               arcs->second.arcs().weights});
     }
     if (m.names.empty()) m.names = h.levelNodePositions(level);
     for (const std::string& name : m.names) m.nodes.push_back(h.positionIndex(name));

@@ -41,7 +41,9 @@ void declareOptions(cxxopts::Options& options) {
         ("abc", "Aggregation by criteria", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("m, members", "Aggregation (several hierarchies)",
          cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-        ("d, dual", "Dual type hierarchy", cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
+        ("d, dual", "Dual type hierarchy", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
+        ("scale", "Read every judgement as a ratio (3, 1/3) or as an intensity (the default), whatever the file says",
+         cxxopts::value<std::string>(), "ratio|intensity");
     options.add_options("Output")
         ("format", "Output format: text (the report), table, csv, json or html",
          cxxopts::value<std::string>()->default_value("text"), "FORMAT")
@@ -271,6 +273,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         }
         if (!knownName("format", options.format, outputFormats(), out, err)) return 1;
         if (!knownName("table", options.table, csvTables(), out, err)) return 1;
+        if (result.count("scale") > 0) {
+            const std::string scale = result["scale"].as<std::string>();
+            if (!knownName("scale", scale, {"intensity", "ratio"}, out, err)) return 1;
+            options.scale = scaleNamed(scale);
+        }
         if (result.count("table") > 0 && options.format != "csv") {
             out << "error parsing options: --table goes with --format csv\n";
             err << "korvan: error: --table chooses a table of the CSV format; add --format csv\n";

@@ -1,6 +1,8 @@
 // The command line: korvan's options declared and read into one value.
 #pragma once
 
+#include "text/Scale.h"
+
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@ struct Options {
     std::string pairs;      // --pairs: a CSV table of comparisons (then `file` names it too)
     std::string toHierarchy;      // --to-hierarchy: write the table's hierarchy file and stop
     std::string criteriaWeights;  // --criteria-weights: "name:w,..." as given
+    std::optional<Scale> scale;   // --scale: the judgements' scale, replacing each file's
     std::optional<double> halfLife;  // --half-life DAYS: rows weighted down by age (> 0)
     std::string predict;          // --predict: a CSV file of match-ups to predict
 };

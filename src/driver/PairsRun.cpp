@@ -113,8 +113,11 @@ bool runPairs(const Options& options, RunResult& result) {
     hierarchy.name = hierarchyName(options.pairs);
     if (!options.method.empty()) hierarchy.aggregation = options.method;
     hierarchy.criterionWeights = readCriteriaWeights(options.criteriaWeights);
+    if (options.scale) hierarchy.scale = *options.scale;
     PairsReading reading;
     reading.dates = options.halfLife.has_value();
+    reading.scale = hierarchy.scale;
+    reading.base = hierarchy.base;
     PairsTable table = readTable(options.pairs, reading);
     if (options.halfLife) decayWeights(table, *options.halfLife);
     if (!options.toHierarchy.empty()) {

@@ -95,6 +95,7 @@ SolveSettings solveSettings(const Options& options, Model model) {
     settings.diagnose = options.diagnose;
     settings.uncertainty = options.uncertainty;
     settings.lastLevelTables = model != Model::topDown;
+    settings.scale = options.scale;
     return settings;
 }
 
@@ -138,7 +139,7 @@ void renderResult(std::ostream& out, const RunResult& result, const Options& opt
 // A hierarchy file: loaded, then printed (--print, true) or solved into `result`.
 bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     Hierarchy h(options.file);
-    h.load();
+    h.load(options.scale);
     result.loadMessages = h.loadMessages();
     result.warnings = h.loadWarnings();
     // -a replaces the file's method ("" keeps it), as every solve below takes it.
@@ -167,6 +168,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     result.name = h.name();
     result.htype = modelType(options, h.htype());
     result.started = true;
+    result.skipsLevels = h.skipsLevels();
     if (options.format != "text" || options.uncertainty.enabled) result.levelNames = namesByLevel(h);
     if (options.format == "html") result.tree = nodeTree(h);
     result.model = analysisOf(result.htype, options);
@@ -193,7 +195,7 @@ void runGroup(const Options& options, RunResult& result) {
     solveGroup(info, solveSettings(options, Model::group), result.group);
     result.base = result.group.base;
     result.warnings = leftOutWarnings(result, nullptr);
-    if (options.sensitivity) analyseGroupSensitivity(info, options.method, result.group, kReportedSwaps, result.sensitivity);
+    if (options.sensitivity) analyseGroupSensitivity(info, options.method, options.scale, result.group, kReportedSwaps, result.sensitivity);
     result.aggregation = sjoin(result.group.memberMethods, ',');
     if (result.aggregation.empty()) result.aggregation = options.method.empty() ? "undef" : options.method;
     result.finished = true;
@@ -210,8 +212,8 @@ void printWarnings(const RunResult& result) {
 // --check: every problem of the input in the chosen format, solved nothing; status 1 when
 // one is an error (the report is written all the same).
 int runCheck(const Options& options, Output& output) {
-    const std::vector<Diagnostic> diagnostics = options.members ? checkGroupFolder(options.file, options.method)
-                                                                : checkHierarchyFile(options.file, options.method);
+    const std::vector<Diagnostic> diagnostics = options.members ? checkGroupFolder(options.file, options.method, options.scale)
+                                                                : checkHierarchyFile(options.file, options.method, options.scale);
     std::ostream& out = output.stream();
     if (options.format == "json") {
         renderDiagnosticsJson(out, options.file, diagnostics);

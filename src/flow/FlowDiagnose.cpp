@@ -304,7 +304,8 @@ std::vector<ComponentSources> sourcesByComponent(const Flow& flow, const FlowSou
 }
 
 // Enters a component's judgements into its diagnosis: each arc's share of the list.
-void enterSources(ComponentSources judged, ComponentDiagnostics& d) {
+void enterSources(ComponentSources judged, const WrittenScale& written, ComponentDiagnostics& d) {
+    d.written = written;
     d.sources = std::move(judged.sources);
     d.parents = std::move(judged.parents);
     std::size_t first = 0;
@@ -356,7 +357,7 @@ void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources
     for (std::size_t i = 0; i < work.size(); ++i) result.components[i].diagnostics = finishComponent(work[i]);
     if (sources.judgements.empty()) return;
     for (std::size_t i = 0; i < result.components.size(); ++i) {
-        enterSources(std::move(judged[i]), *result.components[i].diagnostics);
+        enterSources(std::move(judged[i]), sources.written, *result.components[i].diagnostics);
         writtenImplied(*result.components[i].diagnostics);
     }
 }

@@ -34,6 +34,7 @@ struct ArcSource {
 struct FlowSources {
     std::vector<std::string> parents;
     std::vector<ArcSource> judgements;
+    WrittenScale written;  // how the judgements were written
 };
 
 // Fills `diagnostics` of every component of `result` (taken from `flow`, which keeps its arcs,

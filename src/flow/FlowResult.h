@@ -5,6 +5,7 @@
 // Renderers read it; the flow itself is not needed.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "flow/SolveOutcome.h"
 #include "flow/Uncertainty.h"
 #include "text/NamedValues.h"
+#include "text/Scale.h"
 
 class Flow;
 
@@ -29,6 +31,18 @@ struct JudgementSource {
     // With a flow norm, the largest |value| of the parent's judgements (0: no flow norm): a
     // judgement rewritten beyond it, or the largest itself, would rescale all the others.
     double normLimit = 0;
+};
+
+// How the judgements behind a flow were written, to show them and their revisions as the
+// file writes them: the file's scale and base, and the largest |intensity| among all the
+// file's judgements (0: not known), the edge of the scale the file uses.
+struct WrittenScale {
+    Scale scale = Scale::intensity;
+    double base = 2;
+    double largest = 0;
+
+    // Whether a judgement written as `intensity` lies beyond the strongest the file holds.
+    bool outside(double intensity) const { return largest > 0 && std::abs(intensity) > largest * (1 + 1e-9); }
 };
 
 // One arc of a component: its value, the difference its potentials imply, and the
@@ -72,6 +86,7 @@ struct ComponentDiagnostics {
     std::vector<ArcDiagnostic> arcs;           // in the flow's arc order
     std::vector<JudgementSource> sources;      // empty where the judgements are not known
     std::vector<std::string> parents;          // positions of the parents the sources name
+    WrittenScale written;                      // how the sources were written
     std::vector<WorstJudgement> worst;         // largest |residual| first
     std::vector<std::size_t> reversals;        // arcs whose fitted difference has the other sign
     std::vector<CycleDiagnostic> cycles;       // largest gain first
@@ -88,6 +103,10 @@ struct ComponentResult {
     double ref05 = 0;                          // 5 % quantile reference of the index (0: none)
     double ref10 = 0;                          // 10 % quantile reference of the index (0: none)
     std::optional<SolveOutcome> solve;         // how its Laplace system was solved (absent: cycle solver)
+    // A vertex's global weight is its weight times this: in a hierarchy's level flow, the sum
+    // of the global weights of the parents whose judgements reach the component (D44); 1
+    // where the weights are shares of the whole already.
+    double globalScale = 1;
     std::optional<ComponentDiagnostics> diagnostics;  // with --diagnose only
     // With --uncertainty only: the figures of each vertex in the order of `potentials`.
     std::optional<ComponentUncertainty> uncertainty;

@@ -25,6 +25,8 @@
 #include "hierarchy/SolveSettings.h"
 #include "text/IndexMultimap.h"
 #include "text/NameGroups.h"
+#include "text/NodeNames.h"
+#include "text/Scale.h"
 #include "text/Span.h"
 
 class HierarchyFile;
@@ -45,6 +47,7 @@ struct PreferenceArcs {
 struct HierarchyParts {
     std::string name;
     double base = 0;
+    Scale scale = Scale::intensity;                   // the scale the arcs' values were written on
     std::vector<std::string> levels;                  // level names, top first
     NameGroups structure;                             // level name -> node names
     NameGroups children;                              // parent position -> child positions
@@ -61,8 +64,9 @@ public:
 
     // Building.
     // Reads the description file; a fault fails with its message, located at the line of
-    // the statement it comes from.
-    void load();
+    // the statement it comes from. With `scale` (--scale), the judgements are read on that
+    // scale whatever the file's scale statement says.
+    void load(std::optional<Scale> scale = std::nullopt);
     // The hierarchy of `parts`, checked as a file's sections are (fails with the same
     // messages) and its arcs' ends against the children's levels; `file` names it in
     // messages. The arcs are moved in.
@@ -86,6 +90,10 @@ public:
     // The model as described.
     const std::string& name() const { return name_; }  // the "name" section
     double base() const { return base_; }
+    // The scale the judgements were written on; they are stored as intensities either way.
+    Scale scale() const { return scale_; }
+    // The largest |intensity| of the judgements as loaded, 0 for none.
+    double largestJudgement() const;
     const std::string& htype() const { return htype_; }  // the file's model type, as written
     const std::string& aggregation() const { return aggregation_; }  // the file's method; see SolveSettings
 
@@ -146,6 +154,27 @@ public:
     // The last level's flow of the latest solve, null before one.
     const std::shared_ptr<Flow>& lastLevelFlow() const { return lastLevelFlow_; }
 
+    // Global weights (D44). A first-level node's global weight is its weight; a lower node's
+    // is its weight on its level times its component's global scale, the sum of the global
+    // weights of the parents whose judgements reach that component of its level's flow.
+    // Whether the parents of `level` lie on more than one level.
+    bool parentsSpanLevels(int level) const { return spanningLevels_.count(level) > 0; }
+    // Whether the parents of some level lie on more than one level (the hierarchy skips levels).
+    bool skipsLevels() const { return !spanningLevels_.empty(); }
+    // The global weight of a first-level node or of a parent on a solved level (0 for a parent
+    // that no judgement reaches), as of the latest solve.
+    double globalWeight(int node) const;
+    // The factor a parent's judgements enter its children's level flow with: its global
+    // weight where the parents of that level lie on several levels, else its weight on its
+    // own level (a layered hierarchy's levels share one factor per level, which this leaves
+    // out). 0 for a node without weight.
+    double judgementScale(int parent) const;
+    // A parent's judgement values after its flow norm, at scale 1 (none without judgements).
+    std::vector<double> normalizedJudgements(int parent) const;
+    // The values a parent's judgements add to its children's level flow, arc by arc:
+    // normalizedJudgements(parent) times judgementScale(parent).
+    std::vector<double> scaledJudgements(int parent) const;
+
     // Changes of the analyses.
     // Fails as normalizeInitialWeights() would: when the first level's weights sum to 0.
     void checkInitialWeights() const;
@@ -178,6 +207,7 @@ public:
 
 private:
     double base_ = 0;                                 // base of the weights ("base" section)
+    Scale scale_ = Scale::intensity;                  // the judgements' scale as written
     std::string name_;                                // "name" section
     std::string file_;                                // description file (a restriction: the root text)
     std::string root_;                                // root position of a restriction
@@ -209,6 +239,9 @@ private:
     std::map<int, std::shared_ptr<const std::vector<std::string>>> levelPositions_;
     std::map<int, double> flowNorms_;                 // parent -> flow norm (> 0 only)
     std::map<int, double> nodeWeights_;               // initial, then normalised and solved weights
+    // Node -> global weight, for the nodes above the last level (the parents) below the first.
+    std::vector<double> globalWeights_;
+    std::set<int> spanningLevels_;                    // levels whose parents lie on several levels
     std::map<int, double> firstLevelWeights_;
     std::map<std::string, double> firstLevelWeightsByPosition_;
     std::map<int, double> lastLevelWeights_;
@@ -228,6 +261,8 @@ private:
     void setInitialFnorm(const std::map<std::string, double>& norms);
     void setHtype(const std::string& type);
     void setLevelParents();
+    // The levels whose parents (levelParents_) lie on more than one level.
+    void setSpanningLevels();
     void setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children);
     // The parts' arcs, moved in.
     void setPreferenceArcs(std::vector<PreferenceArcs> preferences);
@@ -240,9 +275,16 @@ private:
     struct ParentArcs;
     std::vector<ParentArcs> cutPreferences(const std::multimap<std::string, std::string>& preferences,
                                            std::vector<ArcPiece>& pieces);
+    // Reads the pieces that have not failed yet; `names` (null at first: a failed piece is
+    // read again with them) resolve an arc end that is not a position.
     void readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
-                       const NameGroups& children) const;
-    void readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel, const NameGroups& children) const;
+                       const NameGroups& children, const NodeNames* names) const;
+    void readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel, const NameGroups& children,
+                      const NodeNames* names) const;
+    // The nodes by name, for the arc ends that are not positions.
+    NodeNames nodeNames() const;
+    // An arc's number as stored: the intensity, or log_base of the ratio.
+    double storedJudgement(std::string_view number) const;
     static void appendArcs(std::vector<int>& heads, std::vector<int>& tails, std::vector<double>& values, ArcPiece&& piece);
 
     // Restriction steps (HierarchyRestriction.cpp).
@@ -258,13 +300,20 @@ private:
     // Checks of a position that is not written as a node's own ("2.01", "9.9", "x").
     void checkPositionStructure(const std::string& pos) const;
     void checkPositionExistence(const std::string& pos) const;
-    // The vertex of an arc end on `childLevel`, -1 for a position of another level.
-    int arcVertex(std::string_view end, int childLevel) const;
+    // The vertex of an arc end on `childLevel`, -1 for a position of another level; an end
+    // that is not a position is a node's name resolved by `names` (without them it fails).
+    int arcVertex(std::string_view end, int childLevel, const NodeNames* names) const;
     // Level weights keyed by position or by name (`byPosition` false).
     std::map<std::string, double> levelWeights(int level, bool byPosition) const;
     void setFirstLevelTables();
     void fillLastLevelTables();
     void setLevelWeights(const NamedValues& weights);
+    // normalizedJudgements and scaledJudgements of a parent whose list is at hand.
+    std::vector<double> normalizedJudgements(int parent, const Edgelist& list) const;
+    std::vector<double> scaledJudgements(int parent, const Edgelist& list) const;
+    // After `level`'s flow is solved and its weights set: the global weights of its nodes that
+    // parent a level, and each component's global scale (component c at c - 1).
+    std::vector<double> setGlobalWeights(int level, const Flow& flow);
     // Each solved level prepared for linear draws (HierarchyDraws.cpp); false where a level
     // cannot be (an average's arcs, a component above the dense limit): its draws solve again.
     bool linearModels(const TopDownResult& solved, const std::string& aggregation, std::vector<DrawnLevel>& models);
@@ -273,8 +322,8 @@ private:
     // first (the draws of --uncertainty).
     std::shared_ptr<Flow> makeLevelFlow(int level, const std::string& aggregation,
                                         const std::function<void(Flow&)>& beforeSolve = nullptr);
-    // Loads into `flow` the preferences of the level's parents, each scaled by the parent's
-    // weight (after its flow norm), on the positions of the parents' edge lists.
+    // Loads into `flow` the preferences of the level's parents, each parent's as
+    // scaledJudgements gives them, on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
     // The level flow's diagnosis, the `worst` judgements of each component named.
     void diagnoseLevel(int level, const Flow& flow, int worst, FlowResult& result) const;

@@ -1,5 +1,5 @@
 // The diagnosis of a solved level flow, with every arc traced back to the parents'
-// judgements it was made of (as written, before the flow norm and the parent's weight).
+// judgements it was made of (as written, before the flow norm and the parent's judgementScale).
 #include <algorithm>
 #include <cmath>
 
@@ -15,11 +15,11 @@ FlowSources Hierarchy::levelSources(int level) const {
         if (arcs != preferences_.end()) count += arcs->second.arcs().values.size();
     }
     sources.judgements.reserve(count);
+    sources.written = {scale_, base_, largestJudgement()};
     for (int parent : parents->second) {
         auto arcs = preferences_.find(parent);
         if (arcs == preferences_.end()) continue;
-        auto found = nodeWeights_.find(parent);
-        const double weight = found == nodeWeights_.end() ? 0 : found->second;
+        const double weight = judgementScale(parent);
         const Edgelist& list = arcs->second;
         // normalizedValues scales by norm / max|value| when both are positive.
         double factor = 1;

@@ -240,6 +240,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     const std::size_t n = out.weights.size();
     std::vector<double> samples(n * static_cast<std::size_t>(options.draws));  // draw-major
     const std::map<int, double> saved = nodeWeights_;
+    const std::vector<double> savedGlobal = globalWeights_;
     const std::map<int, Noise> none;
     std::vector<DrawnLevel> models;
     const bool linear = options.linearDraws && linearModels(solved, aggregation, models);
@@ -251,10 +252,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     if (single && linear) {
         const DrawnLevel& m = models.front();
         Eigen::VectorXd parentWeights(static_cast<Eigen::Index>(m.parents.size()));
-        for (std::size_t p = 0; p < m.parents.size(); ++p) {
-            auto w = nodeWeights_.find(m.parents[p]);
-            parentWeights[static_cast<Eigen::Index>(p)] = w == nodeWeights_.end() ? 0 : w->second;
-        }
+        for (std::size_t p = 0; p < m.parents.size(); ++p) parentWeights[static_cast<Eigen::Index>(p)] = judgementScale(m.parents[p]);
         auto found = noise.find(solved.levels.front().level);
         drawOnlyLevel(m, parentWeights, found == noise.end() ? none : found->second, base_, options, out.weights, samples);
     }
@@ -265,20 +263,22 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
             auto found = noise.find(level.level);
             const std::map<int, double> bySigma = drawnSigmas(found == noise.end() ? none : found->second, random);
             NamedValues weights;
+            std::shared_ptr<Flow> flow;  // the level solved again, for its global weights
             if (linear) {
                 const DrawnLevel& m = models[l];
                 Eigen::VectorXd parentWeights(static_cast<Eigen::Index>(m.parents.size()));
                 for (std::size_t p = 0; p < m.parents.size(); ++p) {
-                    auto w = nodeWeights_.find(m.parents[p]);
-                    parentWeights[static_cast<Eigen::Index>(p)] = w == nodeWeights_.end() ? 0 : w->second;
+                    parentWeights[static_cast<Eigen::Index>(p)] = judgementScale(m.parents[p]);
                 }
                 weights = drawLevel(m, parentWeights, bySigma, base_, random);
             } else {
                 auto perturb = [&](Flow& f) { perturbArcs(f, bySigma, random); };
-                weights = makeLevelFlow(level.level, aggregation, perturb)->weights();
+                flow = makeLevelFlow(level.level, aggregation, perturb);
+                weights = flow->weights();
             }
             if (l + 1 < solved.levels.size()) {
                 setLevelWeights(weights);
+                if (flow) setGlobalWeights(level.level, *flow);
                 continue;
             }
             double* row = &samples[static_cast<std::size_t>(d) * n];
@@ -289,6 +289,7 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
         }
     }
     nodeWeights_ = saved;
+    globalWeights_ = savedGlobal;
     // Who ranks first in each draw, per component (the earlier name on a tie).
     std::vector<int> firsts(n, 0);
     for (int d = 0; d < options.draws; ++d) {
@@ -315,6 +316,9 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
 bool Hierarchy::linearModels(const TopDownResult& solved, const std::string& aggregation,
                              std::vector<DrawnLevel>& models) {
     if (aggregation == "average") return false;  // an average's inflows depend on the counts
+    // A level whose parents lie on several levels is scaled by their global weights, which
+    // each draw's components make anew: such a hierarchy's draws solve every level again.
+    if (skipsLevels()) return false;
     for (const LevelResult& level : solved.levels) {
         const std::shared_ptr<Flow> flow = makeLevelFlow(level.level, aggregation);
         DrawnLevel m;
@@ -330,9 +334,7 @@ bool Hierarchy::linearModels(const TopDownResult& solved, const std::string& agg
         m.inflows = Eigen::MatrixXd::Zero(vertices, static_cast<Eigen::Index>(m.parents.size()));
         for (std::size_t p = 0; p < m.parents.size(); ++p) {
             const Edgelist& list = preferences_.at(m.parents[p]);
-            auto norm = flowNorms_.find(m.parents[p]);
-            const std::vector<double> scaled =
-                norm != flowNorms_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.arcs().values;
+            const std::vector<double> scaled = normalizedJudgements(m.parents[p], list);
             for (std::size_t e = 0; e < scaled.size(); ++e) {
                 const int h = list.arcs().heads[e];
                 const int t = list.arcs().tails[e];

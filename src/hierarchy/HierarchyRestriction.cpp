@@ -119,6 +119,7 @@ void Hierarchy::copyLinks(const Hierarchy& h, const std::vector<int>& nodes) {
         }
         if (!parents.empty()) levelParents_[level] = std::move(parents);
     }
+    setSpanningLevels();
 }
 
 // The parents' preferences on the kept nodes. With `leftOut` given, an arc with an end

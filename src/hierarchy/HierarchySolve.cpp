@@ -5,8 +5,9 @@
 #include "text/Failure.h"
 #include "text/numbers.h"
 
-void Hierarchy::load() {
+void Hierarchy::load(std::optional<Scale> scale) {
     HierarchyFile text(file_);
+    if (scale) text.setScale(*scale);
     text.load();
     loadSections(text);
 }
@@ -32,6 +33,7 @@ Hierarchy Hierarchy::built(std::string file, HierarchyParts parts) {
     Hierarchy h(std::move(file));
     h.name_ = std::move(parts.name);
     h.base_ = parts.base;
+    h.scale_ = parts.scale;
     h.setStructure(parts.levels, std::move(parts.structure));
     h.setChildren(parts.children);
     h.loadInitialWeights(parts.initialWeights);
@@ -45,6 +47,7 @@ Hierarchy Hierarchy::built(std::string file, HierarchyParts parts) {
 void Hierarchy::loadSections(HierarchyFile& text) {
     name_ = text.name();
     if (!text.base().empty()) base_ = leadingDouble(text.base());
+    scale_ = text.scale();
     readingSection(text, "structure", [&] { setStructure(text.levels(), text.takeStructure()); });
     readingSection(text, "children", [&] { setChildren(text.children()); });
     readingSection(text, "weight", [&] { loadInitialWeights(text.initialWeights()); });
@@ -58,8 +61,8 @@ void Hierarchy::loadSections(HierarchyFile& text) {
     });
 }
 
-// Joins the preferences of every parent of `level`, each scaled by the parent's weight
-// (after its flow norm), into one flow on all positions of the level, made and solved.
+// Joins the preferences of every parent of `level`, each scaled by judgementScale (after its
+// flow norm), into one flow on all positions of the level, made and solved.
 // The vertices are those of the parents' edge lists: every position of the level in the
 // hierarchy the preferences were read from. For a loaded hierarchy that is its own level;
 // a restricted hierarchy thereby keeps the full level's numbering that its copied edge
@@ -97,16 +100,11 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
         tails.reserve(count);
         values.reserve(count);
         for (int parent : parents->second) {
-            auto found = nodeWeights_.find(parent);
-            const double weight = found == nodeWeights_.end() ? 0 : found->second;
             auto arcs = preferences_.find(parent);
             if (arcs == preferences_.end()) continue;  // a parent without preferences adds no arc
             const Edgelist& list = arcs->second;
             // Every parent's values are scaled on a copy of its values alone.
-            auto norm = flowNorms_.find(parent);
-            std::vector<double> scaled =
-                norm != flowNorms_.end() && norm->second > 0 ? list.normalizedValues(norm->second) : list.arcs().values;
-            for (double& f : scaled) f *= weight;
+            const std::vector<double> scaled = scaledJudgements(parent, list);
             if (names.empty()) names = arcNames(parent).toVector();
             heads.insert(heads.end(), list.arcs().heads.begin(), list.arcs().heads.end());
             tails.insert(tails.end(), list.arcs().tails.begin(), list.arcs().tails.end());
@@ -135,7 +133,9 @@ void Hierarchy::solveLevels(const SolveSettings& settings, std::vector<LevelResu
             if (settings.lastLevelTables) fillLastLevelTables();
             lastLevelFlow_ = flow;
         }
+        const std::vector<double> scales = setGlobalWeights(level, *flow);
         levels.back().flow = takeResult(*flow);
+        for (ComponentResult& c : levels.back().flow->components) c.globalScale = scales[static_cast<std::size_t>(c.number - 1)];
         if (settings.diagnose.enabled) diagnoseLevel(level, *flow, settings.diagnose.worst, *levels.back().flow);
         if (settings.uncertainty.enabled) estimateUncertainty(*flow, *levels.back().flow, settings.uncertainty);
     }

@@ -140,4 +140,17 @@ void Hierarchy::setLevelParents() {
             for (; it != parents_.end() && it->first == node; ++it) levelParents_[level].insert(it->second);
         }
     }
+    setSpanningLevels();
+}
+
+void Hierarchy::setSpanningLevels() {
+    spanningLevels_.clear();
+    for (const auto& [level, parents] : levelParents_) {
+        if (parents.empty()) continue;
+        const int first = idx2lev_.at(static_cast<std::size_t>(*parents.begin()));
+        const bool spans = std::any_of(parents.begin(), parents.end(), [&](int parent) {
+            return idx2lev_.at(static_cast<std::size_t>(parent)) != first;
+        });
+        if (spans) spanningLevels_.insert(level);
+    }
 }

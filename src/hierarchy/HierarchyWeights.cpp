@@ -45,8 +45,14 @@ void checkPartArcs(const PreferenceArcs& arcs, std::size_t vertices) {
 
 // Checks an arc end's position; gives its vertex index on `childLevel`, or -1 when the end
 // is an existing position that is not written as a node of that level.
-int Hierarchy::arcVertex(std::string_view end, int childLevel) const {
+int Hierarchy::arcVertex(std::string_view end, int childLevel, const NodeNames* names) const {
     const std::optional<Position> position = parsePosition(end);
+    const bool exists = position && position->level <= levelCount_ &&
+                        position->place <= levelStart_[position->level + 1] - levelStart_[position->level];
+    if (!exists && names) {
+        const std::string resolved = names->resolve(std::string(end));
+        if (resolved != end) return arcVertex(resolved, childLevel, nullptr);
+    }
     if (!position) {
         checkPositionStructure(std::string(end));
         checkPositionExistence(std::string(end));
@@ -55,10 +61,37 @@ int Hierarchy::arcVertex(std::string_view end, int childLevel) const {
     const int level = position->level;
     const int place = position->place;
     if (level > levelCount_) throw Failure("  Level '" + std::to_string(level) + "' does not exists. \n", Channel::out, std::string(end));
-    if (place > levelStart_[level + 1] - levelStart_[level]) {
-        throw Failure("  Position '" + std::string(end) + "' does not exists.\n", Channel::out, std::string(end));
-    }
+    if (!exists) throw Failure("  Position '" + std::string(end) + "' does not exists.\n", Channel::out, std::string(end));
     return level == childLevel ? place - 1 : -1;
+}
+
+NodeNames Hierarchy::nodeNames() const {
+    std::vector<std::pair<std::string, Position>> nodes;
+    nodes.reserve(idx2name_.size());
+    for (std::size_t node = 0; node < idx2name_.size(); ++node) {
+        if (const std::optional<Position> position = parsePosition(idx2pos_[node])) nodes.emplace_back(idx2name_[node], *position);
+    }
+    std::vector<int> sizes;
+    for (int level = 1; level <= levelCount_; ++level) sizes.push_back(levelStart_[level + 1] - levelStart_[level]);
+    return NodeNames(std::move(nodes), std::move(sizes));
+}
+
+double Hierarchy::storedJudgement(std::string_view number) const {
+    double value = 0.0;
+    if (scale_ == Scale::ratio) {
+        readRatio(number, value);  // checked by the file's reader
+        return intensityOfRatio(value, base_);
+    }
+    readDouble(number, value);
+    return value;
+}
+
+double Hierarchy::largestJudgement() const {
+    double largest = 0;
+    for (const auto& [parent, list] : preferences_) {
+        for (const double value : list.arcs().values) largest = std::max(largest, std::abs(value));
+    }
+    return largest;
 }
 
 // A parent's arc lists are read in pieces, on as many threads as there are (OpenMP): a long
@@ -71,6 +104,7 @@ struct Hierarchy::ArcPiece {
     std::vector<int> tails;
     std::vector<double> values;
     std::exception_ptr failure;  // the first failure of the piece; the arcs before it are read
+    bool read = false;           // read (up to its failure, if any)
 };
 
 struct Hierarchy::ParentArcs {
@@ -85,7 +119,19 @@ struct Hierarchy::ParentArcs {
 void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children) {
     std::vector<ArcPiece> pieces;
     const std::vector<ParentArcs> parents = cutPreferences(preferences, pieces);
-    readArcPieces(pieces, parents, children);
+    readArcPieces(pieces, parents, children, nullptr);
+    // An arc end that is not a position fails a piece: it is read again with the names of
+    // the nodes, which a file written by positions never gathers.
+    bool failed = false;
+    for (ArcPiece& piece : pieces) {
+        if (!piece.failure) continue;
+        piece = ArcPiece{piece.text, {}, {}, {}, nullptr, false};
+        failed = true;
+    }
+    if (failed) {
+        const NodeNames names = nodeNames();
+        readArcPieces(pieces, parents, children, &names);
+    }
     for (const ParentArcs& p : parents) {
         if (p.failure) std::rethrow_exception(p.failure);
         std::vector<int> heads;
@@ -118,7 +164,7 @@ std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap
         p.childLevel = childLevel_.count(p.parent) ? childLevel_[p.parent] : 0;
         levelPositions_.emplace(p.childLevel, nullptr);  // the level's positions are its run of idx2pos_
         for (; it != end; ++it) {
-            for (std::string_view text : arcText::arcListPieces(it->second, pieceCount(it->second.size()))) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr});
+            for (std::string_view text : arcText::arcListPieces(it->second, pieceCount(it->second.size()))) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr, false});
         }
         p.pieceEnd = pieces.size();
         parents.push_back(p);
@@ -127,19 +173,21 @@ std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap
 }
 
 void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
-                              const NameGroups& children) const {
+                              const NameGroups& children, const NodeNames* names) const {
     std::vector<const ParentArcs*> owner(pieces.size());
     std::size_t bytes = 0;
     for (const ParentArcs& p : parents) {
         for (std::size_t k = p.firstPiece; k < p.pieceEnd; ++k) {
             owner[k] = &p;
-            bytes += pieces[k].text.size();
+            if (!pieces[k].read) bytes += pieces[k].text.size();
         }
     }
     // Threads pay for themselves from about a megabyte of arc text.
     forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), bytes > (std::size_t{1} << 20), [&](std::ptrdiff_t k) {
+        if (pieces[k].read) return;
+        pieces[k].read = true;
         try {
-            readArcPiece(pieces[k], *owner[k]->position, owner[k]->childLevel, children);
+            readArcPiece(pieces[k], *owner[k]->position, owner[k]->childLevel, children, names);
         } catch (...) {
             pieces[k].failure = std::current_exception();
         }
@@ -150,32 +198,35 @@ void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<P
 // every arc holds a ":", so the piece holds at least as many as it has arcs (as many for
 // arcs as written).
 void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel,
-                             const NameGroups& children) const {
+                             const NameGroups& children, const NodeNames* names) const {
     const std::size_t arcs = countOf(piece.text, ':');
     piece.heads.reserve(arcs);
     piece.tails.reserve(arcs);
     piece.values.reserve(arcs);
     auto add = [&](std::string_view first, std::string_view second, double intensity) {
-        const int head = arcVertex(first, childLevel);
-        const int tail = arcVertex(second, childLevel);
+        const int head = arcVertex(first, childLevel, names);
+        const int tail = arcVertex(second, childLevel, names);
         if (head < 0) notAChild(parentPos, first, children);
         if (tail < 0) notAChild(parentPos, second, children);
         piece.heads.push_back(head);
         piece.tails.push_back(tail);
         piece.values.push_back(intensity);
     };
-    auto written = [&add](const arcText::WrittenArc& arc) {
-        double intensity = 0.0;
-        readDouble(arc.number, intensity);
-        add(arc.first, arc.second, intensity);
+    auto written = [this, &add](const arcText::WrittenArc& arc) {
+        add(arc.first, arc.second, storedJudgement(arc.number));
         return true;
     };
-    arcText::forEachArc(piece.text, written, [&add](std::string_view text) {
+    // A ratio is read from the text after the arc's first ":", as the reader checked it.
+    const bool ratio = scale_ == Scale::ratio;
+    arcText::forEachArc(piece.text, written, [this, ratio, &add](std::string_view text) {
+        const auto stored = [&](double intensity) {
+            return ratio ? storedJudgement(text.substr(std::min(text.find(':') + 1, text.size()))) : intensity;
+        };
         if (const std::optional<arcText::ArcView> arc = arcText::plainArcOf(text)) {
-            add(arc->first, arc->second, arc->intensity);
+            add(arc->first, arc->second, stored(arc->intensity));
         } else {
             const auto [ends, intensity] = arcText::arcOf(text);
-            add(ends.first, ends.second, intensity);
+            add(ends.first, ends.second, stored(intensity));
         }
         return true;
     });
@@ -290,6 +341,100 @@ void Hierarchy::setLevelWeights(const NamedValues& weights) {
         if (node >= 0) byIndex.emplace_back(node, kv.second);
     }
     assignInKeyOrder(nodeWeights_, std::move(byIndex));
+}
+
+double Hierarchy::globalWeight(int node) const {
+    if (nodeLevel(node) != firstLevel_) {
+        const auto at = static_cast<std::size_t>(node);
+        return at < globalWeights_.size() ? globalWeights_[at] : 0;
+    }
+    auto found = nodeWeights_.find(node);
+    return found == nodeWeights_.end() ? 0 : found->second;
+}
+
+double Hierarchy::judgementScale(int parent) const {
+    if (skipsLevels() && parentsSpanLevels(childLevel(parent))) return globalWeight(parent);
+    auto found = nodeWeights_.find(parent);
+    return found == nodeWeights_.end() ? 0 : found->second;
+}
+
+std::vector<double> Hierarchy::normalizedJudgements(int parent) const {
+    auto arcs = preferences_.find(parent);
+    return arcs == preferences_.end() ? std::vector<double>{} : normalizedJudgements(parent, arcs->second);
+}
+
+std::vector<double> Hierarchy::normalizedJudgements(int parent, const Edgelist& list) const {
+    const double norm = flowNorm(parent);
+    return norm > 0 ? list.normalizedValues(norm) : list.arcs().values;
+}
+
+std::vector<double> Hierarchy::scaledJudgements(int parent) const {
+    auto arcs = preferences_.find(parent);
+    return arcs == preferences_.end() ? std::vector<double>{} : scaledJudgements(parent, arcs->second);
+}
+
+std::vector<double> Hierarchy::scaledJudgements(int parent, const Edgelist& list) const {
+    std::vector<double> values = normalizedJudgements(parent, list);
+    const double scale = judgementScale(parent);
+    for (double& f : values) f *= scale;
+    return values;
+}
+
+// Where every component has the same scale (one component, or one parent's judgements) the
+// components' vertices are not looked up.
+std::vector<double> Hierarchy::setGlobalWeights(int level, const Flow& flow) {
+    std::vector<double> scales(static_cast<std::size_t>(flow.componentCount()), 0.0);
+    std::vector<int> judging;  // the parents with judgements on the level
+    auto parents = levelParents_.find(level);
+    if (parents != levelParents_.end()) {
+        // Both ascending: one walk over the judgements.
+        auto arcs = preferences_.lower_bound(*parents->second.begin());
+        for (int parent : parents->second) {
+            while (arcs != preferences_.end() && arcs->first < parent) ++arcs;
+            if (arcs != preferences_.end() && arcs->first == parent && arcs->second.arcCount() > 0) judging.push_back(parent);
+        }
+    }
+    const bool shared = scales.size() <= 1 || judging.size() <= 1;
+    std::vector<int> componentOf;  // vertex -> component from 0, where the scales differ
+    if (shared) {
+        double sum = 0;
+        for (int parent : judging) sum += globalWeight(parent);
+        std::fill(scales.begin(), scales.end(), sum);
+    } else {
+        componentOf.assign(flow.localPositions().size(), -1);
+        for (int c = 1; c <= flow.componentCount(); ++c) {
+            for (int v : flow.componentVertices(c)) componentOf[static_cast<std::size_t>(v)] = c - 1;
+        }
+        std::vector<int> counted(scales.size(), -1);  // component -> the last parent added to it
+        for (std::size_t p = 0; p < judging.size(); ++p) {
+            const double g = globalWeight(judging[p]);
+            for (int head : preferences_.at(judging[p]).arcs().heads) {
+                const int c = componentOf[static_cast<std::size_t>(head)];
+                if (c < 0 || counted[static_cast<std::size_t>(c)] == static_cast<int>(p)) continue;
+                counted[static_cast<std::size_t>(c)] = static_cast<int>(p);
+                scales[static_cast<std::size_t>(c)] += g;
+            }
+        }
+    }
+    // The level's nodes that parent a level below: a run of node indexes among the parents,
+    // all before the last level's.
+    globalWeights_.resize(static_cast<std::size_t>(levelStart(lastLevel_)), 0.0);
+    const std::vector<int>& local = flow.localPositions();
+    const int first = levelStart(level);
+    auto end = childLevel_.lower_bound(levelStart(level + 1));
+    auto w = nodeWeights_.lower_bound(first);  // walked alongside, both ascending
+    for (auto it = childLevel_.lower_bound(first); it != end; ++it) {
+        const int node = it->first;
+        const auto v = static_cast<std::size_t>(node - first);
+        while (w != nodeWeights_.end() && w->first < node) ++w;
+        double g = 0;
+        if (v < local.size() && local[v] >= 0 && !scales.empty()) {
+            const double weight = w != nodeWeights_.end() && w->first == node ? w->second : 0;
+            g = weight * (shared ? scales.front() : scales[static_cast<std::size_t>(componentOf[v])]);
+        }
+        globalWeights_[static_cast<std::size_t>(node)] = g;
+    }
+    return scales;
 }
 
 std::map<int, double> Hierarchy::levelWeights(int level) const {

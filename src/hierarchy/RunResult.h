@@ -170,5 +170,8 @@ struct RunResult {
     // The text report labels the level flows' vertices by these names instead of "L.k(k-1)"
     // (a run from a table of comparisons, whose positions the user never wrote).
     bool labelByName = false;
+    // The parents of some level lie on several levels (D44): the text report then gives each
+    // component's global scale.
+    bool skipsLevels = false;
     TableRatings table;                             // a run from a table of comparisons (--pairs)
 };

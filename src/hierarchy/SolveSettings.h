@@ -4,10 +4,12 @@
 // only what its file says.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "flow/FlowDiagnose.h"
 #include "flow/FlowUncertainty.h"
+#include "text/Scale.h"
 
 struct SolveSettings {
     // -a: the aggregation method that replaces a hierarchy's own; "" keeps the hierarchy's.
@@ -19,6 +21,9 @@ struct SolveSettings {
     // reads no table, which for a level of a million alternatives would cost several tables
     // of a million entries.
     bool lastLevelTables = true;
+    // --scale: the scale of the judgements of every file a solve loads (a group's members),
+    // replacing the file's own; none keeps each file's.
+    std::optional<Scale> scale;
 
     // The aggregation method a solve uses for a hierarchy whose own method is `own`.
     const std::string& aggregationOf(const std::string& own) const { return aggregation.empty() ? own : aggregation; }

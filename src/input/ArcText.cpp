@@ -85,12 +85,12 @@ std::optional<arcText::ArcView> arcText::plainArcOf(std::string_view text) {
 namespace {
 
 // Whether the comma at `i` separates two arcs by arcTextEnd's rule: the text since the
-// previous comma holds a ":" followed by a whole number up to this comma.
+// previous comma holds a ":" followed by an arc number up to this comma.
 bool separatesArcs(std::string_view list, std::size_t i) {
     const std::size_t previous = i == 0 ? std::string_view::npos : list.rfind(',', i - 1);
     const std::size_t colon = i == 0 ? std::string_view::npos : list.rfind(':', i - 1);
     if (colon == std::string_view::npos || (previous != std::string_view::npos && colon < previous)) return false;
-    return isWholeDouble(list.substr(colon + 1, i - colon - 1));
+    return arcText::isArcNumber(list.substr(colon + 1, i - colon - 1));
 }
 
 }  // namespace

@@ -25,10 +25,13 @@ struct ArcView {
 // but at its start and whose second end no ")" but at its end (every arc as written);
 // nothing for any other arc.
 std::optional<ArcView> plainArcOf(std::string_view text);
+// Whether an arc's number is a whole number or a fraction "a/b" of two (a ratio as written):
+// what may end an arc text before a comma, on either scale.
+bool isArcNumber(std::string_view text);
 // Where the arc text that starts at list[start] of one parent's arc list
 // "(a,b):1,(b,c):2" ends: at the comma that separates it from the next arc, or at the
 // list's end. A comma separates two arcs when the text between it and the ":" before it
-// (holding no "," or ":") is a whole number; any other comma belongs to an arc text.
+// (holding no "," or ":") is an arc number; any other comma belongs to an arc text.
 std::size_t arcTextEnd(std::string_view list, std::size_t start);
 // An arc as written, "(first,second):number": ends that are not empty and hold none of
 // "(),:", and a plain decimal number (isPlainDecimal) up to the next "," or the list's
@@ -53,13 +56,19 @@ std::vector<std::string_view> arcListPieces(std::string_view list, std::size_t c
 
 }  // namespace arcText
 
+inline bool arcText::isArcNumber(std::string_view text) {
+    if (isWholeDouble(text)) return true;
+    const std::size_t slash = text.find('/');
+    return slash != std::string_view::npos && isWholeDouble(text.substr(0, slash)) && isWholeDouble(text.substr(slash + 1));
+}
+
 inline std::size_t arcText::arcTextEnd(std::string_view list, std::size_t start) {
     std::size_t colon = std::string_view::npos;  // the last ":" with no "," after it
     for (std::size_t i = start; i < list.size(); ++i) {
         if (list[i] == ':') {
             colon = i;
         } else if (list[i] == ',') {
-            if (colon != std::string_view::npos && isWholeDouble(list.substr(colon + 1, i - colon - 1))) return i;
+            if (colon != std::string_view::npos && isArcNumber(list.substr(colon + 1, i - colon - 1))) return i;
             colon = std::string_view::npos;
         }
     }

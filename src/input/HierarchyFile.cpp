@@ -8,6 +8,7 @@
 #include "input/ArcText.h"
 #include "input/Statements.h"
 #include "text/Failure.h"
+#include "text/Position.h"
 #include "text/numbers.h"
 #include "text/strings.h"
 #include "text/Threads.h"
@@ -172,19 +173,33 @@ struct CheckedPiece {
     bool empty = true;
     const char* endsProblem = nullptr;  // what is wrong with badEnds' ends, nullptr for none
     std::string_view badEnds{};
-    bool numberFault = false;           // badNumber's intensity is not a whole number
+    bool numberFault = false;           // badNumber's judgement is not a number of the scale
     std::string_view badNumber{};
 };
 
+// Whether an arc's number is one of the scale: a whole number of intensity, or a positive
+// finite ratio (a number or a fraction "a/b").
+bool isJudgement(std::string_view number, Scale scale) {
+    if (scale == Scale::intensity) return isWholeDouble(number);
+    double ratio = 0;
+    return readRatio(number, ratio) && isRatio(ratio);
+}
+
 // Checks the piece's arcs in one pass. A faulty pair decides the outcome of the whole list
 // (pairs are checked before numbers), so the pass ends there. An arc as written passes
-// both checks.
-void checkPiece(CheckedPiece& piece) {
-    auto written = [&piece](const arcText::WrittenArc&) {
+// both checks of an intensity; as a ratio, its number must be positive.
+void checkPiece(CheckedPiece& piece, Scale scale) {
+    auto written = [&piece, scale](const arcText::WrittenArc& arc) {
         piece.empty = false;
+        if (scale == Scale::ratio && !piece.numberFault && !isJudgement(arc.number, scale)) {
+            piece.numberFault = true;
+            piece.badNumber = piece.text.substr(static_cast<std::size_t>(arc.first.data() - 1 - piece.text.data()),
+                                                static_cast<std::size_t>(arc.number.data() + arc.number.size() -
+                                                                         arc.first.data() + 1));
+        }
         return true;
     };
-    arcText::forEachArc(piece.text, written, [&piece](std::string_view arc) {
+    arcText::forEachArc(piece.text, written, [&piece, scale](std::string_view arc) {
         piece.empty = false;
         std::size_t colon = 0;
         if (const char* problem = arcEndsProblem(arc, colon)) {
@@ -192,7 +207,7 @@ void checkPiece(CheckedPiece& piece) {
             piece.badEnds = arc;
             return false;
         }
-        if (!piece.numberFault && !isWholeDouble(arc.substr(colon + 1))) {
+        if (!piece.numberFault && !isJudgement(arc.substr(colon + 1), scale)) {
             piece.numberFault = true;
             piece.badNumber = arc;
         }
@@ -200,19 +215,20 @@ void checkPiece(CheckedPiece& piece) {
     });
 }
 
-// Every arc needs a ":" and a "," before it, then a whole number after the ":". The pairs of
-// all arcs are checked before their numbers. A long list is checked in pieces side by side;
-// the failure (at `at`) is the one a check in order would meet first. False for a list with
-// no arc at all.
-bool checkArcList(std::string_view list, const StatementPlace& at) {
+// Every arc needs a ":" and a "," before it, then a number of the scale after the ":". The
+// pairs of all arcs are checked before their numbers. A long list is checked in pieces side
+// by side; the failure (at `at`) is the one a check in order would meet first. False for a
+// list with no arc at all.
+bool checkArcList(std::string_view list, Scale scale, const StatementPlace& at) {
     std::vector<CheckedPiece> pieces;
     for (std::string_view text : arcText::arcListPieces(list, pieceCount(list.size()))) pieces.push_back(CheckedPiece{text});
-    forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), true, [&pieces](std::ptrdiff_t k) { checkPiece(pieces[k]); });
+    forEachIndex(static_cast<std::ptrdiff_t>(pieces.size()), true, [&pieces, scale](std::ptrdiff_t k) { checkPiece(pieces[k], scale); });
     for (const CheckedPiece& piece : pieces) {
         if (piece.endsProblem) at.inputError(piece.endsProblem, std::string(piece.badEnds));
     }
+    const char* problem = scale == Scale::ratio ? "Flow ratio is not a positive finite number" : "Flow intensity is not a number";
     for (const CheckedPiece& piece : pieces) {
-        if (piece.numberFault) at.inputError("Flow intensity is not a number", std::string(piece.badNumber));
+        if (piece.numberFault) at.inputError(problem, std::string(piece.badNumber));
     }
     return std::any_of(pieces.begin(), pieces.end(), [](const CheckedPiece& piece) { return !piece.empty; });
 }
@@ -228,6 +244,7 @@ const std::vector<HierarchyFile::Section>& HierarchyFile::sections() {
     static const std::vector<Section> table{
         {"name", &HierarchyFile::readName, nullptr, nullptr},
         {"base", &HierarchyFile::readBase, nullptr, nullptr},
+        {"scale", &HierarchyFile::readScale, nullptr, nullptr},
         {"levels", &HierarchyFile::readLevels, "name", "name should be loaded before levels. Quiting!\n"},
         {"structure", &HierarchyFile::readStructure, "levels", "\n  Levels are not loaded. \n"},
         {"weight", &HierarchyFile::readWeights, "structure",
@@ -272,7 +289,7 @@ bool HierarchyFile::isRead(const char* key) const {
 namespace {
 
 bool replacesOnRepeat(const std::string& key) {
-    return key == "name" || key == "base" || key == "aggregation" || key == "htype";
+    return key == "name" || key == "base" || key == "scale" || key == "aggregation" || key == "htype";
 }
 
 }  // namespace
@@ -333,19 +350,41 @@ void HierarchyFile::readBase(std::string value, const StatementPlace& at) {
     base_ = std::move(value);
 }
 
+void HierarchyFile::setScale(Scale scale) {
+    scale_ = scale;
+    scaleGiven_ = true;
+}
+
+// The scale is read before the judgements are, which it tells how to read.
+void HierarchyFile::readScale(std::string value, const StatementPlace& at) {
+    eraseIf(value, [](char c) { return c == '{' || c == '}'; });
+    const std::optional<Scale> scale = scaleNamed(value);
+    if (!scale) at.inputError(std::string("Scale is not one of ") + scaleNames(), value);
+    if (isRead("preferences")) {
+        at.fail(Failure("\nInput error! The scale statement comes after the preferences it should tell how to read.\n\n")
+                    .because("the scale statement must come before the preferences"));
+    }
+    if (!scaleGiven_) scale_ = *scale;
+}
+
 void HierarchyFile::readLevels(std::string value, const StatementPlace& at) {
+    names_.reset();
     checkNoEmptyItem(value, "Levels", at);
     for (std::string& level : splitAt(std::move(value), ',')) levels_.push_back(std::move(level));
 }
 
 std::vector<std::string> HierarchyFile::readGroups(std::string value, const std::string& section, NameGroups& groups,
-                                                   const StatementPlace& at) const {
+                                                   const StatementPlace& at, bool positions) {
     std::vector<std::string> names;
     for (std::string& group : splitGroups(std::move(value))) {
         if (!hasBracedList(group)) at.inputError(section + " group has no braced list", group);
         auto [name, list] = splitStatement(std::move(group));
         checkNoEmptyItem(list, section + " list", at);
         std::vector<std::string> members = splitAt(std::move(list), ',');
+        if (positions) {
+            resolvePosition(name, at);
+            for (std::string& member : members) resolvePosition(member, at);
+        }
         if (!members.empty()) {  // an empty list files no group
             std::vector<std::string>& stored = groups[name];  // after the members filed under it already
             if (stored.empty()) {
@@ -361,24 +400,27 @@ std::vector<std::string> HierarchyFile::readGroups(std::string value, const std:
 }
 
 void HierarchyFile::readStructure(std::string value, const StatementPlace& at) {
+    names_.reset();
     readGroups(std::move(value), "Structure", structure_, at);
 }
 
 void HierarchyFile::readChildren(std::string value, const StatementPlace& at) {
     // Every parent has a flow norm of 0 until a "flownorm" statement gives one.
-    for (const std::string& parent : readGroups(std::move(value), "Children", children_, at)) flowNorms_[parent] = 0;
+    for (const std::string& parent : readGroups(std::move(value), "Children", children_, at, true)) flowNorms_[parent] = 0;
 }
 
 void HierarchyFile::readWeights(std::string value, const StatementPlace& at) {
     for (const std::string& item : splitAt(std::move(value), ',')) {
-        const auto [node, weight] = numberItem(item, "Weight", at);
+        auto [node, weight] = numberItem(item, "Weight", at);
+        resolvePosition(node, at);
         if (!initWeights_.emplace(node, weight).second) at.inputError("Weight of " + node + " is given twice", item);
     }
 }
 
 void HierarchyFile::readFlowNorms(std::string value, const StatementPlace& at) {
     for (const std::string& item : splitAt(std::move(value), ',')) {
-        const auto [parent, norm] = numberItem(item, "Flownorm", at);
+        auto [parent, norm] = numberItem(item, "Flownorm", at);
+        resolvePosition(parent, at);
         // 0 is "no norm"; a negative norm would be read as that too.
         if (norm < 0) at.inputError("Flownorm is negative", item);
         if (!normsGiven_.insert(parent).second) at.inputError("Flownorm of " + parent + " is given twice", item);
@@ -396,7 +438,7 @@ void HierarchyFile::readHtype(std::string value, const StatementPlace&) { htype_
 // ---------------------------------------------------------------- preferences
 
 std::pair<std::string, std::string> HierarchyFile::preferenceGroup(std::string group, const std::vector<std::string>& parents,
-                                                                   const StatementPlace& at) const {
+                                                                   const StatementPlace& at) {
     if (lacksIntensity(group)) at.inputError("Preference line has no flow intensity", group);
     // The parent stands before the first ":{", the arc list up to the next ":{"; the list
     // is cut out of the group in place.
@@ -406,6 +448,7 @@ std::pair<std::string, std::string> HierarchyFile::preferenceGroup(std::string g
         at.inputError("Preference group has text after its braced list", group);
     }
     std::string parent = group.substr(0, open);
+    resolvePosition(parent, at);
     if (!std::binary_search(parents.begin(), parents.end(), parent)) {
         at.fail(Failure(" '" + parent + "' is not a parent: \n    Parents = {" + sjoin(parents, ',') + "}\n", Channel::out,
                         parent));
@@ -428,19 +471,46 @@ void HierarchyFile::readPreferences(std::string value, const StatementPlace& at)
     const std::vector<std::string> parents = groupNames(children_);  // ascending
     for (std::string& group : splitGroups(std::move(value))) {
         auto [parent, arcs] = preferenceGroup(std::move(group), parents, at);
-        if (!checkArcList(arcs, at)) continue;
+        if (!checkArcList(arcs, scale_, at)) continue;
         // One entry per arc list, after the lists stored under the parent already.
         preferences_.emplace_hint(preferences_.upper_bound(parent), parent, std::move(arcs));
     }
     checkParentsHavePreferences(at);
 }
 
+void HierarchyFile::resolvePosition(std::string& text, const StatementPlace& at) {
+    if (parsePosition(text)) return;
+    if (!names_) {
+        std::vector<std::pair<std::string, Position>> nodes;
+        std::vector<int> sizes;
+        for (const std::string& level : levels_) {
+            const auto group = structure_.find(level);
+            const int size = group == structure_.end() ? 0 : static_cast<int>(group->second.size());
+            const int number = static_cast<int>(sizes.size()) + 1;
+            for (int place = 1; place <= size; ++place) nodes.emplace_back(group->second[place - 1], Position{number, place});
+            sizes.push_back(size);
+        }
+        names_.emplace(std::move(nodes), std::move(sizes));
+    }
+    try {
+        text = names_->resolve(text);
+    } catch (Failure& failure) {
+        at.fail(std::move(failure));
+    }
+}
+
 void HierarchyFile::checkParentsHavePreferences(const StatementPlace& at) const {
     for (const auto& group : children_) {
         const std::string& parent = group.first;
-        if (preferences_.find(parent) == preferences_.end()) {
+        if (preferences_.find(parent) != preferences_.end()) continue;
+        if (group.second.size() == 1) {
+            // A pass-through node that balances the tree: its children can be linked one level up.
+            const std::string& child = group.second.front();
             at.fail(Failure("  Parent '" + parent + "'' has not defined preferences: \n    ", Channel::out, parent)
-                        .because("parent " + parent + " has no preferences"));
+                        .because("parent " + parent + " has one child, " + child + ", and no preferences: link " + child +
+                                 "'s children to " + parent + " directly (a level's parents may lie on several levels)"));
         }
+        at.fail(Failure("  Parent '" + parent + "'' has not defined preferences: \n    ", Channel::out, parent)
+                    .because("parent " + parent + " has no preferences"));
     }
 }

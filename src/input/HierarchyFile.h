@@ -7,12 +7,15 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "text/NameGroups.h"
+#include "text/NodeNames.h"
+#include "text/Scale.h"
 
 struct Statement;
 struct StatementPlace;
@@ -23,6 +26,9 @@ public:
 
     // Reads the whole file; fails at the first fault.
     void load();
+    // Reads every judgement on `scale` whatever the file's scale statement says (--scale);
+    // before load().
+    void setScale(Scale scale);
 
     // The keys a statement of a hierarchy file or of group.info may have, in the table's order.
     static const std::vector<std::string>& reservedWords();
@@ -48,6 +54,7 @@ public:
     const std::map<std::string, double>& initialWeights() const { return initWeights_; }
     const std::map<std::string, double>& flowNorms() const { return flowNorms_; }
     const std::string& aggregation() const { return aggregation_; }
+    Scale scale() const { return scale_; }
     // The line of the first statement of `section`, 0 when there is none.
     std::size_t sectionLine(const std::string& section) const;
     // Hands the structure over (the hierarchy takes the node names); structure() is then empty.
@@ -70,6 +77,7 @@ private:
 
     void readName(std::string value, const StatementPlace& at);
     void readBase(std::string value, const StatementPlace& at);
+    void readScale(std::string value, const StatementPlace& at);
     void readLevels(std::string value, const StatementPlace& at);
     void readStructure(std::string value, const StatementPlace& at);
     void readWeights(std::string value, const StatementPlace& at);
@@ -82,11 +90,17 @@ private:
     // Adds the members of every group "name:{m1,m2}" of `value` to `groups` under the name,
     // in written order, and returns the group names; `section` names the section in the
     // message about a group without its braced list.
+    // With `positions`, every group name and member is resolved first (resolvePosition).
     std::vector<std::string> readGroups(std::string value, const std::string& section, NameGroups& groups,
-                                        const StatementPlace& at) const;
+                                        const StatementPlace& at, bool positions = false);
     // Cuts one arc list's group "parent:{arcs}" and checks it; returns (parent, arcs).
     std::pair<std::string, std::string> preferenceGroup(std::string group, const std::vector<std::string>& parents,
-                                                        const StatementPlace& at) const;
+                                                        const StatementPlace& at);
+    // A text written where a position belongs, made the position it stands for (NodeNames:
+    // a node's unique name becomes its position); a failure is located at `at`. The names
+    // are those of the structure read so far, gathered the first time a text is not a
+    // position.
+    void resolvePosition(std::string& text, const StatementPlace& at);
 
     std::string fileName_;                    // the description file
     std::string name_;
@@ -102,6 +116,9 @@ private:
     std::map<std::string, double> flowNorms_;    // parent -> flow norm (0: none given)
     std::set<std::string> normsGiven_;          // parents a "flownorm" statement gave a norm
     std::string aggregation_;
+    Scale scale_ = Scale::intensity;
+    bool scaleGiven_ = false;                 // --scale fixed it: the file's statement is checked only
+    std::optional<NodeNames> names_;          // of the structure read so far, once a text needs it
     std::map<std::string, std::size_t> sectionLines_;  // section key -> line of its first statement
     std::vector<bool> read_;                           // by section index: a statement of it was read
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -339,8 +340,8 @@ private:
 // Turns records into the rows of a table; a faulty row fails in the table `name`.
 class TableBuilder {
 public:
-    TableBuilder(const Columns& columns, const std::string& name, bool readDates)
-        : columns_(columns), name_(name), readDates_(readDates) {}
+    TableBuilder(const Columns& columns, const std::string& name, const PairsReading& reading)
+        : columns_(columns), name_(name), reading_(reading) {}
 
     void add(const Record& row);
     PairsTable take();
@@ -356,14 +357,16 @@ public:
 private:
     std::int32_t name(const Record& row, int role, NameIndex& index, std::uint32_t hash);
     double number(const Record& row, int role) const;
-    double weight(const Record& row, double intensity) const;
+    double intensity(const Record& row) const;
+    double ratio(const Record& row) const;
+    double weight(const Record& row, double value) const;
     // The optional columns, each into its own vector (only when the table has the column).
     void addOptional(const Record& row);
     std::int32_t day(const Record& row) const;
 
     Columns columns_;
     const std::string& name_;
-    bool readDates_ = false;
+    PairsReading reading_;
     NameIndex items_;
     NameIndex criteria_;
     std::vector<PairsTable::Row> rows_;
@@ -391,7 +394,7 @@ void TableBuilder::add(const Record& row) {
     stored.first = name(row, kFirst, items_, firstHash);
     stored.second = name(row, kSecond, items_, secondHash);
     if (stored.first == stored.second) fail(row, kSecond, "the row compares an item with itself");
-    stored.intensity = number(row, kIntensity);
+    stored.intensity = intensity(row);
     if (columns_.at[kCriterion] >= 0) {
         const std::string_view criterion = row.field(columns_.at[kCriterion]);
         stored.criterion = name(row, kCriterion, criteria_, NameIndex::hashOf(criterion));
@@ -417,21 +420,36 @@ double TableBuilder::number(const Record& row, int role) const {
     return value;
 }
 
+// The row's ratio as its logarithm to the base.
+double TableBuilder::ratio(const Record& row) const {
+    const std::string_view text = trimmed(row.field(columns_.at[kIntensity]));
+    double ratio = 0;
+    if (!readRatio(text, ratio) || !isRatio(ratio)) {
+        fail(row, kIntensity, "ratio " + quoted(text) + " is not a positive finite number");
+    }
+    return intensityOfRatio(ratio, reading_.base);
+}
+
+// The row's intensity on the table's scale.
+double TableBuilder::intensity(const Record& row) const {
+    return reading_.scale == Scale::ratio ? ratio(row) : number(row, kIntensity);
+}
+
 // ---------------------------------------------------------------- optional columns
 
 void TableBuilder::addOptional(const Record& row) {
     if (columns_.at[kWeight] >= 0) weights_.push_back(weight(row, rows_.back().intensity));
     if (columns_.at[kHome] >= 0) home_.push_back(home(row));
-    if (readDates_) days_.push_back(day(row));
+    if (reading_.dates) days_.push_back(day(row));
 }
 
 // The row's observation weight: 1 for an empty cell. The fit adds weight * intensity to its
 // items' sums, which must stay finite.
-double TableBuilder::weight(const Record& row, double intensity) const {
+double TableBuilder::weight(const Record& row, double value) const {
     if (trimmed(row.field(columns_.at[kWeight])).empty()) return 1;
     const double weight = number(row, kWeight);
     if (weight < 0) fail(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
-    if (!std::isfinite(weight * intensity)) fail(row, kWeight, "intensity times weight is not a finite number");
+    if (!std::isfinite(weight * value)) fail(row, kWeight, "intensity times weight is not a finite number");
     return weight;
 }
 
@@ -510,7 +528,7 @@ PairsTable readPairs(std::istream& in, const std::string& name, const PairsReadi
     if (reading.dates && columns.at[kDate] < 0) {
         tableFault(name, record.line, 0, "--half-life needs a column 'date' (YYYY-MM-DD), which the header lacks");
     }
-    TableBuilder builder(columns, name, reading.dates);
+    TableBuilder builder(columns, name, reading);
     const std::size_t headerLine = record.line;
     bool any = false;
     while (reader.next(record)) {
@@ -553,7 +571,7 @@ std::vector<MatchUp> readMatchUps(std::istream& in, const std::string& name, con
     Record record;
     if (!reader.next(record)) tableFault(name, 1, 0, "the file has no header row");
     Columns columns = readHeader(record, name, {kFirst, kSecond});
-    TableBuilder fields(columns, name, false);
+    TableBuilder fields(columns, name, PairsReading{});
     ItemLookup lookup(items);
     std::vector<MatchUp> matchUps;
     while (reader.next(record)) {
@@ -708,6 +726,7 @@ void checkRows(const PairsTable& table) {
 void writeOpening(std::ostream& out, const HierarchyOptions& options, const char* levels) {
     out << "name: {" << options.name << "};\n"
         << "base: {" << numberText(options.base) << "};\n"
+        << (options.scale == Scale::ratio ? "scale: {ratio};\n" : "")
         << "levels: {" << levels << "};\n";
 }
 
@@ -716,9 +735,22 @@ void writeClosing(std::ostream& out, const HierarchyOptions& options) {
         << "htype: {top-down};\n";
 }
 
-void writeArc(ListWriter& list, const PairsTable::Row& row, int level, double value) {
+// A stored intensity as the file's scale writes it: itself, or the ratio base^intensity.
+// A ratio is written with 15 significant digits where that reads back to the same intensity
+// (3 rather than 3.0000000000000004), else in full.
+std::string judgementText(double intensity, const HierarchyOptions& options) {
+    if (options.scale != Scale::ratio) return numberText(intensity);
+    const double ratio = ratioOfIntensity(intensity, options.base);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.15g", ratio);
+    double shorter = 0;
+    if (wholeDouble(digits, shorter) && intensityOfRatio(shorter, options.base) == intensity) return digits;
+    return numberText(ratio);
+}
+
+void writeArc(ListWriter& list, const PairsTable::Row& row, int level, double intensity, const HierarchyOptions& options) {
     list.next() << '(' << position(level, static_cast<std::size_t>(row.first)) << ','
-                << position(level, static_cast<std::size_t>(row.second)) << "):" << numberText(value);
+                << position(level, static_cast<std::size_t>(row.second)) << "):" << judgementText(intensity, options);
 }
 
 // Row r as arcs: merged by sum, one arc of weight * intensity; otherwise as many copies of
@@ -727,10 +759,10 @@ void writeRowArcs(ListWriter& list, const PairsTable& table, std::size_t r, int 
     const PairsTable::Row& row = table.rows[r];
     const double weight = table.weight(r);
     if (options.aggregation == "sum") {
-        writeArc(list, row, level, weight == 1 ? row.intensity : row.intensity * weight);
+        writeArc(list, row, level, weight == 1 ? row.intensity : row.intensity * weight, options);
         return;
     }
-    for (double copy = 0; copy < weight; ++copy) writeArc(list, row, level, row.intensity);
+    for (double copy = 0; copy < weight; ++copy) writeArc(list, row, level, row.intensity, options);
 }
 
 // What a hierarchy file cannot hold: a home advantage, and a row weight that is no whole
@@ -828,7 +860,7 @@ void writeGoalArcs(std::ostream& out, const PairsTable& table, const HierarchyOp
             const double after = options.criterionWeights.at(table.criteria[c + 1]);
             value = (std::log(here) - std::log(after)) / std::log(options.base);
         }
-        list.next() << '(' << position(2, c) << ',' << position(2, c + 1) << "):" << numberText(value);
+        list.next() << '(' << position(2, c) << ',' << position(2, c + 1) << "):" << judgementText(value, options);
     }
 }
 

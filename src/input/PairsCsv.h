@@ -44,6 +44,8 @@
 #include <string>
 #include <vector>
 
+#include "text/Scale.h"
+
 struct PairsTable {
     // A row holds indices into `items` and `criteria`, and the intensity as written.
     struct Row {
@@ -67,13 +69,17 @@ struct PairsTable {
 
 // What readPairs reads besides the columns it always reads.
 struct PairsReading {
-    bool dates = false;  // the `date` column, required on every row (--half-life)
+    bool dates = false;               // the `date` column, required on every row (--half-life)
+    Scale scale = Scale::intensity;   // the intensity column's scale (--scale)
+    double base = 2;                  // the base of a ratio's logarithm
 };
 
 // Reads the CSV text of `in` (named `name` in the messages) to its end, in chunks: memory
 // grows with the distinct items, the criteria and the rows, not with the size of the text
-// (one row is held at a time). Fails at the first error.
-// With reading.dates the header must name a `date` column.
+// (one row is held at a time). Fails at the first error. On the ratio scale (reading.scale
+// ratio, --scale ratio) each intensity cell is a ratio (3, 1/3, 0.333), a positive finite
+// number, stored as its logarithm to reading.base. With reading.dates the header must name
+// a `date` column.
 PairsTable readPairs(std::istream& in, const std::string& name, const PairsReading& reading = {});
 
 // One match-up of a --predict file: items of the table by index, who plays at home.
@@ -105,6 +111,7 @@ struct HierarchyOptions {
     // Criterion name -> weight (> 0). Empty: the criteria weigh alike. Otherwise it must
     // give exactly the table's criteria.
     std::map<std::string, double> criterionWeights;
+    Scale scale = Scale::intensity;    // the table's: the file is written on it (scale: {ratio})
 };
 
 // Fails with "korvan: error: REASON" on standard error when `table` with `options` makes no

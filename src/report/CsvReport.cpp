@@ -33,8 +33,8 @@ void writeRow(std::ostream& out, const FlowView& view, int component, const std:
                        (view.level > 0 ? std::to_string(view.level) : "") + "," + csvField(view.levelName) + "," +
                        (component > 0 ? std::to_string(component) : "") + "," + csvPosition(row.position) + "," +
                        csvField(row.name) + ",";
-    if (row.compared) line += exactNumber(row.weight) + "," + exactNumber(row.potential);
-    else line += ",";
+    if (row.compared) line += exactNumber(row.weight) + "," + exactNumber(row.globalWeight) + "," + exactNumber(row.potential);
+    else line += ",,";
     line += "," + inc + "," + (row.compared ? "true" : "false");
     if (uncertainty) line += uncertaintyFields(row);
     if (records) line += recordFields(row);
@@ -101,7 +101,7 @@ namespace {
 
 void renderWeightsCsv(std::ostream& out, const RunResult& run) {
     const bool uncertainty = hasUncertainty(run);
-    out << "analysis,step,level,level_name,component,node_level,place,name,weight,potential,inc,compared";
+    out << "analysis,step,level,level_name,component,node_level,place,name,weight,global_weight,potential,inc,compared";
     if (uncertainty) out << ",se,low,high,weight_low,weight_high,p_above_next,figures";
     const bool records = hasRecords(run);
     if (records) out << ",games,wins,draws,losses";

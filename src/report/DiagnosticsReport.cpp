@@ -50,27 +50,48 @@ void renderArcs(std::ostream& out, const ComponentDiagnostics& d, const std::str
     }
 }
 
+// A worst arc: its residual, and the revision of each judgement behind it as the file writes
+// it (any one of them revised alone gives the revised index). An arc whose judgements are not
+// known shows the value the others imply on it, said to be the merged arc's.
 void renderWorst(std::ostream& out, const ComponentDiagnostics& d, const std::string& indent) {
     out << indent << "  Worst judgements:" << (d.worst.empty() ? " none\n" : "\n");
     int rank = 0;
     for (const WorstJudgement& w : d.worst) {
         const ArcDiagnostic& arc = d.arcs[w.arc];
-        out << indent << "    " << ++rank << ". " << pairText(d, arc.head, arc.tail) << ": value " << num(arc.value)
-            << ", residual " << num(arc.residual);
+        out << indent << "    " << ++rank << ". " << pairText(d, arc.head, arc.tail) << ": residual " << num(arc.residual);
         if (!w.implied) {
             out << "; a bridge: no other judgement bears on it\n";
             continue;
         }
-        out << ", the others imply " << num(*w.implied) << ", inc if revised to it " << angle(*w.revisedIndex) << "\n";
+        if (w.writtenImplied.empty()) {
+            out << ", the others imply " << num(*w.implied) << " on the merged arc (value " << num(arc.value)
+                << "), inc if revised to it " << angle(*w.revisedIndex) << "\n";
+            continue;
+        }
+        out << ", inc if revised " << angle(*w.revisedIndex) << "\n";
         for (std::size_t i = 0; i < w.writtenImplied.size(); ++i) {
-            out << indent << "       " << visible(judgementText(d, d.sources[arc.firstSource + i]));
-            if (std::isnan(w.writtenImplied[i])) {
-                out << " alone cannot: its parent's flow norm would rescale the others\n";
-            } else {
-                out << " written as " << num(w.writtenImplied[i]) << "\n";
-            }
+            out << indent << "       " << visible(judgementText(d, d.sources[arc.firstSource + i])) << " "
+                << revisionText(d, w, i) << "\n";
         }
     }
+}
+
+// What the file says on a reversed arc: its one judgement as written, its judgements merged,
+// or, where they are not known, the merged arc's value.
+std::string saidText(const ComponentDiagnostics& d, const ArcDiagnostic& arc, const std::string& pair) {
+    if (arc.sourceCount == 1) return "you said " + pair + " [" + visible(arcJudgements(d, arc)) + "]";
+    if (arc.sourceCount > 1) {
+        return "your " + std::to_string(arc.sourceCount) + " judgements, merged, say " + pair + " [" +
+               visible(arcJudgements(d, arc)) + "]";
+    }
+    return "the merged arc says " + pair + " (by " + num(std::abs(arc.value)) + ")";
+}
+
+// The result's gap between two vertices on the file's scale: a difference of potentials, or
+// the ratio of their weights.
+std::string gapText(const ComponentDiagnostics& d, double fitted) {
+    if (d.written.scale == Scale::ratio) return "a ratio of " + judgementOnScale(std::abs(fitted), Scale::ratio, d.written.base);
+    return "by " + num(std::abs(fitted));
 }
 
 void renderReversals(std::ostream& out, const ComponentDiagnostics& d, const std::string& indent) {
@@ -82,13 +103,10 @@ void renderReversals(std::ostream& out, const ComponentDiagnostics& d, const std
         }
         const ArcDiagnostic& arc = d.arcs[d.reversals[k]];
         const bool headOver = arc.value > 0;
-        const int said = headOver ? arc.head : arc.tail;
-        const int other = headOver ? arc.tail : arc.head;
-        out << indent << "    you said " << shownVertex(d, said) << " over " << shownVertex(d, other) << " (by "
-            << num(std::abs(arc.value)) << "); the result ranks " << shownVertex(d, other) << " above "
-            << shownVertex(d, said) << " (by " << num(std::abs(arc.fitted)) << ")";
-        if (arc.sourceCount > 0) out << "   [" << visible(arcJudgements(d, arc)) << "]";
-        out << "\n";
+        const std::string said = shownVertex(d, headOver ? arc.head : arc.tail);
+        const std::string other = shownVertex(d, headOver ? arc.tail : arc.head);
+        out << indent << "    " << saidText(d, arc, said + " over " + other) << "; the result ranks " << other << " above "
+            << said << " (" << gapText(d, arc.fitted) << ")\n";
     }
 }
 
@@ -156,7 +174,8 @@ std::string vertexText(const ComponentDiagnostics& d, int vertex) {
 
 std::string judgementText(const ComponentDiagnostics& d, const JudgementSource& source) {
     const std::string pair = "(" + d.vertices[static_cast<std::size_t>(source.head)] + "," +
-                             d.vertices[static_cast<std::size_t>(source.tail)] + "):" + num(source.written);
+                             d.vertices[static_cast<std::size_t>(source.tail)] +
+                             "):" + judgementOnScale(source.written, d.written.scale, d.written.base);
     const std::string parent = parentOf(d, source);
     return parent.empty() ? pair : parent + ": " + pair;
 }
@@ -166,6 +185,19 @@ std::string arcJudgements(const ComponentDiagnostics& d, const ArcDiagnostic& ar
     for (std::size_t i = 0; i < arc.sourceCount; ++i) {
         if (i > 0) text += "; ";
         text += judgementText(d, d.sources[arc.firstSource + i]);
+    }
+    return text;
+}
+
+std::string revisionText(const ComponentDiagnostics& d, const WorstJudgement& w, std::size_t i) {
+    const double written = w.writtenImplied[i];
+    if (std::isnan(written)) return "alone cannot: its parent's flow norm would rescale the others";
+    // Rounding noise of a revision to 0 (equal) shows as 0.
+    const double revised = std::abs(written) <= 1e-12 * std::max(1.0, d.written.largest) ? 0.0 : written;
+    const std::string text = "written as " + judgementOnScale(revised, d.written.scale, d.written.base);
+    if (d.written.outside(revised)) {
+        return text + ": outside the file's scale (its strongest judgement is " +
+               judgementOnScale(d.written.largest, d.written.scale, d.written.base) + ")";
     }
     return text;
 }

@@ -23,6 +23,11 @@ std::string judgementText(const ComponentDiagnostics& d, const JudgementSource& 
 // The judgements behind an arc, separated by "; ".
 std::string arcJudgements(const ComponentDiagnostics& d, const ArcDiagnostic& arc);
 
+// The revision of the i-th judgement of a worst arc, on the file's scale: "written as X",
+// "written as X: outside the file's scale, ..." where |X| exceeds the largest judgement the
+// file holds, or why it cannot be revised alone (its parent's flow norm).
+std::string revisionText(const ComponentDiagnostics& d, const WorstJudgement& w, std::size_t i);
+
 // "A > B > C > A".
 std::string cycleText(const ComponentDiagnostics& d, const CycleDiagnostic& cycle);
 

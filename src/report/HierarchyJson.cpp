@@ -44,9 +44,11 @@ json preferencesJson(const Hierarchy& h) {
 }  // namespace
 
 void renderHierarchyJson(std::ostream& out, const Hierarchy& h, const std::string& aggregation) {
-    const json document = {{"kind", "hierarchy"},         {"name", h.name()},   {"base", h.base()},
-                           {"aggregation", aggregation}, {"htype", h.htype()}, {"levels", levelsJson(h)},
-                           {"preferences", preferencesJson(h)}};
+    json document = {{"kind", "hierarchy"},         {"name", h.name()},   {"base", h.base()},
+                     {"aggregation", aggregation}, {"htype", h.htype()}, {"levels", levelsJson(h)},
+                     {"preferences", preferencesJson(h)}};
+    // The values stay intensities (log_base of the ratios); a ratio file says so.
+    if (h.scale() == Scale::ratio) document["scale"] = "ratio";
     // Names are bytes as the file gives them: a byte that is not UTF-8 becomes U+FFFD.
     out << document.dump(1, ' ', false, json::error_handler_t::replace) << "\n";
 }

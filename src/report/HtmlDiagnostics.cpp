@@ -37,18 +37,24 @@ bool diagnosed(const FlowView& view) {
     return std::any_of(cs.begin(), cs.end(), [](const ComponentResult& c) { return c.diagnostics.has_value(); });
 }
 
+// A worst arc: its residual, each judgement's revision as the file writes it (the others
+// alone imply; a revision outside the file's scale says so), and the index once revised. An
+// arc whose judgements are not traced shows the merged arc's implied value.
 void renderWorstRow(std::ostream& out, const ComponentDiagnostics& d, const WorstJudgement& w, int rank) {
     const ArcDiagnostic& arc = d.arcs[w.arc];
     out << "<tr><td class=\"num\">" << rank << "</td><td class=\"name\">"
-        << htmlEscape(vertexText(d, arc.head) + " over " + vertexText(d, arc.tail));
-    if (arc.sourceCount > 0) out << "<br><span class=\"note\">" << htmlEscape(arcJudgements(d, arc)) << "</span>";
-    out << "</td><td class=\"num\">" << number(arc.value) << "</td><td class=\"num\">" << number(arc.residual) << "</td>";
-    if (w.implied) {
-        out << "<td class=\"num\">" << number(*w.implied) << "</td><td class=\"num\">" << degrees(*w.revisedIndex)
-            << "</td></tr>\n";
-    } else {
+        << htmlEscape(vertexText(d, arc.head) + " over " + vertexText(d, arc.tail))
+        << "</td><td class=\"num\">" << number(arc.residual) << "</td>";
+    if (!w.implied) {
         out << "<td colspan=\"2\" class=\"note\">a bridge: nothing else bears on it</td></tr>\n";
+        return;
     }
+    out << "<td class=\"note\">";
+    if (w.writtenImplied.empty()) out << htmlEscape("the merged arc: the others imply " + number(*w.implied));
+    for (std::size_t i = 0; i < w.writtenImplied.size(); ++i) {
+        out << (i > 0 ? "<br>" : "") << htmlEscape(judgementText(d, d.sources[arc.firstSource + i]) + " " + revisionText(d, w, i));
+    }
+    out << "</td><td class=\"num\">" << degrees(*w.revisedIndex) << "</td></tr>\n";
 }
 
 void renderCycle(std::ostream& out, const ComponentDiagnostics& d) {
@@ -68,7 +74,7 @@ void renderComponent(std::ostream& out, const std::string& caption, const Compon
         return;
     }
     out << "<div class=\"scroll\"><table class=\"worst\"><thead><tr><th class=\"num\">#</th><th>judgement (a over b)</th>"
-           "<th class=\"num\">value</th><th class=\"num\">residual</th><th class=\"num\">others imply</th>"
+           "<th class=\"num\">residual</th><th>revise, as written</th>"
            "<th class=\"num\">inc if revised</th></tr></thead><tbody>\n";
     int rank = 0;
     for (const WorstJudgement& w : d.worst) renderWorstRow(out, d, w, ++rank);

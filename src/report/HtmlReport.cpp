@@ -117,47 +117,63 @@ std::string nextProbability(const NodeUncertainty& u) {
            (u.exact ? "" : " (est.)") + "</small>";
 }
 
+// How a component's bars show the nodes' global weights (D44): `none` for weights that are not
+// a hierarchy level's, `attribute` as data only, `shown` beside the weight as well (a
+// hierarchy that skips levels).
+enum class GlobalWeights { none, attribute, shown };
+
 // One ranked bar row: rank, name, the bar scaled to the largest weight, the value; with
 // --uncertainty the weight's interval across the bar and the probability above the next.
-void renderBarRow(std::ostream& out, int rank, const NodeRow& row, double largest) {
+void renderBarRow(std::ostream& out, int rank, const NodeRow& row, double largest, GlobalWeights global) {
     const std::string width = barX(std::max(0.0, row.weight), largest);
     const std::string name = htmlEscape(row.name);
     const NodeUncertainty* u = row.uncertainty;
-    out << "<div class=\"row\" data-weight=\"" << exact(row.weight) << "\" data-position=\"" << htmlEscape(row.position)
+    out << "<div class=\"row\" data-weight=\"" << exact(row.weight);
+    if (global != GlobalWeights::none) out << "\" data-global=\"" << exact(row.globalWeight);
+    out << "\" data-position=\"" << htmlEscape(row.position)
         << "\"><span class=\"rank\">" << rank << "</span><span class=\"bar-name\">" << name
-        << (u ? nextProbability(*u) : "")
-        << "</span><svg class=\"bar\" viewBox=\"0 0 1000 10\" preserveAspectRatio=\"none\"><title>" << name << ": "
+        << (u ? nextProbability(*u) : "");
+    if (global == GlobalWeights::shown) out << " <small class=\"global\">global " << number(row.globalWeight) << "</small>";
+    out << "</span><svg class=\"bar\" viewBox=\"0 0 1000 10\" preserveAspectRatio=\"none\"><title>" << name << ": "
         << number(row.weight);
     if (u) out << " (" << number(u->weightLow) << " to " << number(u->weightHigh) << ")";
+    if (global == GlobalWeights::shown) out << ", global weight " << number(row.globalWeight);
     out << "</title><rect class=\"track\" width=\"1000\" height=\"10\"/><rect class=\"fill\" width=\"" << width
         << "\" height=\"10\"/>" << (u ? errorBar(*u, largest) : "") << "</svg><span class=\"value\">"
         << number(row.weight) << "</span></div>\n";
 }
 
 // The rows past the chart, as a table.
-void renderRestTable(std::ostream& out, const std::vector<NodeRow>& rows, const std::vector<int>& rank) {
+void renderRestTable(std::ostream& out, const std::vector<NodeRow>& rows, const std::vector<int>& rank,
+                     GlobalWeights global) {
+    const bool shown = global == GlobalWeights::shown;
     out << "<div class=\"scroll\"><table class=\"rest\"><thead><tr><th class=\"num\">rank</th><th>name</th><th>position</th>"
-           "<th class=\"num\">weight</th></tr></thead><tbody>\n";
+           "<th class=\"num\">weight</th>"
+        << (shown ? "<th class=\"num\">global weight</th>" : "") << "</tr></thead><tbody>\n";
     for (std::size_t i = htmlChartBars; i < rows.size(); ++i) {
-        out << "<tr data-weight=\"" << exact(rows[i].weight) << "\"><td class=\"num\">" << rank[i]
+        out << "<tr data-weight=\"" << exact(rows[i].weight);
+        if (global != GlobalWeights::none) out << "\" data-global=\"" << exact(rows[i].globalWeight);
+        out << "\"><td class=\"num\">" << rank[i]
             << "</td><td class=\"name\">" << htmlEscape(rows[i].name) << "</td><td>" << htmlEscape(rows[i].position)
-            << "</td><td class=\"num\">" << number(rows[i].weight) << "</td></tr>\n";
+            << "</td><td class=\"num\">" << number(rows[i].weight) << "</td>";
+        if (shown) out << "<td class=\"num\">" << number(rows[i].globalWeight) << "</td>";
+        out << "</tr>\n";
     }
     out << "</tbody></table></div>\n";
 }
 
 // Rows ranked largest first as a bar chart of at most htmlChartBars bars, the rest in a table.
-void renderBars(std::ostream& out, const std::vector<NodeRow>& rows) {
+void renderBars(std::ostream& out, const std::vector<NodeRow>& rows, GlobalWeights global) {
     const std::vector<int> rank = ranks(rows);
     const double largest = rows.empty() ? 0.0 : rows.front().weight;
     const std::size_t drawn = std::min(rows.size(), htmlChartBars);
     out << "<div class=\"bars\">\n";
-    for (std::size_t i = 0; i < drawn; ++i) renderBarRow(out, rank[i], rows[i], largest);
+    for (std::size_t i = 0; i < drawn; ++i) renderBarRow(out, rank[i], rows[i], largest, global);
     out << "</div>\n";
     if (drawn == rows.size()) return;
     out << "<p class=\"note\">The " << drawn << " largest of " << rows.size() << " weights are drawn; the other "
         << rows.size() - drawn << " are listed below.</p>\n";
-    renderRestTable(out, rows, rank);
+    renderRestTable(out, rows, rank, global);
 }
 
 // ---- the inconsistency gauge --------------------------------------------------------------
@@ -269,7 +285,7 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
     if (!rows.empty() && rows.front().record != nullptr) {
         renderRatingsTable(out, rows);
     } else {
-        renderBars(out, rows);
+        renderBars(out, rows, run.skipsLevels ? GlobalWeights::shown : GlobalWeights::attribute);
     }
     out << "</figure>\n";
 }
@@ -403,14 +419,43 @@ TreeLayout layoutTree(const RunResult& run, const std::map<std::string, double>&
     return layout;
 }
 
+// The x at which an edge from (x0, level `from`) to (x1, level `to`) passes the levels
+// between: x1 or x0 where no box of those levels stands there, else the free side of a box
+// nearest to x1.
+double passingX(const TreeLayout& layout, std::size_t from, std::size_t to, double x0, double x1) {
+    std::vector<std::pair<double, double>> boxes;  // left, right
+    for (std::size_t l = from + 1; l < to; ++l) {
+        for (const TreeNode* node : layout.drawn[l]) {
+            const double x = layout.at.at(node->position).first;
+            boxes.emplace_back(x - boxWidth / 2, x + boxWidth / 2);
+        }
+        if (layout.moreX[l] >= 0) boxes.emplace_back(layout.moreX[l] - boxWidth / 2, layout.moreX[l] + boxWidth / 2);
+    }
+    auto free = [&](double x) {
+        return std::none_of(boxes.begin(), boxes.end(), [x](const auto& b) { return x > b.first - 2 && x < b.second + 2; });
+    };
+    std::vector<double> candidates{x1, x0};
+    const double gap = (treeColumn - boxWidth) / 2;
+    for (const auto& [left, right] : boxes) candidates.insert(candidates.end(), {left - gap, right + gap});
+    double best = x1;
+    bool found = false;
+    for (double x : candidates) {
+        if (!free(x) || (found && std::abs(x - x1) >= std::abs(best - x1))) continue;
+        best = x;
+        found = true;
+    }
+    return best;
+}
+
 void renderEdges(std::ostream& out, const RunResult& run, const TreeLayout& layout) {
     std::map<std::string, std::size_t> levelOf;
     for (std::size_t l = 0; l < run.tree.size(); ++l) {
         for (const TreeNode& node : run.tree[l].nodes) levelOf[node.position] = l;
     }
-    char line[160];
-    for (const auto& level : layout.drawn) {
-        for (const TreeNode* node : level) {
+    char line[240];
+    const double half = (treeRow - boxHeight) / 2;  // from a box to the middle of the gap below it
+    for (std::size_t l = 0; l < layout.drawn.size(); ++l) {
+        for (const TreeNode* node : layout.drawn[l]) {
             const auto [x0, y0] = layout.at.at(node->position);
             std::set<std::pair<double, double>> ends;  // the "more" node is reached once
             for (const std::string& child : node->children) {
@@ -422,8 +467,17 @@ void renderEdges(std::ostream& out, const RunResult& run, const TreeLayout& layo
                 }
             }
             for (const auto& [x1, y1] : ends) {
-                std::snprintf(line, sizeof line, "<line class=\"edge\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>",
-                              x0, y0 + boxHeight, x1, y1);
+                const auto to = static_cast<std::size_t>(std::lround((y1 - 22) / treeRow));
+                if (to > l + 1) {
+                    // A child two or more levels down: around the boxes of the levels between.
+                    const double x = passingX(layout, l, to, x0, x1);
+                    std::snprintf(line, sizeof line,
+                                  "<polyline class=\"edge\" fill=\"none\" points=\"%.1f,%.1f %.1f,%.1f %.1f,%.1f %.1f,%.1f\"/>",
+                                  x0, y0 + boxHeight, x, y0 + boxHeight + half, x, y1 - half, x1, y1);
+                } else {
+                    std::snprintf(line, sizeof line, "<line class=\"edge\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>",
+                                  x0, y0 + boxHeight, x1, y1);
+                }
                 out << line;
             }
         }
@@ -505,7 +559,7 @@ std::vector<NodeRow> rankedRows(const RunResult& run, const std::map<std::string
 void renderWeightFigure(std::ostream& out, const std::vector<NodeRow>& rows, const std::string& caption) {
     out << "<figure class=\"chart\" aria-label=\"" << htmlEscape(caption) << "\"><figcaption>" << htmlEscape(caption)
         << "</figcaption>\n";
-    renderBars(out, rows);
+    renderBars(out, rows, GlobalWeights::none);
     out << "</figure>\n";
 }
 

@@ -99,6 +99,13 @@ void appendNode(std::string& out, const NodeRow& row, std::size_t indent) {
     if (row.record != nullptr) {
         appendCount(out, "draws", row.record->draws, keyIndent);
         appendCount(out, "games", row.record->games, keyIndent);
+    }
+    if (row.compared) {
+        out.append("\"global_weight\": ");
+        appendNumber(out, row.globalWeight);
+        out.append(",\n").append(keyIndent);
+    }
+    if (row.record != nullptr) {
         appendCount(out, "losses", row.record->losses, keyIndent);
     }
     out.append("\"name\": ");
@@ -186,10 +193,14 @@ json diagnosticsJson(const ComponentDiagnostics& d) {
     json worst = json::array();
     for (const WorstJudgement& w : d.worst) {
         json written = json::array();
-        for (double x : w.writtenImplied) written.push_back(number(x));
+        json outside = json::array();
+        for (double x : w.writtenImplied) {
+            written.push_back(number(x));
+            outside.push_back(d.written.outside(x));
+        }
         worst.push_back({{"arc", w.arc}, {"resistance", number(w.resistance)}, {"bridge", w.bridge},
                          {"implied", optionalNumber(w.implied)}, {"revised_inc", optionalNumber(w.revisedIndex)},
-                         {"written_implied", written}});
+                         {"written_implied", written}, {"outside_scale", outside}});
     }
     json cycles = json::array();
     for (const CycleDiagnostic& c : d.cycles) {
@@ -204,6 +215,9 @@ json diagnosticsJson(const ComponentDiagnostics& d) {
     out["arcs"] = std::move(arcs);
     out["worst"] = std::move(worst);
     out["cycles"] = std::move(cycles);
+    // `written` and `written_implied` are intensities; a ratio file's are base^x.
+    out["written_scale"] = {{"scale", scaleName(d.written.scale)}, {"base", number(d.written.base)},
+                            {"largest", number(d.written.largest)}};
     if (!d.error.empty()) out["error"] = d.error;
     return out;
 }

@@ -112,6 +112,7 @@ std::vector<NodeRow> componentRows(const RunResult& run, const ComponentResult& 
     for (const auto& [vertex, weight] : component.weights) {
         NodeRow row = labelled(run, vertex);
         row.weight = weight;
+        row.globalWeight = weight * component.globalScale;
         auto potential = component.potentials.find(vertex);
         row.potential = potential == component.potentials.end() ? 0 : potential->second;
         if (potential != component.potentials.end() && component.uncertainty && !component.uncertainty->nodes.empty()) {

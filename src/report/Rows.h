@@ -23,6 +23,7 @@ struct NodeRow {
     std::string position;        // "L.k", or "" where the vertex is not named by position
     std::string name;
     double weight = 0;
+    double globalWeight = 0;     // the weight times its component's global scale (D44)
     double potential = 0;
     bool compared = true;        // false for a node that no judgement reaches (left out)
     // With --uncertainty, where the component has an estimate: the node's figures.

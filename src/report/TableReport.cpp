@@ -45,11 +45,12 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
     // A table's items lead with their rating and record; other nodes with their weight.
     const bool rated = !rows.empty() && rows.front().record != nullptr;
     std::vector<std::string> head = rated ? std::vector<std::string>{"rank", "name", "rating", "games", "won", "drawn",
-                                                                     "lost", "weight", "position"}
-                                          : std::vector<std::string>{"rank", "name", "position", "weight", "potential"};
+                                                                     "lost", "weight", "global", "position"}
+                                          : std::vector<std::string>{"rank", "name", "position", "weight", "global",
+                                                                     "potential"};
     std::vector<bool> right(head.size(), true);
     right[1] = false;
-    right[rated ? 8 : 2] = false;
+    right[rated ? 9 : 2] = false;
     const bool figures = component.uncertainty && component.uncertainty->exactCount < component.uncertainty->nodes.size();
     if (uncertainty) head.insert(head.end(), {"se", "low", "high", "w_low", "w_high", "p_above_next"});
     if (figures) head.push_back("figures");
@@ -63,10 +64,10 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
             const ItemRecord& r = row.record ? *row.record : none;
             cells.push_back({std::to_string(rank[i]), visible(row.name), number(row.potential), std::to_string(r.games),
                              std::to_string(r.wins), std::to_string(r.draws), std::to_string(r.losses),
-                             number(row.weight), visible(row.position)});
+                             number(row.weight), number(row.globalWeight), visible(row.position)});
         } else {
             cells.push_back({std::to_string(rank[i]), visible(row.name), visible(row.position), number(row.weight),
-                             number(row.potential)});
+                             number(row.globalWeight), number(row.potential)});
         }
         if (!uncertainty) continue;
         const std::vector<std::string> more = uncertaintyCells(row, figures);

@@ -162,6 +162,13 @@ void renderTableExtras(std::ostream& out, const TableRatings& table) {
     out << "\n";
 }
 
+// A hierarchy that skips levels: how each component's weights become global weights.
+void renderGlobalScales(std::ostream& out, const FlowResult& flow) {
+    for (const ComponentResult& c : flow.components) {
+        out << "    Comp_" << c.number << " global weight = W x " << c.globalScale << " (its parents' global weights)\n";
+    }
+}
+
 void renderLevels(std::ostream& out, const RunResult& run, const std::vector<LevelResult>& levels) {
     for (const LevelResult& level : levels) {
         out << "\n  Level " << level.level << ". " << visible(level.name) << "\n";
@@ -175,6 +182,7 @@ void renderLevels(std::ostream& out, const RunResult& run, const std::vector<Lev
         } else {
             renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
         }
+        if (run.skipsLevels) renderGlobalScales(out, *level.flow);
         renderDiagnosticsText(out, *level.flow, "    ");
         renderUncertaintyText(out, run, *level.flow, "    ");
         if (items) renderTableExtras(out, run.table);
@@ -371,6 +379,8 @@ void renderHierarchy(std::ostream& out, const Hierarchy& h) {
     out << "\n  Printing hierarchy... \n\n";
     out << "  Name: " << visible(h.name()) << "\n";
     out << "  Base: " << h.base() << "\n";
+    // A ratio file's judgements are stored, and printed, as their logarithms to the base.
+    if (h.scale() == Scale::ratio) out << "  Scale: ratio (the arcs below are log" << h.base() << " of the ratios)\n";
     showMMap(out, h.structure(), "structure: (lev => nodes)", 10, 2);
     out << "    children:  (prnt -> chld)\n";
     showMMap(out, h.childLinks(), "children", 10, 2);

@@ -31,13 +31,14 @@ import pandas
 
 KORVAN, SOURCE = sys.argv[1], sys.argv[2]
 EXAMPLES = [["-f", "examples/car.txt"], ["-f", "examples/criteria.txt"], ["-f", "examples/mutual.txt"],
-            ["-f", "examples/car.txt", "-r", "2.1"], ["-m", "-f", "examples/team/"], ["-m", "-f", "examples/peers/"]]
+            ["-f", "examples/car.txt", "-r", "2.1"], ["-m", "-f", "examples/team/"], ["-m", "-f", "examples/peers/"],
+            ["-f", "examples/laptop.txt"]]
 # Four levels with a quoted name: swept figures (method sweep) and quoting in the CSV.
 DEEP = ["-f", "tests/e2e/cases/sensitivity-csv-deep/deep.txt"]
 SENSITIVITY_HEADER = ["parent_level", "parent_place", "parent_name", "child_level", "child_place", "child_name", "kind", "weight", "lower", "upper", "lower_swap",
                       "upper_swap", "threshold", "rising", "falling", "absolute", "relative", "method", "swaps"]
-HEADER = ["analysis", "step", "level", "level_name", "component", "node_level", "place", "name", "weight", "potential", "inc",
-          "compared"]
+HEADER = ["analysis", "step", "level", "level_name", "component", "node_level", "place", "name", "weight", "global_weight",
+          "potential", "inc", "compared"]
 UNCERTAINTY_HEADER = HEADER + ["se", "low", "high", "weight_low", "weight_high", "p_above_next", "figures"]
 failures = []
 
@@ -89,7 +90,7 @@ def check_example(args, schema):
     def walk(node):
         if isinstance(node, dict):
             if "weight" in node and "potential" in node and "position" in node:
-                json_weights.append((node["weight"], node["potential"]))
+                json_weights.append((node["weight"], node["global_weight"], node["potential"]))
             for value in node.values():
                 walk(value)
         elif isinstance(node, list):
@@ -97,9 +98,10 @@ def check_example(args, schema):
                 walk(value)
 
     walk(document)
-    csv_weights = [(float(r["weight"]), float(r["potential"])) for r in records if r["compared"] == "true"]
+    csv_weights = [(float(r["weight"]), float(r["global_weight"]), float(r["potential"])) for r in records
+                   if r["compared"] == "true"]
     check(sorted(csv_weights) == sorted(json_weights), f"{name}: csv and json weights differ")
-    printed = {format(w, ".6g") for w, _ in csv_weights}
+    printed = {format(w, ".6g") for w, _, _ in csv_weights}
     # The dual report prints its fixed point by name: the last level's weights of the last step.
     shown = report_weights(text.stdout)
     check(shown, f"{name}: no weights found in the text report")
@@ -303,8 +305,9 @@ def check_tables(args):
     """Every table of the run reads whole with pandas.read_csv, without options, to the JSON's
     numbers and positions; a table the run does not make is refused, nothing written."""
     name = " ".join(args)
-    dual = "examples/mutual.txt" in args  # the dual model is not swept
-    options = [o for extra in TABLES.values() for o in extra if not (dual and o == "--sensitivity")]
+    # The dual model and a hierarchy that skips levels are not swept.
+    unswept = "examples/mutual.txt" in args or "examples/laptop.txt" in args
+    options = [o for extra in TABLES.values() for o in extra if not (unswept and o == "--sensitivity")]
     result = run(args + options + ["--format", "json", "--draws", "200"])
     check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
     expected = json_tables(json.loads(result.stdout))
@@ -452,7 +455,7 @@ def main():
     check_schema = json.load(open(os.path.join(SOURCE, "docs/korvan-check.schema.json")))
     groups = [(" ".join(args), lambda args=args: check_example(args, schema)) for args in EXAMPLES]
     groups += [(" ".join(args) + " --sensitivity", lambda args=args: check_sensitivity(args, schema))
-               for args in EXAMPLES + [DEEP] if args != ["-f", "examples/mutual.txt"]]
+               for args in EXAMPLES + [DEEP] if args[-1] not in ("examples/mutual.txt", "examples/laptop.txt")]
     groups += [(" ".join(args) + " --uncertainty", lambda args=args: check_uncertainty(args, schema))
                for args in EXAMPLES + [DEEP]]
     groups += [(" ".join(args) + " --table", lambda args=args: check_tables(args))

@@ -110,26 +110,51 @@ TEST(Diagnose, CarWorstJudgementsByHand) {
     EXPECT_FALSE(top.worst[0].implied);
 }
 
+namespace {
+
+// A hierarchy that skips a level (the laptops are children of criteria and of CPU and GPU,
+// sub-criteria of Performance), its last level's judgements inconsistent: they enter the flow
+// at their parents' global weights.
+const char* const kUnbalanced =
+    "name: {Laptop};\nbase: {2};\nlevels: {Criteria, Parts, Laptops};\n"
+    "structure: {Criteria:{Price, Performance, Comfort, Battery}, Parts:{CPU, GPU}, Laptops:{Aero, Bolt, Dyna}};\n"
+    "children: {1.1:{3.1, 3.2, 3.3}, 1.2:{2.1, 2.2}, 1.3:{3.1, 3.2, 3.3}, 1.4:{3.1, 3.2, 3.3},\n"
+    "           2.1:{3.1, 3.2, 3.3}, 2.2:{3.1, 3.2, 3.3}};\n"
+    "weight: {1.1:0.4, 1.2:0.3, 1.3:0.2, 1.4:0.1};\n"
+    "preferences: {1.2:{(2.1,2.2):1}, 1.1:{(3.1,3.2):1, (3.2,3.3):1.5, (3.1,3.3):2},\n"
+    "              1.3:{(3.2,3.1):1, (3.2,3.3):0.5}, 1.4:{(3.1,3.2):0.7, (3.1,3.3):2},\n"
+    "              2.1:{(3.3,3.2):2, (3.2,3.1):1, (3.3,3.1):4}, 2.2:{(3.3,3.2):3, (3.1,3.3):0.5}};\n"
+    "aggregation: {sum};\nhtype: {top-down};\n";
+
 // Writing one judgement of each worst arc as the diagnosis says, and solving the file again,
 // gives the index the diagnosis announced: the mapping back through flow norm, parent
-// weight, direction and aggregation is exact.
+// weight (a global weight where the level's parents lie on several levels), direction and
+// aggregation is exact.
+void expectRewritesGiveRevisedIndexes(const std::string& text, const std::string& aggregation) {
+    const TempFile original(text);
+    auto h = loaded(original.path());
+    TopDownResult result;
+    solveTopDown(*h, diagnosing(aggregation), result);
+    const ComponentDiagnostics& d = lastLevel(result);
+    for (const WorstJudgement& w : d.worst) {
+        const ArcDiagnostic& arc = d.arcs[w.arc];
+        for (std::size_t i = 0; i < arc.sourceCount; ++i) {
+            const JudgementSource& s = d.sources[arc.firstSource + i];
+            if (std::isnan(w.writtenImplied[i])) continue;  // no single rewrite (flow norm)
+            const TempFile file(withJudgementRevised(text, parentOf(d, s), s.written, w.writtenImplied[i]));
+            auto revised = loaded(file.path());
+            TopDownResult again;
+            solveTopDown(*revised, diagnosing(aggregation), again);
+            EXPECT_NEAR(lastLevel(again).index, *w.revisedIndex, 1e-9) << aggregation << " " << parentOf(d, s);
+        }
+    }
+}
+
+}  // namespace
+
 TEST(Diagnose, RewrittenJudgementGivesTheRevisedIndex) {
     for (const std::string aggregation : {"sum", "average", "undef"}) {
-        TopDownResult result;
-        auto h = car();
-        solveTopDown(*h, diagnosing(aggregation), result);
-        const ComponentDiagnostics& d = lastLevel(result);
-        for (const WorstJudgement& w : d.worst) {
-            const ArcDiagnostic& arc = d.arcs[w.arc];
-            for (std::size_t i = 0; i < arc.sourceCount; ++i) {
-                const JudgementSource& s = d.sources[arc.firstSource + i];
-                if (std::isnan(w.writtenImplied[i])) continue;  // no single rewrite (flow norm)
-                const TempFile file(withJudgementRevised(carText(), parentOf(d, s), s.written, w.writtenImplied[i]));
-                auto revised = loaded(file.path());
-                TopDownResult again;
-                solveTopDown(*revised, diagnosing(aggregation), again);
-                EXPECT_NEAR(lastLevel(again).index, *w.revisedIndex, 1e-9) << aggregation << " " << parentOf(d, s);
-            }
-        }
+        expectRewritesGiveRevisedIndexes(carText(), aggregation);
+        expectRewritesGiveRevisedIndexes(kUnbalanced, aggregation);
     }
 }

@@ -25,7 +25,7 @@ std::vector<std::string_view> arcTextsOf(std::string_view list) {
 
 }  // namespace
 
-TEST(ArcText, CutsAtCommasThatFollowAWholeIntensity) {
+TEST(ArcText, CutsAtCommasThatFollowAWholeIntensityOrAFraction) {
     struct Case { std::string prefs; std::vector<std::string> expected; };
     const std::vector<Case> cases = {
         {"(3.1,3.2):1,(3.2,3.3):3,(3.1,3.3):4", {"(3.1,3.2):1", "(3.2,3.3):3", "(3.1,3.3):4"}},
@@ -36,9 +36,13 @@ TEST(ArcText, CutsAtCommasThatFollowAWholeIntensity) {
         {"(2.1,2.2):.5,(2.2,2.3):3", {"(2.1,2.2):.5", "(2.2,2.3):3"}},
         {"(a,b):2,(b,c):-1,(c,d):0.5,(d,e):3.,(e,f):+2,(f,g):1e-3,(g,h):2.5E+2,(h,i):-.25",
          {"(a,b):2", "(b,c):-1", "(c,d):0.5", "(d,e):3.", "(e,f):+2", "(f,g):1e-3", "(g,h):2.5E+2", "(h,i):-.25"}},
+        // A ratio written as a fraction of two whole numbers separates too.
+        {"(a,b):1/3,(c,d):2", {"(a,b):1/3", "(c,d):2"}},
+        {"(a,b):2.5/-1e1,(c,d):2", {"(a,b):2.5/-1e1", "(c,d):2"}},
         // A comma after anything else does not cut: the arc keeps the rest.
         {"(a,b):x1,(c,d):2", {"(a,b):x1,(c,d):2"}},
-        {"(a,b):1/3,(c,d):2", {"(a,b):1/3,(c,d):2"}},
+        {"(a,b):1/,(c,d):2", {"(a,b):1/,(c,d):2"}},
+        {"(a,b):1/3/3,(c,d):2", {"(a,b):1/3/3,(c,d):2"}},
         {"(a,b):inf,(c,d):2", {"(a,b):inf,(c,d):2"}},
         {"(a,b):1e999,(c,d):2", {"(a,b):1e999,(c,d):2"}},
         {"(a,b):,(c,d):2", {"(a,b):,(c,d):2"}},

@@ -132,7 +132,7 @@ TEST(HierarchyFile, SplitDictPairDropsTheOuterCharacters) {
 
 TEST(LoadText, StatementErrorsFailWithTheirMessage) {
     const std::string reserved =
-        "name,base,levels,structure,weight,flownorm,children,preferences,aggregation,htype,"
+        "name,base,scale,levels,structure,weight,flownorm,children,preferences,aggregation,htype,"
         "members,interface,gtype,method";
     const std::string empty =
         "\nInput file error!\n  It seems that $PATH is empty.\n"

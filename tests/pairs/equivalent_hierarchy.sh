@@ -56,39 +56,41 @@ diagnostics() {
   python3 -c '
 import csv, io, sys
 for r in csv.DictReader(io.StringIO(sys.stdin.read(), newline="")):
-    written = [repr(float(j.rsplit(":", 1)[1]) + 0.0) for j in r["judgements"].split("; ")] if r["judgements"] else []
+    ratio = lambda x: 1 / float(x[2:]) if x.startswith("1/") else float(x)  # a ratio below 1 is written 1/x
+    written = [repr(ratio(j.rsplit(":", 1)[1]) + 0.0) for j in r["judgements"].split("; ")] if r["judgements"] else []
     print(r["level"], r["component"], r["kind"], r["rank"], r["value"], r["fitted"], r["residual"], r["implied"],
           r["inc"], " ".join(written))
 '
 }
 
-# Whether two node lists agree: the same words, numbers within 1e-9 relative (a weighted row
-# and its repeated arcs are solved by different operations, equal up to rounding).
-agree() {  # agree A B
+# Whether two files of numbers agree: byte for byte, or with CLOSE set to within 1e-9
+# (relative) field by field, for a table of ratios, whose file's ratios read back to their
+# logarithms within a rounding step.
+same() {  # same A B
+  if [ -z "${CLOSE:-}" ]; then cmp -s "$1" "$2"; return; fi
   python3 - "$1" "$2" <<'PY'
-import sys
-a, b = (open(p).read().split("\n") for p in sys.argv[1:])
-def same(x, y):
+import math, sys
+a, b = (open(p).read().split("\n") for p in sys.argv[1:3])
+def agree(x, y):
     try:
-        return abs(float(x) - float(y)) <= 1e-9 * max(1.0, abs(float(x)))
+        return math.isclose(float(x), float(y), rel_tol=1e-9, abs_tol=1e-9)
     except ValueError:
         return x == y
-ok = len(a) == len(b) and all(len(p.split()) == len(q.split()) and all(same(x, y) for x, y in zip(p.split(), q.split()))
-                              for p, q in zip(a, b))
-sys.exit(0 if ok else 1)
+sys.exit(0 if len(a) == len(b) and all(len(l.split()) == len(m.split()) and all(agree(x, y) for x, y in zip(l.split(), m.split())) for l, m in zip(a, b)) else 1)
 PY
 }
 
 fail=0
-# The weights and potentials of --pairs and of its hierarchy file: equal to the last digit
-# (COMPARE cmp -s), or within rounding (agree).
-check_nodes() {  # check_nodes COMPARE NAME TABLE [OPTIONS...]
-  local compare=$1 name=$2 table=$3
-  shift 3
+# The weights and potentials of --pairs and of its hierarchy file, as `same` compares them (with
+# CLOSE for a weighted table too: a weighted row and its repeated arcs are solved by different
+# operations, equal up to rounding).
+check_nodes() {  # check_nodes NAME TABLE [OPTIONS...]
+  local name=$1 table=$2
+  shift 2
   "$korvan" --pairs "$table" --to-hierarchy "$work/$name.txt" "$@"
   "$korvan" --pairs "$table" --format csv "$@" | nodes > "$work/$name.pairs"
   "$korvan" -f "$work/$name.txt" --format csv | nodes > "$work/$name.file"
-  if [ ! -s "$work/$name.pairs" ] || ! $compare "$work/$name.pairs" "$work/$name.file"; then
+  if [ ! -s "$work/$name.pairs" ] || ! same "$work/$name.pairs" "$work/$name.file"; then
     echo "$name: --pairs and its hierarchy file differ"
     diff "$work/$name.pairs" "$work/$name.file" | head -n 20
     fail=1
@@ -98,10 +100,10 @@ check_nodes() {  # check_nodes COMPARE NAME TABLE [OPTIONS...]
 check() {  # check NAME TABLE [OPTIONS...]
   local name=$1 table=$2
   shift 2
-  check_nodes "cmp -s" "$name" "$table" "$@"
+  check_nodes "$name" "$table" "$@"
   "$korvan" --pairs "$table" --format csv --table diagnostics --diagnose=8 "$@" | diagnostics > "$work/$name.pairs"
   "$korvan" -f "$work/$name.txt" --format csv --table diagnostics --diagnose=8 | diagnostics > "$work/$name.file"
-  if [ ! -s "$work/$name.pairs" ] || ! cmp -s "$work/$name.pairs" "$work/$name.file"; then
+  if [ ! -s "$work/$name.pairs" ] || ! same "$work/$name.pairs" "$work/$name.file"; then
     echo "$name: the diagnostics of --pairs and of its hierarchy file differ"
     diff "$work/$name.pairs" "$work/$name.file" | head -n 20
     fail=1
@@ -113,14 +115,29 @@ generate "$work/criteria.csv" 200 2500 3 2 ",1"
 generate "$work/flat-whole.csv" 300 3000 0 3 ",1,2,3,0"
 generate "$work/flat-fractional.csv" 300 3000 0 4 ",1,2,0.5"
 generate "$work/criteria-whole.csv" 200 2500 3 5 ",1,2,0"
+# The same tables with each intensity x written as the ratio 2^x, read with --scale ratio.
+for table in flat criteria; do
+  python3 - "$work/$table.csv" "$work/$table-ratio.csv" <<'PY'
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1], newline="")))
+with open(sys.argv[2], "w", newline="") as f:
+    w = csv.writer(f, lineterminator="\r\n")
+    w.writerow(rows[0])
+    for row in rows[1:]:
+        row[2] = "%.17g" % (2.0 ** float(row[2]))
+        w.writerow(row)
+PY
+done
 check league "$source_dir/examples/league.csv"
 check flat "$work/flat.csv"
 check flat-sum "$work/flat.csv" -a sum
 check flat-average "$work/flat.csv" -a average
 check criteria "$work/criteria.csv"
 check criteria-weighted "$work/criteria.csv" --criteria-weights "c 0:3, c 1:1,c 2:0.25"
-check_nodes agree flat-whole "$work/flat-whole.csv"
-check_nodes agree flat-whole-average "$work/flat-whole.csv" -a average
-check_nodes "cmp -s" flat-fractional-sum "$work/flat-fractional.csv" -a sum
-check_nodes agree criteria-whole "$work/criteria-whole.csv" --criteria-weights "c 0:3, c 1:1,c 2:0.25"
+CLOSE=1 check_nodes flat-whole "$work/flat-whole.csv"
+CLOSE=1 check_nodes flat-whole-average "$work/flat-whole.csv" -a average
+check_nodes flat-fractional-sum "$work/flat-fractional.csv" -a sum
+CLOSE=1 check_nodes criteria-whole "$work/criteria-whole.csv" --criteria-weights "c 0:3, c 1:1,c 2:0.25"
+CLOSE=1 check flat-ratio "$work/flat-ratio.csv" --scale ratio
+CLOSE=1 check criteria-ratio "$work/criteria-ratio.csv" --scale ratio --criteria-weights "c 0:3, c 1:1,c 2:0.25"
 exit $fail
