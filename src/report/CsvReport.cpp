@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <ostream>
 
 #include "report/DiagnosticsReport.h"
@@ -19,12 +20,18 @@ std::string uncertaintyFields(const NodeRow& row) {
            (n.pAboveNext ? exactNumber(*n.pAboveNext) : "") + "," + (n.exact ? "exact" : "estimated");
 }
 
-// A table item's record fields (empty for any other node).
-std::string recordFields(const NodeRow& row) {
-    if (row.record == nullptr) return ",,,,";
+// Appends a table item's record fields to `line` (empty for any other node).
+void appendRecordFields(std::string& line, const NodeRow& row) {
+    if (row.record == nullptr) {
+        line += ",,,,";
+        return;
+    }
     const ItemRecord& r = *row.record;
-    return "," + std::to_string(r.games) + "," + std::to_string(r.wins) + "," + std::to_string(r.draws) + "," +
-           std::to_string(r.losses);
+    char digits[24];
+    for (const std::size_t count : {r.games, r.wins, r.draws, r.losses}) {
+        line += ',';
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
+    }
 }
 
 void writeRow(std::ostream& out, const FlowView& view, int component, const std::string& inc, const NodeRow& row,
@@ -37,7 +44,7 @@ void writeRow(std::ostream& out, const FlowView& view, int component, const std:
     else line += ",,";
     line += "," + inc + "," + (row.compared ? "true" : "false");
     if (uncertainty) line += uncertaintyFields(row);
-    if (records) line += recordFields(row);
+    if (records) appendRecordFields(line, row);
     line += "\r\n";
     out << line;
 }
