@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <ostream>
 
 #include "text/Position.h"
@@ -120,8 +121,14 @@ std::vector<NodeRow> componentRows(const RunResult& run, const ComponentResult& 
         }
         rows.push_back(std::move(row));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const NodeRow& a, const NodeRow& b) { return a.weight > b.weight; });
-    return rows;
+    // Ranked through their indices, so that each row (two strings) moves once.
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) { return rows[a].weight > rows[b].weight; });
+    std::vector<NodeRow> ranked;
+    ranked.reserve(rows.size());
+    for (const std::size_t i : order) ranked.push_back(std::move(rows[i]));
+    return ranked;
 }
 
 std::vector<NodeRow> leftOutRows(const RunResult& run, const FlowResult& flow) {
@@ -198,10 +205,20 @@ void renderAligned(std::ostream& out, const std::vector<std::vector<std::string>
     for (const auto& line : cells) {
         for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
     }
+    // Each line built in one buffer, the cells padded in place.
+    std::string text;
     for (const auto& line : cells) {
-        std::string text = lead;
-        for (std::size_t k = 0; k < line.size(); ++k) text += (k ? gap : "") + padded(line[k], widths[k], !right[k]);
+        text = lead;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            if (k > 0) text += gap;
+            const std::size_t used = displayWidth(line[k]);
+            const std::size_t blanks = used < widths[k] ? widths[k] - used : 0;
+            if (right[k]) text.append(blanks, ' ');
+            text += line[k];
+            if (!right[k]) text.append(blanks, ' ');
+        }
         while (!text.empty() && text.back() == ' ') text.pop_back();
-        out << text << "\n";
+        text += '\n';
+        out << text;
     }
 }

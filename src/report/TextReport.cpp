@@ -108,10 +108,10 @@ void renderNamedWeights(std::ostream& out, const FlowResult& flow, const std::ve
     out << "\n";
 }
 
+// As %.6g writes it.
 std::string sixDigits(double value) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    return buffer;
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr);
 }
 
 // A rating as the report shows it: within 1e-12 of the component's largest, 0 (a rating
