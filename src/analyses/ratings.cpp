@@ -25,7 +25,11 @@ std::vector<double> homeSignPotentials(const PairsTable& table) {
         if (!fitted(table, r)) continue;
         arcs.push(table.rows[r].second, table.rows[r].first, table.home[r], table.weight(r));
     }
-    return arcPotentials(static_cast<int>(table.items.size()), arcs);
+    // The signs' response enters the home advantage through sums over the rows: a relative
+    // residual of 1e-10, the solves' silent acceptance, leaves it exact to about as many digits.
+    SparseSolveOptions options;
+    options.tolerance = acceptedResidual;
+    return arcPotentials(static_cast<int>(table.items.size()), arcs, options);
 }
 
 // Beyond this many degrees of freedom Student's t law is taken as the normal law: their

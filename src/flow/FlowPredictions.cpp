@@ -32,7 +32,7 @@ int findRoot(std::vector<int>& parent, int v) {
 
 }  // namespace
 
-std::vector<double> arcPotentials(int n, const Arcs& arcs) {
+std::vector<double> arcPotentials(int n, const Arcs& arcs, const SparseSolveOptions& options) {
     std::vector<int> parent(static_cast<std::size_t>(n));
     for (int v = 0; v < n; ++v) parent[static_cast<std::size_t>(v)] = v;
     for (std::size_t e = 0; e < arcs.size(); ++e) {
@@ -75,7 +75,7 @@ std::vector<double> arcPotentials(int n, const Arcs& arcs) {
         if (m < 2) {
             x[c] = Eigen::VectorXd::Zero(m);
         } else if (static_cast<std::size_t>(m) > denseLaplaceLimit) {
-            x[c] = solveSparseLaplace(m, ends[c], weights[c], b[c]).x;
+            x[c] = solveSparseLaplace(m, ends[c], weights[c], b[c], options).x;
         } else {
             Eigen::MatrixXd L = Eigen::MatrixXd::Zero(m, m);
             for (std::size_t e = 0; e < ends[c].size(); ++e) {

@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "flow/Arcs.h"
+#include "flow/SolveOutcome.h"
 
 class Flow;
 
 // The least-squares potentials of `arcs` (weighted where they carry weights) on the vertices
 // 0 .. n - 1, mean 0 in each connected component, 0 on a vertex on no arc: the solve of a Flow
 // without its names, weights and index, for a right-hand side that no report shows (the home
-// signs of a table). Components by union-find, each solved as Flow::solve solves it.
-std::vector<double> arcPotentials(int n, const Arcs& arcs);
+// signs of a table). Components by union-find, each solved as Flow::solve solves it, the
+// large ones to the tolerance of `options`.
+std::vector<double> arcPotentials(int n, const Arcs& arcs, const SparseSolveOptions& options = {});
 
 // How the effective resistances are found. Per component: up to exactLimit vertices, by one
 // dense factorisation and a solve per distinct vertex of the pairs; beyond it, by a sparse

@@ -457,10 +457,15 @@ double TableBuilder::weight(const Record& row, double value) const {
 // `0`, `false`), 0 neither (an empty cell).
 std::int8_t TableBuilder::home(const Record& row) const {
     const std::string_view text = trimmed(row.field(columns_.at[kHome]));
-    const std::string value = lowerCase(text);
-    if (value.empty()) return 0;
-    if (value == "first" || value == "1" || value == "true") return 1;
-    if (value == "second" || value == "0" || value == "false") return -1;
+    if (text.empty()) return 0;
+    // Compared without a copy: a table has a home cell on every row.
+    const auto is = [&text](std::string_view word) {
+        return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+               });
+    };
+    if (is("first") || is("1") || is("true")) return 1;
+    if (is("second") || is("0") || is("false")) return -1;
     fail(row, kHome, "home " + quoted(text) + " is none of first, second, 1, 0, true, false or empty");
 }
 
