@@ -53,17 +53,6 @@ double drawShare(double delta, const std::vector<std::pair<double, double>>& row
     return rows.empty() ? 0 : sum / static_cast<double>(rows.size());
 }
 
-// Vertex -> its component's number (0: on no arc).
-std::vector<int> componentOf(const Flow& flow) {
-    std::vector<int> of(flow.potentials().size(), 0);
-    for (int c = 1; c <= flow.componentCount(); ++c) {
-        for (int v : flow.componentVertices(c)) {
-            if (static_cast<std::size_t>(v) < of.size()) of[static_cast<std::size_t>(v)] = c;
-        }
-    }
-    return of;
-}
-
 // The draw band's half-width (see ratings.h), by bisection on at most kBandSample rows spread
 // evenly over the table.
 constexpr std::size_t kBandSample = 4000;
@@ -71,7 +60,7 @@ constexpr std::size_t kBandSample = 4000;
 double drawBand(const Flow& flow, const std::vector<ComponentNoise>& noise, const PredictionBasis& basis, double home) {
     const Arcs& arcs = flow.arcs();
     if (basis.draws == 0 || arcs.empty()) return 0;
-    const std::vector<int> of = componentOf(flow);
+    const std::vector<int> of = componentOfVertex(flow);
     const std::vector<double>& x = flow.potentials();
     const std::size_t step = std::max<std::size_t>(1, arcs.size() / kBandSample);
     std::vector<std::pair<double, double>> rows;

@@ -77,7 +77,6 @@ protected:
 
 private:
     void replaceArcs(Arcs arcs);
-    void aggregateWeighted();
     void checkName() const;
     void checkNodes() const;
     void checkSize() const;

@@ -12,7 +12,15 @@
 
 namespace {
 
-// Vertex -> its component's number (0 for a vertex on no arc).
+int findRoot(std::vector<int>& parent, int v) {
+    while (parent[static_cast<std::size_t>(v)] != v) {
+        v = parent[static_cast<std::size_t>(v)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
+    }
+    return v;
+}
+
+}  // namespace
+
 std::vector<int> componentOfVertex(const Flow& flow) {
     std::vector<int> of(flow.localPositions().size(), 0);
     for (int c = 1; c <= flow.componentCount(); ++c) {
@@ -22,15 +30,6 @@ std::vector<int> componentOfVertex(const Flow& flow) {
     }
     return of;
 }
-
-int findRoot(std::vector<int>& parent, int v) {
-    while (parent[static_cast<std::size_t>(v)] != v) {
-        v = parent[static_cast<std::size_t>(v)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(v)])];
-    }
-    return v;
-}
-
-}  // namespace
 
 std::vector<double> arcPotentials(int n, const Arcs& arcs, const SparseSolveOptions& options) {
     std::vector<int> parent(static_cast<std::size_t>(n));

@@ -49,6 +49,9 @@ struct PairSpread {
     bool exact = true;
 };
 
+// Vertex -> its component's number in the made `flow` (0 for a vertex on no arc).
+std::vector<int> componentOfVertex(const Flow& flow);
+
 // The noise of every component of the solved `flow` of two or more vertices, by component
 // number (index c - 1), with `sharedParameters` fitted besides the potentials taken from
 // every component's degrees of freedom.

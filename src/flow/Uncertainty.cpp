@@ -54,19 +54,27 @@ std::vector<double> degrees(const ComponentArcs& arcs) {
 // Every figure exact: P = (L + 11^T/n)^-1 - 11^T/n. With A = L + 11^T/n = C C^T (Cholesky) and
 // M = C^-1, A^-1 = M^T M: P_ij = M_i . M_j - 1/n (columns of M), and only the entries the
 // figures read are formed, at about half the cost of the whole inverse.
-Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, const Eigen::VectorXd& w) {
+// A = L + 11^T/n for the component's (weighted) Laplace matrix L: positive definite, its inverse
+// an inverse of L on the space of mean 0.
+Eigen::MatrixXd shiftedLaplacian(const ComponentArcs& arcs) {
     const Eigen::Index n = arcs.n;
-    const double centre = 1.0 / static_cast<double>(n);
-    Eigen::MatrixXd M = Eigen::MatrixXd::Constant(n, n, centre);
+    Eigen::MatrixXd A = Eigen::MatrixXd::Constant(n, n, 1.0 / static_cast<double>(n));
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
         const int t = arcs.tails[e];
         const int h = arcs.heads[e];
         const double w = arcs.weight(e);
-        M(t, t) += w;
-        M(h, h) += w;
-        M(t, h) -= w;
-        M(h, t) -= w;
+        A(t, t) += w;
+        A(h, h) += w;
+        A(t, h) -= w;
+        A(h, t) -= w;
     }
+    return A;
+}
+
+Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, const Eigen::VectorXd& w) {
+    const Eigen::Index n = arcs.n;
+    const double centre = 1.0 / static_cast<double>(n);
+    Eigen::MatrixXd M = shiftedLaplacian(arcs);
     const Eigen::LLT<Eigen::MatrixXd> llt(M);
     M.setIdentity();
     llt.matrixL().solveInPlace(M);
@@ -278,18 +286,7 @@ std::vector<double> exactResistances(const ComponentArcs& arcs, const std::vecto
     converged = true;
     const int n = arcs.n;
     if (n <= denseLimit) {
-        // A = L + 11^T/n: A^-1 is an inverse of L on the space of mean 0.
-        Eigen::MatrixXd A = Eigen::MatrixXd::Constant(n, n, 1.0 / n);
-        for (std::size_t e = 0; e < arcs.size(); ++e) {
-            const int t = arcs.tails[e];
-            const int h = arcs.heads[e];
-            const double w = arcs.weight(e);
-            A(t, t) += w;
-            A(h, h) += w;
-            A(t, h) -= w;
-            A(h, t) -= w;
-        }
-        const Eigen::LLT<Eigen::MatrixXd> llt(A);
+        const Eigen::LLT<Eigen::MatrixXd> llt(shiftedLaplacian(arcs));
         return resistancesByColumns(n, pairs, 256, [&llt](const Eigen::MatrixXd& E) { return llt.solve(E); });
     }
     std::vector<std::pair<int, int>> ends(arcs.size());
