@@ -98,6 +98,50 @@ Eigen::VectorXd solveTree(int n, const std::vector<std::pair<int, int>>& arcs, c
 
 using Sparse = Eigen::SparseMatrix<double>;
 
+// Writes a grounded Laplace matrix column by column into its own compressed storage, sized
+// for the most entries the columns can have (their arcs and the diagonal) and then cut to
+// those written: each column's arcs in ascending rows, repeated rows summed, the diagonal in
+// its place.
+class GroundedColumns {
+public:
+    GroundedColumns(int m, std::size_t arcEnds) : L_(m, m) {
+        L_.resizeNonZeros(static_cast<Eigen::Index>(arcEnds) + m);
+        L_.outerIndexPtr()[0] = 0;
+    }
+    // Column j from its `count` arcs, the k-th at row rowAt(k) (ascending) of weight weightAt(k).
+    template <class Row, class Weight>
+    void write(int j, double degree, int count, Row rowAt, Weight weightAt) {
+        bool diagonal = false;
+        for (int k = 0; k < count; ++k) {
+            const int row = rowAt(k);
+            if (!diagonal && row > j) {
+                put(j, degree);
+                diagonal = true;
+            }
+            if (k > 0 && rowAt(k - 1) == row) {
+                L_.valuePtr()[written_ - 1] -= weightAt(k);
+            } else {
+                put(row, -weightAt(k));
+            }
+        }
+        if (!diagonal) put(j, degree);
+        L_.outerIndexPtr()[j + 1] = written_;
+    }
+    Sparse take() {
+        L_.resizeNonZeros(written_);
+        return std::move(L_);
+    }
+
+private:
+    void put(int row, double value) {
+        L_.innerIndexPtr()[written_] = row;
+        L_.valuePtr()[written_++] = value;
+    }
+
+    Sparse L_;
+    int written_ = 0;
+};
+
 // The same for weighted arcs: an arc of weight w adds w to both ends' diagonal entries and -w
 // off the diagonal. Each column's entries are sorted with their weights, then merged.
 Sparse groundedWeightedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights) {
@@ -108,40 +152,16 @@ Sparse groundedWeightedLaplacian(int m, const std::vector<std::pair<int, int>>& 
         if (h < m) degree[h] += weights[e];
     }
     const Neighbours lists = neighbourLists(m, arcs, weights);
-    Sparse L(m, m);
-    L.resizeNonZeros(static_cast<Eigen::Index>(lists.other.size()) + m);
-    int* outer = L.outerIndexPtr();
-    int* rows = L.innerIndexPtr();
-    double* values = L.valuePtr();
-    int written = 0;
-    auto put = [&](int row, double value) {
-        rows[written] = row;
-        values[written++] = value;
-    };
+    GroundedColumns L(m, lists.other.size());
     std::vector<std::pair<int, double>> column;
-    outer[0] = 0;
     for (int j = 0; j < m; ++j) {
         column.clear();
         for (int k = lists.start[j]; k < lists.start[j + 1]; ++k) column.emplace_back(lists.other[k], lists.weight[k]);
         std::stable_sort(column.begin(), column.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        bool diagonal = false;
-        for (std::size_t k = 0; k < column.size(); ++k) {
-            const int row = column[k].first;
-            if (!diagonal && row > j) {
-                put(j, degree[j]);
-                diagonal = true;
-            }
-            if (k > 0 && column[k - 1].first == row) {
-                values[written - 1] -= column[k].second;
-            } else {
-                put(row, -column[k].second);
-            }
-        }
-        if (!diagonal) put(j, degree[j]);
-        outer[j + 1] = written;
+        L.write(j, degree[j], static_cast<int>(column.size()), [&column](int k) { return column[k].first; },
+                [&column](int k) { return column[k].second; });
     }
-    L.resizeNonZeros(written);
-    return L;
+    return L.take();
 }
 
 // The Laplace matrix of the arcs without the row and column of the last vertex, which is
@@ -156,39 +176,13 @@ Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, co
         if (h < m) degree[h] += 1;
     }
     [[maybe_unused]] auto [start, neighbours, unusedWeights] = neighbourLists(m, arcs, weights);
-    // Written into the matrix's own storage, sized for the most entries a column can have
-    // (its arcs and the diagonal) and then cut to those written.
-    Sparse L(m, m);
-    L.resizeNonZeros(static_cast<Eigen::Index>(neighbours.size()) + m);
-    int* outer = L.outerIndexPtr();
-    int* rows = L.innerIndexPtr();
-    double* values = L.valuePtr();
-    int written = 0;
-    auto put = [&](int row, double value) {
-        rows[written] = row;
-        values[written++] = value;
-    };
-    outer[0] = 0;
+    GroundedColumns L(m, neighbours.size());
     for (int j = 0; j < m; ++j) {
         std::sort(neighbours.begin() + start[j], neighbours.begin() + start[j + 1]);
-        bool diagonal = false;
-        for (int k = start[j]; k < start[j + 1]; ++k) {
-            int row = neighbours[k];
-            if (!diagonal && row > j) {
-                put(j, degree[j]);
-                diagonal = true;
-            }
-            if (k > start[j] && neighbours[k - 1] == row) {
-                values[written - 1] -= 1;
-            } else {
-                put(row, -1.0);
-            }
-        }
-        if (!diagonal) put(j, degree[j]);
-        outer[j + 1] = written;
+        const int* column = neighbours.data() + start[j];
+        L.write(j, degree[j], start[j + 1] - start[j], [column](int k) { return column[k]; }, [](int) { return 1.0; });
     }
-    L.resizeNonZeros(written);
-    return L;
+    return L.take();
 }
 
 // A component whose vertices have on average more than this many arcs is not searched for
