@@ -73,6 +73,22 @@ interleaved_medians() {
   echo "$(list_median "$a") $(list_median "$b")"
 }
 
+# against_plain LABEL OPTION ENTRY...: each entry "name|arguments|target" timed plain and with
+# OPTION in interleaved rounds, the medians, their ratio and, where a target is set, whether
+# the ratio is within it.
+against_plain() {
+  local label=$1 option=$2 entry name args limit p o
+  shift 2
+  printf '%-14s %12s %14s %8s %8s\n' case "plain (s)" "$label (s)" ratio verdict
+  for entry in "$@"; do
+    IFS='|' read -r name args limit <<< "$entry"
+    read -r p o <<< "$(interleaved_medians "$korvan $args" "$korvan $args $option")"
+    awk -v n="$name" -v p="$p" -v o="$o" -v g="$limit" 'BEGIN {
+      r = o / p; v = g == "" ? "" : (r <= g ? "ok" : "SLOW")
+      printf "%-14s %12.4f %14.4f %8.2f %8s\n", n, p, o, r, v }'
+  done
+}
+
 peak_mb() {  # peak resident memory of one run, in MB
   /usr/bin/time -f '%M' "$korvan" "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.0f", $1 / 1024 }'
 }
@@ -205,14 +221,15 @@ echo "HTML report, 2,000 alternatives"
 # on flat-xl at most twice the plain run. The report goes to /dev/null as in the cases.
 echo
 echo "diagnose (--diagnose against the plain run; target on flat-xl: at most 2x)"
-printf '%-14s %12s %14s %8s %8s\n' case "plain (s)" "diagnose (s)" ratio verdict
-for entry in "small|-f examples/car.txt|" "flat-large|-f $data/flat-large.txt|" "flat-xl|-f $data/flat-xl.txt|2"; do
-  IFS='|' read -r name args limit <<< "$entry"
-  read -r p d <<< "$(interleaved_medians "$korvan $args" "$korvan $args --diagnose")"
-  awk -v n="$name" -v p="$p" -v d="$d" -v g="$limit" 'BEGIN {
-    r = d / p; v = g == "" ? "" : (r <= g ? "ok" : "SLOW")
-    printf "%-14s %12.4f %14.4f %8.2f %8s\n", n, p, d, r, v }'
-done
+against_plain diagnose --diagnose "small|-f examples/car.txt|" "flat-large|-f $data/flat-large.txt|" \
+  "flat-xl|-f $data/flat-xl.txt|2"
+
+# --explain (every parent's judgements solved alone, the last level's potentials split by
+# parent) against the plain run, timed in interleaved rounds; targets: flat-xl at most 2x,
+# deep (800 parents, a split into 200 parts) at most 3x.
+echo
+echo "explain (--explain against the plain run)"
+against_plain explain --explain "small|-f examples/car.txt|" "flat-xl|-f $data/flat-xl.txt|2" "deep|-f $data/deep.txt|3"
 
 # --uncertainty (each component's noise, standard errors, intervals and pair probabilities;
 # the last level's draws) against the plain run, timed in interleaved rounds; targets: the car

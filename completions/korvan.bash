@@ -34,7 +34,7 @@ _korvan() {
             return
             ;;
         --table)
-            mapfile -t COMPREPLY < <(compgen -W 'weights diagnostics sensitivity uncertainty' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'weights diagnostics sensitivity uncertainty explain predictions' -- "$cur")
             return
             ;;
         --scale)
@@ -54,7 +54,7 @@ _korvan() {
 
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
         -l --logflow --abc -m --members -d --dual --check --print -s --sort --format --table
-        -o --output --diagnose --sensitivity --uncertainty --draws --seed --pairs --to-hierarchy
+        -o --output --diagnose --sensitivity --uncertainty --draws --seed --explain --pairs --to-hierarchy
         --criteria-weights --scale --half-life --predict'
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&

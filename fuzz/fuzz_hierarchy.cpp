@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path file = scratch() / "h.txt";
     writeFile(file, data, size);
-    runQuietly([&] { checkHierarchyFile(file.string(), ""); });
+    runQuietly([&] { checkHierarchyFile(InputFile(file.string()), CheckRequest{}); });
     runQuietly([&] {
         Hierarchy h(file.string());
         h.load();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <set>
@@ -10,6 +12,8 @@
 #include "hierarchy/Hierarchy.h"
 #include "input/GroupInfo.h"
 #include "input/HierarchyFile.h"
+#include "text/Failure.h"
+#include "text/FailureLog.h"
 #include "text/numbers.h"
 #include "text/strings.h"
 
@@ -21,6 +25,7 @@ struct Context {
     const SourceText& source;
     const std::string& path;
     std::vector<Diagnostic>& out;
+    std::set<std::string> failedSections;  // sections with an error: what they sum or cover is not judged
 
     void add(Severity severity, const std::string& section, const std::string& item, const std::string& message) {
         const auto [line, column] = source.locate(text.sectionLine(section), item);
@@ -34,13 +39,16 @@ struct Context {
     std::string node(int n) const { return h.position(n) + " (" + h.nodeName(n) + ")"; }
 };
 
-void checkNumbers(Context& c, const std::string& method) {
-    if (!(c.h.base() > 1)) c.add(Severity::error, "base", "", "Base should be > 1.");
-    c.collect([&] { c.h.checkInitialWeights(); }, "weight");
-    const std::string final = method.empty() ? c.h.aggregation() : method;
+void checkNumbers(Context& c, const CheckRequest& request) {
+    // The base makes the flows of the levels below the first: a single level has none.
+    const bool flows = c.h.levelCount() > 1;
+    if (flows && !(c.h.base() > 1) && !c.failedSections.count("base")) c.add(Severity::error, "base", "", "Base should be > 1.");
+    if (!c.failedSections.count("weight")) c.collect([&] { c.h.checkInitialWeights(); }, "weight");
+    const std::string final = request.method.empty() ? c.h.aggregation() : request.method;
     c.collect([&] { Edgelist::checkAggregation(final); }, "aggregation");
+    // The run solves no model of a type that is not valid, unless --abc or -d names one.
     const std::string htype = Hierarchy::invalidHtypeMessage(c.h.htype());
-    if (!htype.empty()) c.add(Severity::warning, "htype", c.h.htype(), oneLine(htype));
+    if (!htype.empty()) c.add(request.modelGiven ? Severity::warning : Severity::error, "htype", c.h.htype(), oneLine(htype));
 }
 
 // One parent's arcs: loops, ends that are not its children, pairs judged twice, and
@@ -168,11 +176,57 @@ void checkIntensityScale(Context& c) {
               "): if they are ratios such as 3 or 9 times, write scale: {ratio};");
 }
 
-void checkLoaded(Context& c, const std::string& method) {
-    checkNumbers(c, method);
+std::string degrees(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return std::string(buffer) + "\xC2\xB0";
+}
+
+// A parent whose own judgements are more inconsistent than the 10 % reference for their number
+// of children. The references hold for 4 to 15 children: only such sets are solved.
+void checkJudgementSet(Context& c, int parent, const Edgelist& arcs, const std::string& aggregation) {
+    std::set<int> judged;
+    for (std::size_t i = 0; i < arcs.arcCount(); ++i) {
+        judged.insert(arcs.arcs().heads[i]);
+        judged.insert(arcs.arcs().tails[i]);
+    }
+    if (judged.size() < 4 || judged.size() > 15) return;
+    c.collect([&] {
+        for (const ComponentResult& set : c.h.judgementSet(parent, aggregation).components) {
+            if (consistencyOf(set) != Consistency::above10) continue;
+            c.add(Severity::warning, "preferences", c.h.position(parent) + ":",
+                  "the judgements of parent " + c.node(parent) + " alone have the inconsistency index " + degrees(set.inc) +
+                      ", above the 10 % reference " + degrees(set.ref10) + " for " + std::to_string(set.size) +
+                      " items: revisit them (korvan --explain shows each parent's)");
+        }
+    }, "preferences");
+}
+
+// The errors from `first` on as warnings, `why` added to their messages.
+void asWarnings(std::vector<Diagnostic>& out, std::size_t first, const std::string& why) {
+    for (std::size_t k = first; k < out.size(); ++k) {
+        if (out[k].severity != Severity::error) continue;
+        out[k].severity = Severity::warning;
+        out[k].message += why;
+    }
+}
+
+void checkLoaded(Context& c, const CheckRequest& request) {
+    checkNumbers(c, request);
     checkIntensityScale(c);
     for (const auto& [parent, arcs] : c.h.preferences()) checkParentArcs(c, parent, arcs);
-    checkLevels(c);
+    const std::string aggregation = request.method.empty() ? c.h.aggregation() : request.method;
+    bool known = true;  // an unknown method is the aggregation's problem, reported above
+    try {
+        Edgelist::checkAggregation(aggregation);
+    } catch (const Failure&) {
+        known = false;
+    }
+    if (known && !c.failedSections.count("preferences")) {
+        for (const auto& [parent, arcs] : c.h.preferences()) checkJudgementSet(c, parent, arcs, aggregation);
+    }
+    // Arcs left out (logged) leave nodes uncompared that the file compares.
+    if (!c.failedSections.count("preferences")) checkLevels(c);
     checkNodes(c);
 }
 
@@ -185,22 +239,35 @@ void sortDiagnostics(std::vector<Diagnostic>& d) {
             d.end());
 }
 
-std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::string& method, std::optional<Scale> scale) {
-    HierarchyFile text(path);
-    if (scale) text.setScale(*scale);
-    std::vector<Diagnostic> out = checkHierarchyText(path, text);
-    const bool readerErrors =
-        std::any_of(out.begin(), out.end(), [](const Diagnostic& d) { return d.severity == Severity::error; });
-    if (!readerErrors) {
-        const SourceText source(path);
+std::vector<Diagnostic> checkHierarchyFile(const InputFile& input, const CheckRequest& request) {
+    const std::string& path = input.name();
+    const SourceText source(input);
+    HierarchyFile text(input);
+    if (request.scale) text.setScale(*request.scale);
+    FailureLog log;
+    ReaderCheck read = checkHierarchyText(source, text, log);
+    std::vector<Diagnostic> out = std::move(read.problems);
+    // The hierarchy of a file whose nodes and links were read (failed items left out): the
+    // positions and numbers it resolves, each that fails reported and left out too.
+    if (read.whole) {
         Hierarchy h(path);
+        Context c{h, text, source, path, out, {}};
+        for (const Diagnostic& d : out) {
+            if (d.severity == Severity::error) c.failedSections.insert(d.section);
+        }
         collectProblem(
             [&] {
-                h.load(scale);
-                Context c{h, text, source, path, out};
-                checkLoaded(c, method);
+                h.load(text, &log);
+                for (const Failure& failure : log.take()) {
+                    out.push_back(diagnosticOf(failure, source, path, 0));
+                    c.failedSections.insert(failure.source().section);
+                }
+                const std::size_t loaded = out.size();
+                checkLoaded(c, request);
+                if (!request.solved) asWarnings(out, loaded, " (not solved: the file names no member of weight > 0)");
             },
             source, path, 0, out);
+        for (const Failure& failure : log.take()) out.push_back(diagnosticOf(failure, source, path, 0));
     }
     sortDiagnostics(out);
     return out;
@@ -208,11 +275,18 @@ std::vector<Diagnostic> checkHierarchyFile(const std::string& path, const std::s
 
 namespace {
 
+// A member's weight in group.info, 0 where it gives none.
+double weightOf(const GroupInfo& info, const std::string& member) {
+    const auto weight = info.weights().find(member);
+    return weight == info.weights().end() ? 0 : weight->second;
+}
+
 struct MemberFile {
     std::string path;
     std::string name;                       // "" when the file does not load
     std::vector<std::string> alternatives;  // last-level names
     std::size_t levels = 0;
+    bool solved = true;                     // the run solves it: its member has weight > 0
 };
 
 MemberFile readMember(const std::string& path, std::optional<Scale> scale) {
@@ -244,6 +318,7 @@ void checkMembers(const GroupInfo& info, const SourceText& source, const std::st
                                                                    "': the file is left out"});
             continue;
         }
+        if (!file.solved) continue;  // its levels and alternatives are never judged
         if (file.levels < 2) {
             out.push_back({file.path, 1, 1, Severity::error, "Input error! The hierarchy of member '" + file.name +
                                                                  "' has a single level: it gives no flow on alternatives"});
@@ -292,24 +367,43 @@ void checkMembers(const GroupInfo& info, const SourceText& source, const std::st
 
 }  // namespace
 
-std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const std::string& method, std::optional<Scale> scale) {
+std::vector<Diagnostic> checkGroupFolder(const std::string& folder, const CheckRequest& request) {
+    const std::string& method = request.method;
     std::vector<Diagnostic> out;
     const std::string infoPath = folder + "group.info";
     const SourceText source(infoPath);
     checkRawText(source, infoPath, out);
     GroupInfo info(folder);
-    collectProblem([&] {
-        info.load();
+    const bool infoRead = collectProblem([&] { info.load(); }, source, infoPath, 0, out);
+    if (infoRead) {
         const std::string final = method.empty() || method == "undef" ? info.aggregation() : method;
         collectProblem([&] { Edgelist::checkAggregation(final); }, source, infoPath, source.locate(1, "aggregation").first, out);
-        std::vector<MemberFile> files;
-        for (const auto& path : info.files(".txt")) {
-            const std::vector<Diagnostic> member = checkHierarchyFile(path.string(), method == "undef" ? "" : method, scale);
-            out.insert(out.end(), member.begin(), member.end());
-            files.push_back(readMember(path.string(), scale));
-        }
-        checkMembers(info, source, infoPath, files, out);
-    }, source, infoPath, 0, out);
+    }
+    // The member files are checked whatever group.info holds, in a folder that is one; the
+    // group's method is the model, whatever a member's htype says.
+    std::error_code error;
+    if (!infoRead && !std::filesystem::is_directory(folder, error)) {
+        sortDiagnostics(out);
+        return out;
+    }
+    std::vector<MemberFile> files;
+    collectProblem(
+        [&] {
+            for (const auto& path : info.files(".txt")) {
+                files.push_back(readMember(path.string(), request.scale));
+                MemberFile& file = files.back();
+                // A file that names no member, or a member of weight 0 in group.info, is read and
+                // never solved.
+                const bool named =
+                    std::find(info.members().begin(), info.members().end(), file.name) != info.members().end();
+                file.solved = !infoRead || file.name.empty() || (named && weightOf(info, file.name) > 0);
+                const std::vector<Diagnostic> problems = checkHierarchyFile(
+                    InputFile(path.string()), CheckRequest{method == "undef" ? "" : method, true, file.solved, request.scale});
+                out.insert(out.end(), problems.begin(), problems.end());
+            }
+        },
+        source, infoPath, 0, out);
+    if (infoRead) checkMembers(info, source, infoPath, files, out);
     sortDiagnostics(out);
     return out;
 }

@@ -187,6 +187,7 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     settings.uncertainty = analyses.uncertainty;
     settings.uncertainty.sharedParameters = home ? 1 : 0;
     settings.lastLevelTables = false;
+    settings.explain = analyses.explain;
     if (analyses.sensitivity) checkSensitivityTarget(h, analyses.sensitivityParent);
     result.model = Model::topDown;
     result.name = h.name();

@@ -21,6 +21,7 @@ struct PairsAnalyses {
     UncertaintyOptions uncertainty;  // --uncertainty: each level flow's intervals
     bool sensitivity = false;        // --sensitivity: sweeps of the goal's children (the criteria)
     std::string sensitivityParent;   // "" for every parent that has two or more children
+    bool explain = false;            // --explain: every parent's judgements alone, the split by criterion
     std::optional<double> halfLife;  // --half-life (the weights already decayed), for the report
     bool predict = false;            // --predict: the match-ups below
     std::vector<MatchUp> matchUps;

@@ -41,16 +41,16 @@ std::string firstLineOf(const std::string& message) {
     return reason;
 }
 
-std::string errorLine(const Failure& failure, const std::optional<std::pair<std::size_t, std::string>>& separator) {
+std::string errorLine(const Failure& failure, const std::optional<MissingSeparator>& separator) {
     const ErrorSource& source = failure.source();
     std::string where;
     std::string reason = failure.reason().empty() ? firstLineOf(failure.message()) : failure.reason();
-    std::size_t line = source.line;
+    std::string line = source.line > 0 ? ":" + std::to_string(source.line) : "";
     if (separator) {
-        line = separator->first;
-        reason = separator->second;
+        line = ":" + std::to_string(separator->line) + ":" + std::to_string(separator->column);
+        reason = separator->reason;
     }
-    if (!source.file.empty() && !source.option) where = source.file + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+    if (!source.file.empty() && !source.option) where = source.file + line + ": ";
     // The file's name and the reason may quote the input: shown as visible() shows them.
     return "korvan: " + visible(where) + "error: " + visible(reason) + "\n";
 }

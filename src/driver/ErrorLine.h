@@ -6,11 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "input/Statements.h"
 #include "text/Failure.h"
 
-// `separator` is a missing ";" or "," found in the input (line, reason): a missing separator
-// makes some later check fail, so it is the place to point at.
-std::string errorLine(const Failure& failure, const std::optional<std::pair<std::size_t, std::string>>& separator);
+// `separator` is a missing ";" or "," found in the input: a missing separator makes some later
+// check fail, so it is the place to point at, "FILE:LINE:COLUMN" where the statement or item
+// that lacks it starts.
+std::string errorLine(const Failure& failure, const std::optional<MissingSeparator>& separator);
 
 // The first line of a message, trimmed, with a following item line joined to a line ending in
 // ":" and the "Input error!" prefix dropped.

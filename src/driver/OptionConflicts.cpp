@@ -20,6 +20,9 @@ struct Rule {
     bool reported;
 };
 
+// Why --explain goes with no other model.
+const char* const kExplainsTopDown = "--explain explains a top-down solution (or a restriction's)";
+
 }  // namespace
 
 std::optional<OptionConflict> optionConflict(const Options& options) {
@@ -50,6 +53,11 @@ std::optional<OptionConflict> optionConflict(const Options& options) {
         {options.members && options.abc, "-m", "--abc", "a group has no aggregation by criteria", true},
         {options.members && options.dual, "-m", "-d", "a group is not a dual hierarchy", true},
         {options.abc && options.dual, "--abc", "-d", "a run solves one model", true},
+        {toHierarchy && options.explain, "--to-hierarchy", "--explain",
+         "--to-hierarchy writes the hierarchy file and solves nothing", false},
+        {options.explain && options.members, "--explain", "-m", kExplainsTopDown, true},
+        {options.explain && options.abc, "--explain", "--abc", kExplainsTopDown, true},
+        {options.explain && options.dual, "--explain", "-d", kExplainsTopDown, true},
         {options.check && pairs, "--check", "--pairs",
          "a table of comparisons is checked as it is read: a run names its first error", true},
         {options.check && options.format == "html", "--check", "--format html",
@@ -62,6 +70,11 @@ std::optional<OptionConflict> optionConflict(const Options& options) {
         return conflict;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> explainConflict(const Options& options, const std::string& type) {
+    if (!options.explain || (type != "abc" && type != "dual")) return std::nullopt;
+    return conflictMessage(conflictReason("--explain", "htype: {" + type + "}", kExplainsTopDown));
 }
 
 std::optional<std::string> rootConflict(const Options& options, const std::string& htype) {

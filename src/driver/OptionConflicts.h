@@ -19,8 +19,12 @@ struct OptionConflict {
 
 // The first conflict of the options (nothing when they fit): --pairs with -r, -d, --abc,
 // --print or -m; --to-hierarchy with -o, --diagnose or --sensitivity; -r with -m, --abc or
-// -d; -m with --print, --abc or -d; --abc with -d; --check with --pairs or --format html.
+// -d; -m with --print, --abc or -d; --abc with -d; --explain with --to-hierarchy, -m, --abc or -d; --check with --pairs or --format html.
 std::optional<OptionConflict> optionConflict(const Options& options);
+
+// The message about --explain on a file whose model (`type`: its htype, or --abc's or -d's)
+// is not top-down.
+std::optional<std::string> explainConflict(const Options& options, const std::string& type);
 
 // The message about -r on a file whose model (`htype`) has no restriction (abc, dual).
 std::optional<std::string> rootConflict(const Options& options, const std::string& htype);

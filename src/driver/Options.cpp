@@ -47,7 +47,8 @@ void declareOptions(cxxopts::Options& options) {
     options.add_options("Output")
         ("format", "Output format: text (the report), table, csv, json or html",
          cxxopts::value<std::string>()->default_value("text"), "FORMAT")
-        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity, uncertainty or predictions",
+        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity, uncertainty, explain or "
+                  "predictions",
          cxxopts::value<std::string>()->default_value("weights"), "NAME")
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
@@ -64,7 +65,10 @@ void declareOptions(cxxopts::Options& options) {
          cxxopts::value<std::string>()->implicit_value("95"), "LEVEL")
         ("draws", "With --uncertainty: seeded draws propagated through the hierarchy (default 1000)",
          cxxopts::value<std::string>(), "N")
-        ("seed", "With --uncertainty: the draws' seed", cxxopts::value<std::string>(), "S");
+        ("seed", "With --uncertainty: the draws' seed", cxxopts::value<std::string>(), "S")
+        ("explain", "Each parent's judgements solved alone (local weights, index), and the last level's "
+                    "potentials split by parent",
+         cxxopts::value<bool>()->default_value("false")->implicit_value("true"));
 }
 
 // "--sensitivity VALUE" as "--sensitivity=VALUE", and so for --uncertainty: the option's value is optional, and the
@@ -187,6 +191,7 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     options.check = result["check"].as<bool>();
     options.diagnose.enabled = result.count("diagnose") > 0;
     if (options.diagnose.enabled) options.diagnose.worst = result["diagnose"].as<int>();
+    options.explain = result["explain"].as<bool>();
 }
 
 const char* const kUsage =
@@ -209,10 +214,25 @@ bool knownName(const std::string& option, const std::string& value, const std::v
 
 }  // namespace
 
+bool writesTablesFolder(const Options& options) { return !options.output.empty() && options.output.back() == '/'; }
+
 const std::vector<std::string>& outputFormats() {
     static const std::vector<std::string> formats{"text", "table", "csv", "json", "html"};
     return formats;
 }
+
+namespace {
+
+// Why -o DIR/ (every CSV table side by side) cannot go with the other options, or null.
+const char* tablesFolderRefusal(const Options& options, bool tableGiven) {
+    if (!writesTablesFolder(options)) return nullptr;
+    if (options.format != "csv") return "-o DIR/ writes the CSV tables side by side; add --format csv";
+    if (tableGiven) return "--table chooses one table, and -o DIR/ writes every table the run makes";
+    if (options.check || options.print) return "-o DIR/ writes the tables of a solved run, not --check or --print";
+    return nullptr;
+}
+
+}  // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, Options& options, std::ostream& reply, std::ostream& err) {
     if (argc == 1) {
@@ -281,6 +301,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         if (result.count("table") > 0 && options.format != "csv") {
             out << "error parsing options: --table goes with --format csv\n";
             err << "korvan: error: --table chooses a table of the CSV format; add --format csv\n";
+            return 1;
+        }
+        if (const char* refused = tablesFolderRefusal(options, result.count("table") > 0)) {
+            out << "error parsing options: " << refused << "\n";
+            err << "korvan: error: " << refused << "\n";
             return 1;
         }
         if (options.diagnose.worst < 0) {

@@ -21,12 +21,15 @@ struct Options {
     bool dual = false;      // -d: dual hierarchy
     std::string format = "text";  // --format: text, table, csv or json
     std::string table = "weights";  // --table: the CSV table to write
-    std::string output;     // -o: the file to write the output to ("" for standard output)
+    std::string output;     // -o: the file to write the output to ("" for standard output), or with
+                            // --format csv a folder "DIR/" to write every table to, DIR/NAME.csv
+
     bool sensitivity = false;       // --sensitivity: weight sweeps after the solution
     std::string sensitivityParent;  // --sensitivity POS|NAME: one parent ("" for every one)
     bool check = false;     // --check: report every problem of the input, solve nothing
     DiagnoseOptions diagnose;  // --diagnose[=K]: why the judgements disagree, K worst per component
     UncertaintyOptions uncertainty;  // --uncertainty[=LEVEL], --draws N, --seed S
+    bool explain = false;   // --explain: each parent's judgements alone, the last level split by parent
     std::string pairs;      // --pairs: a CSV table of comparisons (then `file` names it too)
     std::string toHierarchy;      // --to-hierarchy: write the table's hierarchy file and stop
     std::string criteriaWeights;  // --criteria-weights: "name:w,..." as given
@@ -34,6 +37,9 @@ struct Options {
     std::optional<double> halfLife;  // --half-life DAYS: rows weighted down by age (> 0)
     std::string predict;          // --predict: a CSV file of match-ups to predict
 };
+
+// Whether -o names a folder ("DIR/"), to which --format csv writes every table the run makes.
+bool writesTablesFolder(const Options& options);
 
 // The output formats --format accepts.
 const std::vector<std::string>& outputFormats();

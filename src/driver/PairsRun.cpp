@@ -129,6 +129,7 @@ bool runPairs(const Options& options, RunResult& result) {
     analyses.uncertainty = options.uncertainty;
     analyses.sensitivity = options.sensitivity;
     analyses.sensitivityParent = options.sensitivityParent;
+    analyses.explain = options.explain;
     analyses.halfLife = options.halfLife;
     if (!options.predict.empty()) {
         analyses.predict = true;

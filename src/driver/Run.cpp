@@ -1,6 +1,7 @@
 #include "driver/Run.h"
 
 #include <filesystem>
+#include <memory>
 #include <iostream>
 #include <new>
 #include <system_error>
@@ -96,6 +97,7 @@ SolveSettings solveSettings(const Options& options, Model model) {
     settings.uncertainty = options.uncertainty;
     settings.lastLevelTables = model != Model::topDown;
     settings.scale = options.scale;
+    settings.explain = options.explain;
     return settings;
 }
 
@@ -136,10 +138,44 @@ void renderResult(std::ostream& out, const RunResult& result, const Options& opt
     if (format == "html") renderHtml(out, result);
 }
 
+// -o DIR/ with --format csv: every table the run makes side by side, each in DIR/NAME.csv.
+// The files of the tables the options ask for are opened before anything is solved, so that a
+// folder that cannot be written is reported first; each is written whole once the run has made
+// its table, and a file of a table the run does not make is left as it was.
+class TableFiles {
+public:
+    explicit TableFiles(const Options& options) {
+        if (!writesTablesFolder(options)) return;
+        for (const std::string& table : csvTables()) {
+            if (asksFor(options, table)) files_.emplace_back(table, std::make_unique<Output>(options.output + table + ".csv"));
+        }
+    }
+    bool used() const { return !files_.empty(); }
+    void write(const RunResult& result) {
+        for (auto& [table, file] : files_) {
+            if (makesCsvTable(result, table)) renderCsv(file->stream(), result, table);
+        }
+        for (auto& [table, file] : files_) {
+            if (makesCsvTable(result, table)) file->commit();
+        }
+    }
+
+private:
+    // Whether the options ask for the analysis that makes `table` (the weights: always).
+    static bool asksFor(const Options& options, const std::string& table) {
+        if (table == "diagnostics") return options.diagnose.enabled;
+        if (table == "sensitivity") return options.sensitivity;
+        if (table == "uncertainty") return options.uncertainty.enabled;
+        return true;
+    }
+
+    std::vector<std::pair<std::string, std::unique_ptr<Output>>> files_;  // table -> its file
+};
+
 // A hierarchy file: loaded, then printed (--print, true) or solved into `result`.
-bool runHierarchy(const Options& options, RunResult& result, Output& output) {
+bool runHierarchy(const Options& options, const InputFile& input, RunResult& result, Output& output) {
     Hierarchy h(options.file);
-    h.load(options.scale);
+    h.load(input, options.scale);
     result.loadMessages = h.loadMessages();
     result.warnings = h.loadWarnings();
     // -a replaces the file's method ("" keeps it), as every solve below takes it.
@@ -158,6 +194,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
         return true;
     }
     if (auto conflict = rootConflict(options, h.htype())) throw Failure(*conflict).ofOption();
+    if (auto conflict = explainConflict(options, modelType(options, h.htype()))) throw Failure(*conflict).ofOption();
     Edgelist::checkAggregation(aggregation);
     // A restriction leaves such arcs out, with a warning of its own.
     if (options.root.empty()) {
@@ -169,7 +206,7 @@ bool runHierarchy(const Options& options, RunResult& result, Output& output) {
     result.htype = modelType(options, h.htype());
     result.started = true;
     result.skipsLevels = h.skipsLevels();
-    if (options.format != "text" || options.uncertainty.enabled) result.levelNames = namesByLevel(h);
+    if (options.format != "text" || options.uncertainty.enabled || options.explain) result.levelNames = namesByLevel(h);
     if (options.format == "html") result.tree = nodeTree(h);
     result.model = analysisOf(result.htype, options);
     const SolveSettings settings = solveSettings(options, result.model);
@@ -209,11 +246,41 @@ void printWarnings(const RunResult& result) {
     for (const auto& warning : solveWarnings(result)) std::cerr << visibleLines(warning);
 }
 
-// --check: every problem of the input in the chosen format, solved nothing; status 1 when
-// one is an error (the report is written all the same).
-int runCheck(const Options& options, Output& output) {
-    const std::vector<Diagnostic> diagnostics = options.members ? checkGroupFolder(options.file, options.method, options.scale)
-                                                                : checkHierarchyFile(options.file, options.method, options.scale);
+// --check where only solving can tell (a dual without a fixed point, a criterion's subtree
+// that stops early, -r or -d where the file's model refuses them): the run's own steps,
+// nothing rendered, and the failure they end with as an error at its place.
+std::optional<Diagnostic> solvingProblem(const Options& options, const InputFile& input, Output& output) {
+    Options solve = options;
+    solve.check = false;
+    solve.print = false;
+    RunResult result;
+    try {
+        if (options.members) {
+            runGroup(solve, result);
+        } else {
+            runHierarchy(solve, input, result, output);
+        }
+        return std::nullopt;
+    } catch (const Failure& failure) {
+        const ErrorSource& where = failure.source();
+        const bool inFile = !where.file.empty() && !where.option && where.file != options.file;
+        const InputFile file = inFile ? InputFile(where.file) : input;
+        return diagnosticOf(failure, SourceText(file), file.name(), 1);
+    }
+}
+
+// --check: every problem of the input in the chosen format; the model solved only when no
+// problem is an error. Status 1 when one is an error (the report is written all the same).
+int runCheck(const Options& options, const InputFile& input, Output& output) {
+    const CheckRequest request{options.method, options.abc || options.dual, true, options.scale};
+    std::vector<Diagnostic> diagnostics = options.members ? checkGroupFolder(options.file, request)
+                                                          : checkHierarchyFile(input, request);
+    if (!hasErrors(diagnostics)) {
+        if (std::optional<Diagnostic> problem = solvingProblem(options, input, output)) {
+            diagnostics.push_back(std::move(*problem));
+            sortDiagnostics(diagnostics);
+        }
+    }
     std::ostream& out = output.stream();
     if (options.format == "json") {
         renderDiagnosticsJson(out, options.file, diagnostics);
@@ -233,26 +300,42 @@ bool samePlace(const std::string& a, const std::string& b) {
     return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error);
 }
 
-// -o may not name the input file, nor a file in the group folder.
+// -o may not name the input file, nor a file in the group folder; -o DIR/ none of its tables.
 void checkOutputPath(const Options& options) {
     if (options.output.empty()) return;
     const std::filesystem::path output(options.output);
     const std::string folder = output.has_parent_path() ? output.parent_path().string() : ".";
-    if (samePlace(options.output, options.file) || (options.members && samePlace(folder, options.file))) {
+    bool input = samePlace(options.output, options.file) || (options.members && samePlace(folder, options.file));
+    if (writesTablesFolder(options)) {
+        for (const std::string& table : csvTables()) input = input || samePlace(options.output + table + ".csv", options.file);
+    }
+    if (input) {
         throw Failure("korvan: error: -o '" + options.output + "' would overwrite the input; choose another file\n",
                       Channel::err)
             .because("-o names the input");
     }
 }
 
-// Where the hierarchy file seems to miss a ";" or a ",": the likely cause of a failed load.
-std::optional<std::pair<std::size_t, std::string>> missingSeparator(const Options& options) {
-    if (options.members) return std::nullopt;
+// Where the file a failure comes from seems to miss a ";" or a ",": the likely cause of a
+// failed load. The hierarchy file is `input` (none where it was not read); a group's files
+// are read again.
+std::optional<MissingSeparator> missingSeparator(const Failure& failure, const Options& options, const InputFile* input) {
+    const ErrorSource& source = failure.source();
+    if (source.file.empty() || source.option) return std::nullopt;
+    const bool hierarchyFile = !options.members && source.file == options.file;
+    if (hierarchyFile && input == nullptr) return std::nullopt;
     try {
-        return findMissingSeparator(options.file, HierarchyFile::reservedWords());
+        return findMissingSeparator(hierarchyFile ? *input : InputFile(source.file), HierarchyFile::reservedWords());
     } catch (const Failure&) {
-        return std::nullopt;
+        return std::nullopt;  // a folder, or a file that cannot be read
     }
+}
+
+// The hierarchy file as its readers take it: standard input for "-" (read once, held), any
+// other path named, read when a reader asks.
+InputFile hierarchyInput(const Options& options) {
+    const bool standardInput = options.file == "-" && !options.members && options.pairs.empty();
+    return standardInput ? InputFile::standardInput(std::cin) : InputFile(options.file);
 }
 
 // Whether -f names a group folder (one holding group.info) but -m was not given.
@@ -265,7 +348,7 @@ bool isGroupFolder(const Options& options) {
 
 // The failure's messages: in the text format the report's own stream, in the others
 // standard error (standard output holds the document only); then the error line.
-void reportFailure(Failure failure, const Options& options) {
+void reportFailure(Failure failure, const Options& options, const InputFile* input) {
     const bool plain = options.format == "text" && options.output.empty();
     const bool located = failure.message().rfind("korvan: ", 0) == 0;
     std::ostream& out = failure.channel() == Channel::err || !plain ? std::cerr : std::cout;
@@ -273,21 +356,19 @@ void reportFailure(Failure failure, const Options& options) {
     out.flush();
     if (located) return;
     if (failure.source().file.empty()) failure.locate(options.file, 0, "");
-    std::optional<std::pair<std::size_t, std::string>> separator;
-    if (failure.source().file == options.file) separator = missingSeparator(options);
-    std::cerr << errorLine(failure, separator);
+    std::cerr << errorLine(failure, missingSeparator(failure, options, input));
     if (isGroupFolder(options)) {
         std::cerr << "korvan: hint: '" << visible(options.file) << "' is a group folder; add -m to aggregate its members\n";
     }
 }
 
 // Runs the analysis into `result`, rendered to `output`; returns the exit status.
-int execute(const Options& options, RunResult& result, Output& output) {
+int execute(const Options& options, const InputFile& input, RunResult& result, Output& output, TableFiles& tables) {
     if (options.members) {
         runGroup(options, result);
     } else if (!options.pairs.empty()) {
         if (!runPairs(options, result)) return 0;  // --to-hierarchy: the file is written
-    } else if (runHierarchy(options, result, output)) {
+    } else if (runHierarchy(options, input, result, output)) {
         printWarnings(result);
         output.commit();
         return 0;
@@ -305,12 +386,16 @@ int execute(const Options& options, RunResult& result, Output& output) {
                   << " table (it needs " << csvTableNeeds(options.table) << ")\n";
         return 1;
     }
-    if (solved || options.format == "text") renderResult(output.stream(), result, options);
+    if (solved && tables.used()) {
+        tables.write(result);
+    } else if (solved || options.format == "text") {
+        renderResult(output.stream(), result, options);
+    }
     if (!solved) {
         Failure failure("");
         failure.because("the model (htype) '" + result.htype + "' is none of top-down, dual, abc");
         failure.locate(options.file, 0, "htype");
-        std::cerr << errorLine(failure, missingSeparator(options));
+        std::cerr << errorLine(failure, missingSeparator(failure, options, &input));
         return 1;
     }
     output.commit();
@@ -335,18 +420,20 @@ int runOptions(int argc, char** argv, const HeapReserve& reserve) {
     int status = 1;
     try {
         checkOutputPath(options);
-        Output output(options.output);
-        if (options.check) return runCheck(options, output);
+        Output output(writesTablesFolder(options) ? "" : options.output);
+        TableFiles tables(options);
+        const InputFile input = hierarchyInput(options);
+        if (options.check) return runCheck(options, input, output);
         try {
-            status = execute(options, result, output);
+            status = execute(options, input, result, output, tables);
         } catch (const Failure& failure) {
             printWarnings(result);
             if (options.format == "text" && options.output.empty()) renderText(std::cout, result);
             std::cout.flush();
-            reportFailure(failure, options);
+            reportFailure(failure, options, &input);
         }
     } catch (const Failure& failure) {
-        reportFailure(failure, options);
+        reportFailure(failure, options, nullptr);
     } catch (const std::bad_alloc&) {
         std::cout.flush();
         std::cerr << "korvan: out of memory: the input is too large for this machine\n";

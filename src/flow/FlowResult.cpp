@@ -1,11 +1,33 @@
 #include "flow/FlowResult.h"
 
+#include <cmath>
 #include <utility>
 
 #include "flow/Flow.h"
 
 std::string parentOf(const ComponentDiagnostics& d, const JudgementSource& source) {
     return source.parent < 0 ? std::string() : d.parents.at(static_cast<std::size_t>(source.parent));
+}
+
+Consistency consistencyOf(const ComponentResult& c) {
+    if (std::isnan(c.inc)) return Consistency::undefined;
+    if (c.inc == 0) return Consistency::consistent;
+    if (c.size < 4 || c.ref05 == 0) return Consistency::noReference;
+    if (c.inc <= c.ref05) return Consistency::within05;
+    if (c.inc <= c.ref10) return Consistency::within10;
+    return Consistency::above10;
+}
+
+const char* consistencyName(Consistency reading) {
+    switch (reading) {
+    case Consistency::undefined: return "undefined";
+    case Consistency::consistent: return "consistent";
+    case Consistency::noReference: return "no_reference";
+    case Consistency::within05: return "within_5";
+    case Consistency::within10: return "within_10";
+    case Consistency::above10: return "above_10";
+    }
+    return "";
 }
 
 FlowResult takeResult(Flow& flow) {

@@ -119,6 +119,15 @@ struct FlowResult {
     std::vector<std::string> messages;         // notes of the solve, in order
 };
 
+// How a component's inconsistency index reads against its reference values: undefined (every
+// judgement and potential difference 0), consistent (0), no reference value (below 4 or above
+// 15 vertices), within the 5 % reference, within the 10 % one, or above it.
+enum class Consistency { undefined, consistent, noReference, within05, within10, above10 };
+Consistency consistencyOf(const ComponentResult& c);
+// The reading as a word for the document formats: "undefined", "consistent", "no_reference",
+// "within_5", "within_10", "above_10".
+const char* consistencyName(Consistency reading);
+
 // The position of the parent that made a judgement of `d` ("" for none).
 std::string parentOf(const ComponentDiagnostics& d, const JudgementSource& source);
 

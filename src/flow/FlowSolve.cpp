@@ -142,6 +142,54 @@ void Flow::solveLaplace(int c, const SparseSolveOptions& options) {
     incIdx_[c] = inconsistencyIndex(c);
 }
 
+// Whether the dense factor of component c's whole matrix (n^3 / 3 operations) costs less than
+// `columns` sparse solves would, taken as a hundred products with its arcs each: a small,
+// densely judged component with many right-hand sides.
+bool Flow::denseFactorCheaper(int c, std::size_t columns) const {
+    const std::vector<int>& vertices = componentVertices(c);
+    double arcs = 0;
+    for (int v : vertices) arcs += static_cast<double>(outStart_[v + 1] - outStart_[v]);
+    const auto n = static_cast<double>(vertices.size());
+    return n * n * n / 3 < 100 * static_cast<double>(columns) * arcs;
+}
+
+std::vector<double> Flow::potentialsOf(const std::vector<double>& inflows, std::size_t columns,
+                                       SolveOutcome& outcome) const {
+    if (stage_ != Stage::made) throw Failure("No topology ... \n");
+    const std::size_t stride = flowDiff_.size();
+    std::vector<double> potentials(inflows.size(), 0.0);
+    outcome = {LaplaceMethod::Complete, 0, 0, true};
+    bool first = true;
+    for (int c = 1; c <= componentCount() && columns > 0; ++c) {
+        const std::vector<int>& vertices = componentVertices(c);
+        if (vertices.size() == 1) continue;
+        const auto n = static_cast<Eigen::Index>(vertices.size());
+        Eigen::MatrixXd B(n, static_cast<Eigen::Index>(columns));
+        for (std::size_t j = 0; j < columns; ++j) {
+            for (int v : vertices) B(localPosition_[v], static_cast<Eigen::Index>(j)) = inflows[j * stride + v];
+        }
+        LaplaceColumns solved;
+        if (isComplete(c)) {
+            solved.X = B / static_cast<double>(n);
+            solved.outcome = completeOutcome(B.col(0));
+            for (Eigen::Index j = 1; j < B.cols(); ++j) solved.outcome = worseOf(solved.outcome, completeOutcome(B.col(j)));
+        } else if (vertices.size() > denseLaplaceLimit && !denseFactorCheaper(c, columns)) {
+            std::vector<double> weights;
+            const std::vector<std::pair<int, int>> arcs = componentArcs(c, weights);
+            solved = solveSparseLaplaceColumns(static_cast<int>(n), arcs, weights, B);
+        } else {
+            solved = solveDenseLaplace(laplaceMatrix(vertices, localPosition_, outStart_, outHeads_, outWeights_), B);
+            solved.X.rowwise() -= solved.X.colwise().mean();  // centred once more, as solveLaplace does
+        }
+        outcome = first ? solved.outcome : worseOf(outcome, solved.outcome);
+        first = false;
+        for (std::size_t j = 0; j < columns; ++j) {
+            for (int v : vertices) potentials[j * stride + v] = solved.X(localPosition_[v], static_cast<Eigen::Index>(j));
+        }
+    }
+    return potentials;
+}
+
 // By name in the order of the names (a repeated name keeps its last vertex's value).
 void Flow::namePotentials(int c) {
     const std::vector<int>& vertices = componentVertices(c);

@@ -38,6 +38,10 @@ struct SolveOutcome {
 struct SparseSolveOptions {
     double tolerance = 1e-14;
     int maxIterations = 0;
+    // Whether the diagonal preconditioner is tried first on every component, not only on
+    // those with at least twice as many arcs as vertices: for many small solves (a parent's
+    // own judgements), which it mostly settles without the incomplete Cholesky's ordering.
+    bool diagonalFirst = false;
 };
 
 // Below this relative residual a converged solve is used silently.

@@ -421,7 +421,7 @@ template <typename Dense>
 GroundedSolve<Dense> solveIterative(const Sparse& L, std::size_t arcCount, const Dense& B,
                                            const SparseSolveOptions& options) {
     const int n = static_cast<int>(L.rows()) + 1;
-    const bool wellConnected = arcCount >= 2 * static_cast<std::size_t>(n);
+    const bool wellConnected = options.diagonalFirst || arcCount >= 2 * static_cast<std::size_t>(n);
     int diagonalIterations = 0;
     if (wellConnected) {
         GroundedSolve<Dense> diagonal =

@@ -30,6 +30,8 @@
 #include "text/Span.h"
 
 class HierarchyFile;
+class InputFile;
+class FailureLog;
 struct DrawnLevel;  // hierarchy/HierarchyDraws.cpp
 
 // One parent's preference arcs by vertex index on its children's level (vertex v is the
@@ -67,6 +69,11 @@ public:
     // the statement it comes from. With `scale` (--scale), the judgements are read on that
     // scale whatever the file's scale statement says.
     void load(std::optional<Scale> scale = std::nullopt);
+    // The same from `input` (standard input, held), named as this hierarchy's file.
+    void load(const InputFile& input, std::optional<Scale> scale = std::nullopt);
+    // The sections of a file read already. With `log` (--check), a position or number that
+    // fails goes to the log, located at its section, and the load goes on without it.
+    void load(HierarchyFile& text, FailureLog* log);
     // The hierarchy of `parts`, checked as a file's sections are (fails with the same
     // messages) and its arcs' ends against the children's levels; `file` names it in
     // messages. The arcs are moved in.
@@ -205,6 +212,15 @@ public:
     // The level's judgements as loaded into its flow, on the flow's vertex indexes.
     FlowSources levelSources(int level) const;
 
+    // --explain (HierarchyExplain.cpp).
+    // The judgements of `parent` (a parent with some) solved alone: scaled to its flow norm
+    // where it has one, not by its weight, on the children they reach, merged by
+    // `aggregation`.
+    FlowResult judgementSet(int parent, const std::string& aggregation) const;
+    // Every parent's judgement set and, for this hierarchy solved top-down into `solved` with
+    // `aggregation`, the last level's potentials split by parent.
+    ExplainResult explain(const std::string& aggregation, const TopDownResult& solved) const;
+
 private:
     double base_ = 0;                                 // base of the weights ("base" section)
     Scale scale_ = Scale::intensity;                  // the judgements' scale as written
@@ -251,19 +267,20 @@ private:
     std::vector<std::string> loadWarnings_;
 
     // Loading steps, in the order load() and built() take them.
-    // Reads the file's sections into the tables (load() locates the failures).
-    // Takes the node names over from the reader's structure.
-    void loadSections(HierarchyFile& text);
     // Numbers the nodes level by level; the names move over from `structure`.
     void setStructure(const std::vector<std::string>& levels, NameGroups structure);
-    void setChildren(const NameGroups& children);
-    void loadInitialWeights(const std::map<std::string, double>& weights);
-    void setInitialFnorm(const std::map<std::string, double>& norms);
+    // The steps that resolve positions: with `log`, an item that fails is logged and left out.
+    void setChildren(const NameGroups& children, FailureLog* log = nullptr);
+    void setChildrenOf(const std::string& parentPos, const std::vector<std::string>& childPositions, FailureLog* log);
+    void loadInitialWeights(const std::map<std::string, double>& weights, FailureLog* log = nullptr);
+    void loadInitialWeight(const std::string& pos, double weight);
+    void setInitialFnorm(const std::map<std::string, double>& norms, FailureLog* log = nullptr);
     void setHtype(const std::string& type);
     void setLevelParents();
     // The levels whose parents (levelParents_) lie on more than one level.
     void setSpanningLevels();
-    void setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children);
+    void setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children,
+                        FailureLog* log = nullptr);
     // The parts' arcs, moved in.
     void setPreferenceArcs(std::vector<PreferenceArcs> preferences);
     // Warns of a node below the first level without a parent and of one above the last
@@ -273,14 +290,15 @@ private:
     // setPreferences' pieces of arc text and the parents they belong to.
     struct ArcPiece;
     struct ParentArcs;
+    // With `readOn`, a parent or an arc that fails is kept with its failure and the rest read.
     std::vector<ParentArcs> cutPreferences(const std::multimap<std::string, std::string>& preferences,
-                                           std::vector<ArcPiece>& pieces);
+                                           std::vector<ArcPiece>& pieces, bool readOn);
     // Reads the pieces that have not failed yet; `names` (null at first: a failed piece is
     // read again with them) resolve an arc end that is not a position.
     void readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
-                       const NameGroups& children, const NodeNames* names) const;
+                       const NameGroups& children, const NodeNames* names, bool readOn) const;
     void readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel, const NameGroups& children,
-                      const NodeNames* names) const;
+                      const NodeNames* names, bool readOn) const;
     // The nodes by name, for the arc ends that are not positions.
     NodeNames nodeNames() const;
     // An arc's number as stored: the intensity, or log_base of the ratio.
@@ -325,6 +343,14 @@ private:
     // Loads into `flow` the preferences of the level's parents, each parent's as
     // scaledJudgements gives them, on the positions of the parents' edge lists.
     void loadLevelArcs(int level, Flow& flow);
+    // --explain's shortcut for a level made by one parent's judgements alone (HierarchyExplain.cpp).
+    const FlowResult* levelMadeBy(int parent, const TopDownResult& solved) const;
+    FlowResult ownCopy(const FlowResult& level, int parent) const;
+    // The last level's flow of this solved hierarchy (its result `level`) split by parent.
+    PotentialSplit splitLastLevel(const std::string& aggregation, const FlowResult& level) const;
+    // The inflows of the last level's vertices by parent: one column of the flow's inflows
+    // per parent, in order, from its scaledJudgements (shared as "average" merges them).
+    std::vector<double> parentInflows(const std::vector<int>& parents, const std::string& aggregation) const;
     // The level flow's diagnosis, the `worst` judgements of each component named.
     void diagnoseLevel(int level, const Flow& flow, int worst, FlowResult& result) const;
 };

@@ -2,29 +2,35 @@
 #include "hierarchy/Hierarchy.h"
 #include "input/Statements.h"
 #include "input/HierarchyFile.h"
+#include "text/FailureLog.h"
 #include "text/Failure.h"
 #include "text/numbers.h"
 
-void Hierarchy::load(std::optional<Scale> scale) {
-    HierarchyFile text(file_);
+void Hierarchy::load(std::optional<Scale> scale) { load(InputFile(file_), scale); }
+
+void Hierarchy::load(const InputFile& input, std::optional<Scale> scale) {
+    HierarchyFile text(input);
     if (scale) text.setScale(*scale);
     text.load();
-    loadSections(text);
+    load(text, nullptr);
 }
 
 namespace {
 
 // Runs one step of the load that reads `section` of the file; a failure it ends with is
-// thrown again located at the section's line (or its item's, from there on). The steps fail
-// in lookups (a position, a level) that serve callers with no file too, so the failure is
-// located here, where the section a step reads is known, not where it is thrown.
+// thrown again located at the section's line (or its item's, from there on), and the ones
+// it logged are located at the section. The steps fail in lookups (a position, a level) that
+// serve callers with no file too, so the failure is located here, where the section a step
+// reads is known, not where it is thrown.
 template <typename Step>
-void readingSection(const HierarchyFile& text, const char* section, const Step& step) {
+void readingSection(const HierarchyFile& text, FailureLog* log, const char* section, const Step& step) {
+    const std::size_t logged = log == nullptr ? 0 : log->size();
     try {
         step();
     } catch (Failure& failure) {
-        StatementPlace{text.fileName(), text.sectionLine(section), section, true}.fail(std::move(failure));
+        StatementPlace{text.fileName(), text.sectionLine(section), section, true, &text.input()}.fail(std::move(failure));
     }
+    if (log != nullptr) log->locateFrom(logged, text.fileName(), text.sectionLine(section), section);
 }
 
 }  // namespace
@@ -44,19 +50,19 @@ Hierarchy Hierarchy::built(std::string file, HierarchyParts parts) {
     return h;
 }
 
-void Hierarchy::loadSections(HierarchyFile& text) {
+void Hierarchy::load(HierarchyFile& text, FailureLog* log) {
     name_ = text.name();
     if (!text.base().empty()) base_ = leadingDouble(text.base());
     scale_ = text.scale();
-    readingSection(text, "structure", [&] { setStructure(text.levels(), text.takeStructure()); });
-    readingSection(text, "children", [&] { setChildren(text.children()); });
-    readingSection(text, "weight", [&] { loadInitialWeights(text.initialWeights()); });
-    readingSection(text, "flownorm", [&] { setInitialFnorm(text.flowNorms()); });
-    readingSection(text, "htype", [&] { setHtype(text.htype()); });
+    readingSection(text, log, "structure", [&] { setStructure(text.levels(), text.takeStructure()); });
+    readingSection(text, log, "children", [&] { setChildren(text.children(), log); });
+    readingSection(text, log, "weight", [&] { loadInitialWeights(text.initialWeights(), log); });
+    readingSection(text, log, "flownorm", [&] { setInitialFnorm(text.flowNorms(), log); });
+    readingSection(text, log, "htype", [&] { setHtype(text.htype()); });
     if (!text.aggregation().empty()) aggregation_ = text.aggregation();
-    readingSection(text, "children", [&] { setLevelParents(); });
-    readingSection(text, "preferences", [&] {
-        setPreferences(text.preferences(), text.children());
+    readingSection(text, log, "children", [&] { setLevelParents(); });
+    readingSection(text, log, "preferences", [&] {
+        setPreferences(text.preferences(), text.children(), log);
         checkLooseEnds();
     });
 }
@@ -146,6 +152,7 @@ void solveTopDown(Hierarchy& h, const SolveSettings& settings, TopDownResult& re
     result.initialWeights = h.firstLevelWeightsByPosition();
     result.flowNorms = h.flowNormsByPosition();
     h.solveLevels(settings, result.levels);
+    if (settings.explain) result.explain = h.explain(settings.aggregationOf(h.aggregation()), result);
     // With one solved level the draws are of its own noise alone (its P(first)).
     if (settings.uncertainty.enabled && !result.levels.empty()) {
         result.propagated = h.propagateUncertainty(result, settings);

@@ -6,6 +6,7 @@
 #include "text/Position.h"
 #include "text/maps.h"
 #include "text/Failure.h"
+#include "text/FailureLog.h"
 #include "text/strings.h"
 
 namespace {
@@ -77,26 +78,14 @@ void Hierarchy::checkChildLevels(int parent, const std::vector<int>& children) c
     }
 }
 
-void Hierarchy::setChildren(const NameGroups& children) {
+void Hierarchy::setChildren(const NameGroups& children, FailureLog* log) {
     const std::size_t links = nameCount(children);
     children_.reserve(children_.size() + links);
     parents_.reserve(parents_.size() + links);
     try {
         for (const auto& [parentPos, childPositions] : children) {
             if (childPositions.empty()) continue;
-            int parent = nodeIndex(parentPos);
-            childLevel_[parent] = idx2lev_[nodeIndex(childPositions.front())];
-            // In the order given (the links are put in key order below, keeping the order
-            // they were added in).
-            std::vector<int> given;
-            given.reserve(childPositions.size());
-            for (const std::string& childPos : childPositions) {
-                int child = nodeIndex(childPos);
-                children_.add(parent, child);
-                parents_.add(child, parent);
-                given.push_back(child);
-            }
-            checkChildLevels(parent, given);
+            FailureLog::readOn(log, [&] { setChildrenOf(parentPos, childPositions, log); });
         }
     } catch (...) {
         children_.sortKeys();
@@ -105,6 +94,25 @@ void Hierarchy::setChildren(const NameGroups& children) {
     }
     children_.sortKeys();
     parents_.sortKeys();
+}
+
+// One parent's children, in the order given (the links are put in key order by
+// setChildren, keeping the order they were added in).
+void Hierarchy::setChildrenOf(const std::string& parentPos, const std::vector<std::string>& childPositions,
+                              FailureLog* log) {
+    const int parent = nodeIndex(parentPos);
+    std::vector<int> given;
+    given.reserve(childPositions.size());
+    for (const std::string& childPos : childPositions) {
+        FailureLog::readOn(log, [&] { given.push_back(nodeIndex(childPos)); });
+    }
+    if (given.empty()) return;
+    childLevel_[parent] = idx2lev_[given.front()];
+    for (int child : given) {
+        children_.add(parent, child);
+        parents_.add(child, parent);
+    }
+    checkChildLevels(parent, given);
 }
 
 void Hierarchy::dropJudgementsOn(const std::string& position) {

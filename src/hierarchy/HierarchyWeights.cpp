@@ -8,6 +8,7 @@
 #include "hierarchy/Hierarchy.h"
 #include "input/ArcText.h"
 #include "text/Failure.h"
+#include "text/FailureLog.h"
 #include "text/Position.h"
 #include "text/Threads.h"
 #include "text/maps.h"
@@ -105,6 +106,7 @@ struct Hierarchy::ArcPiece {
     std::vector<double> values;
     std::exception_ptr failure;  // the first failure of the piece; the arcs before it are read
     bool read = false;           // read (up to its failure, if any)
+    FailureLog failures;         // read on: the failures of its arcs, every other arc read
 };
 
 struct Hierarchy::ParentArcs {
@@ -116,29 +118,42 @@ struct Hierarchy::ParentArcs {
     std::exception_ptr failure;  // the parent's position names no node
 };
 
-void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children) {
+void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& preferences, const NameGroups& children,
+                               FailureLog* log) {
     std::vector<ArcPiece> pieces;
-    const std::vector<ParentArcs> parents = cutPreferences(preferences, pieces);
-    readArcPieces(pieces, parents, children, nullptr);
-    // An arc end that is not a position fails a piece: it is read again with the names of
-    // the nodes, which a file written by positions never gathers.
-    bool failed = false;
-    for (ArcPiece& piece : pieces) {
-        if (!piece.failure) continue;
-        piece = ArcPiece{piece.text, {}, {}, {}, nullptr, false};
-        failed = true;
-    }
-    if (failed) {
+    const bool readOn = log != nullptr;
+    const std::vector<ParentArcs> parents = cutPreferences(preferences, pieces, readOn);
+    if (readOn) {
+        // Reading on (--check), the arcs are read with the names of the nodes at once, and
+        // an end that fails is logged.
         const NodeNames names = nodeNames();
-        readArcPieces(pieces, parents, children, &names);
+        readArcPieces(pieces, parents, children, &names, true);
+    } else {
+        readArcPieces(pieces, parents, children, nullptr, false);
+        // An arc end that is not a position fails a piece: it is read again with the names
+        // of the nodes, which a file written by positions never gathers.
+        bool failed = false;
+        for (ArcPiece& piece : pieces) {
+            if (!piece.failure) continue;
+            piece = ArcPiece{piece.text, {}, {}, {}, nullptr, false, {}};
+            failed = true;
+        }
+        if (failed) {
+            const NodeNames names = nodeNames();
+            readArcPieces(pieces, parents, children, &names, false);
+        }
     }
     for (const ParentArcs& p : parents) {
-        if (p.failure) std::rethrow_exception(p.failure);
+        if (p.failure) {
+            FailureLog::readOn(log, [&] { std::rethrow_exception(p.failure); });
+            continue;
+        }
         std::vector<int> heads;
         std::vector<int> tails;
         std::vector<double> values;
         for (std::size_t k = p.firstPiece; k < p.pieceEnd; ++k) {
             const std::exception_ptr failure = pieces[k].failure;
+            for (Failure& arc : pieces[k].failures.take()) log->add(std::move(arc));  // kept only when reading on
             appendArcs(heads, tails, values, std::move(pieces[k]));
             if (failure) std::rethrow_exception(failure);
         }
@@ -147,9 +162,10 @@ void Hierarchy::setPreferences(const std::multimap<std::string, std::string>& pr
     }
 }
 
-// The parents in order with their pieces; ends at a parent whose position names no node.
+// The parents in order with their pieces; ends at a parent whose position names no node
+// (reading on, goes past it).
 std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap<std::string, std::string>& preferences,
-                                                             std::vector<ArcPiece>& pieces) {
+                                                             std::vector<ArcPiece>& pieces, bool readOn) {
     std::vector<ParentArcs> parents;
     for (auto it = preferences.begin(); it != preferences.end();) {
         auto end = preferences.upper_bound(it->first);
@@ -159,12 +175,14 @@ std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap
         } catch (...) {
             p.failure = std::current_exception();
             parents.push_back(p);
-            break;
+            if (!readOn) break;
+            it = end;
+            continue;
         }
         p.childLevel = childLevel_.count(p.parent) ? childLevel_[p.parent] : 0;
         levelPositions_.emplace(p.childLevel, nullptr);  // the level's positions are its run of idx2pos_
         for (; it != end; ++it) {
-            for (std::string_view text : arcText::arcListPieces(it->second, pieceCount(it->second.size()))) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr, false});
+            for (std::string_view text : arcText::arcListPieces(it->second, pieceCount(it->second.size()))) pieces.push_back(ArcPiece{text, {}, {}, {}, nullptr, false, {}});
         }
         p.pieceEnd = pieces.size();
         parents.push_back(p);
@@ -173,7 +191,7 @@ std::vector<Hierarchy::ParentArcs> Hierarchy::cutPreferences(const std::multimap
 }
 
 void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<ParentArcs>& parents,
-                              const NameGroups& children, const NodeNames* names) const {
+                              const NameGroups& children, const NodeNames* names, bool readOn) const {
     std::vector<const ParentArcs*> owner(pieces.size());
     std::size_t bytes = 0;
     for (const ParentArcs& p : parents) {
@@ -187,30 +205,33 @@ void Hierarchy::readArcPieces(std::vector<ArcPiece>& pieces, const std::vector<P
         if (pieces[k].read) return;
         pieces[k].read = true;
         try {
-            readArcPiece(pieces[k], *owner[k]->position, owner[k]->childLevel, children, names);
+            readArcPiece(pieces[k], *owner[k]->position, owner[k]->childLevel, children, names, readOn);
         } catch (...) {
             pieces[k].failure = std::current_exception();
         }
     });
 }
 
-// Reads the piece's arcs in order up to the first that fails. The reader has checked that
-// every arc holds a ":", so the piece holds at least as many as it has arcs (as many for
-// arcs as written).
+// Reads the piece's arcs in order up to the first that fails (reading on: every arc, the
+// failures kept with the piece). The reader has checked that every arc holds a ":", so the
+// piece holds at least as many as it has arcs (as many for arcs as written).
 void Hierarchy::readArcPiece(ArcPiece& piece, const std::string& parentPos, int childLevel,
-                             const NameGroups& children, const NodeNames* names) const {
+                             const NameGroups& children, const NodeNames* names, bool readOn) const {
     const std::size_t arcs = countOf(piece.text, ':');
     piece.heads.reserve(arcs);
     piece.tails.reserve(arcs);
     piece.values.reserve(arcs);
+    FailureLog* log = readOn ? &piece.failures : nullptr;
     auto add = [&](std::string_view first, std::string_view second, double intensity) {
-        const int head = arcVertex(first, childLevel, names);
-        const int tail = arcVertex(second, childLevel, names);
-        if (head < 0) notAChild(parentPos, first, children);
-        if (tail < 0) notAChild(parentPos, second, children);
-        piece.heads.push_back(head);
-        piece.tails.push_back(tail);
-        piece.values.push_back(intensity);
+        FailureLog::readOn(log, [&] {
+            const int head = arcVertex(first, childLevel, names);
+            const int tail = arcVertex(second, childLevel, names);
+            if (head < 0) notAChild(parentPos, first, children);
+            if (tail < 0) notAChild(parentPos, second, children);
+            piece.heads.push_back(head);
+            piece.tails.push_back(tail);
+            piece.values.push_back(intensity);
+        });
     };
     auto written = [this, &add](const arcText::WrittenArc& arc) {
         add(arc.first, arc.second, storedJudgement(arc.number));
@@ -271,22 +292,26 @@ Span<std::string> Hierarchy::arcNames(int parent) const {
 
 // Initial weights are those of the first level: a negative one is refused, one given to a
 // node of another level is left out with a warning (it would scale its children's arcs).
-void Hierarchy::loadInitialWeights(const std::map<std::string, double>& weights) {
-    for (const auto& [pos, weight] : weights) {
-        const int node = nodeIndex(pos);
-        if (weight < 0) {
-            std::string message = "\n  Input error! The initial weight of " + pos + " is negative: ";
-            appendNumber(message, weight);
-            throw Failure(message + ".\n", Channel::out, pos);
-        }
-        if (idx2lev_.at(node) != firstLevel_) {
-            loadWarnings_.push_back("Warning! " + file_ + ": the initial weight of " + pos + " (" + idx2name_.at(node) +
-                                    ") is ignored: only the first level '" + levelName(firstLevel_) +
-                                    "' takes initial weights.\n");
-            continue;
-        }
-        nodeWeights_[node] = weight;
+void Hierarchy::loadInitialWeights(const std::map<std::string, double>& weights, FailureLog* log) {
+    for (const auto& kv : weights) {
+        FailureLog::readOn(log, [&] { loadInitialWeight(kv.first, kv.second); });
     }
+}
+
+void Hierarchy::loadInitialWeight(const std::string& pos, double weight) {
+    const int node = nodeIndex(pos);
+    if (weight < 0) {
+        std::string message = "\n  Input error! The initial weight of " + pos + " is negative: ";
+        appendNumber(message, weight);
+        throw Failure(message + ".\n", Channel::out, pos);
+    }
+    if (idx2lev_.at(node) != firstLevel_) {
+        loadWarnings_.push_back("Warning! " + file_ + ": the initial weight of " + pos + " (" + idx2name_.at(node) +
+                                ") is ignored: only the first level '" + levelName(firstLevel_) +
+                                "' takes initial weights.\n");
+        return;
+    }
+    nodeWeights_[node] = weight;
 }
 
 void Hierarchy::checkLooseEnds() {
@@ -312,10 +337,10 @@ void Hierarchy::checkLooseEnds() {
     }
 }
 
-void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms) {
+void Hierarchy::setInitialFnorm(const std::map<std::string, double>& norms, FailureLog* log) {
     for (const auto& kv : norms) {
         if (!(kv.second > 0)) continue;
-        flowNorms_[nodeIndex(kv.first)] = kv.second;
+        FailureLog::readOn(log, [&] { flowNorms_[nodeIndex(kv.first)] = kv.second; });
     }
 }
 

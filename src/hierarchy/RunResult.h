@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flow/FlowResult.h"
+#include "hierarchy/ExplainResult.h"
 #include "hierarchy/SensitivityResult.h"
 #include "hierarchy/NodeTree.h"
 
@@ -47,6 +48,7 @@ struct TopDownResult {
     std::map<std::string, double> flowNorms;
     std::vector<LevelResult> levels;           // levels below the first, top first
     std::optional<PropagatedUncertainty> propagated;  // with --uncertainty (absent for a single level above 2,000 vertices)
+    std::optional<ExplainResult> explain;      // with --explain, once every level is solved
 };
 
 // Aggregation by criteria: the criteria's joined flow on the alternatives.

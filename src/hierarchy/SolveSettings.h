@@ -24,6 +24,9 @@ struct SolveSettings {
     // --scale: the scale of the judgements of every file a solve loads (a group's members),
     // replacing the file's own; none keeps each file's.
     std::optional<Scale> scale;
+    // --explain: the top-down solve adds every parent's judgements solved alone and the last
+    // level's potentials split by parent (TopDownResult::explain).
+    bool explain = false;
 
     // The aggregation method a solve uses for a hierarchy whose own method is `own`.
     const std::string& aggregationOf(const std::string& own) const { return aggregation.empty() ? own : aggregation; }

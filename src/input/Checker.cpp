@@ -10,13 +10,10 @@
 #include "input/Statements.h"
 #include "input/HierarchyFile.h"
 #include "input/TextFile.h"
+#include "text/FailureLog.h"
 #include "text/strings.h"
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); }
 
 // The parents of a "children" value ("1.1:{..},2.1:{..}"), as written.
 std::vector<std::string> childrenParents(const std::string& value) {
@@ -50,10 +47,10 @@ void warnRepeatedParents(Reading& r, const std::string& value, std::size_t line)
 }
 
 // One statement read by the reader's table of sections; a failure becomes a diagnostic at
-// the statement's line, and the next statement is read.
-void readStatement(Reading& r, HierarchyFile& text, Statement statement, std::size_t number) {
+// the statement's line, and the next statement is read. Returns whether it was read.
+bool readStatement(Reading& r, HierarchyFile& text, Statement statement, std::size_t number) {
     const std::size_t line = statement.line;
-    collectProblem(
+    return collectProblem(
         [&] {
             checkKey(statement, HierarchyFile::reservedWords(), r.path);
             StatementPlace at{r.path, line, "", false};
@@ -67,64 +64,6 @@ void readStatement(Reading& r, HierarchyFile& text, Statement statement, std::si
 }
 
 }  // namespace
-
-SourceText::SourceText(const std::string& path) {
-    // What the reader refuses to open stays unread here too (the reader reports why); a
-    // text is kept up to the line of its first NUL byte, where the reader stops.
-    std::size_t size = 0;
-    if (!unreadableReason(path, size).empty()) return;
-    std::ifstream in(path, std::ios::binary);
-    appendUntilNul(in, text_, size);
-    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.replace(0, 3, "   ");
-    // One offset per line, reserved at once: the index is the only per-line cost.
-    starts_.reserve(countOf(text_, '\n') + 1);
-    for (std::size_t begin = 0; begin < text_.size();) {
-        starts_.push_back(begin);
-        begin = std::min(text_.find('\n', begin), text_.size()) + 1;
-    }
-}
-
-std::string_view SourceText::line(std::size_t index) const {
-    const std::size_t begin = starts_[index];
-    const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] - 1 : std::min(text_.find('\n', begin), text_.size());
-    return std::string_view(text_).substr(begin, end - begin);
-}
-
-bool SourceText::matchesAt(std::size_t at, const std::string& item) const {
-    const bool lineStart = at == 0 || text_[at - 1] == '\n';
-    if (!lineStart && isNameChar(text_[at - 1]) && isNameChar(item[0])) return false;
-    std::size_t k = 0;
-    for (std::size_t i = at; i < text_.size(); ++i) {
-        const char c = text_[i];
-        if (c == '\n') {
-            if (k == item.size()) return true;
-            continue;
-        }
-        if (k == item.size()) return !(isNameChar(c) && isNameChar(item.back()));
-        if (c == item[k]) {
-            ++k;
-        } else if (!isBlank(c) || k == 0) {
-            return false;
-        }
-    }
-    return k == item.size();
-}
-
-std::pair<std::size_t, std::size_t> SourceText::locate(std::size_t line, const std::string& item) const {
-    const std::size_t from = line == 0 ? 0 : line - 1;
-    if (from >= starts_.size()) return {std::max<std::size_t>(line, 1), 1};
-    if (!item.empty()) {
-        for (std::size_t at = starts_[from], l = from; at < text_.size(); ++at) {
-            if (text_[at] == '\n') {
-                ++l;
-            } else if (text_[at] == item[0] && matchesAt(at, item)) {
-                return {l + 1, at - starts_[l] + 1};
-            }
-        }
-    }
-    const std::size_t first = this->line(from).find_first_not_of(" \t");
-    return {from + 1, first == std::string_view::npos ? 1 : first + 1};
-}
 
 std::string oneLine(const std::string& text) {
     std::string line;
@@ -199,33 +138,101 @@ void checkRawText(const SourceText& source, const std::string& path, std::vector
     }
 }
 
-std::vector<Diagnostic> checkHierarchyText(const std::string& path, HierarchyFile& text) {
-    std::vector<Diagnostic> out;
-    const SourceText source(path);
+namespace {
+
+// The key of the statement that starts at text[from].
+std::string keyAt(const std::string& text, std::size_t from) {
+    return text.substr(from, std::min(text.find(':', from), text.size()) - from);
+}
+
+// The statements with every missing separator put in, each an error at the statement or item
+// that lacks it: a statement that lacks its ";" is cut in two, an item that lacks its "," gets
+// it. One pass over each statement.
+std::vector<Statement> withSeparators(std::vector<Statement> statements, const SourceText& source,
+                                      const std::string& path, std::vector<Diagnostic>& out) {
+    std::vector<Statement> whole;
+    whole.reserve(statements.size());
+    for (Statement& statement : statements) {
+        const std::string& text = statement.text;
+        std::string piece;
+        std::size_t copied = 0;
+        std::size_t pieceStart = 0;
+        std::size_t line = statement.line;
+        forEachSeparatorGap(text, 0, text.size(), HierarchyFile::reservedWords(), [&](const SeparatorGap& gap) {
+            const auto [l, c] = source.locate(line, gapContext(text, gap, text.size()));
+            out.push_back({path, l, c, Severity::error, gap.reason, keyAt(text, pieceStart)});
+            piece.append(text, copied, gap.at - copied);
+            copied = gap.at;
+            if (gap.separator == ',') {
+                piece += ',';
+            } else {
+                whole.push_back({std::move(piece), line});
+                piece.clear();
+                pieceStart = gap.at;
+                line = source.locate(l, keyAt(text, gap.at) + ":").first;
+            }
+            return true;
+        });
+        if (copied == 0) {
+            whole.push_back(std::move(statement));
+            continue;
+        }
+        piece.append(text, copied);
+        whole.push_back({std::move(piece), line});
+    }
+    return whole;
+}
+
+// Whether a statement of `key` that fails leaves the nodes or their links unread, so that the
+// positions of the file cannot be checked: levels, structure, children, or a key that is not
+// known (it may have been meant for any section).
+bool numbersNodes(const std::string& key) {
+    const std::vector<std::string>& keys = HierarchyFile::reservedWords();
+    return key == "levels" || key == "structure" || key == "children" || std::find(keys.begin(), keys.end(), key) == keys.end();
+}
+
+}  // namespace
+
+ReaderCheck checkHierarchyText(const SourceText& source, HierarchyFile& text, FailureLog& log) {
+    const std::string& path = text.fileName();
+    ReaderCheck check;
+    std::vector<Diagnostic>& out = check.problems;
     std::vector<Statement> statements;
     // A file that holds no statement to read is one problem; statements read up to a
     // refused key are checked on.
     std::vector<Diagnostic> unread;
     collectProblem(
         [&] {
-            statements = readStatements(path);
+            statements = readStatements(text.input());
             checkKeys(statements, HierarchyFile::reservedWords(), path, path);
         },
         source, path, 1, unread);
-    if (statements.empty() && !unread.empty()) return unread;
+    if (statements.empty() && !unread.empty()) {
+        check.problems = std::move(unread);
+        check.whole = false;
+        return check;
+    }
     checkRawText(source, path, out);
+    statements = withSeparators(std::move(statements), source, path, out);
     Reading reading{source, path, out, {}};
     text.noteSections(statements);
+    text.logItemFailures(&log);
+    bool clean = unread.empty();  // no statement failed
     bool preferences = false;
     bool aggregation = false;
     for (std::size_t i = 0; i < statements.size(); ++i) {
+        const std::size_t line = statements[i].line;
         const std::string key = statements[i].text.substr(0, statements[i].text.find(':'));
         preferences = preferences || key == "preferences";
         aggregation = aggregation || key == "aggregation";
-        readStatement(reading, text, std::move(statements[i]), i + 1);
+        if (!readStatement(reading, text, std::move(statements[i]), i + 1)) {
+            clean = false;
+            check.whole = check.whole && !numbersNodes(key);
+        }
+        for (const Failure& failure : log.take()) out.push_back(diagnosticOf(failure, source, path, line));
     }
+    text.logItemFailures(nullptr);
     // A parent that a later "children" statement adds (a failed statement would add false ones).
-    const bool clean = std::none_of(out.begin(), out.end(), [](const Diagnostic& d) { return d.severity == Severity::error; });
     const std::size_t children = text.sectionLine("children");
     if (preferences && clean) {
         collectProblem([&] { text.checkParentsHavePreferences(StatementPlace{path, children, "", false}); }, source, path,
@@ -236,5 +243,5 @@ std::vector<Diagnostic> checkHierarchyText(const std::string& path, HierarchyFil
         out.push_back({path, 1, 1, Severity::error, "Aggregation method is not loaded. Should be: [average|summ|undef]} "
                                                     "Example: aggregation: {sum} ;"});
     }
-    return out;
+    return check;
 }

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "input/SourceText.h"
 #include "text/Failure.h"
 
+class FailureLog;
 class HierarchyFile;
 
 enum class Severity { error, warning };
@@ -26,31 +28,21 @@ struct Diagnostic {
     std::string item = {};     // the offending item as written where known, else ""
 };
 
-// The original text of an input file, to find where an item stands in it: none for a file
-// the readers refuse to open, up to its first NUL byte for one that holds one.
-class SourceText {
-public:
-    explicit SourceText(const std::string& path);
-    std::size_t lineCount() const { return starts_.size(); }
-    // Line `index` (from 0) without its newline.
-    std::string_view line(std::size_t index) const;
-    // (line, column) of the first place at or after `line` where `item` is written (blanks
-    // and tabs of the file skipped while matching); the line's first character when it is
-    // not found or `item` is empty.
-    std::pair<std::size_t, std::size_t> locate(std::size_t line, const std::string& item) const;
-
-private:
-    // Whether `item` is written at text_[at] as a whole token, blanks and line ends skipped.
-    bool matchesAt(std::size_t at, const std::string& item) const;
-
-    std::string text_;                 // the file's text, held once
-    std::vector<std::size_t> starts_;  // where each line starts in text_
+// What the reader's check found: the problems, and whether the nodes and their links were
+// read whole (no statement of levels, structure or children, or of a key not known, failed),
+// so that the file's positions can be checked.
+struct ReaderCheck {
+    std::vector<Diagnostic> problems;
+    bool whole = true;
 };
 
-// The problems a reader would fail with, one per statement at most, and the warnings about
-// the raw text (control characters, blanks inside names). `text` receives what was read;
-// the result holds no error when it is complete.
-std::vector<Diagnostic> checkHierarchyText(const std::string& path, HierarchyFile& text);
+// The problems a reader would fail with, and the warnings about the raw text (control
+// characters, blanks inside names). A missing ";" or "," is one error at the statement or
+// item that lacks it, which is then read as if it were there; an item that fails (a number,
+// a weight or flow norm given twice, a parent's arc list) is reported and the list read on;
+// a statement that fails otherwise is reported and the next one read. `text` receives what
+// was read, its item failures going to `log`, which is left empty.
+ReaderCheck checkHierarchyText(const SourceText& source, HierarchyFile& text, FailureLog& log);
 
 // The same for the raw text of any input file (used for group.info too).
 void checkRawText(const SourceText& source, const std::string& path, std::vector<Diagnostic>& out);
@@ -59,8 +51,8 @@ void checkRawText(const SourceText& source, const std::string& path, std::vector
 Diagnostic diagnosticOf(const Failure& failure, const SourceText& source, const std::string& path,
                         std::size_t line, Severity severity = Severity::error);
 
-// Where a failure becomes a collected problem of --check, the only place below the driver
-// that catches one: runs `step`, and a failure it ends with is added to `out` as a
+// Where a failure becomes a collected problem of --check, besides FailureLog::readOn the only
+// place below the driver that catches one: runs `step`, and a failure it ends with is added to `out` as a
 // diagnostic at its item (or `line`), under `section` when it names none. Returns whether
 // the step ended normally.
 template <typename Step>

@@ -15,9 +15,10 @@ GroupInfo::GroupInfo(std::string folderText) : folder_(std::move(folderText)) {}
 
 void GroupInfo::load() {
     const std::string path = folder_ + "group.info";
-    std::vector<Statement> statements = readStatements(path, HierarchyFile::reservedWords(), folder_);
+    const InputFile input(path);
+    std::vector<Statement> statements = readStatements(input, HierarchyFile::reservedWords(), folder_);
     checkKeys(statements, HierarchyFile::reservedWords(), folder_, path);
-    loadStatements(std::move(statements), path, [this](const std::string& key, std::string value, const StatementPlace& at) {
+    loadStatements(std::move(statements), input, [this](const std::string& key, std::string value, const StatementPlace& at) {
         readKey(key, std::move(value), at);
     });
     if (!aggregationRead_) {

@@ -8,6 +8,7 @@
 #include "input/ArcText.h"
 #include "input/Statements.h"
 #include "text/Failure.h"
+#include "text/FailureLog.h"
 #include "text/Position.h"
 #include "text/numbers.h"
 #include "text/strings.h"
@@ -235,8 +236,7 @@ bool checkArcList(std::string_view list, Scale scale, const StatementPlace& at) 
 
 }  // namespace
 
-HierarchyFile::HierarchyFile(std::string fileName)
-    : fileName_(std::move(fileName)), read_(sections().size(), false) {}
+HierarchyFile::HierarchyFile(InputFile input) : input_(std::move(input)), read_(sections().size(), false) {}
 
 // ---------------------------------------------------------------- the table of sections
 
@@ -325,13 +325,14 @@ std::size_t HierarchyFile::sectionLine(const std::string& section) const {
 // ---------------------------------------------------------------- load sequence
 
 void HierarchyFile::load() {
-    std::vector<Statement> statements = readStatements(fileName_, reservedWords(), fileName_);
-    checkKeys(statements, reservedWords(), fileName_, fileName_);
+    const std::string& fileName = input_.name();
+    std::vector<Statement> statements = readStatements(input_, reservedWords(), fileName);
+    checkKeys(statements, reservedWords(), fileName, fileName);
     noteSections(statements);
-    loadStatements(std::move(statements), fileName_, [this](const std::string& key, std::string value, const StatementPlace& at) {
+    loadStatements(std::move(statements), input_, [this](const std::string& key, std::string value, const StatementPlace& at) {
         readSection(key, std::move(value), at);
     });
-    const StatementPlace wholeFile{fileName_, 0, "", false};
+    const StatementPlace wholeFile{fileName, 0, "", false};
     // A "children" statement after "preferences" may have added a parent without arcs.
     if (isRead("preferences")) checkParentsHavePreferences(wholeFile);
     if (!isRead("aggregation")) {
@@ -382,8 +383,16 @@ std::vector<std::string> HierarchyFile::readGroups(std::string value, const std:
         checkNoEmptyItem(list, section + " list", at);
         std::vector<std::string> members = splitAt(std::move(list), ',');
         if (positions) {
-            resolvePosition(name, at);
-            for (std::string& member : members) resolvePosition(member, at);
+            // Reading on (a log), a text that names no node is logged and left out: a group
+            // by its name, a member alone.
+            if (!FailureLog::readOn(log_, [&] { resolvePosition(name, at); })) continue;
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < members.size(); ++k) {
+                if (!FailureLog::readOn(log_, [&] { resolvePosition(members[k], at); })) continue;
+                if (kept != k) members[kept] = std::move(members[k]);
+                ++kept;
+            }
+            members.resize(kept);
         }
         if (!members.empty()) {  // an empty list files no group
             std::vector<std::string>& stored = groups[name];  // after the members filed under it already
@@ -411,20 +420,24 @@ void HierarchyFile::readChildren(std::string value, const StatementPlace& at) {
 
 void HierarchyFile::readWeights(std::string value, const StatementPlace& at) {
     for (const std::string& item : splitAt(std::move(value), ',')) {
-        auto [node, weight] = numberItem(item, "Weight", at);
-        resolvePosition(node, at);
-        if (!initWeights_.emplace(node, weight).second) at.inputError("Weight of " + node + " is given twice", item);
+        FailureLog::readOn(log_, [&] {
+            auto [node, weight] = numberItem(item, "Weight", at);
+            resolvePosition(node, at);
+            if (!initWeights_.emplace(node, weight).second) at.inputError("Weight of " + node + " is given twice", item);
+        });
     }
 }
 
 void HierarchyFile::readFlowNorms(std::string value, const StatementPlace& at) {
     for (const std::string& item : splitAt(std::move(value), ',')) {
-        auto [parent, norm] = numberItem(item, "Flownorm", at);
-        resolvePosition(parent, at);
-        // 0 is "no norm"; a negative norm would be read as that too.
-        if (norm < 0) at.inputError("Flownorm is negative", item);
-        if (!normsGiven_.insert(parent).second) at.inputError("Flownorm of " + parent + " is given twice", item);
-        flowNorms_[parent] = norm;
+        FailureLog::readOn(log_, [&] {
+            auto [parent, norm] = numberItem(item, "Flownorm", at);
+            resolvePosition(parent, at);
+            // 0 is "no norm"; a negative norm would be read as that too.
+            if (norm < 0) at.inputError("Flownorm is negative", item);
+            if (!normsGiven_.insert(parent).second) at.inputError("Flownorm of " + parent + " is given twice", item);
+            flowNorms_[parent] = norm;
+        });
     }
 }
 
@@ -470,10 +483,15 @@ std::pair<std::string, std::string> HierarchyFile::preferenceGroup(std::string g
 void HierarchyFile::readPreferences(std::string value, const StatementPlace& at) {
     const std::vector<std::string> parents = groupNames(children_);  // ascending
     for (std::string& group : splitGroups(std::move(value))) {
-        auto [parent, arcs] = preferenceGroup(std::move(group), parents, at);
-        if (!checkArcList(arcs, scale_, at)) continue;
-        // One entry per arc list, after the lists stored under the parent already.
-        preferences_.emplace_hint(preferences_.upper_bound(parent), parent, std::move(arcs));
+        // Reading on, a group that fails is known by its parent, as written before its list.
+        const std::string written = log_ == nullptr ? std::string() : group.substr(0, std::min(group.find(":{"), group.size()));
+        const bool read = FailureLog::readOn(log_, [&] {
+            auto [parent, arcs] = preferenceGroup(std::move(group), parents, at);
+            if (!checkArcList(arcs, scale_, at)) return;
+            // One entry per arc list, after the lists stored under the parent already.
+            preferences_.emplace_hint(preferences_.upper_bound(parent), parent, std::move(arcs));
+        });
+        if (!read) unreadParents_.insert(written);
     }
     checkParentsHavePreferences(at);
 }
@@ -500,6 +518,8 @@ void HierarchyFile::resolvePosition(std::string& text, const StatementPlace& at)
 }
 
 void HierarchyFile::checkParentsHavePreferences(const StatementPlace& at) const {
+    // After an arc list that failed (logged), which parent it was meant for is not known.
+    if (!unreadParents_.empty()) return;
     for (const auto& group : children_) {
         const std::string& parent = group.first;
         if (preferences_.find(parent) != preferences_.end()) continue;

@@ -13,16 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "input/Statements.h"
 #include "text/NameGroups.h"
 #include "text/NodeNames.h"
 #include "text/Scale.h"
 
-struct Statement;
-struct StatementPlace;
+class FailureLog;
 
 class HierarchyFile {
 public:
-    explicit HierarchyFile(std::string fileName);
+    explicit HierarchyFile(InputFile input);
 
     // Reads the whole file; fails at the first fault.
     void load();
@@ -33,17 +33,24 @@ public:
     // The keys a statement of a hierarchy file or of group.info may have, in the table's order.
     static const std::vector<std::string>& reservedWords();
 
+    // With a log (--check), an item of a list that fails (a weight, a flow norm, a parent's
+    // arc list, a name in children that names no node) goes to the log and the list is read
+    // on without it; once an arc list failed,
+    // parents without preferences are not judged (it may have been meant for any of them).
+    void logItemFailures(FailureLog* log) { log_ = log; }
     // Notes the line of the first statement of each key (load() does it for its statements).
     void noteSections(const std::vector<Statement>& statements);
     // Reads one statement's value (without its outer braces; by value, so that a long one is
     // moved along rather than copied) by the reader of section `key`, once the section it
     // needs is read; a failure is located at `at`. A key of group.info reads nothing.
     void readSection(const std::string& key, std::string value, const StatementPlace& at);
-    // Fails at `at` when a parent (a key of children()) has no preferences.
+    // Fails at `at` when a parent (a key of children()) has no preferences (none judged after
+    // a logged failure of an arc list).
     void checkParentsHavePreferences(const StatementPlace& at) const;
 
     // What the file gives.
-    const std::string& fileName() const { return fileName_; }
+    const std::string& fileName() const { return input_.name(); }
+    const InputFile& input() const { return input_; }
     const std::string& name() const { return name_; }
     const std::string& base() const { return base_; }
     const std::string& htype() const { return htype_; }
@@ -102,7 +109,7 @@ private:
     // position.
     void resolvePosition(std::string& text, const StatementPlace& at);
 
-    std::string fileName_;                    // the description file
+    InputFile input_;                         // the description file
     std::string name_;
     std::string base_;                        // kept as text; the hierarchy converts it
     std::string htype_;
@@ -119,6 +126,8 @@ private:
     Scale scale_ = Scale::intensity;
     bool scaleGiven_ = false;                 // --scale fixed it: the file's statement is checked only
     std::optional<NodeNames> names_;          // of the structure read so far, once a text needs it
+    FailureLog* log_ = nullptr;                // where item failures go, null: they end the read
+    std::set<std::string> unreadParents_;      // parents as written of the arc lists that failed (logged)
     std::map<std::string, std::size_t> sectionLines_;  // section key -> line of its first statement
     std::vector<bool> read_;                           // by section index: a statement of it was read
 };

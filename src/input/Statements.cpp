@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "input/SourceText.h"
 #include "input/TextFile.h"
 #include "text/Failure.h"
 #include "text/strings.h"
@@ -17,7 +18,8 @@ void StatementPlace::fail(Failure failure) const {
     failure.locate(file, line, key);
     const ErrorSource& source = failure.source();
     if (atItem && line > 0 && !source.item.empty() && source.file == file && source.line == line) {
-        const std::size_t itemLine = lineOfItem(file, line, source.item);
+        const std::size_t itemLine = input != nullptr ? lineOfItem(*input, line, source.item)
+                                                      : lineOfItem(InputFile(file), line, source.item);
         if (itemLine != line) failure.relocate(itemLine);
     }
     throw failure;
@@ -29,9 +31,25 @@ void StatementPlace::inputError(const std::string& what, const std::string& item
 
 namespace {
 
+// A NUL byte's failure, at its line of the file.
+[[noreturn]] void failAtNul(const std::string& path, std::size_t nul) {
+    StatementPlace{path, nul, "", false}.fail(
+        Failure("Problem reading file: " + path + "\n  Line " + std::to_string(nul) + " holds a NUL byte.\n\n",
+                Channel::out, path)
+            .because("the line holds a NUL byte"));
+}
+
+// A UTF-8 byte-order mark opens the file, not its first key.
+void blankByteOrderMark(std::string& text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.replace(0, 3, "   ");
+}
+
 // Reads the whole file; a regular file only, one that fits in memory and holds no NUL byte.
-// A failure is located in the file `shown`, a NUL byte at its line of the file itself.
-std::string readAll(const std::string& path, const std::string& shown) {
+// A failure is located in the file `shown`, a NUL byte at its line of the file itself. A
+// held text is copied (the readers compact their text in place).
+std::string readAll(const InputFile& input, const std::string& shown) {
+    if (input.held() != nullptr) return *input.held();
+    const std::string& path = input.name();
     const StatementPlace wholeFile{shown, 0, "", false};
     std::size_t size = 0;
     const std::string reason = unreadableReason(path, size);
@@ -45,19 +63,13 @@ std::string readAll(const std::string& path, const std::string& shown) {
     std::string text;
     // Not a failure caught: the allocator's own exceptions become the reader's message.
     try {
-        if (const std::size_t nul = appendUntilNul(in, text, size)) {
-            StatementPlace{path, nul, "", false}.fail(
-                Failure("Problem reading file: " + path + "\n  Line " + std::to_string(nul) + " holds a NUL byte.\n\n",
-                        Channel::out, path)
-                    .because("the line holds a NUL byte"));
-        }
+        if (const std::size_t nul = appendUntilNul(in, text, size)) failAtNul(path, nul);
     } catch (const std::bad_alloc&) {
         wholeFile.fail(Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path));
     } catch (const std::length_error&) {
         wholeFile.fail(Failure("Problem reading file: " + path + "\n  The file is too large to be held in memory.\n\n", Channel::out, path));
     }
-    // A UTF-8 byte-order mark opens the file, not its first key.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.replace(0, 3, "   ");
+    blankByteOrderMark(text);
     return text;
 }
 
@@ -181,8 +193,8 @@ std::size_t lineAt(const LineStarts& starts, std::size_t offset) {
 
 // The file's text with blanks and comments dropped, and where each line's kept text starts:
 // what the error line's searches read again once a load failed.
-std::string keptText(const std::string& path, LineStarts& starts) {
-    std::string text = readAll(path, "");
+std::string keptText(const InputFile& input, LineStarts& starts) {
+    std::string text = readAll(input, "");
     std::size_t kept = 0;
     std::size_t line = 1;
     for (std::size_t begin = 0; begin < text.size(); ++line) {
@@ -203,40 +215,20 @@ std::size_t colonOrEnd(const std::string& text, std::size_t from, std::size_t to
     return from + static_cast<std::size_t>(std::find(begin, text.begin() + static_cast<std::ptrdiff_t>(to), ':') - begin);
 }
 
-// Where a separator is missing in the statement text[from, to): a statement key right after
-// the statement's braced value (";"), a group right after a group or an arc right after an
-// intensity (","). Gives the offset where the next piece starts and the reason.
-std::optional<std::pair<std::size_t, std::string>> missingSeparator(const std::string& text, std::size_t from,
-                                                                    std::size_t to, const std::vector<std::string>& keys) {
-    const std::string key = text.substr(from, colonOrEnd(text, from, to) - from);
-    int depth = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        const char c = text[i];
-        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
-        if (c == '}' && depth == 0 && i + 1 < to) {
-            const std::string rest = text.substr(i + 1, colonOrEnd(text, i + 1, to) - i - 1);
-            if (std::find(keys.begin(), keys.end(), rest) != keys.end()) {
-                return std::make_pair(i + 1, "missing ';' after the " + key + " statement");
-            }
-            return std::nullopt;
-        }
-        const bool groupAfterGroup = c == '}' && depth >= 1 && i + 1 < to && text[i + 1] != ',' && text[i + 1] != '}' &&
-                                    text[i + 1] != ':';
-        const bool arcAfterArc = c == '(' && i > from && std::isdigit(static_cast<unsigned char>(text[i - 1]));
-        if (groupAfterGroup || arcAfterArc) {
-            const std::size_t at = groupAfterGroup ? i + 1 : i;
-            return std::make_pair(at, "missing ',' in the " + key + " statement before '" +
-                                          text.substr(at, std::min<std::size_t>(12, to - at)) + "'");
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
-std::vector<Statement> readStatements(const std::string& path, const std::vector<std::string>& keys,
+InputFile InputFile::standardInput(std::istream& in) {
+    InputFile input("-");
+    std::string text;
+    if (const std::size_t nul = appendUntilNul(in, text)) failAtNul("-", nul);
+    blankByteOrderMark(text);
+    input.held_ = std::make_shared<const std::string>(std::move(text));
+    return input;
+}
+
+std::vector<Statement> readStatements(const InputFile& input, const std::vector<std::string>& keys,
                                       const std::string& shown) {
-    std::string text = readAll(path, shown);
+    std::string text = readAll(input, shown);
     // Line by line, the kept text compacted in place.
     StatementCutter cutter(keys);
     // Room for every statement at once, unless the separators are so dense that most
@@ -254,24 +246,68 @@ std::vector<Statement> readStatements(const std::string& path, const std::vector
     return cutter.finish(text, kept);
 }
 
-std::optional<std::pair<std::size_t, std::string>> findMissingSeparator(const std::string& path,
-                                                                        const std::vector<std::string>& keys) {
-    LineStarts starts;
-    const std::string text = keptText(path, starts);
-    for (std::size_t from = 0; from < text.size();) {
-        const std::size_t to = std::min(text.find(';', from), text.size());
-        if (auto problem = missingSeparator(text, from, to, keys)) {
-            return std::make_pair(lineAt(starts, problem->first), problem->second);
+void forEachSeparatorGap(const std::string& text, std::size_t from, std::size_t to, const std::vector<std::string>& keys,
+                         const std::function<bool(const SeparatorGap&)>& found) {
+    for (bool nextStatement = true; nextStatement && from < to;) {
+        nextStatement = false;
+        const std::string key = text.substr(from, colonOrEnd(text, from, to) - from);
+        int depth = 0;
+        std::size_t item = from;  // where the current group of the statement's value starts
+        for (std::size_t i = from; i < to; ++i) {
+            const char c = text[i];
+            depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+            if ((c == '{' || c == ',') && depth == 1) item = i + 1;
+            if (c == '}' && depth == 0 && i + 1 < to) {
+                const std::string rest = text.substr(i + 1, colonOrEnd(text, i + 1, to) - i - 1);
+                if (std::find(keys.begin(), keys.end(), rest) == keys.end()) return;
+                if (!found(SeparatorGap{i + 1, from, ';', "missing ';' after the " + key + " statement"})) return;
+                from = i + 1;
+                nextStatement = true;
+                break;
+            }
+            const bool groupAfterGroup = c == '}' && depth >= 1 && i + 1 < to && text[i + 1] != ',' &&
+                                        text[i + 1] != '}' && text[i + 1] != ':';
+            const bool arcAfterArc = c == '(' && i > from && std::isdigit(static_cast<unsigned char>(text[i - 1]));
+            if (!groupAfterGroup && !arcAfterArc) continue;
+            const std::size_t at = groupAfterGroup ? i + 1 : i;
+            // The arc that lacks it starts at its "(" (within the group).
+            const std::size_t open = text.rfind('(', i - 1);
+            const std::size_t start = groupAfterGroup || open == std::string::npos || open < item ? item : open;
+            if (!found(SeparatorGap{at, start, ',', "missing ',' in the " + key + " statement before '" +
+                                                        text.substr(at, std::min<std::size_t>(12, to - at)) + "'"})) {
+                return;
+            }
+            if (groupAfterGroup) item = at;
         }
-        from = to + 1;
     }
-    return std::nullopt;
 }
 
-std::size_t lineOfItem(const std::string& path, std::size_t fromLine, const std::string& item) {
+std::string gapContext(const std::string& text, const SeparatorGap& gap, std::size_t to) {
+    // A statement by its key; an item by its text up to the gap and past it.
+    const std::size_t end = gap.separator == ';' ? colonOrEnd(text, gap.itemStart, to) + 1 : gap.at + 4;
+    return text.substr(gap.itemStart, std::min(to, end) - gap.itemStart);
+}
+
+std::optional<MissingSeparator> findMissingSeparator(const InputFile& input, const std::vector<std::string>& keys) {
+    LineStarts starts;
+    const std::string text = keptText(input, starts);
+    std::optional<MissingSeparator> first;
+    for (std::size_t from = 0; from < text.size() && !first;) {
+        const std::size_t to = std::min(text.find(';', from), text.size());
+        forEachSeparatorGap(text, from, to, keys, [&](const SeparatorGap& gap) {
+            const auto [line, column] = SourceText(input).locate(lineAt(starts, gap.itemStart), gapContext(text, gap, to));
+            first = MissingSeparator{line, column, gap.reason};
+            return false;
+        });
+        from = to + 1;
+    }
+    return first;
+}
+
+std::size_t lineOfItem(const InputFile& input, std::size_t fromLine, const std::string& item) {
     if (item.empty()) return fromLine;
     LineStarts starts;
-    const std::string text = keptText(path, starts);
+    const std::string text = keptText(input, starts);
     std::size_t from = 0;
     for (const auto& [offset, line] : starts) {
         if (line >= fromLine) {
@@ -309,10 +345,10 @@ void checkKey(const Statement& statement, const std::vector<std::string>& keys, 
     }
 }
 
-void loadStatements(std::vector<Statement> statements, const std::string& file,
+void loadStatements(std::vector<Statement> statements, const InputFile& file,
                     const std::function<void(const std::string& key, std::string value, const StatementPlace& at)>& load) {
     for (std::size_t i = 0; i < statements.size(); ++i) {
-        StatementPlace at{file, statements[i].line, "", true};
+        StatementPlace at{file.name(), statements[i].line, "", true, &file};
         checkBraces(statements[i].text, i + 1, at);
         auto [key, value] = splitStatement(std::move(statements[i].text));
         at.key = std::move(key);

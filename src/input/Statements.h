@@ -5,12 +5,32 @@
 
 #include <cstddef>
 #include <functional>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "text/Failure.h"
+
+// An input file as its readers take it: a named file, read by each reader that asks (none
+// keeps a copy while the run solves), or a text read once and held, as standard input is
+// (`-f -`). Copies share the held text.
+class InputFile {
+public:
+    explicit InputFile(std::string path) : name_(std::move(path)) {}
+    // The stream read whole under the name "-", up to its end; a NUL byte fails at its line
+    // as in a named file.
+    static InputFile standardInput(std::istream& in);
+    const std::string& name() const { return name_; }
+    // The held text, null for a named file.
+    const std::string* held() const { return held_.get(); }
+
+private:
+    std::string name_;
+    std::shared_ptr<const std::string> held_;
+};
 
 struct Statement {
     std::string text;      // "key:{value}" without blanks
@@ -25,6 +45,7 @@ struct StatementPlace {
     std::size_t line = 0;  // where the statement starts (from 1); 0: the file as a whole
     std::string key;       // the statement's key once it is read, else ""
     bool atItem = true;    // locate at the line of the failure's item
+    const InputFile* input = nullptr;  // where the item's line is searched (null: `file` read again)
 
     // Throws `failure` located here (where it is not located yet).
     [[noreturn]] void fail(Failure failure) const;
@@ -40,18 +61,42 @@ struct StatementPlace {
 // <path>" and the reason, without being opened. Those failures are located in the file
 // `shown` (the file itself, or the folder of a group). A NUL byte fails the same way, at its
 // line of the file, found before the rest of the file is read.
-std::vector<Statement> readStatements(const std::string& path, const std::vector<std::string>& keys = {},
+std::vector<Statement> readStatements(const InputFile& input, const std::vector<std::string>& keys = {},
                                       const std::string& shown = {});
 
-// The first place in the file at `path` where a ";" between statements or a "," between
-// items seems to be missing (`keys`: the statement keys), as (line, reason). For the error
-// line of a failed load: a missing separator makes some other check fail further on.
-std::optional<std::pair<std::size_t, std::string>> findMissingSeparator(const std::string& path,
-                                                                        const std::vector<std::string>& keys);
+// A place in a statement's text (blanks dropped) where a ";" between statements or a ","
+// between items seems to be missing: a statement key right after the statement's braced
+// value (";"), a group right after a group or an arc right after an intensity (",").
+struct SeparatorGap {
+    std::size_t at = 0;         // where the separator belongs (the next piece starts)
+    std::size_t itemStart = 0;  // where the statement (";") or the item (",") that lacks it starts
+    char separator = ';';
+    std::string reason;         // "missing ';' after the name statement", ...
+};
+// Hands the gaps of the statement text[from, to) to `found` in order, in one pass that reads
+// on as if each separator were there (after a missing ";" the next statement's text is read
+// the same way), while `found` returns true; `keys`: the statement keys.
+void forEachSeparatorGap(const std::string& text, std::size_t from, std::size_t to, const std::vector<std::string>& keys,
+                         const std::function<bool(const SeparatorGap&)>& found);
+// The text the gap's statement or item is found by in the file as written: a statement's key
+// and ":"; an item from its start to a little past the gap, so that the place without the
+// separator is the one found.
+std::string gapContext(const std::string& text, const SeparatorGap& gap, std::size_t to);
 
-// The line where `item` (as written, blanks dropped) first stands in the file at `path`, from
-// the line `fromLine` on; `fromLine` when it is not found.
-std::size_t lineOfItem(const std::string& path, std::size_t fromLine, const std::string& item);
+// Where a missing separator stands in the file as written: the line and column where the
+// statement or item that lacks it starts.
+struct MissingSeparator {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::string reason;
+};
+// The first place in the input where a separator seems to be missing. For the error line of a
+// failed load: a missing separator makes some other check fail further on.
+std::optional<MissingSeparator> findMissingSeparator(const InputFile& input, const std::vector<std::string>& keys);
+
+// The line where `item` (as written, blanks dropped) first stands in the input, from the line
+// `fromLine` on; `fromLine` when it is not found.
+std::size_t lineOfItem(const InputFile& input, std::size_t fromLine, const std::string& item);
 
 // Fails unless there are statements and each has a key (text before ":") from `keys`;
 // `shown` names the input in the message about an empty one (and locates it), `path` is
@@ -68,7 +113,7 @@ void checkBraces(const std::string& statement, std::size_t number, const Stateme
 // Hands every statement, its braces checked, to `load` as (key, value, place) in file
 // order; `place` is the statement's in `file`, under its key, where `load` locates its
 // failures (at the line of their item).
-void loadStatements(std::vector<Statement> statements, const std::string& file,
+void loadStatements(std::vector<Statement> statements, const InputFile& file,
                     const std::function<void(const std::string& key, std::string value, const StatementPlace& at)>& load);
 
 // "key:{value}" -> (key, value): blanks deleted, the value's outer characters dropped; the

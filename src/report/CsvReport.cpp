@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "report/DiagnosticsReport.h"
+#include "report/ExplainReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
 
@@ -84,7 +85,8 @@ std::string csvPosition(const std::string& position) {
 }
 
 const std::vector<std::string>& csvTables() {
-    static const std::vector<std::string> tables{"weights", "diagnostics", "sensitivity", "uncertainty", "predictions"};
+    static const std::vector<std::string> tables{"weights",     "diagnostics", "sensitivity",
+                                                 "uncertainty", "explain",     "predictions"};
     return tables;
 }
 
@@ -92,6 +94,7 @@ bool makesCsvTable(const RunResult& run, const std::string& table) {
     if (table == "diagnostics") return hasDiagnosticsCsv(run);
     if (table == "sensitivity") return hasSensitivityCsv(run);
     if (table == "uncertainty") return run.topDown.propagated.has_value();
+    if (table == "explain") return run.topDown.explain.has_value();
     if (table == "predictions") return run.table.predicted;
     return true;
 }
@@ -100,6 +103,7 @@ std::string csvTableNeeds(const std::string& table) {
     if (table == "diagnostics") return "--diagnose";
     if (table == "sensitivity") return "--sensitivity and a parent to sweep";
     if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run";
+    if (table == "explain") return "--explain";
     if (table == "predictions") return "--pairs with --predict";
     return "";
 }
@@ -140,6 +144,7 @@ void renderCsv(std::ostream& out, const RunResult& run, const std::string& table
     if (table == "diagnostics") renderDiagnosticsCsv(out, run);
     else if (table == "sensitivity") renderSensitivityCsv(out, run);
     else if (table == "uncertainty" && run.topDown.propagated) renderPropagatedCsv(out, run, *run.topDown.propagated);
+    else if (table == "explain" && run.topDown.explain) renderExplainCsv(out, run, *run.topDown.explain);
     else if (table == "predictions" && run.table.predicted) renderPredictionsCsv(out, run.table);
     else if (table == "weights") renderWeightsCsv(out, run);
 }

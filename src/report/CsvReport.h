@@ -1,7 +1,7 @@
 // The CSV format: one rectangular table per document (--table), quoted as RFC 4180 asks, so
 // spreadsheets and scripts read it whole without options. The weights table (the default) has
-// one row per (analysis, step, level, component, node); the diagnostics, sensitivity and
-// uncertainty (propagated draws) tables are documents of their own. A node's position "L.k"
+// one row per (analysis, step, level, component, node); the diagnostics, sensitivity,
+// uncertainty (propagated draws) and explain tables are documents of their own. A node's position "L.k"
 // is written as two integer columns, level and place: as one field a reader would take
 // "2.10" for the number 2.1.
 #pragma once
@@ -16,7 +16,7 @@
 const std::vector<std::string>& csvTables();
 
 // Whether the run makes `table` (diagnostics need --diagnose, sensitivity --sensitivity,
-// uncertainty --uncertainty's propagated draws of a top-down run).
+// uncertainty --uncertainty's propagated draws of a top-down run, explain --explain).
 bool makesCsvTable(const RunResult& run, const std::string& table);
 
 // What makes `table`, for the error of a run that does not: "--diagnose" and so on.

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 
+#include "report/ExplainReport.h"
 #include "report/HtmlDiagnostics.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
@@ -60,6 +61,11 @@ td.num,th.num{text-align:right}td.num{white-space:nowrap}
 .sweep .ranking{fill:var(--bar)}.sweep line{vector-effect:non-scaling-stroke}
 .sweep .threshold{stroke:var(--bad);stroke-width:2}.sweep .current{stroke:var(--mark);stroke-width:4}
 .critical-title{font-weight:600;margin:.5rem 0 .2rem}.critical{margin:0;padding-left:1.2rem}
+.split-row{display:grid;grid-template-columns:2.2rem minmax(0,12rem) minmax(3rem,1fr) 5rem;gap:.6rem;align-items:center}
+.stack{display:block;width:100%;height:1rem}.stack .zero{stroke:var(--mark);vector-effect:non-scaling-stroke}
+.legend{display:flex;flex-wrap:wrap;gap:.2rem 1rem;margin:.3rem 0 .6rem;padding:0;list-style:none}
+.legend .key{display:inline-block;width:.8rem;height:.8rem;margin-right:.3rem;vertical-align:-.1rem}
+.gaps{margin:.3rem 0;padding-left:1.2rem}
 @media (max-width:32rem){body{padding:.6rem;font-size:14px}
 .row{grid-template-columns:1.6rem minmax(0,6rem) minmax(2rem,1fr) 4.6rem;gap:.4rem}
 .sens-row{grid-template-columns:minmax(0,6rem) minmax(2rem,1fr) 4.6rem;gap:.4rem}.value{font-size:.9em}}
@@ -649,6 +655,12 @@ void renderSummary(std::ostream& out, const RunResult& run) {
 
 }  // namespace
 
+void renderFlowFigures(std::ostream& out, const RunResult& run, const FlowResult& flow, const std::string& label) {
+    renderFlow(out, run, flow, label);
+}
+
+std::string htmlNumber(double value) { return number(value); }
+
 std::string htmlEscape(const std::string& text) {
     std::string escaped;
     escaped.reserve(text.size());
@@ -679,6 +691,7 @@ void renderHtml(std::ostream& out, const RunResult& run) {
     renderWeights(out, run);
     renderTableRatings(out, run.table);
     renderPropagated(out, run);
+    renderExplainHtml(out, run);
     renderSensitivityHtml(out, run);
     renderHtmlDiagnostics(out, run);
     out << "<footer class=\"note\"><p>korvan";

@@ -15,5 +15,12 @@ constexpr std::size_t htmlTreeNodes = 8;
 
 void renderHtml(std::ostream& out, const RunResult& run);
 
+// A flow's components as the weights section draws them: each a figure with its inconsistency
+// gauge and its ranked bars, captioned `label`, then the nodes left out and the messages.
+void renderFlowFigures(std::ostream& out, const RunResult& run, const FlowResult& flow, const std::string& label);
+
+// A number as the page prints it: four significant digits, an en dash for none.
+std::string htmlNumber(double value);
+
 // Text made safe for HTML content and attribute values (& < > " ' escaped).
 std::string htmlEscape(const std::string& text);

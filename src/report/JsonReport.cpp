@@ -277,6 +277,70 @@ json propagatedJson(const RunResult& run, const PropagatedUncertainty& p) {
     return out;
 }
 
+// A parent or a node of the split by position and name.
+json nodeJson(const RunResult& run, const std::string& vertex) {
+    const NodeRow row = labelled(run, vertex);
+    return {{"position", row.position}, {"name", row.name}};
+}
+
+// The last level's split: every node's parts by parent, and each gap between neighbours.
+json splitJson(const RunResult& run, const PotentialSplit& split) {
+    json parents = json::array();
+    for (const std::string& parent : split.parents) parents.push_back(nodeJson(run, parent));
+    const std::size_t width = split.parents.size();
+    json components = json::array();
+    for (const SplitComponent& c : split.components) {
+        json nodes = json::array();
+        json gaps = json::array();
+        for (std::size_t i = 0; i < c.nodes.size(); ++i) {
+            json node = nodeJson(run, c.nodes[i].vertex);
+            node["weight"] = number(c.nodes[i].weight);
+            node["potential"] = number(c.nodes[i].potential);
+            json parts = json::array();
+            for (std::size_t p = 0; p < width; ++p) parts.push_back(number(c.parts[i * width + p]));
+            node["parts"] = std::move(parts);
+            nodes.push_back(std::move(node));
+            if (i + 1 == c.nodes.size()) continue;
+            json opening = json::array();
+            json closing = json::array();
+            for (const GapTerm& t : gapTerms(split, c, i)) {
+                (t.amount > 0 ? opening : closing).push_back({{"parent", split.parents[t.parent]}, {"amount", number(t.amount)}});
+            }
+            std::reverse(closing.begin(), closing.end());
+            gaps.push_back({{"higher", c.nodes[i].vertex}, {"lower", c.nodes[i + 1].vertex},
+                            {"gap", number(c.nodes[i].potential - c.nodes[i + 1].potential)}, {"opening", opening},
+                            {"closing", closing}});
+        }
+        json entry = {{"component", c.number}};
+        entry["nodes"] = std::move(nodes);
+        entry["gaps"] = std::move(gaps);
+        components.push_back(std::move(entry));
+    }
+    json out = {{"level", split.level}, {"name", split.levelName}, {"deviation", number(split.deviation)}};
+    out["parents"] = std::move(parents);
+    out["components"] = std::move(components);
+    return out;
+}
+
+// --explain: every judgement set as a flow of its own, and the split.
+json explainJson(const RunResult& run, const ExplainResult& explain, NodeLists& lists) {
+    json sets = json::array();
+    for (const JudgementSet& set : explain.sets) {
+        json entry = flowJson(run, set.own, lists);
+        for (std::size_t k = 0; k < set.own.components.size(); ++k) {
+            entry["components"][k]["consistency"] = consistencyName(consistencyOf(set.own.components[k]));
+        }
+        const NodeRow parent = labelled(run, set.parent);
+        entry["parent"] = {{"position", parent.position}, {"name", parent.name}};
+        entry["level"] = set.level;
+        sets.push_back(std::move(entry));
+    }
+    json out = json::object();
+    out["judgement_sets"] = std::move(sets);
+    out["split"] = explain.split ? splitJson(run, *explain.split) : json(nullptr);
+    return out;
+}
+
 json levelsJson(const RunResult& run, const std::vector<LevelResult>& levels, NodeLists& lists) {
     json list = json::array();
     for (const LevelResult& level : levels) {
@@ -322,6 +386,7 @@ json analysisJson(const RunResult& run, NodeLists& lists) {
             if (run.topDown.initialWeights) a["initial_weights"] = *run.topDown.initialWeights;
             a["flow_norms"] = run.topDown.flowNorms;
             if (run.topDown.propagated) a["propagated"] = propagatedJson(run, *run.topDown.propagated);
+            if (run.topDown.explain) a["explain"] = explainJson(run, *run.topDown.explain, lists);
             return a;
         }
         case Model::criteria: {

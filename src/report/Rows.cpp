@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "text/Position.h"
+#include "text/Visible.h"
 #include "text/Width.h"
 
 namespace {
@@ -152,16 +153,29 @@ std::vector<int> ranks(const std::vector<NodeRow>& rows) {
 
 std::string incReading(const ComponentResult& c) {
     const std::string size = std::to_string(c.size) + " items";
-    if (std::isnan(c.inc)) return "undefined: every judgement and every potential difference is 0";
-    if (c.inc == 0) return degrees(c.inc) + ": consistent";
-    if (c.size < 4 || c.ref05 == 0) return degrees(c.inc) + ": no reference value for " + size;
-    if (c.inc <= c.ref05) return degrees(c.inc) + ": within the 5 % reference " + degrees(c.ref05) + " for " + size;
-    if (c.inc <= c.ref10) {
+    switch (consistencyOf(c)) {
+    case Consistency::undefined: return "undefined: every judgement and every potential difference is 0";
+    case Consistency::consistent: return degrees(c.inc) + ": consistent";
+    case Consistency::noReference: return degrees(c.inc) + ": no reference value for " + size;
+    case Consistency::within05: return degrees(c.inc) + ": within the 5 % reference " + degrees(c.ref05) + " for " + size;
+    case Consistency::within10:
         return degrees(c.inc) + ": above the 5 % reference " + degrees(c.ref05) + ", within the 10 % reference " +
                degrees(c.ref10) + " for " + size;
+    case Consistency::above10: break;
     }
     return degrees(c.inc) + ": above the 10 % reference " + degrees(c.ref10) + " for " + size +
            ": revisit the judgements";
+}
+
+std::string nodeText(const RunResult& run, const NodeRow& row) {
+    if (run.labelByName || row.position.empty() || row.position == row.name) return visible(row.name);
+    return visible(row.name) + " (" + visible(row.position) + ")";
+}
+
+std::string shortNumber(double value) {
+    char buffer[32];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return std::string(buffer, written.ptr);
 }
 
 bool hasUncertainty(const RunResult& run) {
@@ -201,18 +215,24 @@ std::string exactNumber(double value) {
 
 void renderAligned(std::ostream& out, const std::vector<std::vector<std::string>>& cells, const std::vector<bool>& right,
                    const std::string& lead, const std::string& gap) {
+    // Each cell's display width taken once; a line is built in one string, the blanks appended
+    // in place (a long table costs one pass per cell, not a padded copy of each).
+    std::vector<std::size_t> used;
+    used.reserve(cells.size() * right.size());
     std::vector<std::size_t> widths(right.size(), 0);
     for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            used.push_back(displayWidth(line[k]));
+            widths[k] = std::max(widths[k], std::min(used.back(), kPaddedColumns));
+        }
     }
-    // Each line built in one buffer, the cells padded in place.
+    std::size_t at = 0;
     std::string text;
     for (const auto& line : cells) {
-        text = lead;
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            if (k > 0) text += gap;
-            const std::size_t used = displayWidth(line[k]);
-            const std::size_t blanks = used < widths[k] ? widths[k] - used : 0;
+        text.assign(lead);
+        for (std::size_t k = 0; k < line.size(); ++k, ++at) {
+            if (k) text += gap;
+            const std::size_t blanks = used[at] < widths[k] ? widths[k] - used[at] : 0;
             if (right[k]) text.append(blanks, ' ');
             text += line[k];
             if (!right[k]) text.append(blanks, ' ');

@@ -51,6 +51,13 @@ std::vector<int> ranks(const std::vector<NodeRow>& rows);
 // A plain reading of a component's index against its reference values.
 std::string incReading(const ComponentResult& component);
 
+// A node by its name, and its position where the user wrote positions: "Price (2.1)"; shown
+// as visible() shows names from the input.
+std::string nodeText(const RunResult& run, const NodeRow& row);
+
+// A number in six significant digits, as the table format prints them ("0.442248").
+std::string shortNumber(double value);
+
 // Whether any flow of the run carries --uncertainty figures.
 bool hasUncertainty(const RunResult& run);
 

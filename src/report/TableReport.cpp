@@ -6,6 +6,7 @@
 
 #include "hierarchy/Hierarchy.h"
 #include "report/DiagnosticsReport.h"
+#include "report/ExplainReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
 #include "report/UncertaintyReport.h"
@@ -179,6 +180,7 @@ void renderTable(std::ostream& out, const RunResult& run) {
     }
     if (run.topDown.propagated) renderPropagatedTable(out, run, *run.topDown.propagated);
     renderTableRatings(out, run.table);
+    if (run.topDown.explain) renderExplainText(out, run, *run.topDown.explain);
     renderDiagnosticsTable(out, run);
     renderSensitivityTable(out, run);
 }

@@ -10,6 +10,7 @@
 
 #include "hierarchy/Hierarchy.h"
 #include "report/DiagnosticsReport.h"
+#include "report/ExplainReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
 #include "report/UncertaintyReport.h"
@@ -208,6 +209,7 @@ void renderTopDown(std::ostream& out, const RunResult& run) {
     if (!r.flowNorms.empty()) showMap(out, r.flowNorms, "flow.norm", 11, 7);
     renderLevels(out, run, run.topDown.levels);
     if (r.propagated) renderPropagatedText(out, run, *r.propagated);
+    if (r.explain) renderExplainText(out, run, *r.explain);
 }
 
 void renderCriteria(std::ostream& out, const RunResult& run) {

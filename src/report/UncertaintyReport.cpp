@@ -17,12 +17,6 @@ std::string figure(double value, const char* format = "%.4g") {
     return buffer;
 }
 
-// A node by its name, and its position where the user wrote positions.
-std::string nodeText(const RunResult& run, const NodeRow& row) {
-    if (run.labelByName || row.position.empty() || row.position == row.name) return visible(row.name);
-    return visible(row.name) + " (" + visible(row.position) + ")";
-}
-
 void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& c, const std::string& indent) {
     const ComponentUncertainty& u = *c.uncertainty;
     out << indent << "Uncertainty, Comp_" << c.number << ": " << uncertaintyReading(u) << "\n";

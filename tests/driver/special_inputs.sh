@@ -80,4 +80,30 @@ for stdin in - /dev/stdin; do
   diff <(grep -v 'HIERARCHY\|call:' named) <(grep -v 'HIERARCHY\|call:' piped) > /dev/null ||
     fail "--pairs $stdin reads other than the named table"
 done
+
+# A hierarchy file on standard input (-f -) is read once and held: the run, --print, --check
+# and the error line's searches (a missing separator, an item's line) read the held text and
+# answer as for the named file, under the name "-".
+for args in "" "--print" "--format json" "--check"; do
+  # shellcheck disable=SC2086
+  "$korvan" -f "$examples/car.txt" $args 2>&1 | sed "s#$examples/car.txt#-#g" > named
+  # shellcheck disable=SC2086
+  timeout 10 "$korvan" -f - $args < "$examples/car.txt" > piped 2>&1 || fail "-f - $args: exit $?: $(head -c 400 piped)"
+  diff named piped > /dev/null || fail "-f - $args reads other than the named file: $(diff named piped | head -5)"
+done
+sed 's/aggregation: {sum};/aggregation: {sum}/; s/(3.2,3.3):3/(3.2,3.9):3/; s/weight: {1.1:1}/weight: {1.1:x}/' \
+  "$examples/car.txt" > broken.txt
+for args in "" "--check"; do
+  # shellcheck disable=SC2086
+  "$korvan" -f broken.txt $args > named 2>&1
+  named_status=$?
+  # shellcheck disable=SC2086
+  timeout 10 "$korvan" -f - $args < broken.txt 2>&1 | sed 's#^korvan: -:#korvan: broken.txt:#; s#^-:#broken.txt:#' > piped
+  [ "$named_status" = 1 ] || fail "-f broken.txt $args: exit $named_status"
+  diff named piped > /dev/null || fail "-f - $args on a broken file: $(diff named piped | head -5)"
+done
+[ "$(tail -n 1 named)" = "3 errors, 0 warnings" ] && grep -q "^broken.txt:11:1: error: missing ';'" named ||
+  fail "--check of broken.txt: $(cat named)"
+{ printf 'name: {N};\nbase: {2};\n'; printf 'levels: {\0};\n'; } | "$korvan" -f - > piped 2>&1
+grep -q "^korvan: -:3: error: the line holds a NUL byte" piped || fail "-f - with a NUL byte: $(cat piped)"
 exit $status

@@ -148,11 +148,8 @@ def json_sensitivity(sensitivity):
     return children, critical
 
 
-def check_sensitivity(args, schema):
-    name = " ".join(args) + " --sensitivity"
-    args = args + ["--sensitivity"]
-    text = run(args)
-    check(text.returncode == 0, f"{name}: text exit {text.returncode}")
+def validated_json(name, args, schema):
+    """The run's JSON document, checked to exit 0 and to validate against the schema."""
     result = run(args + ["--format", "json"])
     check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
     document = json.loads(result.stdout)
@@ -160,6 +157,15 @@ def check_sensitivity(args, schema):
         jsonschema.Draft202012Validator(schema).validate(document)
     except jsonschema.ValidationError as error:
         failures.append(f"{name}: json does not validate: {error.message} at {list(error.absolute_path)}")
+    return document
+
+
+def check_sensitivity(args, schema):
+    name = " ".join(args) + " --sensitivity"
+    args = args + ["--sensitivity"]
+    text = run(args)
+    check(text.returncode == 0, f"{name}: text exit {text.returncode}")
+    document = validated_json(name, args, schema)
     sensitivity = document["analyses"][0]["sensitivity"]
     check(text_sensitivity(text.stdout) == json_sensitivity(sensitivity),
           f"{name}: the text report's figures {text_sensitivity(text.stdout)} are not the json's "
@@ -211,13 +217,7 @@ def check_uncertainty(args, schema):
         result = run(args + ["--format", fmt])
         check(result.returncode == 0, f"{name} {fmt}: exit {result.returncode}: {result.stderr}")
     check("Uncertainty, Comp_" in run(args).stdout, f"{name}: no Uncertainty block in the text report")
-    result = run(args + ["--format", "json"])
-    check(result.returncode == 0, f"{name}: json exit {result.returncode}: {result.stderr}")
-    document = json.loads(result.stdout)
-    try:
-        jsonschema.Draft202012Validator(schema).validate(document)
-    except jsonschema.ValidationError as error:
-        failures.append(f"{name}: json does not validate: {error.message} at {list(error.absolute_path)}")
+    document = validated_json(name, args, schema)
     nodes = json_nodes(document)
     for weight, potential, u in nodes:
         check(u["low"] <= potential <= u["high"], f"{name}: potential {potential} outside [{u['low']}, {u['high']}]")
@@ -329,6 +329,56 @@ def check_tables(args):
     # A table needs its option.
     result = run(args + ["--format", "csv", "--table", "diagnostics"])
     check(result.returncode == 1 and result.stdout == "", f"{name}: --table diagnostics without --diagnose")
+    # -o DIR/ writes every table the run makes side by side, each as --table writes it alone, and
+    # no file for a table it does not make; a failed run leaves the folder as it was.
+    with tempfile.TemporaryDirectory() as folder:
+        result = run(args + options + ["--format", "csv", "--draws", "200", "-o", folder + "/"])
+        check(result.returncode == 0 and result.stdout == "", f"{name} -o DIR/: exit {result.returncode}: {result.stderr}")
+        for table in TABLES:
+            path = os.path.join(folder, table + ".csv")
+            if not expected[table] and table != "weights":
+                check(not os.path.exists(path), f"{name} -o DIR/: {table}.csv written, the run makes no such table")
+                continue
+            alone = run(args + options + ["--format", "csv", "--draws", "200", "--table", table]).stdout
+            check(os.path.exists(path) and open(path).read() == alone,
+                  f"{name} -o DIR/: {table}.csv is not what --table {table} writes")
+        before = {f: open(os.path.join(folder, f), newline="").read() for f in os.listdir(folder)}
+        result = run(args + options + ["--format", "csv", "-a", "mean", "-o", folder + "/"])
+        after = {f: open(os.path.join(folder, f), newline="").read() for f in os.listdir(folder)}
+        check(result.returncode == 1 and result.stdout == "" and after == before,
+              f"{name} -o DIR/ after an error: exit {result.returncode}, the folder changed: {sorted(after) != sorted(before)}")
+
+
+def check_explain(args, schema):
+    """--explain: the JSON validates, every node's parts sum to its potential, which is the last
+    level's own; the CSV explain table holds the JSON's local weights and parts."""
+    name = " ".join(args) + " --explain"
+    args = args + ["--explain"]
+    for fmt, block in (("text", "Judgement sets"), ("table", "Judgement sets"), ("html", 'id="explain"')):
+        result = run(args + ["--format", fmt])
+        check(result.returncode == 0 and block in result.stdout, f"{name} {fmt}: exit {result.returncode}, no block")
+    document = validated_json(name, args, schema)
+    analysis = document["analyses"][0]
+    explain, last = analysis["explain"], analysis["levels"][-1]
+    potentials = {n["position"]: n["potential"] for c in last["components"] for n in c["nodes"]}
+    parts = []
+    for component in explain["split"]["components"]:
+        for node in component["nodes"]:
+            check(math.isclose(sum(node["parts"]), potentials[node["position"]], abs_tol=1e-9),
+                  f"{name}: {node['position']}'s parts sum to {sum(node['parts'])}, not {potentials[node['position']]}")
+            parts += [(p["position"], node["position"], part) for p, part in zip(explain["split"]["parents"], node["parts"])]
+    local = [(s["parent"]["position"], n["position"], n["weight"]) for s in explain["judgement_sets"]
+             for c in s["components"] for n in c["nodes"]]
+    result = run(args + ["--format", "csv", "--table", "explain"])
+    check(result.returncode == 0, f"{name}: csv exit {result.returncode}: {result.stderr}")
+    frame = pandas.read_csv(io.StringIO(result.stdout), keep_default_na=False, na_values=[""])
+    rows = {kind: [(position(r.parent_level, r.parent_place), position(r.node_level, r.place),
+                    r.part if kind == "part" else r.weight) for r in frame[frame["kind"] == kind].itertuples()]
+            for kind in ("local", "part")}
+    if args[0] == "--pairs":  # the table's items have no positions the user wrote
+        return
+    check(same_numbers(rows["local"], local), f"{name}: csv local rows {sorted(rows['local'])[:3]} differ from the json")
+    check(same_numbers(rows["part"], parts), f"{name}: csv part rows {sorted(rows['part'])[:3]} differ from the json")
 
 
 def check_positions_survive():
@@ -460,6 +510,8 @@ def main():
                for args in EXAMPLES + [DEEP]]
     groups += [(" ".join(args) + " --table", lambda args=args: check_tables(args))
                for args in EXAMPLES + [DEEP, TWELVE, PAIRS]]
+    groups += [(" ".join(args) + " --explain", lambda args=args: check_explain(args, schema))
+               for args in [EXAMPLES[0], EXAMPLES[3], DEEP, TWELVE, PAIRS]]
     groups.append(("twelve positions", check_positions_survive))
     groups.append(("--table", check_table_option))
     groups.append(("--print --format json", check_print_json))

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "hierarchy/Hierarchy.h"
+#include "input/HierarchyFile.h"
+#include "text/FailureLog.h"
 #include "input/reader_test_util.h"
 #include "test_support.h"
 
@@ -254,4 +256,38 @@ TEST(HierarchyAccessors, AggregationAndModelAsDescribed) {
     EXPECT_EQ(h.aggregation(), "undef");
     parts.aggregation = "average";
     EXPECT_EQ(Hierarchy::built("h.txt", parts).aggregation(), "average");
+}
+
+// With a log (--check), a load reads on past every position that fails: each is logged, in
+// the order of the sections, located at its section, and what is good is loaded as a run
+// without the bad items would load it.
+TEST(HierarchyLoad, ReadingOnLogsEveryBadPositionAndKeepsTheRest) {
+    const std::string bad = "weight: {1.1:1, 1.7:1};\nflownorm: {2.9:2, 2.1:3};\n"
+                            "preferences: {1.1:{(2.1,2.2):1, (2.2,2.8):1, (2.3,2.1):2}, 2.1:{(3.1,3.2):1},\n"
+                            "  2.2:{(3.1,3.2):1}, 2.3:{(3.1,3.9):1, (3.1,3.2):1}};\n";
+    const TempFile file(threeLevelFile(bad));
+    HierarchyFile text{InputFile(file.path())};
+    text.load();
+    Hierarchy h(file.path());
+    FailureLog log;
+    h.load(text, &log);
+    std::vector<std::pair<std::string, std::string>> logged;  // (section, item)
+    for (const Failure& failure : log.take()) logged.emplace_back(failure.source().section, failure.source().item);
+    EXPECT_EQ(logged, (std::vector<std::pair<std::string, std::string>>{
+                          {"weight", "1.7"}, {"flownorm", "2.9"}, {"preferences", "2.8"}, {"preferences", "3.9"}}));
+    EXPECT_EQ(h.flowNorm(1), 3);
+    // Parent 1.1 keeps its two good arcs, the other parents all of theirs.
+    const TempFile good(threeLevelFile("weight: {1.1:1};\nflownorm: {2.1:3};\n"
+                                       "preferences: {1.1:{(2.1,2.2):1, (2.3,2.1):2}, 2.1:{(3.1,3.2):1},\n"
+                                       "  2.2:{(3.1,3.2):1}, 2.3:{(3.1,3.2):1}};\n"));
+    Hierarchy expected(good.path());
+    expected.load();
+    ASSERT_EQ(h.preferences().size(), expected.preferences().size());
+    for (const auto& [parent, arcs] : expected.preferences()) {
+        EXPECT_EQ(h.preferences().at(parent).arcs().heads, arcs.arcs().heads) << parent;
+        EXPECT_EQ(h.preferences().at(parent).arcs().tails, arcs.arcs().tails) << parent;
+        EXPECT_EQ(h.preferences().at(parent).arcs().values, arcs.arcs().values) << parent;
+    }
+    // Without a log the first of them ends the load.
+    EXPECT_EQ(loadFailure(bad), "  Position '1.7' does not exists.\n");
 }

@@ -41,7 +41,7 @@ TEST(LoadPreferences, StoresOneArcTextPerArcInWrittenOrder) {
     };
     for (const auto& c : cases) {
         TempFile file(parents + c.statements + "aggregation:{sum};");
-        HierarchyFile reader(file.path());
+        HierarchyFile reader{InputFile(file.path())};
         reader.load();
         EXPECT_EQ(reader.preferences(), c.expected) << c.statements;
     }

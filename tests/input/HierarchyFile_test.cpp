@@ -10,6 +10,7 @@
 
 #include "input/Checker.h"
 #include "input/HierarchyFile.h"
+#include "text/FailureLog.h"
 #include "input/reader_test_util.h"
 
 namespace {
@@ -34,7 +35,7 @@ const std::string carFile =
 // Loads `content` quietly and returns the reader.
 HierarchyFile loaded(const std::string& content) {
     TempFile file(content);
-    HierarchyFile reader(file.path());
+    HierarchyFile reader{InputFile(file.path())};
     reader.load();
     return reader;
 }
@@ -212,15 +213,16 @@ TEST(SectionFailures, LocatedAtTheirItemAndAlikeInCheck) {
     };
     for (const Case& c : cases) {
         TempFile file(c.file);
-        HierarchyFile reader(file.path());
+        HierarchyFile reader{InputFile(file.path())};
         const std::optional<Failure> failure = failureOf([&] { reader.load(); });
         ASSERT_TRUE(failure) << c.label;
         EXPECT_EQ(failure->source().file, file.path()) << c.label;
         EXPECT_EQ(failure->source().line, c.line) << c.label;
         EXPECT_EQ(failure->source().section, c.section) << c.label;
 
-        HierarchyFile checked(file.path());
-        const std::vector<Diagnostic> problems = checkHierarchyText(file.path(), checked);
+        HierarchyFile checked{InputFile(file.path())};
+        FailureLog log;
+        const std::vector<Diagnostic> problems = checkHierarchyText(SourceText(file.path()), checked, log).problems;
         const auto error = std::find_if(problems.begin(), problems.end(),
                                         [](const Diagnostic& d) { return d.severity == Severity::error; });
         ASSERT_NE(error, problems.end()) << c.label;
@@ -232,7 +234,7 @@ TEST(SectionFailures, LocatedAtTheirItemAndAlikeInCheck) {
 }
 
 TEST(SectionFailures, AnUnreadableFileIsLocatedInIt) {
-    HierarchyFile reader("/nonexistent/korvan/hier.txt");
+    HierarchyFile reader{InputFile("/nonexistent/korvan/hier.txt")};
     const std::optional<Failure> failure = failureOf([&] { reader.load(); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "Problem opening file: /nonexistent/korvan/hier.txt\n\n");

@@ -2,12 +2,14 @@
 // of one statement into key and value.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "input/Statements.h"
 #include "input/HierarchyFile.h"
+#include "input/SourceText.h"
 #include "input/reader_test_util.h"
 
 using Statements = std::vector<std::string>;
@@ -43,7 +45,7 @@ TEST(PreloadText, CutsTheFileIntoStatements) {
     for (const auto& c : cases) {
         TempFile file(c.file);
         Statements texts;
-        for (const Statement& statement : readStatements(file.path())) texts.push_back(statement.text);
+        for (const Statement& statement : readStatements(InputFile(file.path()))) texts.push_back(statement.text);
         EXPECT_EQ(texts, c.expected) << c.file;
     }
 }
@@ -51,11 +53,11 @@ TEST(PreloadText, CutsTheFileIntoStatements) {
 TEST(PreloadText, EachStatementKnowsTheLineItStartsOn) {
     TempFile file("# heading\n\nname:{A};levels:{B,\nC};\n  # note\n\n  base:{2}\n;\r\nhtype:{x};");
     std::vector<std::size_t> lines;
-    for (const Statement& statement : readStatements(file.path())) lines.push_back(statement.line);
+    for (const Statement& statement : readStatements(InputFile(file.path()))) lines.push_back(statement.line);
     EXPECT_EQ(lines, (std::vector<std::size_t>{3, 3, 7, 9}));
     TempFile returns("# heading\r\rname:{A};\r\nlevels:{B,\rC};base:{2};");
     lines.clear();
-    for (const Statement& statement : readStatements(returns.path())) lines.push_back(statement.line);
+    for (const Statement& statement : readStatements(InputFile(returns.path()))) lines.push_back(statement.line);
     EXPECT_EQ(lines, (std::vector<std::size_t>{3, 4, 5}));
 }
 
@@ -64,13 +66,13 @@ TEST(PreloadText, EachStatementKnowsTheLineItStartsOn) {
 TEST(PreloadText, StopsAtAnUnknownKeyAndReadsRegularFilesOnly) {
     TempFile file("name:{A};nope:{B};levels:{C};");
     std::vector<std::string> texts;
-    for (const Statement& statement : readStatements(file.path(), HierarchyFile::reservedWords())) texts.push_back(statement.text);
+    for (const Statement& statement : readStatements(InputFile(file.path()), HierarchyFile::reservedWords())) texts.push_back(statement.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"name:{A}", "nope:{B}"}));
-    EXPECT_EQ(failureText([] { readStatements("/dev/null"); }),
+    EXPECT_EQ(failureText([] { readStatements(InputFile("/dev/null")); }),
               "Problem reading file: /dev/null\n  The file is a device, not a regular file.\n\n");
-    EXPECT_EQ(failureText([] { readStatements("/"); }),
+    EXPECT_EQ(failureText([] { readStatements(InputFile("/")); }),
               "Problem reading file: /\n  The file is a directory, not a regular file.\n\n");
-    EXPECT_EQ(failureText([] { readStatements("/no/such/file"); }), "Problem opening file: /no/such/file\n\n");
+    EXPECT_EQ(failureText([] { readStatements(InputFile("/no/such/file")); }), "Problem opening file: /no/such/file\n\n");
 }
 
 TEST(HierarchyFile, ReservedWordsAreExactAndCaseSensitive) {
@@ -163,6 +165,66 @@ TEST(LoadText, StatementErrorsFailWithTheirMessage) {
 }
 
 TEST(LoadText, UnreadableFileFails) {
-    HierarchyFile reader("/nonexistent/korvan/hier.txt");
+    HierarchyFile reader{InputFile("/nonexistent/korvan/hier.txt")};
     EXPECT_FAILS_WITH(reader.load(), "Problem opening file: /nonexistent/korvan/hier.txt\n\n");
+}
+
+// Every missing separator of a file in one pass, each where the statement or item that lacks
+// it starts (line and column of the file as written); the error line's search gives the first.
+TEST(SeparatorGaps, FoundInOnePassWhereTheyAreMissing) {
+    const std::string file =
+        "name: {Car}\n"                                        // 1: lacks ';'
+        "base: {2};\n"                                         // 2
+        "structure: {Goal:{G} Cars:{A, B}};\n"                 // 3: the group Goal:{G} lacks ','
+        "preferences: {1.1:{(2.1,2.2):1\n"                     // 4: the arc (2.1,2.2):1 lacks ','
+        "   (2.2,2.1):2}};\n";
+    TempFile written(file);
+    const InputFile input(written.path());
+    const std::vector<Statement> statements = readStatements(input);
+    struct Gap {
+        char separator;
+        std::size_t line;
+        std::size_t column;
+    };
+    std::vector<Gap> gaps;
+    const SourceText source(input);
+    for (const Statement& statement : statements) {
+        const std::string& text = statement.text;
+        forEachSeparatorGap(text, 0, text.size(), HierarchyFile::reservedWords(), [&](const SeparatorGap& gap) {
+            const auto [line, column] = source.locate(statement.line, gapContext(text, gap, text.size()));
+            gaps.push_back({gap.separator, line, column});
+            return true;
+        });
+    }
+    ASSERT_EQ(gaps.size(), 3u);
+    EXPECT_EQ(gaps[0].separator, ';');
+    EXPECT_EQ(std::make_pair(gaps[0].line, gaps[0].column), std::make_pair(std::size_t{1}, std::size_t{1}));
+    EXPECT_EQ(gaps[1].separator, ',');
+    EXPECT_EQ(std::make_pair(gaps[1].line, gaps[1].column), std::make_pair(std::size_t{3}, std::size_t{13}));
+    EXPECT_EQ(gaps[2].separator, ',');
+    EXPECT_EQ(std::make_pair(gaps[2].line, gaps[2].column), std::make_pair(std::size_t{4}, std::size_t{20}));
+
+    const std::optional<MissingSeparator> first = findMissingSeparator(input, HierarchyFile::reservedWords());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(std::make_pair(first->line, first->column), std::make_pair(std::size_t{1}, std::size_t{1}));
+    EXPECT_EQ(first->reason, "missing ';' after the name statement");
+}
+
+// Standard input is read once and held: every reader of it, and the searches of the error
+// line, read the held text (the stream is empty after the first read).
+TEST(InputFile, StandardInputIsHeldForEveryReader) {
+    std::istringstream in("name: {N};\nbase: {x};\nlevels: {A};\n");
+    const InputFile input = InputFile::standardInput(in);
+    EXPECT_EQ(input.name(), "-");
+    EXPECT_EQ(readStatements(input).size(), 3u);
+    EXPECT_EQ(readStatements(input).size(), 3u);
+    EXPECT_EQ(lineOfItem(input, 1, "x"), 2u);
+    EXPECT_EQ(SourceText(input).locate(1, "levels:"), std::make_pair(std::size_t{3}, std::size_t{1}));
+
+    const char withNul[] = "name: {N};\nbase: {2\0};\n";
+    std::istringstream nul(std::string(withNul, sizeof withNul - 1));
+    const std::optional<Failure> failure = failureOf([&] { InputFile::standardInput(nul); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->source().line, 2u);
+    EXPECT_EQ(failure->source().file, "-");
 }

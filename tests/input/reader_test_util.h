@@ -45,7 +45,7 @@ struct FileError {
 
 inline void expectLoadFails(const FileError& c) {
     TempFile file(c.file);
-    HierarchyFile reader(file.path());
+    HierarchyFile reader{InputFile(file.path())};
     std::string message = c.message;
     for (std::size_t at = message.find("$PATH"); at != std::string::npos; at = message.find("$PATH")) {
         message.replace(at, 5, file.path());
