@@ -102,10 +102,11 @@ using Sparse = Eigen::SparseMatrix<double>;
 // for the most entries the columns can have (their arcs and the diagonal) and then cut to
 // those written: each column's arcs in ascending rows, repeated rows summed, the diagonal in
 // its place.
+// The matrix is the caller's, so that it is returned without a copy.
 class GroundedColumns {
 public:
-    GroundedColumns(int m, std::size_t arcEnds) : L_(m, m) {
-        L_.resizeNonZeros(static_cast<Eigen::Index>(arcEnds) + m);
+    GroundedColumns(Sparse& L, std::size_t arcEnds) : L_(L) {
+        L_.resizeNonZeros(static_cast<Eigen::Index>(arcEnds) + L.rows());
         L_.outerIndexPtr()[0] = 0;
     }
     // Column j from its `count` arcs, the k-th at row rowAt(k) (ascending) of weight weightAt(k).
@@ -127,10 +128,8 @@ public:
         if (!diagonal) put(j, degree);
         L_.outerIndexPtr()[j + 1] = written_;
     }
-    Sparse take() {
-        L_.resizeNonZeros(written_);
-        return std::move(L_);
-    }
+    // Cuts the storage to the entries written.
+    void finish() { L_.resizeNonZeros(written_); }
 
 private:
     void put(int row, double value) {
@@ -138,7 +137,7 @@ private:
         L_.valuePtr()[written_++] = value;
     }
 
-    Sparse L_;
+    Sparse& L_;
     int written_ = 0;
 };
 
@@ -152,16 +151,18 @@ Sparse groundedWeightedLaplacian(int m, const std::vector<std::pair<int, int>>& 
         if (h < m) degree[h] += weights[e];
     }
     const Neighbours lists = neighbourLists(m, arcs, weights);
-    GroundedColumns L(m, lists.other.size());
+    Sparse L(m, m);
+    GroundedColumns columns(L, lists.other.size());
     std::vector<std::pair<int, double>> column;
     for (int j = 0; j < m; ++j) {
         column.clear();
         for (int k = lists.start[j]; k < lists.start[j + 1]; ++k) column.emplace_back(lists.other[k], lists.weight[k]);
         std::stable_sort(column.begin(), column.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        L.write(j, degree[j], static_cast<int>(column.size()), [&column](int k) { return column[k].first; },
-                [&column](int k) { return column[k].second; });
+        columns.write(j, degree[j], static_cast<int>(column.size()), [&column](int k) { return column[k].first; },
+                      [&column](int k) { return column[k].second; });
     }
-    return L.take();
+    columns.finish();
+    return L;
 }
 
 // The Laplace matrix of the arcs without the row and column of the last vertex, which is
@@ -176,13 +177,15 @@ Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, co
         if (h < m) degree[h] += 1;
     }
     [[maybe_unused]] auto [start, neighbours, unusedWeights] = neighbourLists(m, arcs, weights);
-    GroundedColumns L(m, neighbours.size());
+    Sparse L(m, m);
+    GroundedColumns columns(L, neighbours.size());
     for (int j = 0; j < m; ++j) {
         std::sort(neighbours.begin() + start[j], neighbours.begin() + start[j + 1]);
         const int* column = neighbours.data() + start[j];
-        L.write(j, degree[j], start[j + 1] - start[j], [column](int k) { return column[k]; }, [](int) { return 1.0; });
+        columns.write(j, degree[j], start[j + 1] - start[j], [column](int k) { return column[k]; }, [](int) { return 1.0; });
     }
-    return L.take();
+    columns.finish();
+    return L;
 }
 
 // A component whose vertices have on average more than this many arcs is not searched for
