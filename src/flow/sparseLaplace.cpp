@@ -169,8 +169,8 @@ Sparse groundedWeightedLaplacian(int m, const std::vector<std::pair<int, int>>& 
 // held at 0: symmetric positive definite for a connected component. Written column by
 // column in compressed form (rows ascending, parallel arcs merged), as setFromTriplets
 // would store it, without the four triplets per arc and their sort.
-Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights) {
-    if (!weights.empty()) return groundedWeightedLaplacian(m, arcs, weights);
+Sparse groundedUnitLaplacian(int m, const std::vector<std::pair<int, int>>& arcs) {
+    const std::vector<double> weights;
     std::vector<double> degree(m, 0.0);
     for (const auto& [t, h] : arcs) {
         if (t < m) degree[t] += 1;
@@ -186,6 +186,13 @@ Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, co
     }
     columns.finish();
     return L;
+}
+
+// The grounded matrix of unweighted or weighted arcs. Each builder returns its one matrix by
+// name, constructed in place; with both returns in one function the named one was copied,
+// a second matrix at the peak of the solve.
+Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights) {
+    return weights.empty() ? groundedUnitLaplacian(m, arcs) : groundedWeightedLaplacian(m, arcs, weights);
 }
 
 // A component whose vertices have on average more than this many arcs is not searched for
