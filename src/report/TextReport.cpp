@@ -120,20 +120,9 @@ std::string sixDigits(double value) {
 // that is 0 but for rounding, as the solve leaves mean-zero potentials).
 double shownRating(double x, double largest) { return std::fabs(x) <= 1e-12 * largest ? 0 : x; }
 
-// One item's cells in the ratings block: rank, name, rating, games, won, drawn, lost, weight.
-std::array<std::string, 8> ratingCells(int rank, const NodeRow& row, double largest) {
-    const ItemRecord none;
-    const ItemRecord& r = row.record ? *row.record : none;
-    return {std::to_string(rank),      visible(row.name),         sixDigits(shownRating(row.potential, largest)),
-            std::to_string(r.games),   std::to_string(r.wins),    std::to_string(r.draws),
-            std::to_string(r.losses),  sixDigits(row.weight)};
-}
-
 // A table's items, ranked by rating: the rating (potential), the games and the record
-// (won, drawn, lost by the sign of the intensity), then the weight. The cells are made twice,
-// for the columns' widths and for the lines, rather than held for 100,000 items at once.
+// (won, drawn, lost by the sign of the intensity), then the weight.
 void renderRatings(std::ostream& out, const RunResult& run, const FlowResult& flow) {
-    static const std::array<std::string, 8> head{"rank", "item", "rating", "games", "won", "drawn", "lost", "weight"};
     out << "    Ratings:\n";
     for (const ComponentResult& c : flow.components) {
         out << "    Comp_" << c.number << " (sorted):\n";
@@ -141,29 +130,17 @@ void renderRatings(std::ostream& out, const RunResult& run, const FlowResult& fl
         const std::vector<int> rank = ranks(rows);
         double largest = 0;
         for (const NodeRow& row : rows) largest = std::max(largest, std::fabs(row.potential));
-        std::array<std::size_t, 8> widths{};
-        const auto widen = [&widths](const std::array<std::string, 8>& cells) {
-            for (std::size_t k = 0; k < cells.size(); ++k) widths[k] = widenedFor(widths[k], cells[k]);
-        };
-        widen(head);
-        for (std::size_t i = 0; i < rows.size(); ++i) widen(ratingCells(rank[i], rows[i], largest));
-        std::string line;
-        const auto write = [&](const std::array<std::string, 8>& cells) {
-            line.assign("    ");
-            for (std::size_t k = 0; k < cells.size(); ++k) {
-                if (k > 0) line += "  ";
-                const std::size_t used = displayWidth(cells[k]);
-                const std::size_t blanks = used < widths[k] ? widths[k] - used : 0;
-                if (k != 1) line.append(blanks, ' ');
-                line += cells[k];
-                if (k == 1) line.append(blanks, ' ');
-            }
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            line += '\n';
-            out << line;
-        };
-        write(head);
-        for (std::size_t i = 0; i < rows.size(); ++i) write(ratingCells(rank[i], rows[i], largest));
+        std::vector<std::vector<std::string>> cells{{"rank", "item", "rating", "games", "won", "drawn", "lost", "weight"}};
+        cells.reserve(rows.size() + 1);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const NodeRow& row = rows[i];
+            const ItemRecord none;
+            const ItemRecord& r = row.record ? *row.record : none;
+            cells.push_back({std::to_string(rank[i]), visible(row.name), sixDigits(shownRating(row.potential, largest)),
+                             std::to_string(r.games), std::to_string(r.wins), std::to_string(r.draws),
+                             std::to_string(r.losses), sixDigits(row.weight)});
+        }
+        renderAligned(out, cells, {true, false, true, true, true, true, true, true}, "    ", "  ");
         renderInconsistency(out, c, 20);
     }
     out << "\n";
