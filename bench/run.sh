@@ -247,8 +247,14 @@ for entry in "small|-f examples/car.txt|" "flat-medium|-f $data/flat-medium.txt|
     r = u / p; v = g == "" ? (u <= 0.01 ? "ok" : "SLOW") : (r <= g ? "ok" : "SLOW")
     printf "%-14s %12.4f %16.4f %8.2f %8s\n", n, p, u, r, v }'
 done
-echo "  peak memory on flat-xl: plain $(peak_mb -f "$data/flat-xl.txt") MB," \
-  "--uncertainty $(peak_mb -f "$data/flat-xl.txt" --uncertainty) MB (target: at most 2x)"
+# A group's draws of its members' noise (no target: 50 members' 150,000 arcs drawn 1,000 times).
+read -r p u <<< "$(interleaved_medians "$korvan -m -f $data/group/" "$korvan -m -f $data/group/ --uncertainty")"
+awk -v p="$p" -v u="$u" 'BEGIN { printf "%-14s %12.4f %16.4f %8.2f\n", "group", p, u, u / p }'
+for input in "-f $data/flat-xl.txt" "--pairs $data/pairs-xl.csv"; do
+  # shellcheck disable=SC2086
+  echo "  peak memory, ${input##*/}: plain $(peak_mb $input) MB," \
+    "--uncertainty $(peak_mb $input --uncertainty) MB (target: at most 2x)"
+done
 
 # The JSON document written to a file (-o) against the text report on standard output, on
 # flat-xl, timed in interleaved rounds; target: at most 15 % more.

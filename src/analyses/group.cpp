@@ -8,6 +8,7 @@
 #include <set>
 
 #include "analyses/fixedPoint.h"
+#include "analyses/groupDraws.h"
 #include "analyses/joinedSources.h"
 #include "analyses/warnings.h"
 #include "hierarchy/Hierarchy.h"
@@ -118,6 +119,12 @@ public:
     std::shared_ptr<Flow> aggregate(const GroupInfo& group);
     // The group's flow diagnosed and the members' agreement with it (with --diagnose).
     void diagnoseGroup(const Flow& flow) const;
+    // The group's result under its members' drawn noise (with --uncertainty).
+    void propagate(const Flow& flow) {
+        if (memberSettings_.uncertainty.enabled && result_.joined) {
+            result_.propagated = propagateGroup(flow, *result_.joined, memberDraws_, memberSettings_.uncertainty);
+        }
+    }
 
 private:
     const Hierarchy& member(const std::string& file);
@@ -135,6 +142,7 @@ private:
     std::map<std::string, std::shared_ptr<const Hierarchy>> cache_;
     std::vector<std::pair<std::string, std::shared_ptr<Flow>>> memberFlows_;  // of the latest aggregation
     std::vector<JoinedPart> memberJudgements_;  // of the latest aggregation, with --diagnose
+    std::vector<MemberDraws> memberDraws_;      // of the latest aggregation, with --uncertainty
 };
 
 // A member's hierarchy loaded from `file` the first time, then from the cache; a load's
@@ -195,7 +203,8 @@ std::vector<std::string> GroupSolver::activeFiles(const GroupInfo& group, const 
 
 std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std::map<std::string, double>& weights,
                                               const GroupInfo& group) {
-    Hierarchy m = member(file);  // a copy, to be changed and solved
+    auto copy = std::make_shared<Hierarchy>(member(file));  // to be changed and solved
+    Hierarchy& m = *copy;
     const double weight = weightOf(weights, m.name());
     result_.memberMethods.push_back(m.name() + ":" + memberSettings_.aggregationOf(m.aggregation()));
     if (group.gtype() == "dual") dropSelfJudgements(m);
@@ -205,6 +214,10 @@ std::shared_ptr<Flow> GroupSolver::memberFlow(const std::string& file, const std
     std::shared_ptr<Flow> flow = m.lastLevelFlow();
     if (!flow || levels.empty() || !levels.back().flow) {
         throw Failure("\n  Input error! The hierarchy of member '" + m.name() + "' gives no flow on alternatives.\n");
+    }
+    if (memberSettings_.uncertainty.enabled) {
+        // Prepared before the flow is scaled by the member's weight.
+        memberDraws_.push_back({copy, m.prepareInflowDraws(levels, memberSettings_), weight, m.levelNodeNames(m.lastLevel())});
     }
     result_.members[m.name()] = byName(std::move(*levels.back().flow), m);
     flow->rename(m.name());
@@ -246,6 +259,7 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
     result_.memberMethods.clear();
     memberFlows_.clear();
     memberJudgements_.clear();
+    memberDraws_.clear();
     auto flow = std::make_shared<Flow>("Group");
     const std::string method = override_ != "undef" ? override_ : group.aggregation();
     flow->setAggregation(method);
@@ -314,6 +328,7 @@ void solveGroup(const GroupInfo& info, const SolveSettings& settings, GroupResul
         std::shared_ptr<Flow> flow = solver.aggregate(info);
         result.joined = takeResult(*flow);
         if (uncertainty.enabled) estimateUncertainty(*flow, *result.joined, uncertainty);
+        solver.propagate(*flow);
         solver.diagnoseGroup(*flow);
         return;
     }
@@ -334,5 +349,6 @@ void solveGroup(const GroupInfo& info, const SolveSettings& settings, GroupResul
     result.fixedPointDistance = distance;
     result.joined = takeResult(*flow);
     if (uncertainty.enabled) estimateUncertainty(*flow, *result.joined, uncertainty);
+    solver.propagate(*flow);
     solver.diagnoseGroup(*flow);
 }

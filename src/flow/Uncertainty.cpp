@@ -12,6 +12,7 @@
 
 #include "flow/Judgements.h"
 #include "flow/sparseLaplace.h"
+#include "text/Threads.h"
 
 namespace {
 
@@ -51,6 +52,25 @@ std::vector<double> degrees(const ComponentArcs& arcs) {
     return d;
 }
 
+// The inverse of the lower triangle of C (a Cholesky factor), lower triangular too: column
+// block j0 .. j0 + b of the inverse is C(j0:, j0:)^-1 times the identity's columns there, a
+// triangular solve of the trailing size only (n^3 / 3 in all instead of n^3 for the whole
+// identity). The blocks, fixed whatever the thread count, go to the threads.
+Eigen::MatrixXd lowerInverse(const Eigen::MatrixXd& C) {
+    const Eigen::Index n = C.rows();
+    constexpr Eigen::Index width = 64;
+    Eigen::MatrixXd M = Eigen::MatrixXd::Zero(n, n);
+    const Eigen::Index blocks = (n + width - 1) / width;
+    forEachIndex(blocks, n >= 256, [&](std::ptrdiff_t block) {
+        const Eigen::Index first = block * width;
+        const Eigen::Index count = std::min(width, n - first);
+        auto part = M.block(first, first, n - first, count);
+        part.topRows(count).setIdentity();
+        C.bottomRightCorner(n - first, n - first).triangularView<Eigen::Lower>().solveInPlace(part);
+    });
+    return M;
+}
+
 // Every figure exact: P = (L + 11^T/n)^-1 - 11^T/n. With A = L + 11^T/n = C C^T (Cholesky) and
 // M = C^-1, A^-1 = M^T M: P_ij = M_i . M_j - 1/n (columns of M), and only the entries the
 // figures read are formed, at about half the cost of the whole inverse.
@@ -76,8 +96,7 @@ Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, con
     const double centre = 1.0 / static_cast<double>(n);
     Eigen::MatrixXd M = shiftedLaplacian(arcs);
     const Eigen::LLT<Eigen::MatrixXd> llt(M);
-    M.setIdentity();
-    llt.matrixL().solveInPlace(M);
+    M = lowerInverse(llt.matrixLLT());
     Spread s;
     s.diag = M.colwise().squaredNorm().transpose().array() - centre;
     // P w = M^T (M w) - (sum w) / n, the weights summing to 1.
@@ -94,51 +113,68 @@ Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, con
     return s;
 }
 
-// The columns B^T W^(1/2) q / sqrt(k) for k random sign vectors q on the arcs (B the arcs'
-// incidence, W their weights): with Y = P B^T W^(1/2) Q^T, E[Y Y^T] = P B^T W B P = P, so that row i of Y has squared norm about P_ii
-// and rows i and j a squared distance about the effective resistance, each with a relative
-// standard deviation of about sqrt(2 / k).
-Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, int k, std::uint64_t seed) {
-    Eigen::MatrixXd B = Eigen::MatrixXd::Zero(arcs.n, k);
+// The signs of k random sign vectors on the arcs, arc by arc, k bits each (bit b of the stream
+// is bit b % 64 of word b / 64), from one stream seeded by `seed`.
+std::vector<std::uint64_t> signWords(std::size_t arcCount, int k, std::uint64_t seed) {
+    std::vector<std::uint64_t> words((arcCount * static_cast<std::size_t>(k) + 63) / 64);
     std::mt19937_64 random(seed);
+    for (std::uint64_t& word : words) word = random();
+    return words;
+}
+
+// Columns first .. first + count of B^T W^(1/2) Q^T / sqrt(k) for the k sign vectors q of `signs`
+// on the arcs (B the arcs' incidence, W their weights): with Y = P B^T W^(1/2) Q^T,
+// E[Y Y^T] = P B^T W B P = P, so that row i of
+// Y has squared norm about P_ii and rows i and j a squared distance about the effective
+// resistance, each with a relative standard deviation of about sqrt(2 / k).
+Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, const std::vector<std::uint64_t>& signs, int k,
+                                  Eigen::Index first, Eigen::Index count) {
+    // Row by row while the arcs scatter into it: an arc's columns are side by side.
+    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> B =
+        Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>::Zero(arcs.n, count);
     const double scale = 1 / std::sqrt(static_cast<double>(k));
-    std::uint64_t bits = 0;
-    int left = 0;
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
         const double root = arcs.weighted() ? std::sqrt(arcs.weights[e]) : 1.0;
-        for (int c = 0; c < k; ++c) {
-            if (left == 0) {
-                bits = random();
-                left = 64;
-            }
-            const double q = ((bits & 1) != 0 ? scale : -scale) * root;
-            bits >>= 1;
-            --left;
-            B(arcs.heads[e], c) += q;
-            B(arcs.tails[e], c) -= q;
+        double* head = B.data() + static_cast<Eigen::Index>(arcs.heads[e]) * count;
+        double* tail = B.data() + static_cast<Eigen::Index>(arcs.tails[e]) * count;
+        for (Eigen::Index c = 0; c < count; ++c) {
+            const std::size_t bit = e * static_cast<std::size_t>(k) + static_cast<std::size_t>(first + c);
+            const double q = (((signs[bit / 64] >> (bit % 64)) & 1) != 0 ? scale : -scale) * root;
+            head[c] += q;
+            tail[c] -= q;
         }
     }
     return B;
 }
 
-// Solves L X = B for the columns of B a few at a time, handing each block's solution to `take`
-// with its first column's index: the conjugate gradients keep several vectors per column, and
-// a block bounds them to a few times the component's size. False when a block's solve missed
-// its tolerance.
-template <class Take>
-bool solveInBlocks(const ComponentArcs& arcs, const Eigen::MatrixXd& B, Take take) {
+// Solves L X = B for `columns` columns a few at a time, side by side
+// (PreparedLaplace::solveBlock) to the relative residual `tolerance`: make(first, count) gives
+// a block's right-hand sides, and each block's solution goes to take(first, X, B). The conjugate
+// gradients keep several vectors per column: a block bounds them to about 64 MB. False when a
+// block's solve missed its tolerance.
+template <class Make, class Take>
+bool solveInBlocks(PreparedLaplace& laplace, int n, Eigen::Index columns, double tolerance, Make make, Take take) {
     bool converged = true;
-    constexpr Eigen::Index block = 16;
-    std::vector<std::pair<int, int>> pairs(arcs.tails.size());
-    for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
-    for (Eigen::Index first = 0; first < B.cols(); first += block) {
-        const Eigen::Index count = std::min(block, B.cols() - first);
-        LaplaceColumns solved = solveSparseLaplaceColumns(arcs.n, pairs, arcs.weights, B.middleCols(first, count));
+    const Eigen::Index block = std::clamp<Eigen::Index>((Eigen::Index{1} << 23) / (10 * Eigen::Index{n}), 8, 32);
+    SparseSolveOptions options;
+    options.tolerance = tolerance;
+    for (Eigen::Index first = 0; first < columns; first += block) {
+        const Eigen::Index count = std::min(block, columns - first);
+        const Eigen::MatrixXd B = make(first, count);
+        const LaplaceColumns solved = laplace.solveBlock(B, options);
         converged = converged && solved.outcome.converged;
-        take(first, solved.X);
+        take(first, solved.X, B);
     }
     return converged;
 }
+
+// The relative residual of the exact columns' solves, whose figures are quadratic forms exact
+// to about its square (see sparseSpread: a few 1e-13 of their size where the conjugate
+// gradients solve, on well-connected components), and of the projections', whose estimates
+// are off by about sqrt(2 / k) of their own (some 10 %), far more than a solve's error of
+// 1e-4 adds.
+constexpr double exactTolerance = 1e-6;
+constexpr double projectionTolerance = 1e-4;
 
 // Exact for the top-ranked vertices (a column of P each), the weights' factor exact through
 // P w where those columns are, the rest from random projections.
@@ -147,33 +183,56 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     const int n = arcs.n;
     const int top = std::min(limits.exactTop + 1, n);
     const int k = std::max(1, limits.projections);
-    // Columns e_i - 1/n of the top-ranked vertices, then w less its mean.
-    Eigen::MatrixXd B = Eigen::MatrixXd::Constant(n, top + 1, -1.0 / n);
-    for (int r = 0; r < top; ++r) B(order[static_cast<std::size_t>(r)], r) += 1;
-    B.col(top) = w.array() - w.mean();
-    // Of column r only P_aa and P_a'a (a ranked r, a' ranked r - 1) are kept.
+    // w less its mean, alone (its solve takes about twice the steps of the others); then column
+    // r is e_a - 1/n for the vertex a ranked r.
+    auto weightColumn = [&](Eigen::Index, Eigen::Index) { return Eigen::MatrixXd(w.array() - w.mean()); };
+    auto exactColumns = [&](Eigen::Index first, Eigen::Index count) {
+        Eigen::MatrixXd B = Eigen::MatrixXd::Constant(n, count, -1.0 / n);
+        for (Eigen::Index j = 0; j < count; ++j) B(order[static_cast<std::size_t>(first + j)], j) += 1;
+        return B;
+    };
+    // A solve x of L x = b to a residual r = b - L x misses the quadratic form b^T P b by
+    // r^T P r, the square of its error; a bilinear form c^T P b is taken as c^T x + x_c^T r
+    // (x_c solving for c), which misses it by r_c^T P r, a product of two errors. So every
+    // figure is exact to about the square of the solves' relative residual. Of column r only
+    // P_aa, P_a'a (a' ranked r - 1) and (P w)_a are kept.
     std::vector<double> own(static_cast<std::size_t>(top));
     std::vector<double> withPrevious(static_cast<std::size_t>(top), 0);
-    Eigen::VectorXd u;
-    bool converged = solveInBlocks(arcs, B, [&](Eigen::Index first, const Eigen::MatrixXd& X) {
+    std::vector<double> weighted(static_cast<std::size_t>(top));
+    Eigen::VectorXd u;              // P w
+    Eigen::VectorXd uResidual;      // its solve's residual
+    Eigen::VectorXd lastResidual;   // the residual of the column before
+    double nextEntry = 0;           // the column before's entry at the vertex ranked next
+    double q = 0;                   // w^T P w
+    std::vector<std::pair<int, int>> pairs(arcs.tails.size());
+    for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
+    PreparedLaplace laplace(n, pairs, &arcs.weights);
+    bool converged = solveInBlocks(laplace, n, 1, exactTolerance, weightColumn, [&](Eigen::Index, const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
+        u = X.col(0);
+        q = B.col(0).dot(u);
+        uResidual = laplaceResidualVector(pairs, X.col(0), B.col(0), arcs.weights);
+    });
+    converged = solveInBlocks(laplace, n, top, exactTolerance, exactColumns, [&](Eigen::Index first, const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
         for (Eigen::Index j = 0; j < X.cols(); ++j) {
             const auto r = static_cast<std::size_t>(first + j);
-            if (r == static_cast<std::size_t>(top)) {
-                u = X.col(j);
-                continue;
-            }
             own[r] = X(order[r], j);
-            if (r > 0) withPrevious[r] = X(order[r - 1], j);
+            weighted[r] = u[order[r]] + X.col(j).dot(uResidual);
+            // P_a'a = b_a^T x_a' + x_a^T r_a', x_a' and r_a' the solution and residual before.
+            if (r > 0) withPrevious[r] = nextEntry + X.col(j).dot(lastResidual);
+            if (r + 1 < static_cast<std::size_t>(top)) nextEntry = X(order[r + 1], j);
+            lastResidual = laplaceResidualVector(pairs, X.col(j), B.col(j), arcs.weights);
         }
-    });
-    B = projectionColumns(arcs, k, limits.seed);
-    Eigen::MatrixXd Y(n, k);
-    converged = solveInBlocks(arcs, B, [&Y](Eigen::Index first, const Eigen::MatrixXd& X) {
-        Y.middleCols(first, X.cols()) = X;
     }) && converged;
-    B.resize(0, 0);
-    const double q = w.dot(u);
-    const Eigen::RowVectorXd Yw = w.transpose() * Y;
+    // In single precision: the estimates' own error is some 10 %, and Y is the largest table.
+    Eigen::MatrixXf Y(n, k);
+    const std::vector<std::uint64_t> signs = signWords(arcs.tails.size(), k, limits.seed);
+    auto projections = [&](Eigen::Index first, Eigen::Index count) {
+        return projectionColumns(arcs, signs, k, first, count);
+    };
+    converged = solveInBlocks(laplace, n, k, projectionTolerance, projections, [&Y](Eigen::Index first, const Eigen::MatrixXd& X, const Eigen::MatrixXd&) {
+        Y.middleCols(first, X.cols()) = X.cast<float>();
+    }) && converged;
+    const Eigen::RowVectorXd Yw = w.transpose() * Y.cast<double>();
     const std::vector<double> deg = degrees(arcs);
     Spread s;
     s.diag.resize(n);
@@ -182,13 +241,14 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     // e_i and e_i - e_j), which keep an estimate from falling far below what it can be.
     const double shrink = (1 - 1.0 / n) * (1 - 1.0 / n);
     for (int i = 0; i < n; ++i) {
-        s.diag[i] = std::max(Y.row(i).squaredNorm(), shrink / deg[static_cast<std::size_t>(i)]);
-        s.weightVar[i] = (Y.row(i) - Yw).squaredNorm();
+        const Eigen::RowVectorXd y = Y.row(i).cast<double>();
+        s.diag[i] = std::max(y.squaredNorm(), shrink / deg[static_cast<std::size_t>(i)]);
+        s.weightVar[i] = (y - Yw).squaredNorm();
     }
     for (int r = 0; r < top; ++r) {
         const int a = order[static_cast<std::size_t>(r)];
         s.diag[a] = own[static_cast<std::size_t>(r)];
-        s.weightVar[a] = own[static_cast<std::size_t>(r)] - 2 * u[a] + q;
+        s.weightVar[a] = own[static_cast<std::size_t>(r)] - 2 * weighted[static_cast<std::size_t>(r)] + q;
     }
     s.nextResistance = Eigen::VectorXd::Zero(n);
     for (int r = 0; r + 1 < n; ++r) {
@@ -199,7 +259,7 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
             s.nextResistance[r] = own[static_cast<std::size_t>(r)] + own[next] - 2 * withPrevious[next];
         } else {
             const double floor = 2 / (deg[static_cast<std::size_t>(a)] + deg[static_cast<std::size_t>(b)]);
-            s.nextResistance[r] = std::max((Y.row(a) - Y.row(b)).squaredNorm(), floor);
+            s.nextResistance[r] = std::max((Y.row(a).cast<double>() - Y.row(b).cast<double>()).squaredNorm(), floor);
         }
     }
     s.exactRanks = static_cast<std::size_t>(std::min(limits.exactTop, n));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "text/Threads.h"
 
@@ -338,21 +339,41 @@ struct GroundedSolve {
     bool converged = true;
 };
 
-// The sparse LDLT factorisation of L eliminated in `order`, factored once and refined for
-// every column of B; not converged (and no solution) when the factorisation fails.
-GroundedSolve<Eigen::MatrixXd> solveDirectColumns(const Sparse& L, const Ordering& order, const Eigen::MatrixXd& B) {
-    Sparse permuted;
-    permuted = L.selfadjointView<Eigen::Lower>().twistedBy(order);
-    const Eigen::SimplicialLDLT<Sparse, Eigen::Lower, Eigen::NaturalOrdering<int>> ldlt(permuted);
-    if (ldlt.info() != Eigen::Success) return {Eigen::MatrixXd(), LaplaceMethod::Direct, 0, false};
-    Eigen::MatrixXd X(B.rows(), B.cols());
-    for (Eigen::Index j = 0; j < B.cols(); ++j) {
-        const Eigen::VectorXd c = order * B.col(j);
-        Eigen::VectorXd y = ldlt.solve(c);
-        for (int step = 0; step < refinementSteps; ++step) y += ldlt.solve(residual(permuted, c, y));
-        X.col(j) = order.inverse() * y;
+// The sparse LDLT factorisation of L eliminated in `order`; failed() when it fails.
+class DirectFactor {
+public:
+    DirectFactor(const Sparse& L, const Ordering& order) : order_(order) {
+        permuted_ = L.selfadjointView<Eigen::Lower>().twistedBy(order);
+        ldlt_.compute(permuted_);
     }
-    return {std::move(X), LaplaceMethod::Direct, 0, true};
+    bool failed() const { return ldlt_.info() != Eigen::Success; }
+    // Every column of B solved and refined; failed() must be false.
+    Eigen::MatrixXd solve(const Eigen::MatrixXd& B) const {
+        Eigen::MatrixXd X(B.rows(), B.cols());
+        for (Eigen::Index j = 0; j < B.cols(); ++j) {
+            const Eigen::VectorXd c = order_ * B.col(j);
+            Eigen::VectorXd y = ldlt_.solve(c);
+            for (int step = 0; step < refinementSteps; ++step) y += ldlt_.solve(residual(permuted_, c, y));
+            X.col(j) = order_.inverse() * y;
+        }
+        return X;
+    }
+
+private:
+    Ordering order_;
+    Sparse permuted_;
+    Eigen::SimplicialLDLT<Sparse, Eigen::Lower, Eigen::NaturalOrdering<int>> ldlt_;
+};
+
+// The direct factorisation of L in `order` solved for every column of B; not converged (and
+// no solution) when the factorisation fails.
+GroundedSolve<Eigen::MatrixXd> solveDirectColumns(const DirectFactor& factor, const Eigen::MatrixXd& B) {
+    if (factor.failed()) return {Eigen::MatrixXd(), LaplaceMethod::Direct, 0, false};
+    return {factor.solve(B), LaplaceMethod::Direct, 0, true};
+}
+
+GroundedSolve<Eigen::MatrixXd> solveDirectColumns(const Sparse& L, const Ordering& order, const Eigen::MatrixXd& B) {
+    return solveDirectColumns(DirectFactor(L, order), B);
 }
 
 // The default caps of the conjugate gradients' steps, with the diagonal and with the
@@ -558,6 +579,9 @@ void multiplyBlock(const Sparse& L, const double* diagonal, const RowMajorMatrix
         case 3: return multiplyRows<3, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
         case 4: return multiplyRows<4, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
         case 5: return multiplyRows<5, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+        case 8: return multiplyRows<8, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+        case 16: return multiplyRows<16, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
+        case 32: return multiplyRows<32, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
         default: return multiplyRows<0, Unit>(L, diagonal, P.data(), Q.data(), k, first, end);
     }
 }
@@ -666,33 +690,177 @@ std::vector<GradientColumn> conjugateGradientColumns(const Sparse& L, const Eige
     return columns;
 }
 
+// The diagonally preconditioned conjugate gradients' solutions of a set of columns, with
+// each column's steps and whether it converged.
+struct DiagonalColumns {
+    Eigen::MatrixXd x;
+    std::vector<int> steps;
+    std::vector<char> converged;
+};
+
+DiagonalColumns diagonalColumns(const Sparse& L, const Eigen::MatrixXd& B, double tolerance, int maxIterations) {
+    const std::vector<GradientColumn> columns = conjugateGradientColumns(L, B, tolerance, maxIterations);
+    DiagonalColumns out{Eigen::MatrixXd(B.rows(), B.cols()), {}, {}};
+    for (Eigen::Index j = 0; j < B.cols(); ++j) {
+        const GradientColumn& g = columns[static_cast<std::size_t>(j)];
+        out.x.col(j) = g.x;
+        out.steps.push_back(g.steps);
+        out.converged.push_back(converged(g, tolerance) ? 1 : 0);
+    }
+    return out;
+}
+
+// Calls pass(first, end, sums) for the rows [first, end) of each chunk of `rows`, `sums`
+// being the chunk's own k partial sums, and returns the sums folded in chunk order: the
+// chunks go to the threads when there is enough work to share, and the result is the same
+// on any thread count.
+template <typename Pass>
+std::vector<double> chunkedSums(Eigen::Index rows, Eigen::Index k, bool parallel, const Pass& pass) {
+    constexpr Eigen::Index rowsPerChunk = 1024;
+    const Eigen::Index chunks = (rows + rowsPerChunk - 1) / rowsPerChunk;
+    std::vector<double> partial(static_cast<std::size_t>(chunks * k), 0.0);
+    forEachIndex(chunks, parallel, [&](std::ptrdiff_t chunk) {
+        const Eigen::Index first = chunk * rowsPerChunk;
+        pass(first, std::min(rows, first + rowsPerChunk), partial.data() + chunk * k);
+    });
+    std::vector<double> sums(static_cast<std::size_t>(k), 0.0);
+    for (Eigen::Index chunk = 0; chunk < chunks; ++chunk) {
+        for (Eigen::Index c = 0; c < k; ++c) sums[static_cast<std::size_t>(c)] += partial[static_cast<std::size_t>(chunk * k + c)];
+    }
+    return sums;
+}
+
+// The conjugate gradients of every column of B at once with the diagonal preconditioner, the
+// columns side by side in row-major blocks: one pass over L and a few over the block per
+// step serve every column, with no copy between a column and the block. Each column stops at
+// its own relative residual `tolerance` (the recursive one, as Eigen's test), or after
+// maxIterations steps. The same method as conjugateGradientColumns, but its sums run over the
+// rows in another order, so a column's solution is not a single solve's bit for bit; they are
+// folded in a fixed order, the same on any thread count.
+DiagonalColumns blockGradientColumns(const Sparse& L, const Eigen::MatrixXd& B, double tolerance, int maxIterations) {
+    const Eigen::Index m = B.rows();
+    const Eigen::Index k = B.cols();
+    const Eigen::VectorXd diagonal = L.diagonal();
+    const Eigen::VectorXd inverse = diagonal.cwiseInverse();
+    const bool unit = unitOffDiagonal(L);
+    const bool parallel = m * k >= sharedProductNonZeros;
+    RowMajorMatrix X = RowMajorMatrix::Zero(m, k);
+    RowMajorMatrix R = B;
+    RowMajorMatrix P(m, k);
+    RowMajorMatrix Q(m, k);
+    const auto columns = static_cast<std::size_t>(k);
+    std::vector<double> alpha(columns, 0), beta(columns, 0);
+    std::vector<char> running(columns, 0);
+    // The first direction z = D^-1 r, with r.r and r.z.
+    std::vector<double> sums = chunkedSums(m, 2 * k, parallel, [&](Eigen::Index first, Eigen::Index end, double* out) {
+        for (Eigen::Index i = first; i < end; ++i) {
+            for (Eigen::Index c = 0; c < k; ++c) {
+                const double r = R(i, c);
+                const double z = inverse[i] * r;
+                P(i, c) = z;
+                out[c] += r * r;
+                out[k + c] += r * z;
+            }
+        }
+    });
+    const std::vector<double> rhs(sums.begin(), sums.begin() + k);
+    std::vector<double> rz(sums.begin() + k, sums.end());
+    std::vector<double> threshold(columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        threshold[c] = std::max(tolerance * tolerance * rhs[c], std::numeric_limits<double>::min());
+        running[c] = rhs[c] > 0 && rhs[c] >= threshold[c];
+    }
+    std::vector<double> rr = rhs;
+    DiagonalColumns out{Eigen::MatrixXd(), std::vector<int>(columns, 0), std::vector<char>(columns, 0)};
+    auto anyRunning = [&running] { return std::find(running.begin(), running.end(), 1) != running.end(); };
+    for (int step = 0; step < maxIterations && anyRunning(); ++step) {
+        // Q = L P and p.q, chunk by chunk while the chunk's rows of Q are at hand.
+        const bool shared = L.nonZeros() * k > sharedProductNonZeros;
+        const std::vector<double> pq = chunkedSums(m, k, shared, [&](Eigen::Index first, Eigen::Index end, double* out) {
+            if (unit) multiplyBlock<true>(L, diagonal.data(), P, Q, first, end);
+            else multiplyBlock<false>(L, diagonal.data(), P, Q, first, end);
+            for (Eigen::Index i = first; i < end; ++i) {
+                const double* p = P.data() + i * k;
+                const double* q = Q.data() + i * k;
+                for (Eigen::Index c = 0; c < k; ++c) out[c] += p[c] * q[c];
+            }
+        });
+        for (std::size_t c = 0; c < columns; ++c) alpha[c] = running[c] ? rz[c] / pq[c] : 0;
+        sums = chunkedSums(m, 2 * k, parallel, [&](Eigen::Index first, Eigen::Index end, double* out) {
+            for (Eigen::Index i = first; i < end; ++i) {
+                double* x = X.data() + i * k;
+                double* r = R.data() + i * k;
+                const double* p = P.data() + i * k;
+                const double* q = Q.data() + i * k;
+                for (Eigen::Index c = 0; c < k; ++c) {
+                    x[c] += alpha[static_cast<std::size_t>(c)] * p[c];
+                    r[c] -= alpha[static_cast<std::size_t>(c)] * q[c];
+                    out[c] += r[c] * r[c];
+                    out[k + c] += r[c] * inverse[i] * r[c];
+                }
+            }
+        });
+        for (std::size_t c = 0; c < columns; ++c) {
+            beta[c] = 0;
+            if (!running[c]) continue;
+            ++out.steps[c];
+            rr[c] = sums[c];
+            if (rr[c] < threshold[c]) {
+                running[c] = 0;
+                continue;
+            }
+            beta[c] = sums[columns + c] / rz[c];
+            rz[c] = sums[columns + c];
+        }
+        chunkedSums(m, 0, parallel, [&](Eigen::Index first, Eigen::Index end, double*) {
+            for (Eigen::Index i = first; i < end; ++i) {
+                double* p = P.data() + i * k;
+                const double* r = R.data() + i * k;
+                for (Eigen::Index c = 0; c < k; ++c) {
+                    p[c] = running[static_cast<std::size_t>(c)] ? inverse[i] * r[c] + beta[static_cast<std::size_t>(c)] * p[c] : 0;
+                }
+            }
+        });
+    }
+    for (std::size_t c = 0; c < columns; ++c) out.converged[c] = rhs[c] == 0 || std::sqrt(rr[c] / rhs[c]) <= tolerance;
+    out.x = X;
+    return out;
+}
+
+using CholeskyGradients = Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Eigen::IncompleteCholesky<double>>;
+
 // solveIterative for every column of B, each preconditioner computed once (the incomplete
-// Cholesky one at its first use): every column gets the solution it would get alone.
+// Cholesky one at its first use, into `cholesky`, where it stays for later calls): every
+// column gets the solution it would get alone, or with `block` the solution of
+// blockGradientColumns where the diagonal preconditioner converges.
 GroundedSolve<Eigen::MatrixXd> solveIterativeColumns(const Sparse& L, std::size_t arcCount, const Eigen::MatrixXd& B,
-                                                     const SparseSolveOptions& options) {
+                                                     const SparseSolveOptions& options,
+                                                     std::unique_ptr<CholeskyGradients>& cholesky, bool block = false) {
     const int n = static_cast<int>(L.rows()) + 1;
     const bool wellConnected = arcCount >= 2 * static_cast<std::size_t>(n);
-    std::vector<GradientColumn> diagonal;
-    if (wellConnected) diagonal = conjugateGradientColumns(L, B, options.tolerance, diagonalSteps(options));
-    Eigen::ConjugateGradient<Sparse, Eigen::Lower | Eigen::Upper, Eigen::IncompleteCholesky<double>> cholesky;
-    bool choleskyComputed = false;
+    DiagonalColumns diagonal;
+    if (wellConnected) {
+        diagonal = block ? blockGradientColumns(L, B, options.tolerance, diagonalSteps(options))
+                         : diagonalColumns(L, B, options.tolerance, diagonalSteps(options));
+    }
     GroundedSolve<Eigen::MatrixXd> out{Eigen::MatrixXd(B.rows(), B.cols()), LaplaceMethod::Iterative, 0, true};
     for (Eigen::Index j = 0; j < B.cols(); ++j) {
-        const int diagonalSteps = wellConnected ? diagonal[static_cast<std::size_t>(j)].steps : 0;
-        if (wellConnected && converged(diagonal[static_cast<std::size_t>(j)], options.tolerance)) {
-            out.x.col(j) = diagonal[static_cast<std::size_t>(j)].x;
+        const auto at = static_cast<std::size_t>(j);
+        const int diagonalSteps = wellConnected ? diagonal.steps[at] : 0;
+        if (wellConnected && diagonal.converged[at]) {
+            out.x.col(j) = diagonal.x.col(j);
             out.iterations = std::max(out.iterations, diagonalSteps);
             continue;
         }
-        if (!choleskyComputed) {
-            cholesky.setTolerance(options.tolerance);
-            cholesky.setMaxIterations(choleskySteps(options, n));
-            cholesky.compute(L);
-            choleskyComputed = true;
+        if (!cholesky) {
+            cholesky = std::make_unique<CholeskyGradients>();
+            cholesky->compute(L);
         }
-        out.x.col(j) = Eigen::VectorXd(cholesky.solve(Eigen::VectorXd(B.col(j))));
-        out.iterations = std::max(out.iterations, diagonalSteps + static_cast<int>(cholesky.iterations()));
-        if (cholesky.info() != Eigen::Success) out.converged = false;
+        cholesky->setTolerance(options.tolerance);
+        cholesky->setMaxIterations(choleskySteps(options, n));
+        out.x.col(j) = Eigen::VectorXd(cholesky->solve(Eigen::VectorXd(B.col(j))));
+        out.iterations = std::max(out.iterations, diagonalSteps + static_cast<int>(cholesky->iterations()));
+        if (cholesky->info() != Eigen::Success) out.converged = false;
     }
     return out;
 }
@@ -759,31 +927,74 @@ LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>&
 
 LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
                                          const Eigen::MatrixXd& B, const SparseSolveOptions& options) {
-    return solveSparseLaplaceColumns(n, arcs, kUnweighted, B, options);
+    return PreparedLaplace(n, arcs).solve(B, options);
 }
 
 LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
                                          const std::vector<double>& weights, const Eigen::MatrixXd& B,
                                          const SparseSolveOptions& options) {
-    Eigen::MatrixXd X = Eigen::MatrixXd::Zero(n, B.cols());
+    return PreparedLaplace(n, arcs, &weights).solve(B, options);
+}
+
+// The grounded matrix and the plan, and the factors computed at their first use.
+struct PreparedLaplace::State {
+    int n = 0;
+    const std::vector<std::pair<int, int>>* arcs = nullptr;
+    const std::vector<double>* weights = &kUnweighted;  // by arc; empty: every arc weighs 1
+    Sparse L;                                          // empty for a tree
+    Plan plan{LaplaceMethod::Tree, {}};
+    std::unique_ptr<DirectFactor> direct;
+    std::unique_ptr<CholeskyGradients> cholesky;
+};
+
+PreparedLaplace::PreparedLaplace(int n, const std::vector<std::pair<int, int>>& arcs,
+                                 const std::vector<double>* weights)
+    : state_(std::make_unique<State>()) {
+    state_->n = n;
+    state_->arcs = &arcs;
+    if (weights != nullptr) state_->weights = weights;
+    if (static_cast<int>(arcs.size()) == n - 1) return;
+    state_->L = groundedLaplacian(n - 1, arcs, *state_->weights);
+    state_->plan = planFor(state_->L, arcs.size());
+}
+
+PreparedLaplace::~PreparedLaplace() = default;
+
+LaplaceMethod PreparedLaplace::method() const { return state_->plan.method; }
+
+LaplaceColumns PreparedLaplace::solve(const Eigen::MatrixXd& B, const SparseSolveOptions& options) {
+    return solveColumns(B, options, false);
+}
+
+LaplaceColumns PreparedLaplace::solveBlock(const Eigen::MatrixXd& B, const SparseSolveOptions& options) {
+    return solveColumns(B, options, true);
+}
+
+LaplaceColumns PreparedLaplace::solveColumns(const Eigen::MatrixXd& B, const SparseSolveOptions& options, bool block) {
+    State& s = *state_;
+    const std::vector<std::pair<int, int>>& arcs = *s.arcs;
+    const std::vector<double>& weights = *s.weights;
+    Eigen::MatrixXd X = Eigen::MatrixXd::Zero(s.n, B.cols());
     SolveOutcome outcome{LaplaceMethod::Tree, 0, 0, true};
-    Sparse L;  // the grounded matrix, when the component is not a tree
-    if (static_cast<int>(arcs.size()) == n - 1) {
-        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, weights, B.col(j));
+    const bool tree = s.plan.method == LaplaceMethod::Tree;
+    if (tree) {
+        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(s.n, arcs, weights, B.col(j));
     } else if (B.cols() > 0) {
-        const int m = n - 1;
-        L = groundedLaplacian(m, arcs, weights);
-        const Plan plan = planFor(L, arcs.size());
+        const int m = s.n - 1;
         GroundedSolve<Eigen::MatrixXd> solved;
-        if (plan.method == LaplaceMethod::Direct) solved = solveDirectColumns(L, plan.order, B.topRows(m));
-        if (plan.method != LaplaceMethod::Direct || !solved.converged) {
-            solved = solveIterativeColumns(L, arcs.size(), B.topRows(m), options);
+        if (s.plan.method == LaplaceMethod::Direct) {
+            if (!s.direct) s.direct = std::make_unique<DirectFactor>(s.L, s.plan.order);
+            solved = solveDirectColumns(*s.direct, B.topRows(m));
+        }
+        if (s.plan.method != LaplaceMethod::Direct || !solved.converged) {
+            solved = solveIterativeColumns(s.L, arcs.size(), B.topRows(m), options, s.cholesky, block);
         }
         X.topRows(m) = solved.x;
         outcome = {solved.method, solved.iterations, 0, solved.converged};
     }
     for (Eigen::Index j = 0; j < X.cols(); ++j) X.col(j) = centred(X.col(j));
-    if (L.rows() > 0) {
+    if (!tree) {
+        const Sparse& L = s.L;
         outcome = columnsOutcome(outcome, arcs.size(), X, B, [&L](const auto& x, const auto& b) { return groundedResidual(L, x, b); });
     } else {
         outcome = columnsOutcome(outcome, arcs.size(), X, B,
@@ -811,6 +1022,19 @@ LaplaceColumns solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::MatrixXd
         solution.outcome = worseOf(solution.outcome, column);
     }
     return solution;
+}
+
+Eigen::VectorXd laplaceResidualVector(const std::vector<std::pair<int, int>>& arcs,
+                                      const Eigen::Ref<const Eigen::VectorXd>& x,
+                                      const Eigen::Ref<const Eigen::VectorXd>& b, const std::vector<double>& weights) {
+    Eigen::VectorXd r = b;
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto [t, h] = arcs[e];
+        const double d = weights.empty() ? x(t) - x(h) : weights[e] * (x(t) - x(h));
+        r(t) -= d;
+        r(h) += d;
+    }
+    return r;
 }
 
 double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const Eigen::Ref<const Eigen::VectorXd>& x,

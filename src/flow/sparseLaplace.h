@@ -4,6 +4,7 @@
 // Every solve returns its outcome (flow/SolveOutcome.h) beside its solution.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,33 @@ LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int,
                                          const std::vector<double>& weights, const Eigen::MatrixXd& B,
                                          const SparseSolveOptions& options = {});
 
+// The Laplace system of one connected component with n > 1 vertices and these arcs (which
+// must outlive it), prepared for many right-hand sides: the grounded matrix built and the
+// method chosen once; the direct factor or the incomplete Cholesky preconditioner computed at
+// its first use and kept for every later solve.
+class PreparedLaplace {
+public:
+    // `weights` by arc (null: every arc weighs 1) must outlive it, as the arcs must.
+    PreparedLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>* weights = nullptr);
+    ~PreparedLaplace();
+    PreparedLaplace(const PreparedLaplace&) = delete;
+    PreparedLaplace& operator=(const PreparedLaplace&) = delete;
+
+    LaplaceMethod method() const;
+    // solveSparseLaplaceColumns' solutions: each column exactly as the single right-hand side.
+    LaplaceColumns solve(const Eigen::MatrixXd& B, const SparseSolveOptions& options = {});
+    // The same system for the columns of B (each summing to 0), faster where the conjugate
+    // gradients solve it: the columns side by side in one row-major block, each to its own
+    // relative residual options.tolerance but not bit for bit as a single solve. For many
+    // columns whose figures need no more than the tolerance (estimates, draws).
+    LaplaceColumns solveBlock(const Eigen::MatrixXd& B, const SparseSolveOptions& options);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    LaplaceColumns solveColumns(const Eigen::MatrixXd& B, const SparseSolveOptions& options, bool block);
+};
+
 // The mean-zero solution of a small component's system L X = b by the dense LDLT
 // factorisation of its whole (singular) Laplace matrix L: Eigen leaves the component along
 // the zero pivot at 0, and the mean is removed afterwards. The residual costs one dense
@@ -76,6 +104,12 @@ LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int,
 LaplaceSolution solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::VectorXd& b);
 // The same for every column of B, factored once.
 LaplaceColumns solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::MatrixXd& B);
+
+// b - L x for the Laplace matrix L of the arcs (weighted by `weights`, empty: all 1): one pass over the arcs.
+Eigen::VectorXd laplaceResidualVector(const std::vector<std::pair<int, int>>& arcs,
+                                      const Eigen::Ref<const Eigen::VectorXd>& x,
+                                      const Eigen::Ref<const Eigen::VectorXd>& b,
+                                      const std::vector<double>& weights = {});
 
 // ||L x - b||_2 / ||b||_2 (0 for b = 0) for the Laplace matrix L of the arcs: one pass over
 // the arcs, each arc's difference x[tail] - x[head] taken first.

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@
 class HierarchyFile;
 class InputFile;
 class FailureLog;
-struct DrawnLevel;  // hierarchy/HierarchyDraws.cpp
+struct DrawnLevel;   // hierarchy/HierarchyDraws.cpp
+struct InflowDraws;  // hierarchy/HierarchyDraws.cpp
 
 // One parent's preference arcs by vertex index on its children's level (vertex v is the
 // node at place v + 1): arc i prefers heads[i] to tails[i] by values[i].
@@ -209,6 +211,17 @@ public:
     // once it returns. Nothing when a level failed to solve.
     std::optional<PropagatedUncertainty> propagateUncertainty(const TopDownResult& solved,
                                                               const SolveSettings& settings);
+    // For a group's draws: this solved hierarchy (`solved`, its levels with their uncertainty,
+    // the last one's flow still lastLevelFlow()) prepared to give drawn inflows of its last
+    // level; null where a level cannot be prepared (as linearModels).
+    std::shared_ptr<const InflowDraws> prepareInflowDraws(const std::vector<LevelResult>& solved,
+                                                         const SolveSettings& settings);
+    // One draw of the prepared hierarchy, from `random`: the levels above the last drawn as
+    // propagateUncertainty draws them, then the last level's inflows at the drawn weights of
+    // its parents plus its arcs' noise (each arc its component's sigma, scaled as there, times
+    // a standard normal draw), one per vertex of the last level flow. The hierarchy's own
+    // weights stay as they are: draws may run side by side.
+    std::vector<double> drawLastInflows(const InflowDraws& prepared, std::mt19937_64& random) const;
     // The level's judgements as loaded into its flow, on the flow's vertex indexes.
     FlowSources levelSources(int level) const;
 
@@ -334,7 +347,8 @@ private:
     std::vector<double> setGlobalWeights(int level, const Flow& flow);
     // Each solved level prepared for linear draws (HierarchyDraws.cpp); false where a level
     // cannot be (an average's arcs, a component above the dense limit): its draws solve again.
-    bool linearModels(const TopDownResult& solved, const std::string& aggregation, std::vector<DrawnLevel>& models);
+    bool linearModels(const std::vector<LevelResult>& solved, const std::string& aggregation,
+                      std::vector<DrawnLevel>& models);
     // The level flow of level L built from its parents' preferences, aggregated by
     // `aggregation`, made and solved; `beforeSolve`, when given, changes the made flow's arcs
     // first (the draws of --uncertainty).

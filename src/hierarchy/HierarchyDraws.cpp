@@ -8,18 +8,19 @@
 
 #include <Eigen/Dense>
 
+#include "hierarchy/Draws.h"
 #include "hierarchy/Hierarchy.h"
+#include "text/Threads.h"
 
-namespace {
-
-// A well-mixed seed for draw d of a run seeded `seed` (splitmix64 of their combination): each
-// draw's numbers depend on the seed and its number only, never on the draws before it.
+// splitmix64 of the seed and the draw's number.
 std::uint64_t drawSeed(std::uint64_t seed, std::uint64_t d) {
     std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL * (d + 1);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
 }
+
+namespace {
 
 // A component's noise: its sigma and the degrees of freedom it was estimated on.
 struct Noise {
@@ -29,9 +30,9 @@ struct Noise {
 
 // Component number -> noise of every solved level, for the components with an estimate;
 // the levels without any noise go to `quiet`.
-std::map<int, std::map<int, Noise>> levelNoise(const TopDownResult& solved, std::vector<int>& quiet) {
+std::map<int, std::map<int, Noise>> levelNoise(const std::vector<LevelResult>& solved, std::vector<int>& quiet) {
     std::map<int, std::map<int, Noise>> noise;
-    for (const LevelResult& level : solved.levels) {
+    for (const LevelResult& level : solved) {
         if (!level.flow) continue;
         bool noisy = false;
         for (const ComponentResult& c : level.flow->components) {
@@ -56,12 +57,16 @@ std::map<int, double> drawnSigmas(const std::map<int, Noise>& noise, std::mt1993
     return sigmas;
 }
 
-// The quantile q of sorted values (linear between order statistics).
-double quantile(const std::vector<double>& sorted, double q) {
-    const double at = q * static_cast<double>(sorted.size() - 1);
+// The quantile q of the values (linear between order statistics); reorders them.
+double quantile(std::vector<double>& values, double q) {
+    const double at = q * static_cast<double>(values.size() - 1);
     const auto below = static_cast<std::size_t>(std::floor(at));
-    const std::size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(below), values.end());
+    const double low = values[below];
+    // The next order statistic is the least of those after it.
+    const double high = above == below ? low : *std::min_element(values.begin() + static_cast<long>(above), values.end());
+    return low + (at - static_cast<double>(below)) * (high - low);
 }
 
 // A level's potentials are linear in its parents' weights, x = L+ (sum_p w_p b_p) with b_p
@@ -130,10 +135,20 @@ bool modelComponents(const Flow& flow, DrawnLevel& model) {
     return true;
 }
 
-// One draw of a prepared level: its weights by name, given its parents' weights.
-NamedValues drawLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights, const std::map<int, double>& sigmas,
-                      double base, std::mt19937_64& random) {
-    const Eigen::VectorXd b = m.inflows * parentWeights;
+// The weights of `parents` in `weights` (0 for a parent without one).
+Eigen::VectorXd weightsOf(const std::vector<int>& parents, const std::map<int, double>& weights) {
+    Eigen::VectorXd out(static_cast<Eigen::Index>(parents.size()));
+    for (std::size_t p = 0; p < parents.size(); ++p) {
+        auto w = weights.find(parents[p]);
+        out[static_cast<Eigen::Index>(p)] = w == weights.end() ? 0 : w->second;
+    }
+    return out;
+}
+
+// One draw of a prepared level for inflows b: its weights by name, each component's potentials
+// L+ b plus its sigma (if any) times C^-T u.
+NamedValues drawFromInflows(const DrawnLevel& m, const Eigen::VectorXd& b, const std::map<int, double>& sigmas,
+                            double base, std::mt19937_64& random) {
     std::normal_distribution<double> normal(0, 1);
     std::vector<NamedValues::value_type> entries;
     for (const DrawnComponent& c : m.components) {
@@ -159,6 +174,12 @@ NamedValues drawLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights,
         }
     }
     return NamedValues(std::move(entries));
+}
+
+// One draw of a prepared level: its weights by name, given its parents' weights.
+NamedValues drawLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights, const std::map<int, double>& sigmas,
+                      double base, std::mt19937_64& random) {
+    return drawFromInflows(m, m.inflows * parentWeights, sigmas, base, random);
 }
 
 // Every draw of a prepared level whose parents' weights do not vary between draws (the only
@@ -196,7 +217,13 @@ void drawOnlyLevel(const DrawnLevel& m, const Eigen::VectorXd& parentWeights, co
         const auto lower = comp.factor.triangularView<Eigen::Lower>();
         const auto upper = comp.factor.transpose().triangularView<Eigen::Upper>();
         const Eigen::VectorXd point = upper.solve(lower.solve(local));
-        upper.solveInPlace(noiseOf[c]);
+        // In fixed blocks of draws, which the threads share: the same numbers on any count.
+        constexpr Eigen::Index drawsPerBlock = 64;
+        const Eigen::Index blocks = (options.draws + drawsPerBlock - 1) / drawsPerBlock;
+        forEachIndex(blocks, n >= 256, [&](std::ptrdiff_t block) {
+            const Eigen::Index first = block * drawsPerBlock;
+            upper.solveInPlace(noiseOf[c].middleCols(first, std::min(drawsPerBlock, options.draws - first)));
+        });
         std::vector<std::size_t> columns(static_cast<std::size_t>(n), width);
         for (Eigen::Index i = 0; i < n; ++i) {
             const auto v = static_cast<std::size_t>(comp.vertices[static_cast<std::size_t>(i)]);
@@ -231,23 +258,28 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     out.draws = options.draws;
     out.seed = options.seed;
     out.level = options.level;
-    const std::map<int, std::map<int, Noise>> noise = levelNoise(solved, out.quietLevels);
+    const std::map<int, std::map<int, Noise>> noise = levelNoise(solved.levels, out.quietLevels);
     const FlowResult& last = *solved.levels.back().flow;
     // The last level's alternatives, component by component in name order.
     for (const ComponentResult& c : last.components) {
         for (const auto& entry : c.weights) out.weights.push_back({entry.first, c.number, 0, 0, 0});
     }
+    const bool single = solved.levels.size() == 1;
+    // A component too large to prepare is solved again in every draw; a single level with one
+    // would be nothing else, so its own figures stand alone.
+    const bool tooLarge = std::any_of(solved.levels.begin(), solved.levels.end(), [](const LevelResult& level) {
+        return std::any_of(level.flow->components.begin(), level.flow->components.end(),
+                           [](const ComponentResult& c) { return c.size > linearDrawLimit; });
+    });
+    if (single && tooLarge && options.linearDraws) return std::nullopt;
     const std::size_t n = out.weights.size();
     std::vector<double> samples(n * static_cast<std::size_t>(options.draws));  // draw-major
     const std::map<int, double> saved = nodeWeights_;
     const std::vector<double> savedGlobal = globalWeights_;
     const std::map<int, Noise> none;
     std::vector<DrawnLevel> models;
-    const bool linear = options.linearDraws && linearModels(solved, aggregation, models);
+    const bool linear = options.linearDraws && !tooLarge && linearModels(solved.levels, aggregation, models);
     nodeWeights_ = saved;
-    const bool single = solved.levels.size() == 1;
-    // A single level too large to prepare would be solved again in every draw: its own
-    // figures stand alone.
     if (single && !linear && options.linearDraws) return std::nullopt;
     if (single && linear) {
         const DrawnLevel& m = models.front();
@@ -290,36 +322,17 @@ std::optional<PropagatedUncertainty> Hierarchy::propagateUncertainty(const TopDo
     }
     nodeWeights_ = saved;
     globalWeights_ = savedGlobal;
-    // Who ranks first in each draw, per component (the earlier name on a tie).
-    std::vector<int> firsts(n, 0);
-    for (int d = 0; d < options.draws; ++d) {
-        const double* row = &samples[static_cast<std::size_t>(d) * n];
-        for (std::size_t start = 0; start < n;) {
-            std::size_t end = start;
-            while (end < n && out.weights[end].component == out.weights[start].component) ++end;
-            ++firsts[static_cast<std::size_t>(std::max_element(row + start, row + end) - row)];
-            start = end;
-        }
-    }
-    const double tail = (1 - options.level / 100) / 2;
-    std::vector<double> column(static_cast<std::size_t>(options.draws));
-    for (std::size_t k = 0; k < n; ++k) {
-        for (int d = 0; d < options.draws; ++d) column[static_cast<std::size_t>(d)] = samples[static_cast<std::size_t>(d) * n + k];
-        std::sort(column.begin(), column.end());
-        out.weights[k].low = quantile(column, tail);
-        out.weights[k].high = quantile(column, 1 - tail);
-        out.weights[k].pFirst = static_cast<double>(firsts[k]) / options.draws;
-    }
+    summariseDraws(samples, options.draws, options.level, out.weights);
     return out;
 }
 
-bool Hierarchy::linearModels(const TopDownResult& solved, const std::string& aggregation,
+bool Hierarchy::linearModels(const std::vector<LevelResult>& solved, const std::string& aggregation,
                              std::vector<DrawnLevel>& models) {
     if (aggregation == "average") return false;  // an average's inflows depend on the counts
     // A level whose parents lie on several levels is scaled by their global weights, which
     // each draw's components make anew: such a hierarchy's draws solve every level again.
     if (skipsLevels()) return false;
-    for (const LevelResult& level : solved.levels) {
+    for (const LevelResult& level : solved) {
         const std::shared_ptr<Flow> flow = makeLevelFlow(level.level, aggregation);
         DrawnLevel m;
         m.level = level.level;
@@ -346,7 +359,116 @@ bool Hierarchy::linearModels(const TopDownResult& solved, const std::string& agg
         }
         models.push_back(std::move(m));
         // The next level's parents carry this level's point weights while it is prepared.
-        if (&level != &solved.levels.back()) setLevelWeights(flow->weights());
+        if (&level != &solved.back()) setLevelWeights(flow->weights());
     }
     return true;
+}
+
+void summariseDraws(const std::vector<double>& samples, int draws, double level, std::vector<PropagatedWeight>& weights) {
+    const std::size_t n = weights.size();
+    std::vector<int> firsts(n, 0);
+    for (int d = 0; d < draws; ++d) {
+        const double* row = &samples[static_cast<std::size_t>(d) * n];
+        for (std::size_t start = 0; start < n;) {
+            std::size_t end = start;
+            while (end < n && weights[end].component == weights[start].component) ++end;
+            ++firsts[static_cast<std::size_t>(std::max_element(row + start, row + end) - row)];
+            start = end;
+        }
+    }
+    const double tail = (1 - level / 100) / 2;
+    std::vector<double> column(static_cast<std::size_t>(draws));
+    for (std::size_t k = 0; k < n; ++k) {
+        for (int d = 0; d < draws; ++d) column[static_cast<std::size_t>(d)] = samples[static_cast<std::size_t>(d) * n + k];
+        weights[k].low = quantile(column, tail);
+        weights[k].high = quantile(column, 1 - tail);
+        weights[k].pFirst = static_cast<double>(firsts[k]) / draws;
+    }
+}
+
+std::shared_ptr<const DrawnLevel> prepareDrawnFlow(const Flow& made) {
+    auto drawn = std::make_shared<DrawnLevel>();
+    if (!modelComponents(made, *drawn)) return nullptr;
+    return drawn;
+}
+
+NamedValues drawnFlowWeights(const DrawnLevel& flow, const std::vector<double>& inflows, double base) {
+    std::mt19937_64 unused;
+    const Eigen::Map<const Eigen::VectorXd> b(inflows.data(), static_cast<Eigen::Index>(inflows.size()));
+    return drawFromInflows(flow, b, {}, base, unused);
+}
+
+// A solved hierarchy's levels prepared for draws of its last level's inflows: the levels
+// above the last as the linear draws take them, the last level's inflows per parent and its
+// arcs after aggregation, each with its component's noise.
+struct InflowDraws {
+    std::vector<DrawnLevel> levels;            // every solved level, the last one without its factors
+    std::vector<std::map<int, Noise>> noise;   // by level, component number -> noise
+    std::vector<int> tails, heads;             // the last level flow's arcs
+    std::vector<int> arcComponent;             // each arc's component number
+};
+
+std::shared_ptr<const InflowDraws> Hierarchy::prepareInflowDraws(const std::vector<LevelResult>& solved,
+                                                                const SolveSettings& settings) {
+    if (solved.empty() || !lastLevelFlow_) return nullptr;
+    for (const LevelResult& level : solved) {
+        if (!level.flow) return nullptr;
+    }
+    auto out = std::make_shared<InflowDraws>();
+    const std::map<int, double> saved = nodeWeights_;
+    const bool linear = linearModels(solved, settings.aggregationOf(aggregation_), out->levels);
+    nodeWeights_ = saved;
+    if (!linear) return nullptr;
+    out->levels.back().components.clear();  // the last level is drawn through its arcs, not solved
+    std::vector<int> quiet;
+    const std::map<int, std::map<int, Noise>> noise = levelNoise(solved, quiet);
+    for (const LevelResult& level : solved) {
+        auto found = noise.find(level.level);
+        out->noise.push_back(found == noise.end() ? std::map<int, Noise>() : found->second);
+    }
+    const Flow& last = *lastLevelFlow_;
+    std::vector<int> component(last.inflows().size(), 0);
+    for (int c = 1; c <= last.componentCount(); ++c) {
+        for (int v : last.componentVertices(c)) component[static_cast<std::size_t>(v)] = c;
+    }
+    const Arcs& arcs = last.arcs();
+    out->tails = arcs.tails;
+    out->heads = arcs.heads;
+    for (int t : arcs.tails) out->arcComponent.push_back(component[static_cast<std::size_t>(t)]);
+    return out;
+}
+
+bool drawsNoise(const InflowDraws& prepared) {
+    return std::any_of(prepared.noise.begin(), prepared.noise.end(), [](const auto& level) { return !level.empty(); });
+}
+
+std::vector<double> Hierarchy::drawLastInflows(const InflowDraws& prepared, std::mt19937_64& random) const {
+    const std::size_t last = prepared.levels.size() - 1;
+    // The point weights, and over them each drawn level's, where levels above the last are drawn.
+    // A prepared hierarchy skips no level (linearModels), so a parent's judgements are scaled by
+    // its weight here (judgementScale's reading of it).
+    std::map<int, double> drawn;
+    const std::map<int, double>& weights = last > 0 ? drawn : nodeWeights_;
+    if (last > 0) drawn = nodeWeights_;
+    for (std::size_t l = 0; l < last; ++l) {
+        const std::map<int, double> sigmas = drawnSigmas(prepared.noise[l], random);
+        const DrawnLevel& m = prepared.levels[l];
+        for (const auto& [position, w] : drawLevel(m, weightsOf(m.parents, drawn), sigmas, base_, random)) {
+            const int node = positionIndex(position);
+            if (node >= 0) drawn[node] = w;
+        }
+    }
+    const DrawnLevel& m = prepared.levels[last];
+    const std::map<int, double> sigmas = drawnSigmas(prepared.noise[last], random);
+    const Eigen::VectorXd point = m.inflows * weightsOf(m.parents, weights);
+    std::vector<double> b(point.data(), point.data() + point.size());
+    std::normal_distribution<double> normal(0, 1);
+    for (std::size_t e = 0; e < prepared.tails.size(); ++e) {
+        auto sigma = sigmas.find(prepared.arcComponent[e]);
+        if (sigma == sigmas.end() || !(sigma->second > 0)) continue;
+        const double z = sigma->second * normal(random);
+        b[static_cast<std::size_t>(prepared.heads[e])] += z;
+        b[static_cast<std::size_t>(prepared.tails[e])] -= z;
+    }
+    return b;
 }

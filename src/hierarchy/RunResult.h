@@ -36,6 +36,7 @@ struct PropagatedUncertainty {
     std::uint64_t seed = 0;
     double level = 95;                         // confidence in percent
     std::vector<int> quietLevels;              // levels drawn without noise (no degree of freedom)
+    std::vector<std::string> quietMembers;     // a group's members drawn without any noise
     std::vector<PropagatedWeight> weights;     // the last level's alternatives, by vertex
 };
 
@@ -97,6 +98,9 @@ struct GroupResult {
     std::vector<std::string> warnings;              // for standard error, in order
     std::vector<std::string> memberMethods;         // "member:method", in order
     std::vector<MemberAgreement> agreement;         // with --diagnose: farthest from the group first
+    // With --uncertainty: the group's result under every member's drawn noise (absent where
+    // it cannot be drawn: an average, a component above 2,000 vertices).
+    std::optional<PropagatedUncertainty> propagated;
 };
 
 // One item of a table of comparisons: its games (rows of weight > 0) and its record by the

@@ -9,6 +9,7 @@
 #include "report/ExplainReport.h"
 #include "report/Rows.h"
 #include "report/SensitivityReport.h"
+#include "report/UncertaintyReport.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ const std::vector<std::string>& csvTables() {
 bool makesCsvTable(const RunResult& run, const std::string& table) {
     if (table == "diagnostics") return hasDiagnosticsCsv(run);
     if (table == "sensitivity") return hasSensitivityCsv(run);
-    if (table == "uncertainty") return run.topDown.propagated.has_value();
+    if (table == "uncertainty") return propagatedOf(run) != nullptr;
     if (table == "explain") return run.topDown.explain.has_value();
     if (table == "predictions") return run.table.predicted;
     return true;
@@ -102,7 +103,7 @@ bool makesCsvTable(const RunResult& run, const std::string& table) {
 std::string csvTableNeeds(const std::string& table) {
     if (table == "diagnostics") return "--diagnose";
     if (table == "sensitivity") return "--sensitivity and a parent to sweep";
-    if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run";
+    if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run, or a group";
     if (table == "explain") return "--explain";
     if (table == "predictions") return "--pairs with --predict";
     return "";
@@ -143,7 +144,7 @@ void renderPredictionsCsv(std::ostream& out, const TableRatings& table) {
 void renderCsv(std::ostream& out, const RunResult& run, const std::string& table) {
     if (table == "diagnostics") renderDiagnosticsCsv(out, run);
     else if (table == "sensitivity") renderSensitivityCsv(out, run);
-    else if (table == "uncertainty" && run.topDown.propagated) renderPropagatedCsv(out, run, *run.topDown.propagated);
+    else if (table == "uncertainty" && propagatedOf(run)) renderPropagatedCsv(out, run, *propagatedOf(run));
     else if (table == "explain" && run.topDown.explain) renderExplainCsv(out, run, *run.topDown.explain);
     else if (table == "predictions" && run.table.predicted) renderPredictionsCsv(out, run.table);
     else if (table == "weights") renderWeightsCsv(out, run);

@@ -334,8 +334,8 @@ void renderWeights(std::ostream& out, const RunResult& run) {
 // With --uncertainty: the last level's figures under the drawn noise of every level, each
 // component's alternatives most likely first first.
 void renderPropagated(std::ostream& out, const RunResult& run) {
-    if (!run.topDown.propagated) return;
-    const PropagatedUncertainty& p = *run.topDown.propagated;
+    if (!propagatedOf(run)) return;
+    const PropagatedUncertainty& p = *propagatedOf(run);
     std::vector<const PropagatedWeight*> order;
     for (const PropagatedWeight& w : p.weights) order.push_back(&w);
     std::stable_sort(order.begin(), order.end(), [](const PropagatedWeight* a, const PropagatedWeight* b) {

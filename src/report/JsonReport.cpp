@@ -273,6 +273,7 @@ json propagatedJson(const RunResult& run, const PropagatedUncertainty& p) {
     }
     json out = {{"draws", p.draws}, {"seed", p.seed}, {"level", p.level}, {"quiet_levels", p.quietLevels},
                 {"reading", propagatedReading(p)}};
+    if (run.model == Model::group) out["quiet_members"] = p.quietMembers;
     out["alternatives"] = std::move(alternatives);
     return out;
 }
@@ -372,6 +373,7 @@ json groupJson(const RunResult& run, NodeLists& lists) {
         }
         analysis["agreement"] = std::move(agreement);
     }
+    if (g.propagated) analysis["propagated"] = propagatedJson(run, *g.propagated);
     if (g.fixedPointStep >= 0) analysis["fixed_point"] = {{"updates", g.fixedPointStep}, {"distance", g.fixedPointDistance}};
     return analysis;
 }

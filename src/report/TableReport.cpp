@@ -112,7 +112,7 @@ void renderMemberWeights(std::ostream& out, const GroupResult& group) {
 
 // The last level's weights under every level's noise, by the draws.
 void renderPropagatedTable(std::ostream& out, const RunResult& run, const PropagatedUncertainty& p) {
-    out << "\npropagated through the hierarchy (" << propagatedReading(p) << ")\n";
+    out << "\npropagated through " << propagatedThrough(run) << " (" << propagatedReading(p) << ")\n";
     std::vector<std::vector<std::string>> cells{{"component", "name", "position", "w_low", "w_high", "p_first"}};
     for (const PropagatedWeight& w : p.weights) {
         const NodeRow row = labelled(run, w.vertex);
@@ -178,7 +178,7 @@ void renderTable(std::ostream& out, const RunResult& run) {
         out << "\nmember weights settled after " << run.group.fixedPointStep << " updates, distance "
             << number(run.group.fixedPointDistance) << "\n";
     }
-    if (run.topDown.propagated) renderPropagatedTable(out, run, *run.topDown.propagated);
+    if (const PropagatedUncertainty* p = propagatedOf(run)) renderPropagatedTable(out, run, *p);
     renderTableRatings(out, run.table);
     if (run.topDown.explain) renderExplainText(out, run, *run.topDown.explain);
     renderDiagnosticsTable(out, run);

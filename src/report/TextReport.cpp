@@ -262,6 +262,7 @@ void renderGroup(std::ostream& out, const RunResult& run) {
     renderFlowWeights(out, *r.joined, "  Weight (" + visible(r.joined->name) + ")", 20, 7);
     renderDiagnosticsText(out, *r.joined, "  ");
     renderUncertaintyText(out, run, *r.joined, "  ");
+    if (r.propagated) renderPropagatedText(out, run, *r.propagated);
     for (const auto& [member, flow] : r.members) {
         std::ostringstream block;
         renderDiagnosticsText(block, flow, "    ");

@@ -48,15 +48,30 @@ void renderComponent(std::ostream& out, const RunResult& run, const ComponentRes
 std::string propagatedReading(const PropagatedUncertainty& p) {
     std::string text = std::to_string(p.draws) + " draws, seed " + std::to_string(p.seed) + ", " + figure(p.level, "%g") +
                        " % intervals";
-    if (p.quietLevels.empty()) return text;
-    text += "; without noise (no estimate) on level";
-    if (p.quietLevels.size() > 1) text += "s";
-    for (std::size_t i = 0; i < p.quietLevels.size(); ++i) text += (i == 0 ? " " : ", ") + std::to_string(p.quietLevels[i]);
+    if (!p.quietLevels.empty()) {
+        text += "; without noise (no estimate) on level";
+        if (p.quietLevels.size() > 1) text += "s";
+        for (std::size_t i = 0; i < p.quietLevels.size(); ++i) text += (i == 0 ? " " : ", ") + std::to_string(p.quietLevels[i]);
+    }
+    if (!p.quietMembers.empty()) {
+        text += "; without noise (no estimate) from member";
+        if (p.quietMembers.size() > 1) text += "s";
+        for (std::size_t i = 0; i < p.quietMembers.size(); ++i) text += (i == 0 ? " " : ", ") + visible(p.quietMembers[i]);
+    }
     return text;
 }
 
+const PropagatedUncertainty* propagatedOf(const RunResult& run) {
+    const std::optional<PropagatedUncertainty>& p = run.model == Model::group ? run.group.propagated : run.topDown.propagated;
+    return p ? &*p : nullptr;
+}
+
+std::string propagatedThrough(const RunResult& run) {
+    return run.model == Model::group ? "the members' hierarchies" : "the hierarchy";
+}
+
 void renderPropagatedText(std::ostream& out, const RunResult& run, const PropagatedUncertainty& p) {
-    out << "\n  Propagated through the hierarchy: " << propagatedReading(p) << "\n";
+    out << "\n  Propagated through " << propagatedThrough(run) << ": " << propagatedReading(p) << "\n";
     std::vector<const PropagatedWeight*> order;
     for (const PropagatedWeight& w : p.weights) order.push_back(&w);
     std::stable_sort(order.begin(), order.end(), [](const PropagatedWeight* a, const PropagatedWeight* b) {

@@ -227,9 +227,11 @@ EstimateError compareEstimates(const ComponentArcs& c) {
         EXPECT_EQ(r < static_cast<std::size_t>(few.exactTop), b.exact);
         const double relative = std::abs(b.se - a.se) / a.se;
         if (b.exact) {
-            EXPECT_NEAR(0, relative, 1e-6);
+            EXPECT_NEAR(0, relative, 1e-10);
+            EXPECT_NEAR(a.weightLow, b.weightLow, 1e-10 * a.weightLow);
+            EXPECT_NEAR(a.weightHigh, b.weightHigh, 1e-10 * a.weightHigh);
             if (a.pAboveNext) {
-                EXPECT_NEAR(*a.pAboveNext, *b.pAboveNext, 1e-6);
+                EXPECT_NEAR(*a.pAboveNext, *b.pAboveNext, 1e-9);
             }
             continue;
         }

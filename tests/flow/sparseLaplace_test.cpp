@@ -345,3 +345,61 @@ TEST(SparseLaplace, ManyColumnsSolveAlikeOnOneThreadAndTwo) {
     omp_set_num_threads(saved);
 #endif
 }
+
+// A prepared system serves many blocks of columns: its exact solves are
+// solveSparseLaplaceColumns' bit for bit (the factor reused from one call to the next), and its
+// side-by-side block solves, at a relative residual of 1e-12, are the pseudo-inverse solution
+// on every shape.
+TEST(SparseLaplace, PreparedSystemSolvesBlocksOnEveryShape) {
+    for (const Shape& shape : shapes()) {
+        std::mt19937 rng(23);
+        const Pairs pairs = shape.pairs(shape.n, rng);
+        std::uniform_real_distribution<double> value(-3, 3);
+        Eigen::MatrixXd B = Eigen::MatrixXd::Zero(shape.n, 6);
+        for (Eigen::Index j = 0; j + 1 < B.cols(); ++j) {
+            for (const auto& [t, h] : pairs) {
+                const double x = value(rng);
+                B(t, j) += x;
+                B(h, j) -= x;
+            }
+        }
+        PreparedLaplace prepared(shape.n, pairs);
+        EXPECT_EQ(prepared.method(), shape.method) << shape.name;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(prepared.solve(B).X == solveSparseLaplaceColumns(shape.n, pairs, B).X) << shape.name;
+        }
+        SparseSolveOptions options;
+        options.tolerance = 1e-12;
+        const LaplaceColumns block = prepared.solveBlock(B, options);
+        EXPECT_TRUE(block.outcome.converged) << shape.name;
+        EXPECT_EQ(block.X.col(B.cols() - 1).norm(), 0) << shape.name;
+        for (Eigen::Index j = 0; j + 1 < B.cols(); ++j) {
+            const Eigen::VectorXd reference = pseudoInverseSolution(shape.n, pairs, B.col(j));
+            EXPECT_LT((block.X.col(j) - reference).norm(), 1e-9 * reference.norm()) << shape.name << ", column " << j;
+        }
+    }
+}
+
+// A block large enough to share its passes out to the threads: the same solution bit for bit on
+// one thread and on three, within its tolerance of an exact solve.
+TEST(SparseLaplace, BlockSolvesAlikeOnAnyThreadCount) {
+    std::mt19937 rng(29);
+    const int n = 12000;
+    const Pairs pairs = randomGraph(n, 6, rng);
+    Eigen::MatrixXd B = Eigen::MatrixXd::Constant(n, 20, -1.0 / n);
+    for (Eigen::Index j = 0; j < B.cols(); ++j) B(j * 37, j) += 1;
+    SparseSolveOptions options;
+    options.tolerance = 1e-6;
+    Eigen::MatrixXd X[2];
+    for (int threads : {1, 3}) {
+        setThreads(threads);
+        PreparedLaplace prepared(n, pairs);
+        X[threads == 1 ? 0 : 1] = prepared.solveBlock(B, options).X;
+    }
+    setThreads(2);
+    EXPECT_TRUE(X[0] == X[1]);
+    const Eigen::MatrixXd exact = solveSparseLaplaceColumns(n, pairs, B).X;
+    for (Eigen::Index j = 0; j < B.cols(); ++j) {
+        EXPECT_LT((X[0].col(j) - exact.col(j)).norm(), 1e-4 * exact.col(j).norm()) << j;
+    }
+}
