@@ -41,12 +41,11 @@ std::optional<PropagatedUncertainty> propagateGroup(const Flow& group, const Flo
     }
     const std::size_t n = out.weights.size();
     std::vector<double> samples(n * static_cast<std::size_t>(options.draws));  // draw-major
-    // The draws side by side on the threads where they are many and large: each takes its
-    // numbers from its own seed and writes its own row.
-    std::size_t vertices = 0;
-    for (const MemberDraws& m : members) vertices += m.names.size();
-    const bool parallel = static_cast<double>(vertices) * options.draws >= 20000;
-    forEachIndex(options.draws, parallel, [&](std::ptrdiff_t d) {
+    // The draws one after another: each allocates its members' drawn levels, and with the
+    // run's single allocator arena (driver/HeapTuning) threads drawing side by side wait on
+    // its lock (15 threads took 9 times as long as one). Each draw takes its numbers from its
+    // own seed and writes its own row, so the figures do not depend on the order.
+    forEachIndex(options.draws, false, [&](std::ptrdiff_t d) {
         std::mt19937_64 random(drawSeed(options.seed, static_cast<std::uint64_t>(d)));
         std::vector<double> inflows(names.size(), 0.0);
         for (std::size_t k = 0; k < members.size(); ++k) {

@@ -150,8 +150,9 @@ Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, const std::vector<s
 // Solves L X = B for `columns` columns a few at a time, side by side
 // (PreparedLaplace::solveBlock) to the relative residual `tolerance`: make(first, count) gives
 // a block's right-hand sides, and each block's solution goes to take(first, X, B). The conjugate
-// gradients keep several vectors per column: a block bounds them to about 64 MB. False when a
-// block's solve missed its tolerance.
+// gradients keep about ten vectors per column: a block of 8 to 32 columns bounds them to about
+// 64 MB up to 100,000 vertices (beyond, 8 columns: 640 MB at 10^6). False when a block's solve
+// missed its tolerance.
 template <class Make, class Take>
 bool solveInBlocks(PreparedLaplace& laplace, int n, Eigen::Index columns, double tolerance, Make make, Take take) {
     bool converged = true;
