@@ -51,6 +51,8 @@ cases=(
   "pairs-home-xl|--pairs $data/pairs-home-xl.csv||"
   "pairs-decay-xl|--pairs $data/pairs-dated-xl.csv --half-life 60||"
   "pairs-predict-xl|--pairs $data/pairs-xl.csv --predict $data/matchups-100k.csv||"
+  # Ten million rows among a million items: the reader, the warnings' bridge search and the solve.
+  "pairs-xxl|--pairs $data/pairs-xxl.csv|6|2000"
 )
 
 median() {  # median wall time in seconds of `runs` runs, from hyperfine's CSV export
@@ -110,7 +112,7 @@ for entry in "${cases[@]}"; do
   # shellcheck disable=SC2086
   "$korvan" $args > /dev/null || { echo "$name: korvan failed"; exit 1; }
   n=$runs
-  [ "$name" = flat-xxl ] && n=3
+  [ "$name" = flat-xxl ] || [ "$name" = pairs-xxl ] && n=3
   # shellcheck disable=SC2086
   hyperfine -N --style none --warmup 1 --runs "$n" --export-csv "$data/$name.times.csv" "$korvan $args" > /dev/null 2>&1
   t=$(median "$data/$name.times.csv")
@@ -161,6 +163,14 @@ for entry in "pairs-home-xl|--pairs $data/pairs-home-xl.csv|1.3" \
   awk -v t="$t" -v p="$p" -v r="$ratio" -v n="$name" 'BEGIN {
     printf "%s / pairs-xl: time %.2f (target <= %s: %s)\n", n, t / p, r, (t <= r * p) ? "ok" : "SLOW" }'
 done
+
+# pairs-xxl's reading alone: --check reads the table, finds its warnings and solves nothing.
+hyperfine -N --style none --runs 3 --export-csv "$data/pairs-xxl-check.csv" \
+  "$korvan --check --pairs $data/pairs-xxl.csv" > /dev/null 2>&1
+c=$(median "$data/pairs-xxl-check.csv")
+awk -v c="$c" -v t="${times[pairs-xxl]}" 'BEGIN {
+  printf "pairs-xxl: reading and warnings (--check) %.2f s of the run'"'"'s %.2f s\n", c, t }'
+echo
 
 # How the Laplace solver treats the components of the graph-shape cases.
 echo
@@ -281,6 +291,7 @@ cost_cases=(
   "newlines-check|-f $shapes/newlines.txt|-f $shapes/newlines.txt --check||"
   "criteria-8k|-f $shapes/criteria-8k.txt|--pairs $shapes/criteria-8k.csv||"
   "crit-8k-sens|--pairs $shapes/criteria-8k.csv|--pairs $shapes/criteria-8k.csv --sensitivity||"
+  "diagnose-4000|-f $data/flat-25k.txt|-f $data/flat-25k.txt --diagnose=4000||"
   "ladder-16|-f $shapes/ladder-16.txt|-f $shapes/ladder-16.txt --print --format table||"
   "longname|-f $shapes/longname.txt --format json|-f $shapes/longname.txt||"
   "longname-tab|-f $shapes/longname.txt --format json|-f $shapes/longname.txt --format table||"

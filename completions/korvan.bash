@@ -21,6 +21,10 @@ _korvan() {
             _filedir
             return
             ;;
+        --delimiter)
+            mapfile -t COMPREPLY < <(compgen -W ', ; tab comma semicolon' -- "$cur")
+            return
+            ;;
         --criteria-weights | --draws | --seed | --half-life)
             # name:weight,..., a count, a seed, days: nothing to offer.
             return
@@ -55,7 +59,7 @@ _korvan() {
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
         -l --logflow --abc -m --members -d --dual --check --print -s --sort --format --table
         -o --output --diagnose --sensitivity --uncertainty --draws --seed --explain --pairs --to-hierarchy
-        --criteria-weights --scale --half-life --predict'
+        --criteria-weights --scale --half-life --predict --delimiter'
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&
     complete -F _korvan korvan

@@ -65,6 +65,6 @@ void solveByCriteria(Hierarchy& h, const SolveSettings& settings, CriteriaResult
     result.joined = takeResult(*flow);
     if (settings.uncertainty.enabled) estimateUncertainty(*flow, *result.joined, settings.uncertainty);
     if (!settings.diagnose.enabled) return;
-    diagnoseFlow(*flow, *result.joined, settings.diagnose.worst, joinSources(parts, alternatives, flow->aggregation()),
+    diagnoseFlow(*flow, *result.joined, settings.diagnose, joinSources(parts, alternatives, flow->aggregation()),
                  h.levelNodeNames(h.lastLevel()));
 }

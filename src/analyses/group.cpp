@@ -283,7 +283,7 @@ std::shared_ptr<Flow> GroupSolver::aggregate(const GroupInfo& group) {
 
 void GroupSolver::diagnoseGroup(const Flow& flow) const {
     if (!memberSettings_.diagnose.enabled || !result_.joined) return;
-    diagnoseFlow(flow, *result_.joined, memberSettings_.diagnose.worst,
+    diagnoseFlow(flow, *result_.joined, memberSettings_.diagnose,
                  joinSources(memberJudgements_, flow.vertexNames(), flow.aggregation()));
     std::map<std::string, double> potentials;
     for (const ComponentResult& c : result_.joined->components) potentials.insert(c.potentials.begin(), c.potentials.end());

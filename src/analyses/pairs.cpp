@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "analyses/ratings.h"
 #include "analyses/sensitivity.h"
+#include "analyses/tableWarnings.h"
 #include "text/Failure.h"
 #include "text/Position.h"
+#include "text/Threads.h"
 
 namespace {
 
@@ -47,7 +51,7 @@ void addStructure(HierarchyParts& parts, const PairsTable& table) {
 
 // The goal's chain through the criteria: base^potential reproduces the criterion weights.
 PreferenceArcs criteriaChain(const PairsTable& table, const HierarchyOptions& options) {
-    PreferenceArcs arcs{"1.1", {}, {}, {}};
+    PreferenceArcs arcs{"1.1", {}, {}, {}, {}};
     const auto& weights = options.criterionWeights;
     for (std::size_t c = 0; c + 1 < table.criteria.size(); ++c) {
         double value = 0;
@@ -64,20 +68,23 @@ PreferenceArcs criteriaChain(const PairsTable& table, const HierarchyOptions& op
 
 // Every row of positive weight an arc of its criterion (or of the goal), in file order within
 // a parent, its value the intensity less the home advantage where a side played at home; the
-// rows' weights with them (rows of weight 0 count as no game).
-void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOptions& options, double home) {
+// rows' weights with them (rows of weight 0 count as no game); with `lines`, each with the
+// line of its row.
+void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOptions& options, double home,
+             bool lines) {
     const bool criteria = withCriteria(table);
     const std::size_t parents = criteria ? table.criteria.size() : 1;
     // Criterion c is at 2.(c + 1); without criteria the goal judges the items.
     std::vector<PreferenceArcs> lists;
     lists.reserve(parents + 1);
-    for (std::size_t p = 0; p < parents; ++p) lists.push_back({criteria ? position(2, p) : "1.1", {}, {}, {}});
+    for (std::size_t p = 0; p < parents; ++p) lists.push_back({criteria ? position(2, p) : "1.1", {}, {}, {}, {}, {}});
     const bool weighted = !table.weights.empty();
     if (!criteria) {
         lists[0].heads.reserve(table.rows.size());
         lists[0].tails.reserve(table.rows.size());
         lists[0].values.reserve(table.rows.size());
         if (weighted) lists[0].weights.reserve(table.rows.size());
+        if (lines) lists[0].lines.reserve(table.rows.size());
     }
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         const PairsTable::Row& row = table.rows[r];
@@ -88,6 +95,7 @@ void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOpti
         const double value = table.home.empty() ? row.intensity : row.intensity - home * table.home[r];
         arcs.values.push_back(value == 0 ? 0.0 : value);  // a -0 written is the 0 a hierarchy file holds
         if (weighted) arcs.weights.push_back(table.weights[r]);
+        if (lines) arcs.lines.push_back(row.line);
     }
     if (criteria) lists.push_back(criteriaChain(table, options));
     parts.preferences = std::move(lists);
@@ -138,9 +146,11 @@ void nameSensitivity(SensitivityResult& result) {
     result.alternatives.clear();
 }
 
-// The table's hierarchy (see pairs.h), named `file` in messages. Fails as
+// The table's hierarchy (see pairs.h), named `file` in messages, its arcs' values less the
+// home advantage `home`, with the rows' lines for the diagnosis when `lines`. Fails as
 // checkHierarchyOptions does.
-Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options, double home) {
+Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options, double home,
+                         bool lines) {
     checkHierarchyOptions(table, options);
     HierarchyParts parts;
     parts.name = options.name;
@@ -150,7 +160,7 @@ Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const Hierar
     parts.initialWeights = {{"1.1", 1.0}};
     parts.htype = "top-down";
     parts.aggregation = options.aggregation;
-    addArcs(parts, table, options, home);
+    addArcs(parts, table, options, home, lines);
     return Hierarchy::built(std::move(file), std::move(parts));
 }
 
@@ -171,6 +181,12 @@ void checkRatingsOptions(const PairsTable& table, const HierarchyOptions& option
 
 }  // namespace
 
+void checkPairsRun(const PairsTable& table, const HierarchyOptions& options, const PairsAnalyses& analyses) {
+    checkHierarchyOptions(table, options);
+    checkRatingsOptions(table, options, analyses);
+    if (!table.home.empty()) fitHomeAdvantage(table);
+}
+
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result, const PairsAnalyses& analyses) {
     checkRatingsOptions(table, options, analyses);
     result.table.itemLevel = withCriteria(table) ? 3 : 2;
@@ -180,7 +196,19 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     if (!table.home.empty()) home = fitHomeAdvantage(table);
     PredictionBasis basis;
     if (analyses.predict) basis = predictionBasis(table);
-    Hierarchy h = pairsHierarchy(result.file, table, options, home ? home->value : 0);
+    // The warnings read the table as the hierarchy is built from it, on a thread of their own
+    // in a large table; they are the run's once the table makes a hierarchy.
+    constexpr std::size_t kParallelRows = 100000;
+    std::optional<Hierarchy> built;
+    std::vector<TableWarning> warnings;
+    const double advantage = home ? home->value : 0;
+    sideBySide(
+        table.rows.size() >= kParallelRows,
+        [&] { built.emplace(pairsHierarchy(result.file, table, options, advantage, analyses.diagnose.enabled)); },
+        [&] { warnings = tableWarnings(table); });
+    for (const TableWarning& warning : warnings) result.warnings.push_back(warningText(result.file, warning));
+    Hierarchy h = std::move(*built);
+    built.reset();
     table = PairsTable();
     SolveSettings settings;
     settings.diagnose = analyses.diagnose;

@@ -29,10 +29,12 @@ struct PairsAnalyses {
 };
 
 // The top-down solution of the table's hierarchy entered into `result` (model, name, levels,
-// the node names by level with labelByName set, the closing summary), with the analyses
+// the node names by level with labelByName set, the closing summary, the table's warnings
+// (tableWarnings) as lines "korvan: FILE:LINE: warning: MESSAGE"), with the analyses
 // asked for. The table's rows are released once the arcs are built, before the solve.
 // Diagnostics name the vertices by the names in the table and each judgement by its
-// criterion (none without criteria), the pair as (first,second) and intensity * weight.
+// criterion (none without criteria), the pair as (first,second) and the intensity as written,
+// led by the row's line with diagnose.enabled.
 // --sensitivity fails (Failure, an option's) as for a hierarchy file where no parent fits:
 // a table without two or more criteria has none.
 // The table's ratings (analyses/ratings.h) go to result.table: the items' records; with a
@@ -41,3 +43,9 @@ struct PairsAnalyses {
 // with two or more criteria, or with rows merged by -a sum or average.
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result,
                 const PairsAnalyses& analyses = {});
+
+// What a run of the table refuses before its hierarchy is solved, for --check: the options
+// against the table (checkHierarchyOptions), a home column or --predict (analyses.predict)
+// with criteria or merged rows, and a home advantage its games do not tell apart from the
+// ratings (its fit, one solve of the home signs). Fails as solvePairs does.
+void checkPairsRun(const PairsTable& table, const HierarchyOptions& options, const PairsAnalyses& analyses);

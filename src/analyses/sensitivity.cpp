@@ -57,16 +57,45 @@ int resolveTarget(const Hierarchy& h, const std::string& target) {
     return node;
 }
 
+// The numbers the bases of h's levels below the first hold: each level's vertices times its
+// parents with judgements.
+std::size_t basisNumbers(const Hierarchy& h) {
+    std::size_t numbers = 0;
+    for (int level : h.levels()) {
+        if (level == h.firstLevel()) continue;
+        std::size_t sources = 0;
+        for (int parent : h.levelParents(level)) sources += h.preferences().count(parent);
+        numbers += sources * h.levelNodePositions(level).size();
+    }
+    return numbers;
+}
+
+// Whether sweeps that hold and evaluate `numbers` numbers are within kSweptNumbers; when
+// not, the parent is counted in `result` as not swept.
+bool withinBound(std::size_t numbers, SensitivityResult& result) {
+    if (numbers <= kSweptNumbers) return true;
+    ++result.largerParents;
+    result.sweptNumbers = kSweptNumbers;
+    return false;
+}
+
 // The parent asked for, or every sweepable parent whose children lie at most kSweptLevels
-// above the last level (the deeper ones counted in `deeper`).
-std::vector<int> sweptParents(const Hierarchy& h, const std::string& target, std::size_t& deeper) {
-    if (!target.empty()) return {resolveTarget(h, target)};
+// above the last level (the deeper ones counted as such); either one only when the levels'
+// bases and the last level's vertices once per child come within kSweptNumbers.
+std::vector<int> sweptParents(const Hierarchy& h, const std::string& target, SensitivityResult& result) {
+    const std::size_t numbers = basisNumbers(h);
+    const std::size_t last = h.levelNodePositions(h.lastLevel()).size();
+    const auto bounded = [&](int node) { return withinBound(numbers + childrenOf(h, node).size() * last, result); };
+    if (!target.empty()) {
+        const int node = resolveTarget(h, target);
+        return bounded(node) ? std::vector<int>{node} : std::vector<int>{};
+    }
     std::vector<int> parents;
     for (int node = 0; node < h.nodeCount(); ++node) {
         if (!h.childLinks().count(node) || !sweepable(h, node)) continue;
         if (h.lastLevel() - h.nodeLevel(childrenOf(h, node).front()) > kSweptLevels) {
-            ++deeper;
-        } else {
+            ++result.deeperParents;
+        } else if (bounded(node)) {
             parents.push_back(node);
         }
     }
@@ -111,7 +140,7 @@ void noteSolve(const std::optional<SolveOutcome>& outcome, std::optional<SolveOu
 
 void hierarchySweeps(const Hierarchy& h, const std::string& aggregation, const std::string& target, std::size_t limit,
                      SensitivityResult& result) {
-    const std::vector<int> parents = sweptParents(h, target, result.deeperParents);
+    const std::vector<int> parents = sweptParents(h, target, result);
     if (result.deeperParents > 0) result.sweptLevels = kSweptLevels;
     if (parents.empty()) return;
     const HierarchyModel model = buildModel(h, aggregation);
@@ -155,6 +184,10 @@ void criteriaSweeps(const Hierarchy& h, const SolveSettings& settings, std::size
     // the run's diagnosis and intervals.
     SolveSettings arcsOnly;
     arcsOnly.aggregation = settings.aggregation;
+    const std::vector<std::string> names = h.levelNodePositions(h.lastLevel());
+    std::size_t criteria = 0;
+    for (const auto& entry : h.firstLevelWeightsByPosition()) criteria += entry.second > 0;
+    if (!withinBound(2 * criteria * names.size(), result)) return;
     for (const auto& [criterion, weight] : h.firstLevelWeightsByPosition()) {
         if (!(weight > 0)) continue;
         std::shared_ptr<Hierarchy> restricted = Hierarchy::restrictedTo(h, criterion);
@@ -164,7 +197,6 @@ void criteriaSweeps(const Hierarchy& h, const SolveSettings& settings, std::size
         weights.push_back(weight);
         labels.push_back(criterion);
     }
-    const std::vector<std::string> names = h.levelNodePositions(h.lastLevel());
     for (const std::string& position : names) result.alternatives[position] = h.positionName(position);
     std::vector<std::string> childNames;
     for (const std::string& label : labels) childNames.push_back(h.positionName(label));
@@ -239,6 +271,7 @@ void analyseGroupSensitivity(const GroupInfo& info, const std::string& override,
         weights.push_back(weight->second);
         labels.push_back(m.name());
     }
+    if (!withinBound(2 * sources.size() * names.size(), result)) return;
     ParentSensitivity parent = flatSweeps(names, sources, weights, labels, labels, method, limit, result.solve);
     parent.name = "members";
     addParent(std::move(parent), result);

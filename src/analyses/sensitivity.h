@@ -21,6 +21,13 @@ constexpr std::size_t kReportedSwaps = 10;
 // at any depth.
 constexpr int kSweptLevels = 100;
 
+// A parent's sweeps hold the potentials of every level below the first as a function of each
+// of the level's parents' weights (its vertices times its parents with judgements) and
+// evaluate the last level's vertices once per child: a parent whose sweeps would hold and
+// evaluate more than this many numbers in all is not swept, named by --sensitivity or not
+// (counted in the result), so that the analysis stays within a few hundred MB and seconds.
+constexpr std::size_t kSweptNumbers = std::size_t{1} << 22;
+
 // Fails unless `target` ("" for every parent) names a parent of `h` by position or unique
 // node name that has two or more children on a level above the last; the failure names the
 // --sensitivity option as its source.

@@ -50,7 +50,15 @@ void warnSolve(const std::optional<SolveOutcome>& outcome, const std::string& wh
 void warnSolves(const FlowResult& flow, std::vector<std::string>& out) {
     for (const ComponentResult& c : flow.components) {
         warnSolve(c.solve, "potentials", flow, c, out);
-        if (c.diagnostics) warnSolve(c.diagnostics->solve, "diagnosis's leave-one-out potentials", flow, c, out);
+        if (!c.diagnostics) continue;
+        warnSolve(c.diagnostics->solve, "diagnosis's leave-one-out potentials", flow, c, out);
+        const std::size_t left = c.diagnostics->worstLeftOut;
+        if (left == 0) continue;
+        const std::size_t listed = c.diagnostics->worst.size();
+        out.push_back("Warning: the diagnosis of component " + std::to_string(c.number) + " of flow '" + flow.name +
+                      "' lists its " + std::to_string(listed) + " worst judgements, not " +
+                      std::to_string(listed + left) + ": the exact values of each take a solve over its " +
+                      std::to_string(c.diagnostics->arcs.size()) + " arcs, and the solves of a component are bounded.\n");
     }
 }
 

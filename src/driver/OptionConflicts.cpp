@@ -58,8 +58,8 @@ std::optional<OptionConflict> optionConflict(const Options& options) {
         {options.explain && options.members, "--explain", "-m", kExplainsTopDown, true},
         {options.explain && options.abc, "--explain", "--abc", kExplainsTopDown, true},
         {options.explain && options.dual, "--explain", "-d", kExplainsTopDown, true},
-        {options.check && pairs, "--check", "--pairs",
-         "a table of comparisons is checked as it is read: a run names its first error", true},
+        {options.check && toHierarchy, "--check", "--to-hierarchy", "--check reports the problems and writes nothing",
+         false},
         {options.check && options.format == "html", "--check", "--format html",
          "the problems of --check are text, table, csv or json", true},
     };

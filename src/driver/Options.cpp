@@ -33,7 +33,10 @@ void declareOptions(cxxopts::Options& options) {
         ("half-life", "With --pairs: a row's weight halves every DAYS days back from the table's latest date "
                       "(its date column)", cxxopts::value<std::string>(), "DAYS")
         ("predict", "With --pairs: expected margins and win probabilities of the match-ups in FILE "
-                    "(first, second, optional home)", cxxopts::value<std::string>(), "FILE");
+                    "(first, second, optional home)", cxxopts::value<std::string>(), "FILE")
+        ("delimiter", "With --pairs: the table's (and --predict file's) delimiter, ',' (comma), ';' (semicolon) "
+                      "or tab (tab, \\t); default: found on each file's header row",
+         cxxopts::value<std::string>(), "D");
     options.add_options("Hier")
         ("a, aggregation-method", "[sum|average|undef]", cxxopts::value<std::string>()->default_value(""))
         ("r, root", "Root selection of a restriction", cxxopts::value<std::string>()->default_value(""))
@@ -153,6 +156,22 @@ std::optional<std::string> readUncertainty(const cxxopts::ParseResult& result, U
         options.seed = *s;
     }
     return std::nullopt;
+}
+
+// Reads --delimiter; the reason when it is not valid or given without --pairs.
+std::optional<std::string> readDelimiter(const cxxopts::ParseResult& result, Options& options) {
+    if (result.count("delimiter") == 0) return std::nullopt;
+    if (options.pairs.empty()) return "--delimiter goes with a table of comparisons (--pairs)";
+    const std::string word = result["delimiter"].as<std::string>();
+    const std::vector<std::pair<std::string, char>> spellings{
+        {",", ','}, {"comma", ','}, {";", ';'}, {"semicolon", ';'}, {"tab", '\t'}, {"\\t", '\t'}, {"\t", '\t'}};
+    for (const auto& [spelling, delimiter] : spellings) {
+        if (word == spelling) {
+            options.delimiter = delimiter;
+            return std::nullopt;
+        }
+    }
+    return "--delimiter '" + visible(word) + "': give ',' (or comma), ';' (or semicolon) or tab (or \\t)";
 }
 
 void printVersion(std::ostream& out) {
@@ -313,7 +332,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
             err << "korvan: error: --diagnose: K should be 0 or more\n";
             return 1;
         }
-        if (const std::optional<std::string> reason = readUncertainty(result, options.uncertainty)) {
+        for (const std::optional<std::string>& reason :
+             {readUncertainty(result, options.uncertainty), readDelimiter(result, options)}) {
+            if (!reason) continue;
             out << "error parsing options: " << *reason << "\n";
             err << "korvan: error: " << *reason << "\n";
             return 1;

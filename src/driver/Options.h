@@ -36,6 +36,7 @@ struct Options {
     std::optional<Scale> scale;   // --scale: the judgements' scale, replacing each file's
     std::optional<double> halfLife;  // --half-life DAYS: rows weighted down by age (> 0)
     std::string predict;          // --predict: a CSV file of match-ups to predict
+    char delimiter = 0;           // --delimiter: ',', ';' or '\t'; 0: found on each file's header
 };
 
 // Whether -o names a folder ("DIR/"), to which --format csv writes every table the run makes.

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "analyses/pairs.h"
+#include "analyses/tableWarnings.h"
 #include "driver/Output.h"
 #include "input/PairsCsv.h"
 #include "input/TextFile.h"
@@ -58,30 +60,46 @@ std::string hierarchyName(const std::string& file) {
     throw Failure("korvan: " + file + ": error: " + reason + "\n", Channel::err).because(reason);
 }
 
-// A named CSV file opened for reading: only a regular file that memory can hold, so that a
-// FIFO cannot block the run and a device cannot feed it without end.
-std::ifstream openTable(const std::string& file) {
+// Reads the table `file` by `read(stream)`: standard input ("-" or "/dev/stdin") as the
+// stream it is; a named table only when it is a regular file that memory can hold, so that
+// a FIFO cannot block the run and a device cannot feed it without end.
+template <class Read>
+auto readTable(const std::string& file, const Read& read) {
+    if (file == "-" || file == "/dev/stdin") return read(std::cin);
     std::size_t size = 0;
     const std::string unreadable = unreadableReason(file, size);
     if (!unreadable.empty() && unreadable != "cannot be opened") unreadableTable(file, "the file " + unreadable);
     std::ifstream in(file, std::ios::binary);
     if (!in) unreadableTable(file, std::string("cannot open the file: ") + std::strerror(errno));
-    return in;
+    return read(in);
 }
 
-// Standard input ("-" or "/dev/stdin") is read as the stream it is; a named table only when
-// it is a regular file that memory can hold, so that a FIFO cannot block the run and a
-// device cannot feed it without end.
-PairsTable readTable(const std::string& file, const PairsReading& reading) {
-    if (file == "-" || file == "/dev/stdin") return readPairs(std::cin, file, reading);
-    std::ifstream in = openTable(file);
-    return readPairs(in, file, reading);
+HierarchyOptions hierarchyOptions(const Options& options) {
+    HierarchyOptions hierarchy;
+    hierarchy.name = hierarchyName(options.pairs);
+    if (!options.method.empty()) hierarchy.aggregation = options.method;
+    hierarchy.criterionWeights = readCriteriaWeights(options.criteriaWeights);
+    if (options.scale) hierarchy.scale = *options.scale;
+    return hierarchy;
 }
 
-// The match-ups of --predict, named by the table's items.
-std::vector<MatchUp> readPredictions(const std::string& file, const std::vector<std::string>& items) {
-    std::ifstream in = openTable(file);
-    return readMatchUps(in, file, items);
+// How the table's text is read: the delimiter asked for, the date column when --half-life
+// weighs the rows by age, the scale of the run's hierarchy.
+TableFormat tableFormat(const Options& options) {
+    TableFormat format;
+    format.delimiter = options.delimiter;
+    format.dates = options.halfLife.has_value();
+    if (options.scale) format.scale = *options.scale;
+    format.base = HierarchyOptions{}.base;
+    return format;
+}
+
+// The match-ups of --predict, named by the table's items, read as the table is (the
+// delimiter given by --delimiter, else found on the file's own header).
+std::vector<MatchUp> readPredictions(const Options& options, const std::vector<std::string>& items) {
+    return readTable(options.predict, [&options, &items](std::istream& in) {
+        return readMatchUps(in, options.predict, items, tableFormat(options));
+    });
 }
 
 void writeHierarchyFile(const PairsTable& table, const HierarchyOptions& hierarchy, const Options& options) {
@@ -109,16 +127,10 @@ std::map<std::string, double> readCriteriaWeights(const std::string& list) {
 }
 
 bool runPairs(const Options& options, RunResult& result) {
-    HierarchyOptions hierarchy;
-    hierarchy.name = hierarchyName(options.pairs);
-    if (!options.method.empty()) hierarchy.aggregation = options.method;
-    hierarchy.criterionWeights = readCriteriaWeights(options.criteriaWeights);
-    if (options.scale) hierarchy.scale = *options.scale;
-    PairsReading reading;
-    reading.dates = options.halfLife.has_value();
-    reading.scale = hierarchy.scale;
-    reading.base = hierarchy.base;
-    PairsTable table = readTable(options.pairs, reading);
+    const HierarchyOptions hierarchy = hierarchyOptions(options);
+    PairsTable table = readTable(options.pairs, [&options](std::istream& in) {
+        return readPairs(in, options.pairs, tableFormat(options));
+    });
     if (options.halfLife) decayWeights(table, *options.halfLife);
     if (!options.toHierarchy.empty()) {
         writeHierarchyFile(table, hierarchy, options);
@@ -134,8 +146,43 @@ bool runPairs(const Options& options, RunResult& result) {
     if (!options.predict.empty()) {
         analyses.predict = true;
         analyses.predictFile = options.predict;
-        analyses.matchUps = readPredictions(options.predict, table.items);
+        analyses.matchUps = readPredictions(options, table.items);
     }
     solvePairs(std::move(table), hierarchy, result, analyses);
     return true;
+}
+
+std::vector<Diagnostic> checkPairsTable(const Options& options) {
+    CheckedPairs checked = readTable(options.pairs, [&options](std::istream& in) {
+        return checkPairs(in, options.pairs, tableFormat(options));
+    });
+    std::vector<Diagnostic>& problems = checked.problems;
+    if (!problems.empty()) return problems;
+    // What the run refuses once the table is read: the options against the table, and the
+    // home advantage and --predict against the table and the options.
+    PairsAnalyses analyses;
+    analyses.predict = !options.predict.empty();
+    try {
+        checkPairsRun(checked.table, hierarchyOptions(options), analyses);
+    } catch (const Failure& failure) {
+        const std::string prefix = "korvan: error: ";
+        std::string message = oneLine(failure.message());
+        if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+        problems.push_back({options.pairs, 0, 0, Severity::error, message});
+        return problems;
+    }
+    // The match-ups of --predict, read as the run reads them.
+    if (analyses.predict) {
+        std::optional<Diagnostic> problem = readTable(options.predict, [&options, &checked](std::istream& in) {
+            return checkMatchUps(in, options.predict, checked.table.items, tableFormat(options));
+        });
+        if (problem) {
+            problems.push_back(std::move(*problem));
+            return problems;
+        }
+    }
+    for (const TableWarning& warning : tableWarnings(checked.table)) {
+        problems.push_back({options.pairs, warning.line, 0, Severity::warning, warning.message});
+    }
+    return problems;
 }

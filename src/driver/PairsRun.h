@@ -4,9 +4,11 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "driver/Options.h"
 #include "hierarchy/RunResult.h"
+#include "input/Checker.h"
 
 // "name:w,..." read into criterion -> weight (the last ":" of an entry parts name and
 // weight; blanks around both dropped). Fails (Failure) on an entry without ":", an empty
@@ -18,3 +20,9 @@ std::map<std::string, double> readCriteriaWeights(const std::string& list);
 // A reader error fails with "korvan: FILE:LINE:COLUMN: error: MESSAGE" before anything is
 // solved or written.
 bool runPairs(const Options& options, RunResult& result);
+
+// --check --pairs: every error of the table (as a run words it, the field as the column),
+// then what the run would refuse in its options against the table (the criterion weights,
+// the aggregation; no line); with neither, the warnings a run would print. An unreadable
+// file fails as in a run.
+std::vector<Diagnostic> checkPairsTable(const Options& options);

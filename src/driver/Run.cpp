@@ -273,9 +273,10 @@ std::optional<Diagnostic> solvingProblem(const Options& options, const InputFile
 // problem is an error. Status 1 when one is an error (the report is written all the same).
 int runCheck(const Options& options, const InputFile& input, Output& output) {
     const CheckRequest request{options.method, options.abc || options.dual, true, options.scale};
-    std::vector<Diagnostic> diagnostics = options.members ? checkGroupFolder(options.file, request)
-                                                          : checkHierarchyFile(input, request);
-    if (!hasErrors(diagnostics)) {
+    std::vector<Diagnostic> diagnostics = !options.pairs.empty() ? checkPairsTable(options)
+                                          : options.members      ? checkGroupFolder(options.file, request)
+                                                                 : checkHierarchyFile(input, request);
+    if (options.pairs.empty() && !hasErrors(diagnostics)) {
         if (std::optional<Diagnostic> problem = solvingProblem(options, input, output)) {
             diagnostics.push_back(std::move(*problem));
             sortDiagnostics(diagnostics);

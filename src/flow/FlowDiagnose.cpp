@@ -1,6 +1,7 @@
 #include "flow/FlowDiagnose.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -132,9 +133,15 @@ ComponentWork startComponent(const Flow& flow, const std::vector<int>& vertices,
     return w;
 }
 
-// The half with the solves: the worst judgements.
-void solveComponent(ComponentWork& w, int k) {
-    if (!w.arcs.values.empty()) w.worst = worstJudgements(w.arcs, w.x, componentSolver(w.arcs, w.d.solve), k);
+// The half with the solves: the worst judgements, as many as the bound on their work allows
+// (those left out counted).
+void solveComponent(ComponentWork& w, const DiagnoseOptions& options) {
+    if (w.arcs.values.empty()) return;
+    const std::size_t arcs = w.arcs.values.size();
+    const int k = diagnosedWorst(arcs, options);
+    const auto asked = static_cast<std::size_t>(std::max(options.worst, 0));
+    w.d.worstLeftOut = std::min(asked, arcs) - std::min(static_cast<std::size_t>(k), arcs);
+    w.worst = worstJudgements(w.arcs, w.x, componentSolver(w.arcs, w.d.solve), k);
 }
 
 // The other half: the index, reversals and cycles, and every arc's residual.
@@ -283,7 +290,7 @@ ComponentSources componentSources(const Flow& flow, const FlowSources& sources, 
             const ArcSource& s = sources.judgements[static_cast<std::size_t>(byArc.order[m])];
             const double sign = s.tail == flow.arcs().tails[e] ? 1.0 : -1.0;
             out.sources.push_back({table.enter(s.parent, component, sources.parents, out.parents),
-                                   flow.localPositions()[s.tail], flow.localPositions()[s.head], s.written,
+                                   flow.localPositions()[s.tail], flow.localPositions()[s.head], s.line, s.written,
                                    sign * s.scale / divisor, s.normLimit});
         }
     }
@@ -336,8 +343,15 @@ constexpr std::size_t sideBySideArcs = 50000;
 
 }  // namespace
 
-void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources& sources,
+int diagnosedWorst(std::size_t arcs, const DiagnoseOptions& options) {
+    const std::size_t affordable = arcs == 0 ? options.leaveOneOutArcs : options.leaveOneOutArcs / arcs;
+    const int bounded = static_cast<int>(std::min<std::size_t>(affordable, static_cast<std::size_t>(INT_MAX)));
+    return std::min(options.worst, std::max(bounded, kAlwaysDiagnosed));
+}
+
+void diagnoseFlow(const Flow& flow, FlowResult& result, const DiagnoseOptions& options, const FlowSources& sources,
                   const std::vector<std::string>& labels) {
+    const int k = options.worst;
     const ArcPlaces places = placeArcs(flow, result);
     std::vector<ComponentWork> work;
     work.reserve(result.components.size());
@@ -349,7 +363,7 @@ void diagnoseFlow(const Flow& flow, FlowResult& result, int k, const FlowSources
     // The solves on one side; the rest of the diagnosis and the tracing of judgements to arcs
     // on the other.
     sideBySide(
-        flow.arcCount() >= sideBySideArcs, [&] { for (ComponentWork& w : work) solveComponent(w, k); },
+        flow.arcCount() >= sideBySideArcs, [&] { for (ComponentWork& w : work) solveComponent(w, options); },
         [&] {
             for (ComponentWork& w : work) shapeComponent(w, k);
             if (!sources.judgements.empty()) judged = sourcesByComponent(flow, sources, places);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct JudgementSource {
     int parent = -1;               // the parent that judged: index into the parents (-1: none)
     int tail = 0;                  // the pair as written (indexes into the component's vertices)
     int head = 0;
+    std::uint32_t line = 0;        // the line where it is written (0: not known)
     double written = 0;            // the intensity as written
     double share = 1;
     // With a flow norm, the largest |value| of the parent's judgements (0: no flow norm): a
@@ -88,6 +90,7 @@ struct ComponentDiagnostics {
     std::vector<std::string> parents;          // positions of the parents the sources name
     WrittenScale written;                      // how the sources were written
     std::vector<WorstJudgement> worst;         // largest |residual| first
+    std::size_t worstLeftOut = 0;              // of the K asked, those the bound on their work left out
     std::vector<std::size_t> reversals;        // arcs whose fitted difference has the other sign
     std::vector<CycleDiagnostic> cycles;       // largest gain first
     std::string error;                         // why the diagnosis failed ("" when it did not)

@@ -8,6 +8,7 @@
 // not the hierarchy's: it comes with each solve as SolveSettings.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,7 +44,8 @@ struct PreferenceArcs {
     std::vector<int> heads;
     std::vector<int> tails;
     std::vector<double> values;
-    std::vector<double> weights{};                    // observation weights; empty: all 1
+    std::vector<double> weights = {};                 // observation weights; empty: all 1
+    std::vector<std::uint32_t> lines = {};            // where each arc is written; empty: not known
 };
 
 // A hierarchy given by its parts instead of a file's text: the sections of a description
@@ -262,6 +264,9 @@ private:
     // parent -> its preference arcs; the vertex names (the positions of the children's
     // level) are not in the lists but shared by the level's parents: see arcNames().
     std::map<int, Edgelist> preferences_;
+    // parent -> the line where each of its arcs is written (a table's rows), for the
+    // diagnosis; a parent without an entry has none known.
+    std::map<int, std::vector<std::uint32_t>> judgementLines_;
     // child level -> its positions, for the levels that preference lists are read on. A
     // loaded hierarchy's entries are null: the level's run of idx2pos_ is its positions. A
     // restriction's idx2pos_ keeps its own nodes only, so it holds the full level's here.
@@ -366,7 +371,7 @@ private:
     // per parent, in order, from its scaledJudgements (shared as "average" merges them).
     std::vector<double> parentInflows(const std::vector<int>& parents, const std::string& aggregation) const;
     // The level flow's diagnosis, the `worst` judgements of each component named.
-    void diagnoseLevel(int level, const Flow& flow, int worst, FlowResult& result) const;
+    void diagnoseLevel(int level, const Flow& flow, const DiagnoseOptions& options, FlowResult& result) const;
 };
 
 // The plain top-down solution of `h`: its first level's weights normalised, then every level

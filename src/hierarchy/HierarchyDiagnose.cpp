@@ -31,16 +31,20 @@ FlowSources Hierarchy::levelSources(int level) const {
         }
         const auto judged = static_cast<int>(sources.parents.size());
         sources.parents.push_back(idx2pos_.at(static_cast<std::size_t>(parent)));
+        auto written = judgementLines_.find(parent);
+        const std::vector<std::uint32_t>* lines = written == judgementLines_.end() ? nullptr : &written->second;
         for (std::size_t i = 0; i < list.arcs().values.size(); ++i) {
-            sources.judgements.push_back({list.arcs().tails[i], list.arcs().heads[i], judged, list.arcs().values[i], factor * weight, largest});
+            const std::uint32_t line = lines && i < lines->size() ? (*lines)[i] : 0;
+            sources.judgements.push_back({list.arcs().tails[i], list.arcs().heads[i], judged, line, list.arcs().values[i],
+                                          factor * weight, largest});
         }
     }
     return sources;
 }
 
-void Hierarchy::diagnoseLevel(int level, const Flow& flow, int worst, FlowResult& result) const {
+void Hierarchy::diagnoseLevel(int level, const Flow& flow, const DiagnoseOptions& options, FlowResult& result) const {
     std::vector<std::string> labels;
     labels.reserve(flow.vertexNames().size());
     for (const std::string& position : flow.vertexNames()) labels.push_back(positionName(position));
-    diagnoseFlow(flow, result, worst, levelSources(level), labels);
+    diagnoseFlow(flow, result, options, levelSources(level), labels);
 }

@@ -142,7 +142,7 @@ void Hierarchy::solveLevels(const SolveSettings& settings, std::vector<LevelResu
         const std::vector<double> scales = setGlobalWeights(level, *flow);
         levels.back().flow = takeResult(*flow);
         for (ComponentResult& c : levels.back().flow->components) c.globalScale = scales[static_cast<std::size_t>(c.number - 1)];
-        if (settings.diagnose.enabled) diagnoseLevel(level, *flow, settings.diagnose.worst, *levels.back().flow);
+        if (settings.diagnose.enabled) diagnoseLevel(level, *flow, settings.diagnose, *levels.back().flow);
         if (settings.uncertainty.enabled) estimateUncertainty(*flow, *levels.back().flow, settings.uncertainty);
     }
 }

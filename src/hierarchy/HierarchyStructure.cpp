@@ -83,9 +83,10 @@ void Hierarchy::setChildren(const NameGroups& children, FailureLog* log) {
     children_.reserve(children_.size() + links);
     parents_.reserve(parents_.size() + links);
     try {
-        for (const auto& [parentPos, childPositions] : children) {
-            if (childPositions.empty()) continue;
-            FailureLog::readOn(log, [&] { setChildrenOf(parentPos, childPositions, log); });
+        // A structured binding is not captured by a lambda in C++17: the group by name.
+        for (const auto& group : children) {
+            if (group.second.empty()) continue;
+            FailureLog::readOn(log, [&] { setChildrenOf(group.first, group.second, log); });
         }
     } catch (...) {
         children_.sortKeys();
@@ -130,7 +131,9 @@ void Hierarchy::dropJudgementsOn(const std::string& position) {
     for (auto& [parent, arcs] : preferences_) {
         const Span<std::string> names = arcNames(parent);
         auto at = std::find(names.begin(), names.end(), position);
-        if (at != names.end()) arcs.dropArcsAtVertex(static_cast<int>(at - names.begin()));
+        if (at == names.end()) continue;
+        arcs.dropArcsAtVertex(static_cast<int>(at - names.begin()));
+        judgementLines_.erase(parent);  // they no longer match the arcs one by one
     }
 }
 

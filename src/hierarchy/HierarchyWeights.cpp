@@ -33,6 +33,10 @@ void checkPartArcs(const PreferenceArcs& arcs, std::size_t vertices) {
                       " heads, " + std::to_string(arcs.tails.size()) + " tails and " +
                       std::to_string(arcs.values.size()) + " values.\n");
     }
+    if (!arcs.lines.empty() && arcs.lines.size() != arcs.values.size()) {
+        throw Failure("\n  Input error! The arcs of parent " + arcs.parent + " have " + std::to_string(arcs.values.size()) +
+                      " values and " + std::to_string(arcs.lines.size()) + " lines.\n");
+    }
     for (const std::vector<int>* ends : {&arcs.heads, &arcs.tails}) {
         for (const int end : *ends) {
             if (end >= 0 && static_cast<std::size_t>(end) < vertices) continue;
@@ -273,6 +277,7 @@ void Hierarchy::setPreferenceArcs(std::vector<PreferenceArcs> preferences) {
         if (level > 0) levelPositions_.emplace(level, nullptr);  // the level's positions are its run of idx2pos_
         const std::size_t vertices = arcNames(parent).size();
         checkPartArcs(arcs, vertices);
+        if (!arcs.lines.empty()) judgementLines_.emplace(parent, std::move(arcs.lines));
         preferences_.emplace(parent, Edgelist(std::move(arcs.parent), vertices,
                                               Arcs{std::move(arcs.tails), std::move(arcs.heads), std::move(arcs.values),
                                                    std::move(arcs.weights)}));

@@ -87,4 +87,8 @@ struct SensitivityResult {
     // levels above the last.
     std::size_t deeperParents = 0;
     int sweptLevels = 0;
+    // Parents not swept (asked for or not): their sweeps would hold more than sweptNumbers
+    // numbers.
+    std::size_t largerParents = 0;
+    std::size_t sweptNumbers = 0;
 };

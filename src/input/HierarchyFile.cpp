@@ -385,7 +385,9 @@ std::vector<std::string> HierarchyFile::readGroups(std::string value, const std:
         if (positions) {
             // Reading on (a log), a text that names no node is logged and left out: a group
             // by its name, a member alone.
-            if (!FailureLog::readOn(log_, [&] { resolvePosition(name, at); })) continue;
+            // (the binding passed by reference: a lambda does not capture one in C++17)
+            std::string& groupName = name;
+            if (!FailureLog::readOn(log_, [&] { resolvePosition(groupName, at); })) continue;
             std::size_t kept = 0;
             for (std::size_t k = 0; k < members.size(); ++k) {
                 if (!FailureLog::readOn(log_, [&] { resolvePosition(members[k], at); })) continue;

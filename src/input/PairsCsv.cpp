@@ -60,15 +60,25 @@ std::string quoted(std::string_view text, std::size_t limit = 40) {
     return out + "\"";
 }
 
-// Fails at a fault of the table `name`: "korvan: NAME:LINE:FIELD: error: MESSAGE" (no field
-// when `column` is 0), on standard error, located at the line.
-[[noreturn]] void tableFault(const std::string& name, std::size_t line, std::size_t column, const std::string& message) {
-    std::string place = name + ":" + std::to_string(line);
-    if (column > 0) place += ":" + std::to_string(column);
-    Failure failure("korvan: " + place + ": error: " + message + "\n", Channel::err);
-    failure.because(message).locate(name, line, "");
-    throw failure;
+// A fault of the table: the line, the 1-based field (0: none) and what is wrong.
+struct TableFault {
+    std::size_t line = 0;
+    std::size_t field = 0;
+    std::string message;
+};
+
+// The failure of a run at a fault of the table `name`: "korvan: NAME:LINE:FIELD: error:
+// MESSAGE" (no field when it is 0), on standard error, located at the line.
+Failure tableFailure(const std::string& name, const TableFault& fault) {
+    std::string place = name + ":" + std::to_string(fault.line);
+    if (fault.field > 0) place += ":" + std::to_string(fault.field);
+    Failure failure("korvan: " + place + ": error: " + fault.message + "\n", Channel::err);
+    failure.because(fault.message).locate(name, fault.line, "");
+    return failure;
 }
+
+// How a delimiter is named in messages.
+std::string delimiterName(char delimiter) { return delimiter == '\t' ? "tab" : std::string("'") + delimiter + "'"; }
 
 // ---------------------------------------------------------------- bytes and records
 
@@ -86,18 +96,25 @@ public:
         return c;
     }
     bool failed() const { return failed_; }
-    // Appends the bytes up to the next ",", line break, NUL byte or the end to `text`, a stretch of
-    // the buffer at a time rather than a byte at a time.
-    void appendUntilFieldEnd(std::string& text) {
+    // Appends the bytes up to the next `delimiter`, line break, NUL byte or the end to `text`,
+    // a stretch of the buffer at a time rather than a byte at a time.
+    void appendUntilFieldEnd(std::string& text, char delimiter) {
         while (peek() != kEnd) {
             const char* from = buffer_.data() + pos_;
             const char* to = buffer_.data() + size_;
-            const char* stop = std::find_if(from, to, [](char c) { return c == ',' || c == '\n' || c == '\r' || c == '\0'; });
+            const char* stop = std::find_if(from, to, [delimiter](char c) {
+                return c == delimiter || c == '\n' || c == '\r' || c == '\0';
+            });
             text.append(from, stop);
             pos_ += static_cast<std::size_t>(stop - from);
             if (stop != to) return;
         }
     }
+    // The delimiter of the header row, read ahead in the first chunk without consuming it:
+    // the most frequent of ',', ';' and tab outside quotes on the first line that is not
+    // blank (a tie goes to the earlier of the three; none: ','). A header longer than the
+    // chunk is judged by the part in it.
+    char headerDelimiter();
 
 private:
     bool fill() {
@@ -121,6 +138,28 @@ private:
     bool failed_ = false;
 };
 
+constexpr std::array<char, 3> kDelimiters = {',', ';', '\t'};
+
+char ChunkReader::headerDelimiter() {
+    peek();
+    std::array<std::size_t, kDelimiters.size()> counts{};
+    bool quoted = false;
+    bool blank = true;
+    for (std::size_t i = pos_; i < size_; ++i) {
+        const char c = buffer_[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n' || c == '\r') {
+            if (!blank) break;
+            continue;
+        }
+        if (c != ' ' && c != '\t') blank = false;
+        for (std::size_t d = 0; d < kDelimiters.size(); ++d) counts[d] += c == kDelimiters[d];
+    }
+    const auto most = std::max_element(counts.begin(), counts.end());
+    return *most == 0 ? ',' : kDelimiters[static_cast<std::size_t>(most - counts.begin())];
+}
+
 // One row of fields; the vectors keep their storage from row to row, only the first
 // `count` entries belong to the current row.
 struct Record {
@@ -128,88 +167,111 @@ struct Record {
     std::vector<std::size_t> lines;  // the line where each field begins
     std::size_t count = 0;
     std::size_t line = 0;            // the line where the row begins
+    std::optional<TableFault> fault; // a fault of the row's text (it was read to its line end)
 
     std::string_view field(int index) const { return fields[static_cast<std::size_t>(index)]; }
 };
 
 constexpr const char* kNulByte = "a NUL byte: the table is not text";
 
-// Cuts CSV text into records, skipping blank lines; a fault (a NUL byte among them) fails in
-// the table `name`.
+// Cuts CSV text into records on one delimiter, skipping blank lines. A fault within a row
+// goes with its record; one after which nothing more can be read (an unclosed quote, a NUL
+// byte, a failed read) ends the records and is kept in `fatal`.
 class RecordReader {
 public:
-    RecordReader(std::istream& in, const std::string& name) : bytes_(in), name_(name) {}
+    // `delimiter` 0: the header's (ChunkReader::headerDelimiter).
+    RecordReader(std::istream& in, char delimiter) : bytes_(in), delimiter_(delimiter) {
+        if (delimiter_ == 0) delimiter_ = bytes_.headerDelimiter();
+    }
 
-    // The next row into `record`; false at the end of the text.
+    // The next row into `record`; false at the end of the text or at a fatal fault.
     bool next(Record& record);
-    std::size_t line() const { return line_; }
+    char delimiter() const { return delimiter_; }
+    const std::optional<TableFault>& fatal() const { return fatal_; }
 
 private:
-    enum class End { Comma, Line, File };
+    enum class End { Delimiter, Line, File };
 
-    End readField(std::string& text, std::size_t column, bool& wasQuoted);
-    void readQuoted(std::string& text, std::size_t column);
+    End readField(Record& record, bool& wasQuoted);
+    bool readQuoted(std::string& text, std::size_t column);
     void readUnquoted(std::string& text);
-    End endOfField(std::size_t column);
+    End endOfField(Record& record);
+    void skipToLineEnd();
     void skipBlanks() {
-        while (bytes_.peek() == ' ' || bytes_.peek() == '\t') bytes_.get();
+        for (int c = bytes_.peek(); (c == ' ' || c == '\t') && c != delimiter_; c = bytes_.peek()) bytes_.get();
+    }
+    End stop(TableFault fault) {
+        fatal_ = std::move(fault);
+        return End::File;
     }
 
     ChunkReader bytes_;
-    const std::string& name_;
+    char delimiter_;
     std::size_t line_ = 1;
+    std::optional<TableFault> fatal_;
 };
 
 bool RecordReader::next(Record& record) {
     for (;;) {
+        if (fatal_) return false;
         if (bytes_.peek() == ChunkReader::kEnd) {
-            if (bytes_.failed()) tableFault(name_, line_, 0, "the input could not be read");
+            if (bytes_.failed()) fatal_ = TableFault{line_, 0, "the input could not be read"};
             return false;
         }
         record.line = line_;
         record.count = 0;
-        End end = End::Comma;
+        record.fault.reset();
+        End end = End::Delimiter;
         bool wasQuoted = false;
-        while (end == End::Comma) {
+        while (end == End::Delimiter) {
             if (record.count == record.fields.size()) {
                 record.fields.emplace_back();
                 record.lines.push_back(0);
             }
             record.lines[record.count] = line_;
-            end = readField(record.fields[record.count], record.count + 1, wasQuoted);
+            end = readField(record, wasQuoted);
             ++record.count;
         }
+        if (fatal_) return false;
         const bool blank = record.count == 1 && !wasQuoted && record.fields[0].empty();
         if (!blank) return true;
     }
 }
 
-RecordReader::End RecordReader::readField(std::string& text, std::size_t column, bool& wasQuoted) {
+RecordReader::End RecordReader::readField(Record& record, bool& wasQuoted) {
+    std::string& text = record.fields[record.count];
     text.clear();
     skipBlanks();
     wasQuoted = bytes_.peek() == '"';
     if (!wasQuoted) {
         readUnquoted(text);
-        return endOfField(column);
+        return endOfField(record);
     }
     bytes_.get();
-    readQuoted(text, column);
+    if (!readQuoted(text, record.count + 1)) return End::File;
     skipBlanks();
-    return endOfField(column);
+    return endOfField(record);
 }
 
 void RecordReader::readUnquoted(std::string& text) {
-    bytes_.appendUntilFieldEnd(text);
+    bytes_.appendUntilFieldEnd(text, delimiter_);
     while (!text.empty() && isBlank(text.back())) text.pop_back();
 }
 
-void RecordReader::readQuoted(std::string& text, std::size_t column) {
+// False at a fatal fault.
+bool RecordReader::readQuoted(std::string& text, std::size_t column) {
     const std::size_t opened = line_;
     for (;;) {
         const int c = bytes_.get();
-        if (c == ChunkReader::kEnd) tableFault(name_, opened, column, "the quote opened here is not closed");
-        if (c == '\0') tableFault(name_, line_, column, kNulByte);
-        if (c == '"' && bytes_.peek() != '"') return;
+        if (c == ChunkReader::kEnd) {
+            stop({opened, column, "the quote opened here is not closed"});
+            return false;
+        }
+        if (c == '\0') {
+            stop({line_, column, kNulByte});
+            return false;
+        }
+        if (c == '"' && bytes_.peek() != '"') return true;
         if (c == '"') bytes_.get();
         text.push_back(static_cast<char>(c));
         // A line break inside quotes is kept as written and counted once (CRLF is one).
@@ -217,19 +279,35 @@ void RecordReader::readQuoted(std::string& text, std::size_t column) {
     }
 }
 
-// After an unquoted field the next byte is a comma, a line end or none, so anything
-// else follows a closing quote.
-RecordReader::End RecordReader::endOfField(std::size_t column) {
+// After an unquoted field the next byte is a delimiter, a line end or none, so anything
+// else follows a closing quote: a fault of the row, whose rest is skipped.
+RecordReader::End RecordReader::endOfField(Record& record) {
     const int c = bytes_.get();
     if (c == ChunkReader::kEnd) return End::File;
-    if (c == ',') return End::Comma;
-    if (c == '\0') tableFault(name_, line_, column, kNulByte);
+    if (c == delimiter_) return End::Delimiter;
+    if (c == '\0') return stop({line_, record.count + 1, kNulByte});
     if (c == '\n' || c == '\r') {
         if (c == '\r' && bytes_.peek() == '\n') bytes_.get();
         ++line_;
         return End::Line;
     }
-    tableFault(name_, line_, column, "unexpected text after the closing quote");
+    if (!record.fault) record.fault = TableFault{line_, record.count + 1, "unexpected text after the closing quote"};
+    skipToLineEnd();
+    return fatal_ ? End::File : End::Line;
+}
+
+void RecordReader::skipToLineEnd() {
+    for (int c = bytes_.get(); c != ChunkReader::kEnd; c = bytes_.get()) {
+        if (c == '\0') {
+            stop({line_, 0, kNulByte});
+            return;
+        }
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && bytes_.peek() == '\n') bytes_.get();
+            ++line_;
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- header and rows
@@ -252,28 +330,42 @@ int roleOf(std::string_view header) {
     return -1;
 }
 
-// The header's columns; a missing one of `required` fails.
-Columns readHeader(const Record& header, const std::string& name,
-                   std::initializer_list<int> required = {kFirst, kSecond, kIntensity}) {
-    Columns columns;
+// For a header read as one field that holds another delimiter: the hint that the table is
+// separated by it; else "".
+std::string delimiterHint(const Record& header, char delimiter) {
+    if (header.count != 1) return "";
+    for (const char other : kDelimiters) {
+        if (other != delimiter && header.fields[0].find(other) != std::string::npos) {
+            return "; the header is one field: are its columns separated by " + delimiterName(other) +
+                   "? (--delimiter)";
+        }
+    }
+    return "";
+}
+
+// The header's columns into `columns`; a missing one of `required` is a fault.
+std::optional<TableFault> readHeader(const Record& header, char delimiter, Columns& columns,
+                                     std::initializer_list<int> required = {kFirst, kSecond, kIntensity}) {
+    if (header.fault) return header.fault;
     columns.count = header.count;
     for (std::size_t i = 0; i < header.count; ++i) {
         const int role = roleOf(header.fields[i]);
         if (role < 0) continue;
         if (columns.at[role] >= 0) {
-            tableFault(name, header.lines[i], i + 1,
-                       std::string("column '") + kRoleNames[role] + "' is named twice (fields " +
-                           std::to_string(columns.at[role] + 1) + " and " + std::to_string(i + 1) + ")");
+            return TableFault{header.lines[i], i + 1,
+                              std::string("column '") + kRoleNames[role] + "' is named twice (fields " +
+                                  std::to_string(columns.at[role] + 1) + " and " + std::to_string(i + 1) + ")"};
         }
         columns.at[role] = static_cast<int>(i);
     }
     for (const int role : required) {
         if (columns.at[role] < 0) {
-            tableFault(name, header.line, 0,
-                       std::string("missing column '") + kRoleNames[role] + "' (or '" + kAliases[role] + "')");
+            return TableFault{header.line, 0,
+                              std::string("missing column '") + kRoleNames[role] + "' (or '" + kAliases[role] + "')" +
+                                  delimiterHint(header, delimiter)};
         }
     }
-    return columns;
+    return std::nullopt;
 }
 
 // Names to indices, in first-seen order: an open-addressing table of name indices with
@@ -337,36 +429,51 @@ private:
     std::vector<Slot> slots_;
 };
 
-// Turns records into the rows of a table; a faulty row fails in the table `name`.
+// For a text that its comma as a decimal point would make a number ("2,5"), the end of its
+// message saying how to write it; else "".
+std::string decimalCommaHint(std::string_view text) {
+    if (std::count(text.begin(), text.end(), ',') != 1) return "";
+    std::string pointed(text);
+    pointed[pointed.find(',')] = '.';
+    double value = 0;
+    if (!wholeDouble(pointed, value)) return "";
+    return ": write " + pointed + ", with a decimal point (a decimal comma is not read)";
+}
+
+// Turns records into the rows of a table; a faulty row is returned as its fault and adds
+// nothing (to the rows nor to the optional columns, which stay aligned with them).
 class TableBuilder {
 public:
-    TableBuilder(const Columns& columns, const std::string& name, const PairsReading& reading)
-        : columns_(columns), name_(name), reading_(reading) {}
+    TableBuilder(const Columns& columns, const TableFormat& format) : columns_(columns), format_(format) {}
 
-    void add(const Record& row);
+    std::optional<TableFault> add(const Record& row);
     PairsTable take();
 
     // The checks and fields that the match-ups' reader shares.
-    void checkCount(const Record& row) const;
-    [[noreturn]] void fail(const Record& row, int role, const std::string& message) const {
+    // The row's shape: its text and its count of fields.
+    std::optional<TableFault> checkShape(const Record& row) const;
+    TableFault fault(const Record& row, int role, std::string message) const {
         const auto field = static_cast<std::size_t>(columns_.at[role]);
-        tableFault(name_, row.lines[field], field + 1, message);
+        return TableFault{row.lines[field], field + 1, std::move(message)};
     }
-    std::int8_t home(const Record& row) const;
+    std::optional<TableFault> home(const Record& row, std::int8_t& side) const;
 
 private:
-    std::int32_t name(const Record& row, int role, NameIndex& index, std::uint32_t hash);
-    double number(const Record& row, int role) const;
-    double intensity(const Record& row) const;
-    double ratio(const Record& row) const;
-    double weight(const Record& row, double value) const;
-    // The optional columns, each into its own vector (only when the table has the column).
-    void addOptional(const Record& row);
-    std::int32_t day(const Record& row) const;
+    // The fields of a row of the right shape into `stored`.
+    std::optional<TableFault> readFields(const Record& row, PairsTable::Row& stored);
+    std::optional<TableFault> name(const Record& row, int role, NameIndex& index, std::uint32_t hash,
+                                   std::int32_t& found);
+    std::optional<TableFault> number(const Record& row, int role, double& value) const;
+    std::optional<TableFault> intensity(const Record& row, double& value) const;
+    std::optional<TableFault> ratio(const Record& row, double& value) const;
+    std::optional<TableFault> weight(const Record& row, double intensity, double& value) const;
+    std::optional<TableFault> day(const Record& row, std::int32_t& value) const;
+    // The optional columns of a row read whole, then each added to its own vector (only when
+    // the table has the column).
+    std::optional<TableFault> addOptional(const Record& row, double intensity);
 
     Columns columns_;
-    const std::string& name_;
-    PairsReading reading_;
+    TableFormat format_;
     NameIndex items_;
     NameIndex criteria_;
     std::vector<PairsTable::Row> rows_;
@@ -375,98 +482,126 @@ private:
     std::vector<std::int32_t> days_;
 };
 
-void TableBuilder::checkCount(const Record& row) const {
-    if (row.count != columns_.count) {
-        tableFault(name_, row.line, std::min(row.count, columns_.count) + 1,
-                   "the row has " + std::to_string(row.count) + " fields, the header " + std::to_string(columns_.count));
-    }
+std::optional<TableFault> TableBuilder::add(const Record& row) {
+    if (auto fault = checkShape(row)) return fault;
+    PairsTable::Row stored{0, 0, 0, static_cast<std::uint32_t>(row.line), 0};
+    if (auto fault = readFields(row, stored)) return fault;
+    if (auto fault = addOptional(row, stored.intensity)) return fault;
+    rows_.push_back(stored);
+    return std::nullopt;
 }
 
-void TableBuilder::add(const Record& row) {
-    checkCount(row);
-    PairsTable::Row stored{0, 0, 0, 0};
+std::optional<TableFault> TableBuilder::checkShape(const Record& row) const {
+    if (row.fault) return row.fault;
+    if (row.count != columns_.count) {
+        return TableFault{row.line, std::min(row.count, columns_.count) + 1,
+                          "the row has " + std::to_string(row.count) + " fields, the header " +
+                              std::to_string(columns_.count)};
+    }
+    if (row.line > std::numeric_limits<std::uint32_t>::max()) {
+        return TableFault{row.line, 0, "the table has more lines than korvan numbers (4294967295)"};
+    }
+    return std::nullopt;
+}
+
+std::optional<TableFault> TableBuilder::readFields(const Record& row, PairsTable::Row& stored) {
     const std::uint32_t firstHash = NameIndex::hashOf(row.field(columns_.at[kFirst]));
     const std::uint32_t secondHash = NameIndex::hashOf(row.field(columns_.at[kSecond]));
     items_.prefetch(firstHash);
     items_.prefetch(secondHash);
     items_.prefetchName(firstHash);
     items_.prefetchName(secondHash);
-    stored.first = name(row, kFirst, items_, firstHash);
-    stored.second = name(row, kSecond, items_, secondHash);
-    if (stored.first == stored.second) fail(row, kSecond, "the row compares an item with itself");
-    stored.intensity = intensity(row);
+    if (auto fault = name(row, kFirst, items_, firstHash, stored.first)) return fault;
+    if (auto fault = name(row, kSecond, items_, secondHash, stored.second)) return fault;
+    if (stored.first == stored.second) return fault(row, kSecond, "the row compares an item with itself");
+    if (auto fault = intensity(row, stored.intensity)) return fault;
     if (columns_.at[kCriterion] >= 0) {
         const std::string_view criterion = row.field(columns_.at[kCriterion]);
-        stored.criterion = name(row, kCriterion, criteria_, NameIndex::hashOf(criterion));
+        if (auto fault = name(row, kCriterion, criteria_, NameIndex::hashOf(criterion), stored.criterion)) return fault;
     }
-    rows_.push_back(stored);
-    addOptional(row);
+    return std::nullopt;
 }
 
-std::int32_t TableBuilder::name(const Record& row, int role, NameIndex& index, std::uint32_t hash) {
+std::optional<TableFault> TableBuilder::name(const Record& row, int role, NameIndex& index, std::uint32_t hash,
+                                             std::int32_t& found) {
     const std::string_view text = row.field(columns_.at[role]);
-    if (text.empty()) fail(row, role, std::string("empty ") + kRoleNames[role] + " name");
-    const std::optional<std::int32_t> found = index.find(text, hash);
-    if (!found) fail(row, role, "too many distinct names");
-    return *found;
+    if (text.empty()) return fault(row, role, std::string("empty ") + kRoleNames[role] + " name");
+    const std::optional<std::int32_t> entered = index.find(text, hash);
+    if (!entered) return fault(row, role, "too many distinct names");
+    found = *entered;
+    return std::nullopt;
 }
 
-double TableBuilder::number(const Record& row, int role) const {
+std::optional<TableFault> TableBuilder::number(const Record& row, int role, double& value) const {
     const std::string_view text = trimmed(row.field(columns_.at[role]));
-    double value = 0;
-    if (!wholeDouble(text, value)) {
-        fail(row, role, std::string(kRoleNames[role]) + " " + quoted(text) + " is not a finite number");
-    }
-    return value;
+    if (wholeDouble(text, value)) return std::nullopt;
+    return fault(row, role,
+                 std::string(kRoleNames[role]) + " " + quoted(text) + " is not a finite number" + decimalCommaHint(text));
 }
 
 // The row's ratio as its logarithm to the base.
-double TableBuilder::ratio(const Record& row) const {
+std::optional<TableFault> TableBuilder::ratio(const Record& row, double& value) const {
     const std::string_view text = trimmed(row.field(columns_.at[kIntensity]));
     double ratio = 0;
     if (!readRatio(text, ratio) || !isRatio(ratio)) {
-        fail(row, kIntensity, "ratio " + quoted(text) + " is not a positive finite number");
+        return fault(row, kIntensity, "ratio " + quoted(text) + " is not a positive finite number" + decimalCommaHint(text));
     }
-    return intensityOfRatio(ratio, reading_.base);
+    value = intensityOfRatio(ratio, format_.base);
+    return std::nullopt;
 }
 
 // The row's intensity on the table's scale.
-double TableBuilder::intensity(const Record& row) const {
-    return reading_.scale == Scale::ratio ? ratio(row) : number(row, kIntensity);
+std::optional<TableFault> TableBuilder::intensity(const Record& row, double& value) const {
+    return format_.scale == Scale::ratio ? ratio(row, value) : number(row, kIntensity, value);
 }
 
 // ---------------------------------------------------------------- optional columns
 
-void TableBuilder::addOptional(const Record& row) {
-    if (columns_.at[kWeight] >= 0) weights_.push_back(weight(row, rows_.back().intensity));
-    if (columns_.at[kHome] >= 0) home_.push_back(home(row));
-    if (reading_.dates) days_.push_back(day(row));
+std::optional<TableFault> TableBuilder::addOptional(const Record& row, double intensity) {
+    double weighted = 1;
+    std::int8_t side = 0;
+    std::int32_t date = 0;
+    if (columns_.at[kWeight] >= 0) {
+        if (auto fault = weight(row, intensity, weighted)) return fault;
+    }
+    if (columns_.at[kHome] >= 0) {
+        if (auto fault = home(row, side)) return fault;
+    }
+    if (format_.dates) {
+        if (auto fault = day(row, date)) return fault;
+    }
+    if (columns_.at[kWeight] >= 0) weights_.push_back(weighted);
+    if (columns_.at[kHome] >= 0) home_.push_back(side);
+    if (format_.dates) days_.push_back(date);
+    return std::nullopt;
 }
 
 // The row's observation weight: 1 for an empty cell. The fit adds weight * intensity to its
 // items' sums, which must stay finite.
-double TableBuilder::weight(const Record& row, double value) const {
-    if (trimmed(row.field(columns_.at[kWeight])).empty()) return 1;
-    const double weight = number(row, kWeight);
-    if (weight < 0) fail(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
-    if (!std::isfinite(weight * value)) fail(row, kWeight, "intensity times weight is not a finite number");
-    return weight;
+std::optional<TableFault> TableBuilder::weight(const Record& row, double intensity, double& value) const {
+    if (trimmed(row.field(columns_.at[kWeight])).empty()) return std::nullopt;
+    if (auto fault = number(row, kWeight, value)) return fault;
+    if (value < 0) return fault(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
+    if (!std::isfinite(value * intensity)) return fault(row, kWeight, "intensity times weight is not a finite number");
+    return std::nullopt;
 }
 
 // Who played at home: +1 the first item (`first`, `1`, `true`), -1 the second (`second`,
 // `0`, `false`), 0 neither (an empty cell).
-std::int8_t TableBuilder::home(const Record& row) const {
+std::optional<TableFault> TableBuilder::home(const Record& row, std::int8_t& side) const {
     const std::string_view text = trimmed(row.field(columns_.at[kHome]));
-    if (text.empty()) return 0;
+    side = 0;
+    if (text.empty()) return std::nullopt;
     // Compared without a copy: a table has a home cell on every row.
     const auto is = [&text](std::string_view word) {
         return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
                    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
                });
     };
-    if (is("first") || is("1") || is("true")) return 1;
-    if (is("second") || is("0") || is("false")) return -1;
-    fail(row, kHome, "home " + quoted(text) + " is none of first, second, 1, 0, true, false or empty");
+    if (is("first") || is("1") || is("true")) side = 1;
+    if (is("second") || is("0") || is("false")) side = -1;
+    if (side != 0) return std::nullopt;
+    return fault(row, kHome, "home " + quoted(text) + " is none of first, second, 1, 0, true, false or empty");
 }
 
 // The days from 1970-01-01 to a proleptic Gregorian date (negative before it).
@@ -501,12 +636,13 @@ std::optional<std::int32_t> isoDay(std::string_view text) {
     return daysFromCivil(year, month, day);
 }
 
-std::int32_t TableBuilder::day(const Record& row) const {
+std::optional<TableFault> TableBuilder::day(const Record& row, std::int32_t& value) const {
     const std::string_view text = trimmed(row.field(columns_.at[kDate]));
-    if (text.empty()) fail(row, kDate, "the row has no date (--half-life needs one on every row)");
+    if (text.empty()) return fault(row, kDate, "the row has no date (--half-life needs one on every row)");
     const std::optional<std::int32_t> day = isoDay(text);
-    if (!day) fail(row, kDate, "date " + quoted(text) + " is not a date YYYY-MM-DD");
-    return *day;
+    if (!day) return fault(row, kDate, "date " + quoted(text) + " is not a date YYYY-MM-DD");
+    value = *day;
+    return std::nullopt;
 }
 
 PairsTable TableBuilder::take() {
@@ -523,30 +659,43 @@ PairsTable TableBuilder::take() {
     return table;
 }
 
-}  // namespace
+// The header of `reader`'s text into `columns` (a missing one of `required` is a fault),
+// `record` left holding it; the fault that ends the reading, if any.
+std::optional<TableFault> readHeaderRow(RecordReader& reader, Record& record, Columns& columns,
+                                        std::initializer_list<int> required = {kFirst, kSecond, kIntensity}) {
+    if (!reader.next(record)) return reader.fatal() ? *reader.fatal() : TableFault{1, 0, "the file has no header row"};
+    return readHeader(record, reader.delimiter(), columns, required);
+}
 
-PairsTable readPairs(std::istream& in, const std::string& name, const PairsReading& reading) {
-    RecordReader reader(in, name);
+// The table of `in`, its faults added to `faults`: with `every`, each faulty row is left out
+// and the reading goes on; without, it stops at the first fault. The faults of the header, and
+// those after which nothing more can be read, end the reading in either case.
+PairsTable readTable(std::istream& in, const TableFormat& format, bool every, std::vector<TableFault>& faults) {
+    RecordReader reader(in, format.delimiter);
     Record record;
-    if (!reader.next(record)) tableFault(name, 1, 0, "the file has no header row");
-    const Columns columns = readHeader(record, name);
-    if (reading.dates && columns.at[kDate] < 0) {
-        tableFault(name, record.line, 0, "--half-life needs a column 'date' (YYYY-MM-DD), which the header lacks");
+    Columns columns;
+    if (auto fault = readHeaderRow(reader, record, columns)) {
+        faults.push_back(std::move(*fault));
+        return PairsTable{};
     }
-    TableBuilder builder(columns, name, reading);
+    if (format.dates && columns.at[kDate] < 0) {
+        faults.push_back({record.line, 0, "--half-life needs a column 'date' (YYYY-MM-DD), which the header lacks"});
+        return PairsTable{};
+    }
+    TableBuilder builder(columns, format);
     const std::size_t headerLine = record.line;
     bool any = false;
     while (reader.next(record)) {
-        builder.add(record);
         any = true;
+        if (auto fault = builder.add(record)) {
+            faults.push_back(std::move(*fault));
+            if (!every) return PairsTable{};
+        }
     }
-    if (!any) tableFault(name, headerLine, 0, "the header is followed by no data row");
+    if (reader.fatal()) faults.push_back(*reader.fatal());
+    if (!any && faults.empty()) faults.push_back({headerLine, 0, "the header is followed by no data row"});
     return builder.take();
 }
-
-// ================================================================ match-ups
-
-namespace {
 
 // The items by name, for the match-ups' look-ups.
 class ItemLookup {
@@ -569,34 +718,71 @@ private:
     std::size_t count_ = 0;
 };
 
-}  // namespace
+// The match-up of a row of the right shape into `m`.
+std::optional<TableFault> readMatchUp(const Record& record, const Columns& columns, const TableBuilder& fields,
+                                      ItemLookup& lookup, MatchUp& m) {
+    m.line = record.line;
+    for (const int role : {kFirst, kSecond}) {
+        const std::string_view text = record.field(columns.at[role]);
+        if (text.empty()) return fields.fault(record, role, std::string("empty ") + kRoleNames[role] + " name");
+        const std::optional<std::int32_t> found = lookup.find(text);
+        if (!found) return fields.fault(record, role, "item " + quoted(text) + " is not in the table");
+        (role == kFirst ? m.first : m.second) = *found;
+    }
+    if (m.first == m.second) return fields.fault(record, kSecond, "the row compares an item with itself");
+    if (columns.at[kHome] >= 0) return fields.home(record, m.home);
+    return std::nullopt;
+}
 
-std::vector<MatchUp> readMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items) {
-    RecordReader reader(in, name);
+std::optional<TableFault> readMatchUps(std::istream& in, const std::vector<std::string>& items,
+                                       const TableFormat& format, std::vector<MatchUp>& matchUps) {
+    RecordReader reader(in, format.delimiter);
     Record record;
-    if (!reader.next(record)) tableFault(name, 1, 0, "the file has no header row");
-    Columns columns = readHeader(record, name, {kFirst, kSecond});
-    TableBuilder fields(columns, name, PairsReading{});
+    Columns columns;
+    if (auto fault = readHeaderRow(reader, record, columns, {kFirst, kSecond})) return fault;
+    const TableBuilder fields(columns, format);
     ItemLookup lookup(items);
-    std::vector<MatchUp> matchUps;
     while (reader.next(record)) {
-        fields.checkCount(record);
         MatchUp m;
-        m.line = record.line;
-        const auto item = [&](int role) {
-            const std::string_view text = record.field(columns.at[role]);
-            if (text.empty()) fields.fail(record, role, std::string("empty ") + kRoleNames[role] + " name");
-            const std::optional<std::int32_t> found = lookup.find(text);
-            if (!found) fields.fail(record, role, "item " + quoted(text) + " is not in the table");
-            return *found;
-        };
-        m.first = item(kFirst);
-        m.second = item(kSecond);
-        if (m.first == m.second) fields.fail(record, kSecond, "the row compares an item with itself");
-        if (columns.at[kHome] >= 0) m.home = fields.home(record);
+        if (auto fault = fields.checkShape(record)) return fault;
+        if (auto fault = readMatchUp(record, columns, fields, lookup, m)) return fault;
         matchUps.push_back(m);
     }
+    return reader.fatal();
+}
+
+}  // namespace
+
+PairsTable readPairs(std::istream& in, const std::string& name, const TableFormat& format) {
+    std::vector<TableFault> faults;
+    PairsTable table = readTable(in, format, false, faults);
+    if (!faults.empty()) throw tableFailure(name, faults.front());
+    return table;
+}
+
+CheckedPairs checkPairs(std::istream& in, const std::string& name, const TableFormat& format) {
+    std::vector<TableFault> faults;
+    CheckedPairs checked{readTable(in, format, true, faults), {}};
+    checked.problems.reserve(faults.size());
+    for (TableFault& fault : faults) {
+        checked.problems.push_back({name, fault.line, fault.field, Severity::error, std::move(fault.message)});
+    }
+    return checked;
+}
+
+std::vector<MatchUp> readMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items,
+                                  const TableFormat& format) {
+    std::vector<MatchUp> matchUps;
+    if (auto fault = readMatchUps(in, items, format, matchUps)) throw tableFailure(name, *fault);
     return matchUps;
+}
+
+std::optional<Diagnostic> checkMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items,
+                                        const TableFormat& format) {
+    std::vector<MatchUp> matchUps;
+    std::optional<TableFault> fault = readMatchUps(in, items, format, matchUps);
+    if (!fault) return std::nullopt;
+    return Diagnostic{name, fault->line, fault->field, Severity::error, std::move(fault->message)};
 }
 
 void decayWeights(PairsTable& table, double halfLife) {

@@ -1,8 +1,10 @@
 // PairsCsv: reads a table of pairwise comparisons from CSV text into items, criteria and
 // compact rows, and writes the equivalent hierarchy file for such a table. The reader
-// streams its input and fails (Failure) at the first error.
+// streams its input; a run fails (Failure) at the first fault, --check collects every one.
 //
-// The CSV text (RFC 4180, comma-separated):
+// The CSV text (RFC 4180, on one delimiter):
+//   - the delimiter is given (',', ';' or tab), or found on the header row: the most
+//     frequent of the three outside quotes (a tie: the first of ',', ';', tab; none: ',');
 //   - a header row naming the columns, matched after trimming blanks and ignoring ASCII
 //     case: `first` (or `winner`), `second` (or `loser`), `intensity` (or `margin`),
 //     optionally `weight`, `criterion`, `home` and `date`; any other column is read and
@@ -13,13 +15,13 @@
 //   - `home` says who played at home: `first` (or `1`, `true`), `second` (or `0`, `false`),
 //     or an empty cell for neutral ground (any ASCII case);
 //   - `date` is an ISO 8601 calendar date, YYYY-MM-DD; it is read only when asked for
-//     (PairsReading::dates, for --half-life), and then required on every row;
+//     (TableFormat::dates, for --half-life), and then required on every row;
 //   - fields are quoted with `"` ("" inside stands for one quote); quoted fields may hold
-//     commas and line breaks, which are kept as written;
-//   - blanks (space, tab) around a field are dropped; the text inside quotes is kept
-//     exactly (`" a "` names " a "); a character other than a blank between a closing
-//     quote and the next comma is an error; a quote inside an unquoted field is an
-//     ordinary character;
+//     the delimiter and line breaks, which are kept as written;
+//   - blanks (space, and tab unless it is the delimiter) around a field are dropped; the
+//     text inside quotes is kept exactly (`" a "` names " a "); a character other than a
+//     blank between a closing quote and the next delimiter is an error; a quote inside an
+//     unquoted field is an ordinary character;
 //   - lines end with LF, CRLF or a lone CR; a UTF-8 byte-order mark at the start is
 //     skipped; lines that are empty or hold only blanks are skipped;
 //   - every row has as many fields as the header.
@@ -27,7 +29,7 @@
 // Items and criteria are named by the cell text (any bytes, UTF-8 for one); an empty name
 // is an error. Numbers are decimal or scientific (`-2`, `+.5`, `1e-3`), blanks around them
 // dropped even inside quotes; hexadecimal, infinities, NaN and values out of range are
-// errors.
+// errors, and so is a decimal comma (`2,5`, which says how to write it), never misread.
 //
 // An error fails with "korvan: NAME:LINE:FIELD: error: MESSAGE" on standard error, located
 // at NAME and LINE: LINE is the 1-based physical line where the offending field begins
@@ -41,17 +43,22 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "input/Checker.h"
 #include "text/Scale.h"
 
 struct PairsTable {
-    // A row holds indices into `items` and `criteria`, and the intensity as written.
+    // A row holds indices into `items` and `criteria`, the line where it begins (in the
+    // padding that the double leaves, so a row stays 24 bytes), and the intensity as written
+    // (its weight, when it has one, is held in `weights`).
     struct Row {
         std::int32_t criterion;
         std::int32_t first;
         std::int32_t second;
+        std::uint32_t line;
         double intensity;
     };
     std::vector<std::string> items;     // in first-seen order (first before second in a row)
@@ -67,20 +74,33 @@ struct PairsTable {
     double weight(std::size_t row) const { return weights.empty() ? 1.0 : weights[row]; }
 };
 
-// What readPairs reads besides the columns it always reads.
-struct PairsReading {
-    bool dates = false;               // the `date` column, required on every row (--half-life)
-    Scale scale = Scale::intensity;   // the intensity column's scale (--scale)
-    double base = 2;                  // the base of a ratio's logarithm
+// How a table's text is read.
+struct TableFormat {
+    char delimiter = 0;              // ',', ';' or '\t'; 0: found on the header row
+    // On the ratio scale (--scale ratio) each intensity cell is a ratio (3, 1/3, 0.333), a
+    // positive finite number, stored as its logarithm to `base`.
+    Scale scale = Scale::intensity;
+    double base = 2;
+    bool dates = false;              // the `date` column, required on every row (--half-life)
 };
 
 // Reads the CSV text of `in` (named `name` in the messages) to its end, in chunks: memory
 // grows with the distinct items, the criteria and the rows, not with the size of the text
-// (one row is held at a time). Fails at the first error. On the ratio scale (reading.scale
-// ratio, --scale ratio) each intensity cell is a ratio (3, 1/3, 0.333), a positive finite
-// number, stored as its logarithm to reading.base. With reading.dates the header must name
-// a `date` column.
-PairsTable readPairs(std::istream& in, const std::string& name, const PairsReading& reading = {});
+// (one row is held at a time). Fails at the first error. With format.dates the header must
+// name a `date` column.
+PairsTable readPairs(std::istream& in, const std::string& name, const TableFormat& format = {});
+
+// What --check finds in a table: every error as readPairs words it (the column is the
+// field), and the rows without one.
+struct CheckedPairs {
+    PairsTable table;
+    std::vector<Diagnostic> problems;
+};
+
+// Reads as readPairs does, but a faulty row is left out and the reading goes on: each row's
+// first error is reported. An error of the header, an unclosed quote, a NUL byte and a failed
+// read end the reading (nothing after them can be read as rows).
+CheckedPairs checkPairs(std::istream& in, const std::string& name, const TableFormat& format = {});
 
 // One match-up of a --predict file: items of the table by index, who plays at home.
 struct MatchUp {
@@ -90,16 +110,22 @@ struct MatchUp {
     std::size_t line = 0;    // the row's line in the file
 };
 
-// Reads a --predict file: CSV as readPairs reads it, with the columns `first` and `second`
-// (or `winner`, `loser`) and optionally `home`; other columns ignored. Each name must be one of
-// `items` (the table's): an unknown one fails with "korvan: NAME:LINE:FIELD: error: item
-// "X" is not in the table", as readPairs fails. An empty file of match-ups (a header alone)
-// gives none.
-std::vector<MatchUp> readMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items);
+// Reads a --predict file: CSV as readPairs reads it (its delimiter given by format.delimiter
+// or found on its own header), with the columns `first` and `second` (or `winner`, `loser`)
+// and optionally `home`; other columns ignored. Each name must be one of `items` (the
+// table's): an unknown one fails with "korvan: NAME:LINE:FIELD: error: item "X" is not in
+// the table", as readPairs fails. An empty file of match-ups (a header alone) gives none.
+std::vector<MatchUp> readMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items,
+                                  const TableFormat& format = {});
+
+// What --check finds in a --predict file: its first error, as readMatchUps words it (the
+// column is the field); nothing when it reads.
+std::optional<Diagnostic> checkMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items,
+                                        const TableFormat& format = {});
 
 // Time decay (--half-life): each row's weight multiplied by 2^(-age / halfLife), its age the
 // days from its date to the latest date of the table (table.days, read with
-// PairsReading::dates). halfLife > 0, in days.
+// TableFormat::dates). halfLife > 0, in days.
 void decayWeights(PairsTable& table, double halfLife);
 
 // What the written hierarchy file is made of besides the table.

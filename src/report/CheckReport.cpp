@@ -21,6 +21,9 @@ std::size_t errorCount(const std::vector<Diagnostic>& diagnostics) {
                                                    [](const Diagnostic& d) { return d.severity == Severity::error; }));
 }
 
+// A line or column as the text and table forms show it: none for 0 (not known).
+std::string known(std::size_t place) { return place > 0 ? std::to_string(place) : ""; }
+
 const char* severityName(Severity severity) { return severity == Severity::error ? "error" : "warning"; }
 
 void renderCount(std::ostream& out, const std::vector<Diagnostic>& diagnostics) {
@@ -32,8 +35,10 @@ void renderCount(std::ostream& out, const std::vector<Diagnostic>& diagnostics) 
 
 void renderDiagnostics(std::ostream& out, const std::vector<Diagnostic>& diagnostics) {
     for (const Diagnostic& d : diagnostics) {
-        out << visible(d.file) << ":" << d.line << ":" << d.column << ": " << severityName(d.severity) << ": "
-            << visible(d.message) << "\n";
+        out << visible(d.file);
+        if (d.line > 0) out << ":" << d.line;
+        if (d.line > 0 && d.column > 0) out << ":" << d.column;
+        out << ": " << severityName(d.severity) << ": " << visible(d.message) << "\n";
     }
     renderCount(out, diagnostics);
 }
@@ -42,7 +47,7 @@ void renderDiagnosticsTable(std::ostream& out, const std::vector<Diagnostic>& di
     if (!diagnostics.empty()) {
         std::vector<std::vector<std::string>> cells{{"file", "line", "column", "severity", "section", "message"}};
         for (const Diagnostic& d : diagnostics) {
-            cells.push_back({visible(d.file), std::to_string(d.line), std::to_string(d.column),
+            cells.push_back({visible(d.file), known(d.line), known(d.column),
                              severityName(d.severity), visible(d.section), visible(d.message)});
         }
         std::vector<std::size_t> widths(cells.front().size(), 0);

@@ -9,11 +9,13 @@
 
 #include "input/Checker.h"
 
-// The text form: the diagnostics in the order given, then the count line.
+// The text form: the diagnostics in the order given, then the count line; a line or column
+// of 0 (not known) is left out with its ":".
 void renderDiagnostics(std::ostream& out, const std::vector<Diagnostic>& diagnostics);
 
 // The table form: aligned columns (file, line, column, severity, section, message), then the
-// count line; nothing but the count line when there is no problem.
+// count line; nothing but the count line when there is no problem. A line or column of 0 is
+// left blank.
 void renderDiagnosticsTable(std::ostream& out, const std::vector<Diagnostic>& diagnostics);
 
 // The CSV form: a header row, then one row per diagnostic (severity, file, line, column,

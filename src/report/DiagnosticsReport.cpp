@@ -177,7 +177,8 @@ std::string judgementText(const ComponentDiagnostics& d, const JudgementSource& 
                              d.vertices[static_cast<std::size_t>(source.tail)] +
                              "):" + judgementOnScale(source.written, d.written.scale, d.written.base);
     const std::string parent = parentOf(d, source);
-    return parent.empty() ? pair : parent + ": " + pair;
+    const std::string judged = parent.empty() ? pair : parent + ": " + pair;
+    return source.line > 0 ? "line " + std::to_string(source.line) + ": " + judged : judged;
 }
 
 std::string arcJudgements(const ComponentDiagnostics& d, const ArcDiagnostic& arc) {

@@ -17,7 +17,8 @@ std::vector<FlowView> diagnosticViews(const RunResult& run);
 // known name, its own name otherwise.
 std::string vertexText(const ComponentDiagnostics& d, int vertex);
 
-// A judgement as written, "parent: (a,b):x" (a preferred to b by x).
+// A judgement as written, "parent: (a,b):x" (a preferred to b by x), led by "line N: " where
+// its line is known (a table's row).
 std::string judgementText(const ComponentDiagnostics& d, const JudgementSource& source);
 
 // The judgements behind an arc, separated by "; ".

@@ -180,6 +180,7 @@ json arcJson(const ComponentDiagnostics& d, const ArcDiagnostic& arc) {
         judgements.push_back({{"parent", parentOf(d, s)}, {"a", d.vertices[static_cast<std::size_t>(s.head)]},
                               {"b", d.vertices[static_cast<std::size_t>(s.tail)]}, {"written", number(s.written)},
                               {"share", number(s.share)}});
+        if (s.line > 0) judgements.back()["line"] = s.line;
     }
     json out = {{"a", d.vertices[static_cast<std::size_t>(arc.head)]}, {"b", d.vertices[static_cast<std::size_t>(arc.tail)]},
                 {"value", number(arc.value)}, {"fitted", number(arc.fitted)}, {"residual", number(arc.residual)}};

@@ -116,8 +116,8 @@ void renderSensitivityHtml(std::ostream& out, const RunResult& run) {
            "[0, 1], its siblings rescaled in proportion. Each bar spans the weights 0 to 1: the light band is where "
            "the top alternative stays, the dark band where the whole ranking stays, the thin lines are the weights "
            "where two alternatives swap places and the heavy line is the current weight.</p>\n";
-    if (r.parents.empty()) out << "<p>No parent has two or more children above the last level.</p>\n";
-    if (r.deeperParents > 0) out << "<p class=\"note\">" << sensitivityNotSwept(r) << "</p>\n";
+    if (noSweepableParent(r)) out << "<p>No parent has two or more children above the last level.</p>\n";
+    for (const std::string& line : sensitivityNotSwept(r)) out << "<p class=\"note\">" << line << "</p>\n";
     for (const ParentSensitivity& p : r.parents) renderParent(out, r, p);
     if (r.parents.size() > 1) renderCritical(out, "Most critical over every parent", r.critical);
     out << "</section>\n";

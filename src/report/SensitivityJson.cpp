@@ -65,6 +65,7 @@ json sensitivityJson(const SensitivityResult& r, const std::string& kind) {
     json out = {{"kind", kind}, {"target", r.target}, {"swap_limit", r.swapLimit}, {"parents", parents},
                 {"critical", criticalJson(r.critical, member)}};
     if (r.deeperParents > 0) out["not_swept"] = {{"parents", r.deeperParents}, {"levels_above_last", r.sweptLevels}};
+    if (r.largerParents > 0) out["not_swept_large"] = {{"parents", r.largerParents}, {"numbers", r.sweptNumbers}};
     if (member) {
         json weights = json::object();
         for (const ParentSensitivity& p : r.parents) {

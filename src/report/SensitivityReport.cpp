@@ -169,18 +169,29 @@ std::string sensitivityParent(const ParentSensitivity& parent) {
     return parent.position.empty() ? parent.name : named(parent.name, parent.position);
 }
 
-std::string sensitivityNotSwept(const SensitivityResult& r) {
-    return "not swept: " + std::to_string(r.deeperParents) + " parent" + (r.deeperParents == 1 ? "" : "s") +
-           " whose children lie more than " + std::to_string(r.sweptLevels) +
-           " levels above the last (--sensitivity POSITION sweeps one at any depth)";
+std::vector<std::string> sensitivityNotSwept(const SensitivityResult& r) {
+    const auto parents = [](std::size_t n) { return std::to_string(n) + " parent" + (n == 1 ? "" : "s"); };
+    std::vector<std::string> lines;
+    if (r.deeperParents > 0) {
+        lines.push_back("not swept: " + parents(r.deeperParents) + " whose children lie more than " +
+                        std::to_string(r.sweptLevels) + " levels above the last (--sensitivity POSITION sweeps one at any depth)");
+    }
+    if (r.largerParents > 0) {
+        lines.push_back("not swept: " + parents(r.largerParents) + " whose sweeps would hold more than " +
+                        std::to_string(r.sweptNumbers) +
+                        " numbers (each level's vertices times its parents, and the last level's per child)");
+    }
+    return lines;
 }
+
+bool noSweepableParent(const SensitivityResult& r) { return r.parents.empty() && r.largerParents == 0; }
 
 void renderSensitivityTable(std::ostream& out, const RunResult& run) {
     const SensitivityResult& r = run.sensitivity;
     if (!r.requested) return;
     out << "\nsensitivity (one weight swept over [0, 1], its siblings rescaled in proportion)\n";
-    if (r.parents.empty()) out << "  no parent with two or more children above the last level\n";
-    if (r.deeperParents > 0) out << "  " << sensitivityNotSwept(r) << "\n";
+    if (noSweepableParent(r)) out << "  no parent with two or more children above the last level\n";
+    for (const std::string& line : sensitivityNotSwept(r)) out << "  " << line << "\n";
     for (const ParentSensitivity& p : r.parents) {
         out << "\nparent " << visible(sensitivityParent(p)) << "\n";
         tableChildren(out, p);
@@ -193,7 +204,9 @@ void renderSensitivityTable(std::ostream& out, const RunResult& run) {
     }
 }
 
-bool hasSensitivityCsv(const RunResult& run) { return run.sensitivity.requested && !run.sensitivity.parents.empty(); }
+bool hasSensitivityCsv(const RunResult& run) {
+    return run.sensitivity.requested && (!run.sensitivity.parents.empty() || run.sensitivity.largerParents > 0);
+}
 
 void renderSensitivityCsv(std::ostream& out, const RunResult& run) {
     const SensitivityResult& r = run.sensitivity;
@@ -205,4 +218,5 @@ void renderSensitivityCsv(std::ostream& out, const RunResult& run) {
     }
     csvCritical(out, r, r.critical, "overall_");
     if (r.deeperParents > 0) out << ",,,,,,not_swept,,,,,,,,,,,," << r.deeperParents << "\r\n";
+    if (r.largerParents > 0) out << ",,,,,,not_swept_large,,,,,,,,,,,," << r.largerParents << "\r\n";
 }

@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "hierarchy/RunResult.h"
 
@@ -22,8 +23,13 @@ std::string sensitivityAlternative(const SensitivityResult& r, const std::string
 // A parent as "name (position)"; a parent without position ("criteria", "members") by name.
 std::string sensitivityParent(const ParentSensitivity& parent);
 
-// The line on the parents not swept for their depth ("not swept: ...").
-std::string sensitivityNotSwept(const SensitivityResult& r);
+// The lines on the parents not swept ("not swept: ..."): for their depth, and for the size
+// of their sweeps. None when every parent was swept.
+std::vector<std::string> sensitivityNotSwept(const SensitivityResult& r);
+
+// Whether the parents were all left out as not sweepable: none has two or more children
+// above the last level, none was left out for the size of its sweeps.
+bool noSweepableParent(const SensitivityResult& r);
 
 // The table format's "sensitivity" section: per parent an aligned table of its children,
 // their swaps and its most critical changes; then the most critical over every parent.

@@ -328,8 +328,8 @@ void renderCritical(std::ostream& out, const std::string& title, const CriticalC
 
 void renderSensitivity(std::ostream& out, const SensitivityResult& r) {
     out << "\n\n  Sensitivity (one weight swept over [0, 1], its siblings rescaled in proportion)\n";
-    if (r.parents.empty()) out << "    no parent with two or more children above the last level\n";
-    if (r.deeperParents > 0) out << "    " << sensitivityNotSwept(r) << "\n";
+    if (noSweepableParent(r)) out << "    no parent with two or more children above the last level\n";
+    for (const std::string& line : sensitivityNotSwept(r)) out << "    " << line << "\n";
     for (const ParentSensitivity& p : r.parents) {
         out << "\n  Parent " << named(p.position.empty() ? p.name : p.position, p.name) << "\n";
         for (const ChildSensitivity& c : p.children) renderChild(out, r, c);

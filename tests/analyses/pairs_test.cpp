@@ -29,7 +29,7 @@ PairsTable randomTable(int n, int rows, unsigned seed) {
         int a = r + 1 < n ? r : pick(rng);
         int b = r + 1 < n ? r + 1 : pick(rng);
         if (a == b) b = (a + 1) % n;
-        table.rows.push_back({0, a, b, value(rng)});
+        table.rows.push_back({0, a, b, 0, value(rng)});
     }
     return table;
 }

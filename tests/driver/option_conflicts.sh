@@ -20,6 +20,7 @@ cases=(
   "--pairs league.csv --to-hierarchy out.txt -o out2.txt|--to-hierarchy|-o|--to-hierarchy names the one file written"
   "--pairs league.csv --to-hierarchy out.txt --diagnose|--to-hierarchy|--diagnose|--to-hierarchy writes the hierarchy file and solves nothing"
   "--pairs league.csv --to-hierarchy out.txt --sensitivity|--to-hierarchy|--sensitivity|--to-hierarchy writes the hierarchy file and solves nothing"
+  "--check --pairs league.csv --to-hierarchy out.txt|--check|--to-hierarchy|--check reports the problems and writes nothing"
 )
 status=0
 for entry in "${cases[@]}"; do

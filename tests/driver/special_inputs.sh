@@ -106,4 +106,15 @@ done
   fail "--check of broken.txt: $(cat named)"
 { printf 'name: {N};\nbase: {2};\n'; printf 'levels: {\0};\n'; } | "$korvan" -f - > piped 2>&1
 grep -q "^korvan: -:3: error: the line holds a NUL byte" piped || fail "-f - with a NUL byte: $(cat piped)"
+# A semicolon table on standard input: its delimiter found as in a named one, and --check
+# reads the stream too, naming it "-".
+"$korvan" --pairs "$examples/league.csv" > named 2>&1 || fail "--pairs league.csv failed"
+tr ',' ';' < "$examples/league.csv" | sed 's/"Kestrel; United"/"Kestrel, United"/' > league-semicolons.csv
+timeout 10 "$korvan" --pairs - < league-semicolons.csv > piped 2>&1 || fail "--pairs - (semicolons) failed: $(head -c 400 piped)"
+diff <(grep -v 'HIERARCHY\|call:' named) <(grep -v 'HIERARCHY\|call:' piped) > /dev/null ||
+  fail "--pairs - reads a semicolon table other than the named comma table"
+printf 'first;second;intensity\nA;B;2,5\nB;C;x\n' | timeout 10 "$korvan" --check --pairs - > checked 2>&1
+got=$?
+[ "$got" = 1 ] && grep -q '^-:2:3: error: intensity "2,5"' checked && grep -q '^-:3:3: error' checked &&
+  grep -q '^2 errors, 0 warnings$' checked || fail "--check --pairs - (exit $got): $(head -c 400 checked)"
 exit $status

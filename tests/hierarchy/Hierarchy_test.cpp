@@ -148,14 +148,15 @@ TEST(HierarchyChildren, ChildrenMustLieOnOneLevelBelowTheirParent) {
 TEST(HierarchyParts, ArcsMustLieOnTheChildrenLevel) {
     struct Case { PreferenceArcs arcs; std::string message; };
     const std::vector<Case> cases = {
-        {{"2.1", {0, 2}, {1, 0}, {1, 1}},
+        {{"2.1", {0, 2}, {1, 0}, {1, 1}, {}},
          "\n  Input error! Parent 2.1 has an arc on vertex 2, not one of the 2 positions of its children's level.\n"},
-        {{"2.1", {0}, {-1}, {1}},
+        {{"2.1", {0}, {-1}, {1}, {}},
          "\n  Input error! Parent 2.1 has an arc on vertex -1, not one of the 2 positions of its children's level.\n"},
-        {{"1.1", {0}, {0}, {1}},
+        {{"1.1", {0}, {0}, {1}, {}},
          "\n  Input error! Parent 1.1 has an arc on vertex 0, not one of the 0 positions of its children's level.\n"},
-        {{"2.1", {0, 1}, {1}, {1, 2}}, "\n  Input error! The arcs of parent 2.1 have 2 heads, 1 tails and 2 values.\n"},
-        {{"2.9", {0}, {1}, {1}}, "  Position '2.9' does not exists.\n"},
+        {{"2.1", {0, 1}, {1}, {1, 2}, {}}, "\n  Input error! The arcs of parent 2.1 have 2 heads, 1 tails and 2 values.\n"},
+        {{"2.1", {0}, {1}, {1}, {}, {4, 5}}, "\n  Input error! The arcs of parent 2.1 have 1 values and 2 lines.\n"},
+        {{"2.9", {0}, {1}, {1}, {}}, "  Position '2.9' does not exists.\n"},
     };
     for (const auto& c : cases) {
         HierarchyParts parts = withChildren(NameGroups{{"2.1", {"3.1", "3.2"}}});
@@ -163,7 +164,7 @@ TEST(HierarchyParts, ArcsMustLieOnTheChildrenLevel) {
         EXPECT_FAILS_WITH(Hierarchy::built("h.txt", std::move(parts)), c.message);
     }
     HierarchyParts parts = withChildren(NameGroups{{"2.1", {"3.1", "3.2"}}});
-    parts.preferences = {{"2.1", {0}, {1}, {2.5}}};
+    parts.preferences = {{"2.1", {0}, {1}, {2.5}, {}}};
     const Hierarchy h = Hierarchy::built("h.txt", std::move(parts));
     EXPECT_EQ(h.arcNames(h.nodeIndex("2.1")).toVector(), (std::vector<std::string>{"3.1", "3.2"}));
     const FlowSources sources = h.levelSources(3);

@@ -97,7 +97,7 @@ TEST(PairsCsvRead, OptionalColumnsByRow) {
     const std::string dated = "first,second,intensity,date\na,b,2,2024-02-29\nb,c,1,1970-01-01\nc,a,1,1969-12-31\n";
     EXPECT_TRUE(read(dated).days.empty());
     std::istringstream in(dated);
-    PairsReading reading;
+    TableFormat reading;
     reading.dates = true;
     EXPECT_EQ(readPairs(in, "t.csv", reading).days, (std::vector<std::int32_t>{19782, 0, -1}));
 }
@@ -118,7 +118,7 @@ TEST(PairsCsvRead, DecayedWeights) {
 TEST(PairsCsvRead, DateAndMatchUpErrors) {
     const auto dated = [](const std::string& text) {
         std::istringstream in(text);
-        PairsReading reading;
+        TableFormat reading;
         reading.dates = true;
         return readPairs(in, "t.csv", reading);
     };
@@ -207,7 +207,10 @@ TEST(PairsCsvRead, ErrorsNameLineAndField) {
         {head + "a,b,1e999\n", 2, 3, "not a finite number"},
         {head + "a,b,0x10\n", 2, 3, "not a finite number"},
         {head + "a,b,+-1\n", 2, 3, "not a finite number"},
-        {head + "a,b,\"1,5\"\n", 2, 3, "not a finite number"},
+        {head + "a,b,\"1,5\"\n", 2, 3, "not a finite number: write 1.5, with a decimal point"},
+        {"first;second;intensity;weight\na;b;-2,5;\n", 2, 3, "\"-2,5\" is not a finite number: write -2.5,"},
+        {"first;second;intensity;weight\na;b;1;0,25\n", 2, 4, "weight \"0,25\" is not a finite number: write 0.25"},
+        {"first;second;intensity\na;b;1,000,5\n", 2, 3, "\"1,000,5\" is not a finite number\n"},
         {"first,second,intensity,weight\na,b,1,two\n", 2, 4, "weight \"two\" is not a finite number"},
         {"first,second,intensity,weight\na,b,1,-1\n", 2, 4, "weight \"-1\" is negative"},
         {"first,second,intensity,weight\na,b,1e300,1e300\n", 2, 4, "intensity times weight is not a finite"},
@@ -237,6 +240,132 @@ TEST(PairsCsvRead, ErrorsNameLineAndField) {
         EXPECT_EQ(failure->source().file, "t.csv") << c.csv;
         EXPECT_EQ(failure->source().line, c.line) << c.csv;
     }
+}
+
+// The delimiter of the header's first line that is not blank, or the one given; blanks
+// around a field are trimmed, but a tab only where it is not the delimiter.
+TEST(PairsCsvRead, DelimitersFoundOnTheHeaderOrGiven) {
+    struct DelimiterCase {
+        const char* what;
+        std::string csv;
+        char given;
+        std::vector<NamedRow> rows;  // none: the read fails with `failure`
+        std::string failure = "";
+    };
+    const std::vector<DelimiterCase> cases = {
+        {"semicolons", "first;second;intensity\na;b;1.5\n", 0, {{"", "a", "b", 1.5}}},
+        {"semicolons, a comma inside quotes and a name with commas", "\n \n\"x,y\";first;second;intensity\n1;a,b;c;2\n", 0,
+         {{"", "a,b", "c", 2}}},
+        {"tabs, blanks trimmed", "first\tsecond\tintensity\tnote\n a \t b\t1\t\n", 0, {{"", "a", "b", 1}}},
+        {"tabs given, empty fields kept", "first\tsecond\tintensity\n a \t\tb\n", '\t', {}, "empty second name"},
+        {"more commas than semicolons", "first,second,intensity,note;x\na,b,1,y;z\n", 0, {{"", "a", "b", 1}}},
+        {"a tie goes to the comma", "first;second;intensity;note,x,y,z\na;b;1;p,q,r,s\n", 0, {},
+         "missing column 'first'"},
+        {"given against the header's count", "first;second;intensity;note,x,y,z\na;b;1;p,q,r,s\n", ';',
+         {{"", "a", "b", 1}}},
+    };
+    for (const DelimiterCase& c : cases) {
+        std::istringstream in(c.csv);
+        PairsTable table;
+        const std::string failure = failureText([&] { table = readPairs(in, "t.csv", TableFormat{c.given}); });
+        if (c.rows.empty()) {
+            EXPECT_NE(failure.find(c.failure), std::string::npos) << c.what << ": " << failure;
+            continue;
+        }
+        ASSERT_EQ(failure, "(no failure)") << c.what;
+        EXPECT_EQ(named(table), c.rows) << c.what;
+    }
+    // A ratio with a decimal comma says how to write it too.
+    std::istringstream ratio("first;second;intensity\na;b;0,5\n");
+    EXPECT_EQ(failureText([&] { readPairs(ratio, "t.csv", TableFormat{0, Scale::ratio, 2}); }),
+              "korvan: t.csv:2:3: error: ratio \"0,5\" is not a positive finite number: write 0.5, with a decimal point "
+              "(a decimal comma is not read)\n");
+    // A header that is one field holding another delimiter says so.
+    std::istringstream in("first;second;intensity\na;b;1\n");
+    EXPECT_EQ(failureText([&] { readPairs(in, "t.csv", TableFormat{','}); }),
+              "korvan: t.csv:1: error: missing column 'first' (or 'winner'); the header is one field: are its columns "
+              "separated by ';'? (--delimiter)\n");
+}
+
+// Each row keeps the line it begins on, through blank lines, quoted line breaks and CRLF.
+TEST(PairsCsvRead, RowsKeepTheLineTheyBeginOn) {
+    const PairsTable t = read("\nfirst,second,intensity\r\n\r\na,b,1\n\"x\ny\",b,2\r\nc,\"d\r\n\re\",3\rf,g,4\n");
+    std::vector<std::uint32_t> lines;
+    for (const PairsTable::Row& row : t.rows) lines.push_back(row.line);
+    EXPECT_EQ(lines, (std::vector<std::uint32_t>{4, 5, 7, 10}));
+    EXPECT_EQ(sizeof(PairsTable::Row), 24u);
+}
+
+// --check's reading: every bad row, each worded as a run fails on it once the rows before it
+// are mended; the good rows kept; a fault that leaves nothing readable ends it.
+TEST(PairsCsvCheck, ReportsEveryBadRowAsARunWould) {
+    const std::vector<std::string> lines = {
+        "first;second;intensity;weight", "a;b;1;", "b;c;2,5;", "", ";c;1;1", "c;c;1;", "a;\"b\"x;1;", "a;b;1",
+        "b;a;1;-1", "c;a;3;2", "a;b;nan;"};
+    const std::vector<std::size_t> bad = {3, 5, 6, 7, 8, 9, 11};  // 1-based lines
+    const auto joined = [](const std::vector<std::string>& text) {
+        std::string out;
+        for (const std::string& line : text) out += line + "\n";
+        return out;
+    };
+    std::istringstream in(joined(lines));
+    const CheckedPairs checked = checkPairs(in, "t.csv");
+    ASSERT_EQ(checked.problems.size(), bad.size());
+    EXPECT_EQ(checked.table.rows.size(), 2u);
+    std::vector<std::string> mended = lines;
+    for (std::size_t k = 0; k < bad.size(); ++k) {
+        const Diagnostic& d = checked.problems[k];
+        EXPECT_EQ(d.line, bad[k]);
+        EXPECT_EQ(d.severity, Severity::error);
+        std::istringstream run(joined(mended));
+        EXPECT_EQ(failureText([&] { readPairs(run, "t.csv"); }),
+                  "korvan: t.csv:" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": error: " + d.message +
+                      "\n");
+        mended[bad[k] - 1] = "x;y;1;";
+    }
+    std::istringstream unclosed("first,second,intensity\na,b,x\n\"c,d,1\ne,f,y\n");
+    const CheckedPairs ended = checkPairs(unclosed, "t.csv");
+    ASSERT_EQ(ended.problems.size(), 2u);
+    EXPECT_EQ(ended.problems[1].message, "the quote opened here is not closed");
+    EXPECT_EQ(ended.problems[1].line, 3u);
+}
+
+// A row left out for a bad home, date or weight cell leaves out its cells of every optional
+// column: the rows kept and their weights, home sides and days stay aligned.
+TEST(PairsCsvCheck, OptionalColumnsStayWithTheirRows) {
+    std::istringstream in("first,second,intensity,weight,home,date\n"
+                          "a,b,1,2,first,2024-01-01\n"
+                          "b,c,1,3,away,2024-01-02\n"
+                          "c,a,1,4,second,2024-01-32\n"
+                          "a,c,1,-5,0,2024-01-04\n"
+                          "b,a,1,6,,2024-01-05\n");
+    TableFormat format;
+    format.dates = true;
+    const CheckedPairs checked = checkPairs(in, "t.csv", format);
+    ASSERT_EQ(checked.problems.size(), 3u);
+    EXPECT_EQ((std::vector<std::size_t>{checked.problems[0].column, checked.problems[1].column, checked.problems[2].column}),
+              (std::vector<std::size_t>{5, 6, 4}));
+    ASSERT_EQ(checked.table.rows.size(), 2u);
+    EXPECT_EQ((std::vector<std::uint32_t>{checked.table.rows[0].line, checked.table.rows[1].line}),
+              (std::vector<std::uint32_t>{2, 6}));
+    EXPECT_EQ(checked.table.weights, (std::vector<double>{2, 6}));
+    EXPECT_EQ(checked.table.home, (std::vector<std::int8_t>{1, 0}));
+    EXPECT_EQ(checked.table.days, (std::vector<std::int32_t>{19723, 19727}));
+}
+
+// A --predict file is read as the table is: its delimiter found on its own header or given.
+TEST(PairsCsvRead, MatchUpsOnTheTablesDelimiters) {
+    const std::vector<std::string> items{"a", "b, c"};
+    std::istringstream found("first;second;home\n\"b, c\";a;second\n");
+    const std::vector<MatchUp> matchUps = readMatchUps(found, "p.csv", items);
+    ASSERT_EQ(matchUps.size(), 1u);
+    EXPECT_EQ((std::vector<int>{matchUps[0].first, matchUps[0].second, matchUps[0].home}), (std::vector<int>{1, 0, -1}));
+    std::istringstream given("first\tsecond\na\tb, c\n");
+    EXPECT_EQ(readMatchUps(given, "p.csv", items, TableFormat{'\t'}).size(), 1u);
+    std::istringstream wrong("first;second\na;b, c\n");
+    EXPECT_EQ(failureText([&] { readMatchUps(wrong, "p.csv", items, TableFormat{','}); }),
+              "korvan: p.csv:1: error: missing column 'first' (or 'winner'); the header is one field: are its "
+              "columns separated by ';'? (--delimiter)\n");
 }
 
 // The reader takes the text in chunks of 64 KiB: a row is placed at every offset around a
