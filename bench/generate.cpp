@@ -9,6 +9,9 @@
 //   korvan_generate crit OUT N [SEED]         N criteria judged along a chain, each judging its two
 //                                             children among N alternatives (criterion i: i and i + 1)
 //   korvan_generate pairs OUT N M [SEED]      a CSV table of M comparisons among N items (as flat)
+//   korvan_generate pairs-home OUT N M [SEED] the same with a home column (a side at home in 9 rows of 10)
+//   korvan_generate pairs-dated OUT N M [SEED] the same with a date column (a year of days)
+//   korvan_generate matchups OUT N K [SEED]   K match-ups (first, second) among N items, for --predict
 //   korvan_generate deep OUT LEVELS WIDTH ARCS [SEED]
 //   korvan_generate group OUT MEMBERS N ARCS [SEED]         a folder, method onestep
 //   korvan_generate group-dual OUT MEMBERS ARCS [SEED]      a dual folder, method iterate
@@ -337,8 +340,50 @@ void criteria(const std::string& file, int count, int n, long arcs, Rng& rng) {
     out << "};\naggregation: {sum};\nhtype: {top-down};\n";
 }
 
+// `pairs` with one more column: "home" (first, second or empty) or "date" (a day of 2024).
+void pairsWith(const std::string& file, const std::string& column, int n, long m, Rng& rng) {
+    const std::string plain = file + ".plain";
+    pairs(plain, n, m, rng);
+    std::ifstream in(plain);
+    std::ofstream out(file);
+    std::uniform_int_distribution<int> side(0, 19);
+    std::uniform_int_distribution<int> day(1, 28);
+    std::uniform_int_distribution<int> month(1, 12);
+    std::string line;
+    std::getline(in, line);
+    out << line << ',' << column << '\n';
+    while (std::getline(in, line)) {
+        out << line << ',';
+        if (column == "home") {
+            const int s = side(rng);
+            out << (s < 9 ? "first" : s < 18 ? "second" : "");
+        } else {
+            char date[16];
+            std::snprintf(date, sizeof date, "2024-%02d-%02d", month(rng), day(rng));
+            out << date;
+        }
+        out << '\n';
+    }
+    in.close();
+    std::filesystem::remove(plain);
+}
+
+// K random match-ups among the items "item 1" .. "item N" of `pairs`.
+void matchups(const std::string& file, int n, long k, Rng& rng) {
+    std::ofstream out(file);
+    out << "first,second\n";
+    std::uniform_int_distribution<int> pick(1, n);
+    for (long written = 0; written < k;) {
+        const int a = pick(rng);
+        const int b = pick(rng);
+        if (a == b) continue;
+        out << "item " << a << ",item " << b << '\n';
+        ++written;
+    }
+}
+
 [[noreturn]] void usage() {
-    std::cerr << "usage: korvan_generate flat|pairs|path|ladder|grid|star|complete|crit|deep|group|group-dual OUT ...\n";
+    std::cerr << "usage: korvan_generate flat|pairs|pairs-home|pairs-dated|matchups|path|ladder|grid|star|complete|crit|deep|group|group-dual OUT ...\n";
     std::exit(2);
 }
 
@@ -360,6 +405,12 @@ int main(int argc, char** argv) {
     } else if (kind == "pairs") {
         Rng rng(arg(argc, argv, 5, 1));
         pairs(out, arg(argc, argv, 3), arg(argc, argv, 4), rng);
+    } else if (kind == "pairs-home" || kind == "pairs-dated") {
+        Rng rng(arg(argc, argv, 5, 1));
+        pairsWith(out, kind == "pairs-home" ? "home" : "date", arg(argc, argv, 3), arg(argc, argv, 4), rng);
+    } else if (kind == "matchups") {
+        Rng rng(arg(argc, argv, 5, 2));
+        matchups(out, arg(argc, argv, 3), arg(argc, argv, 4), rng);
     } else if (kind == "path") {
         path(out, arg(argc, argv, 3));
     } else if (kind == "ladder") {

@@ -19,6 +19,9 @@ make_input star-100k.txt star "$data/star-100k.txt" 100000
 make_input complete-2k.txt complete "$data/complete-2k.txt" 2000
 make_input crit-10k.txt crit "$data/crit-10k.txt" 10000
 make_input pairs-xl.csv pairs "$data/pairs-xl.csv" 100000 1000000
+make_input pairs-home-xl.csv pairs-home "$data/pairs-home-xl.csv" 100000 1000000
+make_input pairs-dated-xl.csv pairs-dated "$data/pairs-dated-xl.csv" 100000 1000000
+make_input matchups-100k.csv matchups "$data/matchups-100k.csv" 100000 100000
 make_input pairs-xxl.csv pairs "$data/pairs-xxl.csv" 1000000 10000000
 make_input group group "$data/group" 50 500 3000
 make_input group-iterate group-dual "$data/group-iterate" 50 600

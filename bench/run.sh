@@ -46,6 +46,11 @@ cases=(
 
   # A table of comparisons: at most 1.2 times flat-xl (checked below), within its memory.
   "pairs-xl|--pairs $data/pairs-xl.csv||"
+  # Its home advantage, time decay and predictions: at most 1.3, 1.3 and 1.2 times pairs-xl
+  # (checked below).
+  "pairs-home-xl|--pairs $data/pairs-home-xl.csv||"
+  "pairs-decay-xl|--pairs $data/pairs-dated-xl.csv --half-life 60||"
+  "pairs-predict-xl|--pairs $data/pairs-xl.csv --predict $data/matchups-100k.csv||"
   # Ten million rows among a million items: the reader, the warnings' bridge search and the solve.
   "pairs-xxl|--pairs $data/pairs-xxl.csv|6|2000"
 )
@@ -148,6 +153,16 @@ read -r f t <<< "$(interleaved_medians "$korvan -f $data/flat-xl.txt" "$korvan -
 awk -v t="$t" -v f="$f" -v m="${peaks[pairs-xl]}" -v g="${peaks[flat-xl]}" 'BEGIN {
   printf "pairs-xl / flat-xl: time %.2f (target <= 1.2: %s), peak memory %d / %d MB (%s)\n",
          t / f, (t <= 1.2 * f) ? "ok" : "SLOW", m, g, (m <= g) ? "ok" : "OVER" }'
+
+# What a table's ratings add, against the plain table, each timed in interleaved rounds.
+for entry in "pairs-home-xl|--pairs $data/pairs-home-xl.csv|1.3" \
+             "pairs-decay-xl|--pairs $data/pairs-dated-xl.csv --half-life 60|1.3" \
+             "pairs-predict-xl|--pairs $data/pairs-xl.csv --predict $data/matchups-100k.csv|1.2"; do
+  IFS='|' read -r name args ratio <<< "$entry"
+  read -r p t <<< "$(interleaved_medians "$korvan --pairs $data/pairs-xl.csv" "$korvan $args")"
+  awk -v t="$t" -v p="$p" -v r="$ratio" -v n="$name" 'BEGIN {
+    printf "%s / pairs-xl: time %.2f (target <= %s: %s)\n", n, t / p, r, (t <= r * p) ? "ok" : "SLOW" }'
+done
 
 # pairs-xxl's reading alone: --check reads the table, finds its warnings and solves nothing.
 hyperfine -N --style none --runs 3 --export-csv "$data/pairs-xxl-check.csv" \

@@ -17,7 +17,7 @@ _korvan() {
             fi
             return
             ;;
-        --pairs | --to-hierarchy)
+        --pairs | --to-hierarchy | --predict)
             _filedir
             return
             ;;
@@ -25,8 +25,8 @@ _korvan() {
             mapfile -t COMPREPLY < <(compgen -W ', ; tab comma semicolon' -- "$cur")
             return
             ;;
-        --criteria-weights | --draws | --seed)
-            # name:weight,..., a count, a seed: nothing to offer.
+        --criteria-weights | --draws | --seed | --half-life)
+            # name:weight,..., a count, a seed, days: nothing to offer.
             return
             ;;
         -o | --output)
@@ -38,7 +38,7 @@ _korvan() {
             return
             ;;
         --table)
-            mapfile -t COMPREPLY < <(compgen -W 'weights diagnostics sensitivity uncertainty explain' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'weights diagnostics sensitivity uncertainty explain predictions' -- "$cur")
             return
             ;;
         --scale)
@@ -59,7 +59,7 @@ _korvan() {
     local options='-h --help -v --version -f --file -a --aggregation-method -r --root
         -l --logflow --abc -m --members -d --dual --check --print -s --sort --format --table
         -o --output --diagnose --sensitivity --uncertainty --draws --seed --explain --pairs --to-hierarchy
-        --criteria-weights --scale --delimiter'
+        --criteria-weights --scale --half-life --predict --delimiter'
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 } &&
     complete -F _korvan korvan

@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "analyses/ratings.h"
 #include "analyses/sensitivity.h"
 #include "analyses/tableWarnings.h"
+#include "text/Failure.h"
 #include "text/Position.h"
 #include "text/Threads.h"
 
@@ -64,26 +66,35 @@ PreferenceArcs criteriaChain(const PairsTable& table, const HierarchyOptions& op
     return arcs;
 }
 
-// Every row an arc of its criterion (or of the goal), in file order within a parent; with
-// `lines`, each with the line of its row.
-void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOptions& options, bool lines) {
+// Every row of positive weight an arc of its criterion (or of the goal), in file order within
+// a parent, its value the intensity less the home advantage where a side played at home; the
+// rows' weights with them (rows of weight 0 count as no game); with `lines`, each with the
+// line of its row.
+void addArcs(HierarchyParts& parts, const PairsTable& table, const HierarchyOptions& options, double home,
+             bool lines) {
     const bool criteria = withCriteria(table);
     const std::size_t parents = criteria ? table.criteria.size() : 1;
     // Criterion c is at 2.(c + 1); without criteria the goal judges the items.
     std::vector<PreferenceArcs> lists;
     lists.reserve(parents + 1);
-    for (std::size_t p = 0; p < parents; ++p) lists.push_back({criteria ? position(2, p) : "1.1", {}, {}, {}, {}});
+    for (std::size_t p = 0; p < parents; ++p) lists.push_back({criteria ? position(2, p) : "1.1", {}, {}, {}, {}, {}});
+    const bool weighted = !table.weights.empty();
     if (!criteria) {
         lists[0].heads.reserve(table.rows.size());
         lists[0].tails.reserve(table.rows.size());
         lists[0].values.reserve(table.rows.size());
+        if (weighted) lists[0].weights.reserve(table.rows.size());
         if (lines) lists[0].lines.reserve(table.rows.size());
     }
-    for (const PairsTable::Row& row : table.rows) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const PairsTable::Row& row = table.rows[r];
+        if (weighted && !(table.weights[r] > 0)) continue;
         PreferenceArcs& arcs = lists[criteria ? static_cast<std::size_t>(row.criterion) : 0];
         arcs.heads.push_back(row.first);
         arcs.tails.push_back(row.second);
-        arcs.values.push_back(row.intensity);
+        const double value = table.home.empty() ? row.intensity : row.intensity - home * table.home[r];
+        arcs.values.push_back(value == 0 ? 0.0 : value);  // a -0 written is the 0 a hierarchy file holds
+        if (weighted) arcs.weights.push_back(table.weights[r]);
         if (lines) arcs.lines.push_back(row.line);
     }
     if (criteria) lists.push_back(criteriaChain(table, options));
@@ -135,9 +146,11 @@ void nameSensitivity(SensitivityResult& result) {
     result.alternatives.clear();
 }
 
-// The table's hierarchy (see pairs.h), named `file` in messages, with the rows' lines for
-// the diagnosis when `lines`. Fails as checkHierarchyOptions does.
-Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options, bool lines) {
+// The table's hierarchy (see pairs.h), named `file` in messages, its arcs' values less the
+// home advantage `home`, with the rows' lines for the diagnosis when `lines`. Fails as
+// checkHierarchyOptions does.
+Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const HierarchyOptions& options, double home,
+                         bool lines) {
     checkHierarchyOptions(table, options);
     HierarchyParts parts;
     parts.name = options.name;
@@ -147,21 +160,51 @@ Hierarchy pairsHierarchy(std::string file, const PairsTable& table, const Hierar
     parts.initialWeights = {{"1.1", 1.0}};
     parts.htype = "top-down";
     parts.aggregation = options.aggregation;
-    addArcs(parts, table, options, lines);
+    addArcs(parts, table, options, home, lines);
     return Hierarchy::built(std::move(file), std::move(parts));
+}
+
+[[noreturn]] void refuse(const std::string& reason) {
+    throw Failure("korvan: error: " + reason + "\n", Channel::err).because(reason).ofOption();
+}
+
+// What the ratings cannot be combined with (see pairs.h).
+void checkRatingsOptions(const PairsTable& table, const HierarchyOptions& options, const PairsAnalyses& analyses) {
+    const bool home = !table.home.empty();
+    if (!home && !analyses.predict) return;
+    const std::string what = home ? "the column 'home'" : "--predict";
+    if (withCriteria(table)) refuse(what + " needs a table without criteria (one rating per item)");
+    if (options.aggregation != "undef") {
+        refuse(what + " needs every row as one game: drop -a " + options.aggregation);
+    }
 }
 
 }  // namespace
 
+void checkPairsRun(const PairsTable& table, const HierarchyOptions& options, const PairsAnalyses& analyses) {
+    checkHierarchyOptions(table, options);
+    checkRatingsOptions(table, options, analyses);
+    if (!table.home.empty()) fitHomeAdvantage(table);
+}
+
 void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& result, const PairsAnalyses& analyses) {
+    checkRatingsOptions(table, options, analyses);
+    result.table.itemLevel = withCriteria(table) ? 3 : 2;
+    result.table.records = itemRecords(table);
+    result.table.halfLife = analyses.halfLife;
+    std::optional<HomeFit> home;
+    if (!table.home.empty()) home = fitHomeAdvantage(table);
+    PredictionBasis basis;
+    if (analyses.predict) basis = predictionBasis(table);
     // The warnings read the table as the hierarchy is built from it, on a thread of their own
     // in a large table; they are the run's once the table makes a hierarchy.
     constexpr std::size_t kParallelRows = 100000;
     std::optional<Hierarchy> built;
     std::vector<TableWarning> warnings;
+    const double advantage = home ? home->value : 0;
     sideBySide(
         table.rows.size() >= kParallelRows,
-        [&] { built.emplace(pairsHierarchy(result.file, table, options, analyses.diagnose.enabled)); },
+        [&] { built.emplace(pairsHierarchy(result.file, table, options, advantage, analyses.diagnose.enabled)); },
         [&] { warnings = tableWarnings(table); });
     for (const TableWarning& warning : warnings) result.warnings.push_back(warningText(result.file, warning));
     Hierarchy h = std::move(*built);
@@ -170,6 +213,7 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     SolveSettings settings;
     settings.diagnose = analyses.diagnose;
     settings.uncertainty = analyses.uncertainty;
+    settings.uncertainty.sharedParameters = home ? 1 : 0;
     settings.lastLevelTables = false;
     settings.explain = analyses.explain;
     if (analyses.sensitivity) checkSensitivityTarget(h, analyses.sensitivityParent);
@@ -182,6 +226,11 @@ void solvePairs(PairsTable table, const HierarchyOptions& options, RunResult& re
     result.labelByName = true;
     result.started = true;
     solveTopDown(h, settings, result.topDown);
+    if (home) result.table.home = homeAdvantage(*home, *h.lastLevelFlow());
+    if (analyses.predict) {
+        const std::vector<std::string>& items = result.levelNames[static_cast<std::size_t>(result.table.itemLevel)];
+        predictMatchUps(*h.lastLevelFlow(), items, analyses.matchUps, home, basis, analyses.predictFile, result.table);
+    }
     if (settings.diagnose.enabled) nameDiagnostics(h, result.topDown);
     if (analyses.sensitivity) {
         analyseSensitivity(h, settings, Model::topDown, "", analyses.sensitivityParent, kReportedSwaps, result.sensitivity);

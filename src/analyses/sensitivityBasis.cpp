@@ -62,15 +62,25 @@ void setComponents(int n, const PairCounts& counts, LevelBasis& basis) {
     }
 }
 
-// Inflow minus outflow of every source's arcs (averaged arcs divided by their pair's count).
-Eigen::MatrixXd sourceInflows(int n, const std::vector<Arcs>& sources,
-                              const PairCounts& counts, bool average) {
+// Inflow minus outflow of every source's arcs (averaged arcs divided by their pair's count;
+// a weighted arc counts weight times, averaged over its pair's total weight `weights`).
+Eigen::MatrixXd sourceInflows(int n, const std::vector<Arcs>& sources, const PairCounts& counts, bool average,
+                              const std::vector<double>& weights) {
     Eigen::MatrixXd b = Eigen::MatrixXd::Zero(n, static_cast<Eigen::Index>(sources.size()));
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const Arcs& s = sources[k];
         for (std::size_t i = 0; i < s.heads.size(); ++i) {
             double f = s.values[i];
-            if (average) f /= countOf(counts, s.heads[i], s.tails[i]);
+            if (!weights.empty()) {
+                f *= s.weight(i);
+                if (average) {
+                    const std::pair<int, int> key{std::min(s.heads[i], s.tails[i]), std::max(s.heads[i], s.tails[i])};
+                    f /= weights[static_cast<std::size_t>(
+                        std::lower_bound(counts.begin(), counts.end(), std::make_pair(key, 0)) - counts.begin())];
+                }
+            } else if (average) {
+                f /= countOf(counts, s.heads[i], s.tails[i]);
+            }
             b(s.heads[i], static_cast<Eigen::Index>(k)) += f;
             b(s.tails[i], static_cast<Eigen::Index>(k)) -= f;
         }
@@ -79,18 +89,38 @@ Eigen::MatrixXd sourceInflows(int n, const std::vector<Arcs>& sources,
 }
 
 // Mean-zero solutions of one component's Laplace system for every column of b: dense LDLT
-// for small components, the sparse solver (one preconditioner) for large ones.
-LaplaceColumns solveComponent(const std::vector<int>& vertices, const std::vector<std::pair<int, int>>& arcs, const Eigen::MatrixXd& b) {
+// for small components, the sparse solver (one preconditioner) for large ones. `weights` by
+// arc, empty for arcs that weigh 1.
+LaplaceColumns solveComponent(const std::vector<int>& vertices, const std::vector<std::pair<int, int>>& arcs,
+                              const std::vector<double>& weights, const Eigen::MatrixXd& b) {
     const int m = static_cast<int>(vertices.size());
-    if (static_cast<std::size_t>(m) > denseLaplaceLimit) return solveSparseLaplace(m, arcs, b);
+    if (static_cast<std::size_t>(m) > denseLaplaceLimit) {
+        return weights.empty() ? solveSparseLaplace(m, arcs, b) : solveSparseLaplaceColumns(m, arcs, weights, b);
+    }
     Eigen::MatrixXd L = Eigen::MatrixXd::Zero(m, m);
-    for (const auto& [t, h] : arcs) {
-        L(t, h) -= 1;
-        L(h, t) -= 1;
-        L(t, t) += 1;
-        L(h, h) += 1;
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto [t, h] = arcs[e];
+        const double w = weights.empty() ? 1.0 : weights[e];
+        L(t, h) -= w;
+        L(h, t) -= w;
+        L(t, t) += w;
+        L(h, h) += w;
     }
     return solveDenseLaplace(L, b);
+}
+
+// Weighted sources (a table's observation weights): each pair's total weight, in the pair
+// order of `counts`.
+std::vector<double> pairWeights(const std::vector<Arcs>& sources, const PairCounts& counts) {
+    std::vector<double> total(counts.size(), 0);
+    for (const Arcs& s : sources) {
+        for (std::size_t i = 0; i < s.heads.size(); ++i) {
+            const std::pair<int, int> key{std::min(s.heads[i], s.tails[i]), std::max(s.heads[i], s.tails[i])};
+            const auto at = std::lower_bound(counts.begin(), counts.end(), std::make_pair(key, 0)) - counts.begin();
+            total[static_cast<std::size_t>(at)] += s.weight(i);
+        }
+    }
+    return total;
 }
 
 // Ends the analysis when component c's solutions cannot be trusted (see verdictOf).
@@ -108,24 +138,35 @@ LevelBasis levelBasis(int n, const std::vector<Arcs>& sources, const std::string
     LevelBasis basis;
     const PairCounts counts = pairCounts(sources);
     setComponents(n, counts, basis);
-    const Eigen::MatrixXd inflows = sourceInflows(n, sources, counts, aggregation == "average");
+    const bool weighted = std::any_of(sources.begin(), sources.end(), [](const Arcs& s) { return s.weighted(); });
+    const std::vector<double> totals = weighted ? pairWeights(sources, counts) : std::vector<double>();
+    const Eigen::MatrixXd inflows = sourceInflows(n, sources, counts, aggregation == "average", totals);
     const bool merged = aggregation == "sum" || aggregation == "average";
     basis.potentials = Eigen::MatrixXd::Zero(n, inflows.cols());
     std::vector<int> local(n, -1);
     std::vector<std::vector<std::pair<int, int>>> arcs(basis.components.size());
+    // Weighted sources: one arc per pair, of the pair's total weight (1 when merged).
+    std::vector<std::vector<double>> arcWeights(weighted ? basis.components.size() : 0);
     for (const auto& c : basis.components) {
         for (std::size_t i = 0; i < c.size(); ++i) local[c[i]] = static_cast<int>(i);
     }
-    for (const auto& [pair, count] : counts) {
+    for (std::size_t p = 0; p < counts.size(); ++p) {
+        const auto& [pair, count] = counts[p];
+        const auto c = static_cast<std::size_t>(basis.component[pair.first]);
+        if (weighted) {
+            arcs[c].emplace_back(local[pair.first], local[pair.second]);
+            arcWeights[c].push_back(merged ? 1.0 : totals[p]);
+            continue;
+        }
         const int times = merged ? 1 : count;
-        for (int k = 0; k < times; ++k) arcs[basis.component[pair.first]].emplace_back(local[pair.first], local[pair.second]);
+        for (int k = 0; k < times; ++k) arcs[c].emplace_back(local[pair.first], local[pair.second]);
     }
     for (std::size_t c = 0; c < basis.components.size(); ++c) {
         const std::vector<int>& vertices = basis.components[c];
         if (vertices.size() < 2) continue;
         Eigen::MatrixXd b(static_cast<Eigen::Index>(vertices.size()), inflows.cols());
         for (std::size_t i = 0; i < vertices.size(); ++i) b.row(static_cast<Eigen::Index>(i)) = inflows.row(vertices[i]);
-        const LaplaceColumns solved = solveComponent(vertices, arcs[c], b);
+        const LaplaceColumns solved = solveComponent(vertices, arcs[c], weighted ? arcWeights[c] : std::vector<double>(), b);
         checkSolved(solved.outcome, c);
         basis.outcome = basis.outcome ? worseOf(*basis.outcome, solved.outcome) : solved.outcome;
         for (std::size_t i = 0; i < vertices.size(); ++i) {

@@ -16,7 +16,8 @@ LevelModel levelModel(const Hierarchy& h, int level, const std::string& aggregat
         if (arcs == h.preferences().end()) continue;
         if (m.names.empty()) m.names = h.arcNames(parent).toVector();
         m.sources.push_back(parent);
-        sources.push_back(Arcs{arcs->second.arcs().tails, arcs->second.arcs().heads, h.normalizedJudgements(parent)});
+        sources.push_back(Arcs{arcs->second.arcs().tails, arcs->second.arcs().heads, h.normalizedJudgements(parent),
+                               arcs->second.arcs().weights});
     }
     if (m.names.empty()) m.names = h.levelNodePositions(level);
     for (const std::string& name : m.names) m.nodes.push_back(h.positionIndex(name));

@@ -44,6 +44,8 @@ std::optional<OptionConflict> optionConflict(const Options& options) {
          "--to-hierarchy writes the hierarchy file and solves nothing", false},
         {toHierarchy && options.sensitivity, "--to-hierarchy", "--sensitivity",
          "--to-hierarchy writes the hierarchy file and solves nothing", false},
+        {toHierarchy && !options.predict.empty(), "--to-hierarchy", "--predict",
+         "--to-hierarchy writes the hierarchy file and solves nothing", false},
         {root && options.members, "-r", "-m", "a group aggregation has no restriction", true},
         {root && options.abc, "-r", "--abc", "aggregation by criteria has no restriction", true},
         {root && options.dual, "-r", "-d", "a dual hierarchy has no restriction", true},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,8 +30,12 @@ void declareOptions(cxxopts::Options& options) {
          "FILE")
         ("criteria-weights", "With --pairs: the criteria's weights, \"name:w,...\"", cxxopts::value<std::string>(),
          "LIST")
-        ("delimiter", "With --pairs: the table's delimiter, ',' (comma), ';' (semicolon) or tab (tab, \\t); "
-                      "default: found on the header row",
+        ("half-life", "With --pairs: a row's weight halves every DAYS days back from the table's latest date "
+                      "(its date column)", cxxopts::value<std::string>(), "DAYS")
+        ("predict", "With --pairs: expected margins and win probabilities of the match-ups in FILE "
+                    "(first, second, optional home)", cxxopts::value<std::string>(), "FILE")
+        ("delimiter", "With --pairs: the table's (and --predict file's) delimiter, ',' (comma), ';' (semicolon) "
+                      "or tab (tab, \\t); default: found on each file's header row",
          cxxopts::value<std::string>(), "D");
     options.add_options("Hier")
         ("a, aggregation-method", "[sum|average|undef]", cxxopts::value<std::string>()->default_value(""))
@@ -45,7 +50,8 @@ void declareOptions(cxxopts::Options& options) {
     options.add_options("Output")
         ("format", "Output format: text (the report), table, csv, json or html",
          cxxopts::value<std::string>()->default_value("text"), "FORMAT")
-        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity, uncertainty or explain",
+        ("table", "With --format csv: the table to write: weights, diagnostics, sensitivity, uncertainty, explain or "
+                  "predictions",
          cxxopts::value<std::string>()->default_value("weights"), "NAME")
         ("o, output", "Write the output to FILE (replaced whole, only once complete)", cxxopts::value<std::string>(),
          "FILE")
@@ -112,6 +118,20 @@ std::optional<std::uint64_t> wholeNumber(const std::string& word) {
     return n;
 }
 
+// Reads --half-life; the reason when its value is not a number of days above 0.
+std::optional<std::string> readHalfLife(const cxxopts::ParseResult& result, Options& options) {
+    if (result.count("half-life") == 0) return std::nullopt;
+    const std::string word = result["half-life"].as<std::string>();
+    double days = 0;
+    const char* end = word.data() + word.size();
+    const auto [next, error] = std::from_chars(word.data(), end, days);
+    if (error != std::errc() || next != end || !std::isfinite(days) || !(days > 0)) {
+        return "--half-life " + word + ": DAYS should be a number of days above 0";
+    }
+    options.halfLife = days;
+    return std::nullopt;
+}
+
 // Reads --uncertainty, --draws and --seed; the reason when one of them is not valid.
 std::optional<std::string> readUncertainty(const cxxopts::ParseResult& result, UncertaintyOptions& options) {
     options.enabled = result.count("uncertainty") > 0;
@@ -173,6 +193,7 @@ void readValues(const cxxopts::ParseResult& result, Options& options) {
     if (result.count("pairs") > 0) options.file = options.pairs = result["pairs"].as<std::string>();
     if (result.count("to-hierarchy") > 0) options.toHierarchy = result["to-hierarchy"].as<std::string>();
     if (result.count("criteria-weights") > 0) options.criteriaWeights = result["criteria-weights"].as<std::string>();
+    if (result.count("predict") > 0) options.predict = result["predict"].as<std::string>();
     if (result.count("file") > 0) options.file = result["file"].as<std::string>();
     options.method = result["aggregation-method"].as<std::string>();
     options.root = result["root"].as<std::string>();
@@ -277,6 +298,16 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options, std::os
         if (options.pairs.empty() && (result.count("to-hierarchy") > 0 || result.count("criteria-weights") > 0)) {
             out << "error parsing options: --to-hierarchy and --criteria-weights go with --pairs\n";
             err << "korvan: error: --to-hierarchy and --criteria-weights need a table of comparisons (--pairs)\n";
+            return 1;
+        }
+        if (options.pairs.empty() && (result.count("half-life") > 0 || result.count("predict") > 0)) {
+            out << "error parsing options: --half-life and --predict go with --pairs\n";
+            err << "korvan: error: --half-life and --predict need a table of comparisons (--pairs)\n";
+            return 1;
+        }
+        if (const std::optional<std::string> reason = readHalfLife(result, options)) {
+            out << "error parsing options: " << *reason << "\n";
+            err << "korvan: error: " << *reason << "\n";
             return 1;
         }
         if (!knownName("format", options.format, outputFormats(), out, err)) return 1;

@@ -34,7 +34,9 @@ struct Options {
     std::string toHierarchy;      // --to-hierarchy: write the table's hierarchy file and stop
     std::string criteriaWeights;  // --criteria-weights: "name:w,..." as given
     std::optional<Scale> scale;   // --scale: the judgements' scale, replacing each file's
-    char delimiter = 0;           // --delimiter: ',', ';' or '\t'; 0: found on the table's header
+    std::optional<double> halfLife;  // --half-life DAYS: rows weighted down by age (> 0)
+    std::string predict;          // --predict: a CSV file of match-ups to predict
+    char delimiter = 0;           // --delimiter: ',', ';' or '\t'; 0: found on each file's header
 };
 
 // Whether -o names a folder ("DIR/"), to which --format csv writes every table the run makes.

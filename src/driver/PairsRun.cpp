@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "analyses/pairs.h"
 #include "analyses/tableWarnings.h"
@@ -82,13 +83,23 @@ HierarchyOptions hierarchyOptions(const Options& options) {
     return hierarchy;
 }
 
-// How the table's text is read: the delimiter asked for, the scale of the run's hierarchy.
+// How the table's text is read: the delimiter asked for, the date column when --half-life
+// weighs the rows by age, the scale of the run's hierarchy.
 TableFormat tableFormat(const Options& options) {
     TableFormat format;
     format.delimiter = options.delimiter;
+    format.dates = options.halfLife.has_value();
     if (options.scale) format.scale = *options.scale;
     format.base = HierarchyOptions{}.base;
     return format;
+}
+
+// The match-ups of --predict, named by the table's items, read as the table is (the
+// delimiter given by --delimiter, else found on the file's own header).
+std::vector<MatchUp> readPredictions(const Options& options, const std::vector<std::string>& items) {
+    return readTable(options.predict, [&options, &items](std::istream& in) {
+        return readMatchUps(in, options.predict, items, tableFormat(options));
+    });
 }
 
 void writeHierarchyFile(const PairsTable& table, const HierarchyOptions& hierarchy, const Options& options) {
@@ -120,6 +131,7 @@ bool runPairs(const Options& options, RunResult& result) {
     PairsTable table = readTable(options.pairs, [&options](std::istream& in) {
         return readPairs(in, options.pairs, tableFormat(options));
     });
+    if (options.halfLife) decayWeights(table, *options.halfLife);
     if (!options.toHierarchy.empty()) {
         writeHierarchyFile(table, hierarchy, options);
         return false;
@@ -130,6 +142,12 @@ bool runPairs(const Options& options, RunResult& result) {
     analyses.sensitivity = options.sensitivity;
     analyses.sensitivityParent = options.sensitivityParent;
     analyses.explain = options.explain;
+    analyses.halfLife = options.halfLife;
+    if (!options.predict.empty()) {
+        analyses.predict = true;
+        analyses.predictFile = options.predict;
+        analyses.matchUps = readPredictions(options, table.items);
+    }
     solvePairs(std::move(table), hierarchy, result, analyses);
     return true;
 }
@@ -140,15 +158,28 @@ std::vector<Diagnostic> checkPairsTable(const Options& options) {
     });
     std::vector<Diagnostic>& problems = checked.problems;
     if (!problems.empty()) return problems;
-    // What the run refuses once the table is read: the options against the table.
+    // What the run refuses once the table is read: the options against the table, and the
+    // home advantage and --predict against the table and the options.
+    PairsAnalyses analyses;
+    analyses.predict = !options.predict.empty();
     try {
-        checkHierarchyOptions(checked.table, hierarchyOptions(options));
+        checkPairsRun(checked.table, hierarchyOptions(options), analyses);
     } catch (const Failure& failure) {
         const std::string prefix = "korvan: error: ";
         std::string message = oneLine(failure.message());
         if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
         problems.push_back({options.pairs, 0, 0, Severity::error, message});
         return problems;
+    }
+    // The match-ups of --predict, read as the run reads them.
+    if (analyses.predict) {
+        std::optional<Diagnostic> problem = readTable(options.predict, [&options, &checked](std::istream& in) {
+            return checkMatchUps(in, options.predict, checked.table.items, tableFormat(options));
+        });
+        if (problem) {
+            problems.push_back(std::move(*problem));
+            return problems;
+        }
     }
     for (const TableWarning& warning : tableWarnings(checked.table)) {
         problems.push_back({options.pairs, warning.line, 0, Severity::warning, warning.message});

@@ -54,7 +54,7 @@ void Edgelist::dropArcsAtVertex(int vertex) {
     Arcs kept;
     for (std::size_t i = 0; i < arcs_.size(); ++i) {
         if (arcs_.heads[i] == vertex || arcs_.tails[i] == vertex) continue;
-        kept.push(arcs_.tails[i], arcs_.heads[i], arcs_.values[i]);
+        kept.push(arcs_.tails[i], arcs_.heads[i], arcs_.values[i], arcs_.weight(i));
     }
     replaceArcs(std::move(kept));
 }
@@ -133,6 +133,28 @@ std::vector<PairArc> arcsInPairOrder(const std::vector<int>& heads, const std::v
     return pairs;
 }
 
+// The arcs ordered by pair merged into one arc a pair (from the larger index to the smaller,
+// weighing 1, as a hierarchy file's): the pair's sum, or with `average` that sum over the
+// pair's count, its arcs' total weight where `weights` (ordered alike, their sign turned
+// with their arc) are given, else their number.
+Arcs mergedPairs(const std::vector<PairArc>& ordered, const std::vector<PairArc>& weights, bool average) {
+    const std::size_t arcs = ordered.size();
+    Arcs merged;
+    merged.reserve(arcs);
+    for (std::size_t k = 0; k < arcs;) {
+        const int lo = ordered[k].lo;
+        const int hi = ordered[k].hi;
+        double sum = 0;
+        double count = 0;
+        for (; k < arcs && ordered[k].lo == lo && ordered[k].hi == hi; ++k) {
+            sum += ordered[k].value;
+            count += weights.empty() ? 1.0 : std::fabs(weights[k].value);
+        }
+        merged.push(hi, lo, average ? sum / count : sum);
+    }
+    return merged;
+}
+
 }  // namespace
 
 void Edgelist::checkAggregation(const std::string& method) {
@@ -149,22 +171,21 @@ void Edgelist::aggregate() {
     checkAggregation(aggregation_);
     if (aggregation_ == "undef") return;
     const std::size_t arcs = std::min({arcs_.heads.size(), arcs_.tails.size(), arcs_.values.size()});
-    const std::vector<PairArc> ordered = arcsInPairOrder(arcs_.heads, arcs_.tails, arcs_.values, arcs);
-    const bool summing = aggregation_ == "sum";
-    Arcs merged;
-    merged.reserve(arcs);
-    for (std::size_t k = 0; k < arcs;) {
-        const int lo = ordered[k].lo;
-        const int hi = ordered[k].hi;
-        double sum = 0;
-        int count = 0;
-        for (; k < arcs && ordered[k].lo == lo && ordered[k].hi == hi; ++k) {
-            sum += ordered[k].value;
-            ++count;
-        }
-        merged.push(hi, lo, summing ? sum : sum / count);
+    const bool average = aggregation_ == "average";
+    if (!arcs_.weighted()) {
+        replaceArcs(mergedPairs(arcsInPairOrder(arcs_.heads, arcs_.tails, arcs_.values, arcs), {}, average));
+        return;
     }
-    replaceArcs(std::move(merged));
+    // An arc of weight k merges as k copies of itself: the pair's sum is that of weight * value,
+    // its average that sum over the sum of the weights. The weights are ordered by pair
+    // alongside the values (a second ordering pass, taken only for weighted arcs).
+    std::vector<double> scaled(arcs);
+    for (std::size_t i = 0; i < arcs; ++i) scaled[i] = arcs_.values[i] * arcs_.weights[i];
+    const std::vector<PairArc> ordered = arcsInPairOrder(arcs_.heads, arcs_.tails, scaled, arcs);
+    scaled = std::vector<double>();
+    const std::vector<PairArc> weights =
+        average ? arcsInPairOrder(arcs_.heads, arcs_.tails, arcs_.weights, arcs) : std::vector<PairArc>();
+    replaceArcs(mergedPairs(ordered, weights, average));
 }
 
 // ---- checks ------------------------------------------------------------------------

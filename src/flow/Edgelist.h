@@ -54,7 +54,8 @@ public:
     // they are), leaving the list as it is.
     std::vector<double> normalizedValues(double norm) const;
     // Merges the arcs of every unordered vertex pair into one arc from the larger index to
-    // the smaller one, by sum or average; "undef" keeps the arcs as they are.
+    // the smaller one, by sum or average (an arc of weight k as k copies of itself; the merged
+    // arcs weigh 1); "undef" keeps the arcs as they are.
     void aggregate();
     // Fails with the message about an aggregation method other than sum, average and undef.
     static void checkAggregation(const std::string& method);

@@ -77,6 +77,7 @@ void Flow::clearDerived() {
     if (stage_ == Stage::made) stage_ = Stage::loaded;
     outStart_.clear();
     outHeads_.clear();
+    outWeights_.clear();
     flowDiff_.clear();
     distinctNames_ = true;
     nameOrder_.clear();
@@ -96,7 +97,7 @@ void Flow::addArcNoise(const std::vector<double>& noise) {
     addToArcValues(noise);
     const Arcs& a = arcs();
     for (std::size_t e = 0; e < a.size(); ++e) {
-        flowDiff_[static_cast<std::size_t>(a.heads[e])] += noise[e];
-        flowDiff_[static_cast<std::size_t>(a.tails[e])] -= noise[e];
+        flowDiff_[static_cast<std::size_t>(a.heads[e])] += a.weight(e) * noise[e];
+        flowDiff_[static_cast<std::size_t>(a.tails[e])] -= a.weight(e) * noise[e];
     }
 }

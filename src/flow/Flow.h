@@ -52,7 +52,7 @@ public:
     // vertex on an arc, none).
     const std::vector<int>& localPositions() const { return localPosition_; }
     const std::set<int>& isolatedVertices() const { return isolatedVertices_; }
-    // Vertex -> inflow minus outflow.
+    // Vertex -> inflow minus outflow (of weight * value for weighted arcs).
     const std::vector<double>& inflows() const { return flowDiff_; }
     // A complete graph, after aggregation by sum or average (solved in closed form).
     bool isComplete(int c) const;
@@ -116,14 +116,16 @@ private:
     // Component c's potentials by name, from its vertices' potentials.
     void namePotentials(int c);
     // The arcs of component c as (tail, head) on the component's local positions, once per
-    // arc: the sparse form of its Laplace matrix.
-    std::vector<std::pair<int, int>> componentArcs(int c) const;
+    // arc: the sparse form of its Laplace matrix; their weights into `weights` (left empty
+    // for unweighted arcs).
+    std::vector<std::pair<int, int>> componentArcs(int c, std::vector<double>& weights) const;
 
     // Weights and inconsistency index
     void makeWeight();
     // Weight = base^x normalized over one component's potentials.
     NamedValues componentWeights(const NamedValues& potentials) const;
-    // The potential differences (AX) and the arc values (F) of component c's arcs, in arc order.
+    // The potential differences (AX) and the arc values (F) of component c's arcs, in arc order
+    // (weighted arcs' both scaled by the root of the weight).
     void componentFlowValues(int c, std::vector<double>& ax, std::vector<double>& f) const;
     // The index of solved component c, in degrees rounded to 0.01.
     double inconsistencyIndex(int c) const;
@@ -135,6 +137,7 @@ private:
     // outStart_[v + 1]) (one list for all vertices rather than a list per vertex).
     std::vector<std::size_t> outStart_;
     std::vector<int> outHeads_;
+    std::vector<double> outWeights_;               // their arcs' weights, beside outHeads_ (weighted arcs only)
     std::vector<double> flowDiff_;                 // vertex -> inflow minus outflow
     std::vector<int> nameOrder_;                   // vertices by (name, index)
     std::vector<int> nameRank_;                    // vertex -> its place in nameOrder_

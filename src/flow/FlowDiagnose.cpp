@@ -58,7 +58,7 @@ LaplaceSolve componentSolver(const ComponentArcs& component, std::optional<Solve
         solve = [&component](const Eigen::MatrixXd& B) {
             std::vector<std::pair<int, int>> arcs(component.tails.size());
             for (std::size_t e = 0; e < arcs.size(); ++e) arcs[e] = {component.tails[e], component.heads[e]};
-            return solveSparseLaplaceColumns(component.n, arcs, B);
+            return solveSparseLaplaceColumns(component.n, arcs, component.weights, B);
         };
     }
     return [solve = std::move(solve), &outcome](const Eigen::MatrixXd& B) {
@@ -90,6 +90,7 @@ ComponentArcs gather(const Flow& flow, const std::vector<int>& vertices, const s
         c.tails.push_back(flow.localPositions()[flow.arcs().tails[e]]);
         c.heads.push_back(flow.localPositions()[flow.arcs().heads[e]]);
         c.values.push_back(flow.arcs().values[e]);
+        if (flow.arcs().weighted()) c.weights.push_back(flow.arcs().weights[e]);
     }
     return c;
 }

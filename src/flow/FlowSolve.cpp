@@ -21,19 +21,22 @@ Eigen::VectorXd componentInflows(const std::vector<int>& vertices, const std::ve
     return b;
 }
 
-// The dense Laplace matrix of a component, from the heads of the arcs leaving each vertex.
+// The dense Laplace matrix of a component, from the heads of the arcs leaving each vertex
+// (and their weights, when there are any).
 Eigen::MatrixXd laplaceMatrix(const std::vector<int>& vertices, const std::vector<int>& localPosition,
-                              const std::vector<std::size_t>& outStart, const std::vector<int>& outHeads) {
+                              const std::vector<std::size_t>& outStart, const std::vector<int>& outHeads,
+                              const std::vector<double>& outWeights) {
     const Eigen::Index n = static_cast<Eigen::Index>(vertices.size());
     Eigen::MatrixXd laplace = Eigen::MatrixXd::Zero(n, n);
     for (int v : vertices) {
         const int i = localPosition[v];
         for (std::size_t k = outStart[v]; k < outStart[v + 1]; ++k) {
             const int j = localPosition[outHeads[k]];
-            laplace(i, j) -= 1;
-            laplace(j, i) -= 1;
-            laplace(i, i) += 1;
-            laplace(j, j) += 1;
+            const double w = outWeights.empty() ? 1.0 : outWeights[k];
+            laplace(i, j) -= w;
+            laplace(j, i) -= w;
+            laplace(i, i) += w;
+            laplace(j, j) += w;
         }
     }
     return laplace;
@@ -104,12 +107,14 @@ void Flow::solve(const SparseSolveOptions& options) {
     makeWeight();
 }
 
-std::vector<std::pair<int, int>> Flow::componentArcs(int c) const {
+std::vector<std::pair<int, int>> Flow::componentArcs(int c, std::vector<double>& weights) const {
     std::vector<std::pair<int, int>> arcs;
+    weights.clear();
     int i = 0;
     for (int v : componentVertices(c)) {
         for (std::size_t k = outStart_[v]; k < outStart_[v + 1]; ++k) {
             arcs.emplace_back(i, localPosition_[outHeads_[k]]);
+            if (!outWeights_.empty()) weights.push_back(outWeights_[k]);
         }
         ++i;
     }
@@ -121,9 +126,11 @@ void Flow::solveLaplace(int c, const SparseSolveOptions& options) {
     const Eigen::VectorXd b = componentInflows(vertices, localPosition_, flowDiff_);
     LaplaceSolution solution;
     if (vertices.size() > denseLaplaceLimit) {
-        solution = solveSparseLaplace(static_cast<int>(vertices.size()), componentArcs(c), b, options);
+        std::vector<double> weights;
+        const std::vector<std::pair<int, int>> arcs = componentArcs(c, weights);
+        solution = solveSparseLaplace(static_cast<int>(vertices.size()), arcs, weights, b, options);
     } else {
-        solution = solveDenseLaplace(laplaceMatrix(vertices, localPosition_, outStart_, outHeads_), b);
+        solution = solveDenseLaplace(laplaceMatrix(vertices, localPosition_, outStart_, outHeads_, outWeights_), b);
         // Centred once more, as the dense solution always has been.
         Eigen::VectorXd& x = solution.x;
         if (x.size() > 0) x.array() -= x.sum() / static_cast<double>(x.size());
@@ -160,9 +167,11 @@ std::vector<double> Flow::componentPotentialsOf(int c, const std::vector<double>
         solved.outcome = completeOutcome(B.col(0));
         for (Eigen::Index j = 1; j < B.cols(); ++j) solved.outcome = worseOf(solved.outcome, completeOutcome(B.col(j)));
     } else if (vertices.size() > denseLaplaceLimit && !denseFactorCheaper(c, columns)) {
-        solved = solveSparseLaplaceColumns(static_cast<int>(n), componentArcs(c), B);
+        std::vector<double> weights;
+        const std::vector<std::pair<int, int>> arcs = componentArcs(c, weights);
+        solved = solveSparseLaplaceColumns(static_cast<int>(n), arcs, weights, B);
     } else {
-        solved = solveDenseLaplace(laplaceMatrix(vertices, localPosition_, outStart_, outHeads_), B);
+        solved = solveDenseLaplace(laplaceMatrix(vertices, localPosition_, outStart_, outHeads_, outWeights_), B);
         solved.X.rowwise() -= solved.X.colwise().mean();  // centred once more, as solveLaplace does
     }
     outcome = solved.outcome;

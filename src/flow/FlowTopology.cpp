@@ -87,10 +87,16 @@ void Flow::setTopology() {
     // name the vertex just past the names, which then gets its entry too.
     flowDiff_.assign(vertices + 1, 0.0);
     bool pastNames = false;
+    const bool weighted = arcs().weighted();
+    if (weighted) outWeights_.resize(arcTotal);
     for (std::size_t i = 0; i < arcTotal; ++i) {
         int h = heads[i];
         int t = tails[i];
         double f = values[i];
+        if (weighted) {
+            f *= arcs().weights[i];
+            outWeights_[fill[t]] = arcs().weights[i];
+        }
         outHeads_[fill[t]++] = h;
         flowDiff_[h] += f;
         flowDiff_[t] -= f;

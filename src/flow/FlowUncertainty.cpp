@@ -1,6 +1,7 @@
 #include "flow/FlowUncertainty.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -8,16 +9,13 @@
 #include "flow/Judgements.h"
 #include "flow/Uncertainty.h"
 
-namespace {
-
-// The arcs of every result component on its local positions: a vertex's component is looked
-// up in one table, and each arc goes to its tail's.
-std::vector<ComponentArcs> componentArcs(const Flow& flow, const FlowResult& result) {
+// A vertex's component is looked up in one table, and each arc goes to its tail's.
+std::vector<ComponentArcs> componentArcsOf(const Flow& flow, const std::vector<int>& numbers) {
     const std::vector<int>& local = flow.localPositions();
     std::vector<int> slot(local.size(), -1);
-    std::vector<ComponentArcs> out(result.components.size());
-    for (std::size_t i = 0; i < result.components.size(); ++i) {
-        const std::vector<int>& vertices = flow.componentVertices(result.components[i].number);
+    std::vector<ComponentArcs> out(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const std::vector<int>& vertices = flow.componentVertices(numbers[i]);
         out[i].n = static_cast<int>(vertices.size());
         for (int v : vertices) {
             if (static_cast<std::size_t>(v) >= slot.size()) slot.resize(static_cast<std::size_t>(v) + 1, -1);
@@ -29,10 +27,12 @@ std::vector<ComponentArcs> componentArcs(const Flow& flow, const FlowResult& res
         const auto tail = static_cast<std::size_t>(arcs.tails[e]);
         if (tail >= slot.size() || slot[tail] < 0) continue;
         ComponentArcs& c = out[static_cast<std::size_t>(slot[tail])];
-        c.push(local[tail], local[static_cast<std::size_t>(arcs.heads[e])], arcs.values[e]);
+        c.push(local[tail], local[static_cast<std::size_t>(arcs.heads[e])], arcs.values[e], arcs.weight(e));
     }
     return out;
 }
+
+namespace {
 
 // For each local position of the component, the place of its vertex among the component's
 // potentials (by name); -1 for a vertex without a name.
@@ -51,7 +51,9 @@ std::vector<long> placesByName(const Flow& flow, const std::vector<int>& vertice
 }  // namespace
 
 void estimateUncertainty(const Flow& flow, FlowResult& result, const UncertaintyOptions& options) {
-    std::vector<ComponentArcs> arcs = componentArcs(flow, result);
+    std::vector<int> numbers;
+    for (const ComponentResult& component : result.components) numbers.push_back(component.number);
+    std::vector<ComponentArcs> arcs = componentArcsOf(flow, numbers);
     for (std::size_t i = 0; i < result.components.size(); ++i) {
         ComponentResult& component = result.components[i];
         const std::vector<int>& vertices = flow.componentVertices(component.number);
@@ -66,7 +68,8 @@ void estimateUncertainty(const Flow& flow, FlowResult& result, const Uncertainty
         std::vector<double> x;
         x.reserve(component.potentials.size());
         for (const auto& entry : component.potentials) x.push_back(entry.second);
-        component.uncertainty = componentUncertainty(byName, x, flow.base(), options.level);
+        component.uncertainty =
+            componentUncertainty(byName, x, flow.base(), options.level, UncertaintyLimits(), options.sharedParameters);
         byName = ComponentArcs();
     }
 }
@@ -86,7 +89,8 @@ void perturbArcs(Flow& flow, const std::map<int, double>& sigmaByComponent, std:
         const auto tail = static_cast<std::size_t>(arcs.tails[e]);
         const auto head = static_cast<std::size_t>(arcs.heads[e]);
         if (tail >= sigma.size() || head >= sigma.size() || sigma[tail] == 0) continue;
-        noise[e] = sigma[tail] * normal(random);
+        // An arc of weight w is the mean of w games: its noise has variance sigma^2 / w.
+        noise[e] = sigma[tail] * normal(random) / std::sqrt(arcs.weight(e));
     }
     flow.addArcNoise(noise);
 }

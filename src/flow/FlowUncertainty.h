@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "flow/FlowResult.h"
 
 class Flow;
+struct ComponentArcs;  // flow/Judgements.h
 
 // What --uncertainty, --draws and --seed ask for.
 struct UncertaintyOptions {
@@ -20,12 +22,19 @@ struct UncertaintyOptions {
     // Draws from each level's linear response to its parents' weights where it can be
     // prepared; false: every draw solves every level again (the reference the tests use).
     bool linearDraws = true;
+    // Parameters fitted besides the potentials (a table's home advantage), each taking one
+    // degree of freedom from every component's noise estimate.
+    long sharedParameters = 0;
 };
 
 // Adds to each arc value of a made flow (before it is solved) sigma times a standard normal
 // draw from `random`, sigma being sigmaByComponent's figure for the arc's component (0 for a
 // component it does not list), and keeps the flow's inflows in step.
 void perturbArcs(Flow& flow, const std::map<int, double>& sigmaByComponent, std::mt19937_64& random);
+
+// The arcs of the made flow's components of the given numbers, each on its local positions
+// (flow.localPositions()), with their weights.
+std::vector<ComponentArcs> componentArcsOf(const Flow& flow, const std::vector<int>& numbers);
 
 // Fills `uncertainty` of every component of `result` (taken from `flow`, which keeps its arcs
 // and components).

@@ -78,10 +78,12 @@ void Flow::componentFlowValues(int c, std::vector<double>& ax, std::vector<doubl
     f.clear();
     ax.reserve(arcs.size());
     f.reserve(arcs.size());
+    // An arc of weight w counts as w copies of itself: both entries scaled by sqrt(w).
     const Arcs& all = this->arcs();
     for (int i : arcs) {
-        ax.push_back(potential_[all.heads[i]] - potential_[all.tails[i]]);
-        f.push_back(all.values[i]);
+        const double root = all.weighted() ? std::sqrt(all.weights[static_cast<std::size_t>(i)]) : 1.0;
+        ax.push_back(root * (potential_[all.heads[i]] - potential_[all.tails[i]]));
+        f.push_back(root * all.values[i]);
     }
 }
 

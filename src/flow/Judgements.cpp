@@ -120,6 +120,15 @@ Eigen::VectorXd valueVector(const ComponentArcs& c) {
     return Eigen::Map<const Eigen::VectorXd>(c.values.data(), arcCount(c));
 }
 
+// The component's index of fitted differences and values: an arc of weight w as w copies of
+// itself, both vectors scaled by sqrt(w).
+double componentIndex(const ComponentArcs& c, const Eigen::VectorXd& fitted, const Eigen::VectorXd& values,
+                      double floor) {
+    if (!c.weighted()) return inconsistencyIndex(fitted, values, floor);
+    const Eigen::VectorXd root = Eigen::Map<const Eigen::VectorXd>(c.weights.data(), arcCount(c)).cwiseSqrt();
+    return inconsistencyIndex(fitted.cwiseProduct(root), values.cwiseProduct(root), floor);
+}
+
 // Low-link of an iterative depth-first search: an arc to a child w is a bridge when no
 // arc below w other than that one reaches above it. Parallel arcs are told apart by
 // index, so a doubled arc is never a bridge.
@@ -278,7 +287,9 @@ struct Revision {
 std::optional<JudgementError> leaveOneOut(const ComponentArcs& c, const Eigen::VectorXd& y, Revision& revision,
                                           Judgement& j) {
     const int e = j.arc;
-    j.resistance = y[c.heads[e]] - y[c.tails[e]];
+    // A weighted arc's leverage w a^T L^+ a (its resistance times its weight).
+    const double weight = c.weight(static_cast<std::size_t>(e));
+    j.resistance = weight * (y[c.heads[e]] - y[c.tails[e]]);
     if (!(j.resistance < 1)) {
         return JudgementError{"the solver gives an effective resistance of " + std::to_string(j.resistance) +
                                   " on an arc that is not a bridge",
@@ -287,12 +298,13 @@ std::optional<JudgementError> leaveOneOut(const ComponentArcs& c, const Eigen::V
     // x' = x - y s is the fit without the arc; revising the arc's value to what x' implies
     // leaves x' the fit of the revised system.
     // An implied value within the noise floor of the component's values is 0.
+    // With weights, x' = x - y w s.
     const double s = j.residual / (1 - j.resistance);
     j.implied = std::fabs(j.value - s) <= revision.floor ? 0.0 : j.value - s;
     differences(c, y, revision.revisedFitted);
-    revision.revisedFitted = revision.fitted - s * revision.revisedFitted;
+    revision.revisedFitted = revision.fitted - (weight * s) * revision.revisedFitted;
     revision.values[e] = *j.implied;
-    j.revisedIndex = inconsistencyIndex(revision.revisedFitted, revision.values, revision.floor);
+    j.revisedIndex = componentIndex(c, revision.revisedFitted, revision.values, revision.floor);
     revision.values[e] = j.value;
     return std::nullopt;
 }
@@ -484,10 +496,11 @@ LaplaceSolve denseLaplaceSolver(const ComponentArcs& component) {
     for (int e = 0; e < arcCount(component); ++e) {
         const int h = component.heads[e];
         const int t = component.tails[e];
-        m(h, h) += 1;
-        m(t, t) += 1;
-        m(h, t) -= 1;
-        m(t, h) -= 1;
+        const double w = component.weight(static_cast<std::size_t>(e));
+        m(h, h) += w;
+        m(t, t) += w;
+        m(h, t) -= w;
+        m(t, h) -= w;
     }
     auto factor = std::make_shared<const Eigen::LLT<Eigen::MatrixXd>>(m);
     auto matrix = std::make_shared<const Eigen::MatrixXd>(std::move(m));
@@ -515,7 +528,7 @@ Checked<Diagnosis> diagnoseShape(const ComponentArcs& component, const Eigen::Ve
     const SpanningTree tree = breadthFirstTree(component, adjacency(component));
     if (auto error = checkReached(tree)) return *error;
     Diagnosis d;
-    d.index = inconsistencyIndex(differences(component, x), valueVector(component), noiseFloor(component.values));
+    d.index = componentIndex(component, differences(component, x), valueVector(component), noiseFloor(component.values));
     d.reversals = reversals(component, x);
     d.cycles = strongestTreeCycles(component, tree, k);
     return d;

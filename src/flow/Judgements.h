@@ -48,7 +48,7 @@ struct Judgement {
     double value = 0;       // f_e
     double fitted = 0;      // x[head] - x[tail]
     double residual = 0;    // value - fitted
-    double resistance = 1;  // the arc's effective resistance a^T L^+ a, in (0, 1]
+    double resistance = 1;  // the arc's leverage w a^T L^+ a (weight w, 1 unweighted), in (0, 1]
     bool bridge = false;    // the only connection between two parts: resistance 1
     // The potential difference the other arcs alone imply on this arc (their least-squares
     // fit), and the inconsistency index after the arc's value is revised to it. Absent for

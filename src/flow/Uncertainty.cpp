@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <unordered_map>
 #include <utility>
 
 #include <Eigen/Dense>
@@ -45,8 +46,8 @@ Eigen::VectorXd weightsOf(const std::vector<double>& x, double base) {
 std::vector<double> degrees(const ComponentArcs& arcs) {
     std::vector<double> d(static_cast<std::size_t>(arcs.n), 0);
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
-        ++d[static_cast<std::size_t>(arcs.tails[e])];
-        ++d[static_cast<std::size_t>(arcs.heads[e])];
+        d[static_cast<std::size_t>(arcs.tails[e])] += arcs.weight(e);
+        d[static_cast<std::size_t>(arcs.heads[e])] += arcs.weight(e);
     }
     return d;
 }
@@ -73,18 +74,27 @@ Eigen::MatrixXd lowerInverse(const Eigen::MatrixXd& C) {
 // Every figure exact: P = (L + 11^T/n)^-1 - 11^T/n. With A = L + 11^T/n = C C^T (Cholesky) and
 // M = C^-1, A^-1 = M^T M: P_ij = M_i . M_j - 1/n (columns of M), and only the entries the
 // figures read are formed, at about half the cost of the whole inverse.
-Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, const Eigen::VectorXd& w) {
+// A = L + 11^T/n for the component's (weighted) Laplace matrix L: positive definite, its inverse
+// an inverse of L on the space of mean 0.
+Eigen::MatrixXd shiftedLaplacian(const ComponentArcs& arcs) {
     const Eigen::Index n = arcs.n;
-    const double centre = 1.0 / static_cast<double>(n);
-    Eigen::MatrixXd M = Eigen::MatrixXd::Constant(n, n, centre);
+    Eigen::MatrixXd A = Eigen::MatrixXd::Constant(n, n, 1.0 / static_cast<double>(n));
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
         const int t = arcs.tails[e];
         const int h = arcs.heads[e];
-        M(t, t) += 1;
-        M(h, h) += 1;
-        M(t, h) -= 1;
-        M(h, t) -= 1;
+        const double w = arcs.weight(e);
+        A(t, t) += w;
+        A(h, h) += w;
+        A(t, h) -= w;
+        A(h, t) -= w;
     }
+    return A;
+}
+
+Spread denseSpread(const ComponentArcs& arcs, const std::vector<int>& order, const Eigen::VectorXd& w) {
+    const Eigen::Index n = arcs.n;
+    const double centre = 1.0 / static_cast<double>(n);
+    Eigen::MatrixXd M = shiftedLaplacian(arcs);
     const Eigen::LLT<Eigen::MatrixXd> llt(M);
     M = lowerInverse(llt.matrixLLT());
     Spread s;
@@ -112,8 +122,9 @@ std::vector<std::uint64_t> signWords(std::size_t arcCount, int k, std::uint64_t 
     return words;
 }
 
-// Columns first .. first + count of B^T Q^T / sqrt(k) for the k sign vectors q of `signs` on the
-// arcs (B the arcs' incidence): with Y = P B^T Q^T, E[Y Y^T] = P B^T B P = P, so that row i of
+// Columns first .. first + count of B^T W^(1/2) Q^T / sqrt(k) for the k sign vectors q of `signs`
+// on the arcs (B the arcs' incidence, W their weights): with Y = P B^T W^(1/2) Q^T,
+// E[Y Y^T] = P B^T W B P = P, so that row i of
 // Y has squared norm about P_ii and rows i and j a squared distance about the effective
 // resistance, each with a relative standard deviation of about sqrt(2 / k).
 Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, const std::vector<std::uint64_t>& signs, int k,
@@ -123,11 +134,12 @@ Eigen::MatrixXd projectionColumns(const ComponentArcs& arcs, const std::vector<s
         Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>::Zero(arcs.n, count);
     const double scale = 1 / std::sqrt(static_cast<double>(k));
     for (std::size_t e = 0; e < arcs.tails.size(); ++e) {
+        const double root = arcs.weighted() ? std::sqrt(arcs.weights[e]) : 1.0;
         double* head = B.data() + static_cast<Eigen::Index>(arcs.heads[e]) * count;
         double* tail = B.data() + static_cast<Eigen::Index>(arcs.tails[e]) * count;
         for (Eigen::Index c = 0; c < count; ++c) {
             const std::size_t bit = e * static_cast<std::size_t>(k) + static_cast<std::size_t>(first + c);
-            const double q = ((signs[bit / 64] >> (bit % 64)) & 1) != 0 ? scale : -scale;
+            const double q = (((signs[bit / 64] >> (bit % 64)) & 1) != 0 ? scale : -scale) * root;
             head[c] += q;
             tail[c] -= q;
         }
@@ -195,11 +207,11 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
     double q = 0;                   // w^T P w
     std::vector<std::pair<int, int>> pairs(arcs.tails.size());
     for (std::size_t e = 0; e < pairs.size(); ++e) pairs[e] = {arcs.tails[e], arcs.heads[e]};
-    PreparedLaplace laplace(n, pairs);
+    PreparedLaplace laplace(n, pairs, &arcs.weights);
     bool converged = solveInBlocks(laplace, n, 1, exactTolerance, weightColumn, [&](Eigen::Index, const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
         u = X.col(0);
         q = B.col(0).dot(u);
-        uResidual = laplaceResidualVector(pairs, X.col(0), B.col(0));
+        uResidual = laplaceResidualVector(pairs, X.col(0), B.col(0), arcs.weights);
     });
     converged = solveInBlocks(laplace, n, top, exactTolerance, exactColumns, [&](Eigen::Index first, const Eigen::MatrixXd& X, const Eigen::MatrixXd& B) {
         for (Eigen::Index j = 0; j < X.cols(); ++j) {
@@ -209,7 +221,7 @@ Spread sparseSpread(const ComponentArcs& arcs, const std::vector<int>& order, co
             // P_a'a = b_a^T x_a' + x_a^T r_a', x_a' and r_a' the solution and residual before.
             if (r > 0) withPrevious[r] = nextEntry + X.col(j).dot(lastResidual);
             if (r + 1 < static_cast<std::size_t>(top)) nextEntry = X(order[r + 1], j);
-            lastResidual = laplaceResidualVector(pairs, X.col(j), B.col(j));
+            lastResidual = laplaceResidualVector(pairs, X.col(j), B.col(j), arcs.weights);
         }
     }) && converged;
     // In single precision: the estimates' own error is some 10 %, and Y is the largest table.
@@ -261,7 +273,7 @@ double sumOfSquaredResiduals(const ComponentArcs& arcs, const std::vector<double
     for (std::size_t e = 0; e < arcs.values.size(); ++e) {
         const double r = arcs.values[e] - (x[static_cast<std::size_t>(arcs.heads[e])] -
                                            x[static_cast<std::size_t>(arcs.tails[e])]);
-        ssr += r * r;
+        ssr += arcs.weight(e) * r * r;
     }
     return ssr;
 }
@@ -272,7 +284,106 @@ double orderProbability(double d, double s, long dof) {
     return studentCdf(d / s, dof);
 }
 
+// The distinct vertices of the pairs in first-seen order, and each vertex's place among them
+// (-1 for one in no pair).
+std::vector<int> distinctVertices(int n, const std::vector<std::pair<int, int>>& pairs, std::vector<int>& place) {
+    place.assign(static_cast<std::size_t>(n), -1);
+    std::vector<int> distinct;
+    for (const auto& [a, b] : pairs) {
+        for (const int v : {a, b}) {
+            if (place[static_cast<std::size_t>(v)] >= 0) continue;
+            place[static_cast<std::size_t>(v)] = static_cast<int>(distinct.size());
+            distinct.push_back(v);
+        }
+    }
+    return distinct;
+}
+
+// R_ab = X(a, a') + X(b, b') - 2 X(b, a') for the columns X(., v') = G e_v of any inverse G of
+// the Laplace matrix on the space of mean 0 (the constant parts cancel). `solve` hands the
+// columns of the distinct vertices over a block at a time: each pair takes its cross term
+// from the block holding its first vertex's column.
+template <class SolveBlock>
+std::vector<double> resistancesByColumns(int n, const std::vector<std::pair<int, int>>& pairs, Eigen::Index block,
+                                         SolveBlock solve) {
+    std::vector<int> place;
+    const std::vector<int> distinct = distinctVertices(n, pairs, place);
+    std::vector<double> own(distinct.size(), 0);
+    std::vector<double> cross(pairs.size(), 0);
+    // The pairs by the place of their first vertex.
+    std::vector<std::size_t> start(distinct.size() + 1, 0);
+    for (const auto& pair : pairs) ++start[static_cast<std::size_t>(place[static_cast<std::size_t>(pair.first)]) + 1];
+    for (std::size_t k = 0; k < distinct.size(); ++k) start[k + 1] += start[k];
+    std::vector<std::size_t> byFirst(pairs.size());
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        byFirst[next[static_cast<std::size_t>(place[static_cast<std::size_t>(pairs[p].first)])]++] = p;
+    }
+    const auto count = static_cast<Eigen::Index>(distinct.size());
+    for (Eigen::Index first = 0; first < count; first += block) {
+        const Eigen::Index width = std::min(block, count - first);
+        Eigen::MatrixXd E = Eigen::MatrixXd::Constant(n, width, -1.0 / n);
+        for (Eigen::Index j = 0; j < width; ++j) E(distinct[static_cast<std::size_t>(first + j)], j) += 1;
+        const Eigen::MatrixXd X = solve(E);
+        for (Eigen::Index j = 0; j < width; ++j) {
+            const auto k = static_cast<std::size_t>(first + j);
+            own[k] = X(distinct[k], j);
+            for (std::size_t q = start[k]; q < start[k + 1]; ++q) cross[byFirst[q]] = X(pairs[byFirst[q]].second, j);
+        }
+    }
+    std::vector<double> r(pairs.size());
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const double a = own[static_cast<std::size_t>(place[static_cast<std::size_t>(pairs[p].first)])];
+        const double b = own[static_cast<std::size_t>(place[static_cast<std::size_t>(pairs[p].second)])];
+        r[p] = std::max(0.0, a + b - 2 * cross[p]);
+    }
+    return r;
+}
+
 }  // namespace
+
+std::vector<double> exactResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs,
+                                     int denseLimit, bool& converged) {
+    converged = true;
+    const int n = arcs.n;
+    if (n <= denseLimit) {
+        const Eigen::LLT<Eigen::MatrixXd> llt(shiftedLaplacian(arcs));
+        return resistancesByColumns(n, pairs, 256, [&llt](const Eigen::MatrixXd& E) { return llt.solve(E); });
+    }
+    std::vector<std::pair<int, int>> ends(arcs.size());
+    for (std::size_t e = 0; e < ends.size(); ++e) ends[e] = {arcs.tails[e], arcs.heads[e]};
+    return resistancesByColumns(n, pairs, 16, [&](const Eigen::MatrixXd& E) {
+        LaplaceColumns solved = solveSparseLaplaceColumns(n, ends, arcs.weights, E);
+        converged = converged && solved.outcome.converged;
+        return solved.X;
+    });
+}
+
+std::vector<double> shortedResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs) {
+    const std::vector<double> deg = degrees(arcs);
+    // The weight joining each pair, looked up by the pair's ends, smaller first.
+    std::unordered_map<std::uint64_t, double> joined;
+    joined.reserve(pairs.size());
+    const auto key = [](int a, int b) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(a, b))) << 32) |
+               static_cast<std::uint32_t>(std::max(a, b));
+    };
+    for (const auto& [a, b] : pairs) joined.emplace(key(a, b), 0.0);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto found = joined.find(key(arcs.tails[e], arcs.heads[e]));
+        if (found != joined.end()) found->second += arcs.weight(e);
+    }
+    std::vector<double> r(pairs.size());
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const auto [a, b] = pairs[p];
+        const double c = joined[key(a, b)];
+        const double da = deg[static_cast<std::size_t>(a)] - c;
+        const double db = deg[static_cast<std::size_t>(b)] - c;
+        const double around = da > 0 && db > 0 ? 1 / (1 / da + 1 / db) : 0;
+        r[p] = 1 / (c + around);
+    }
+    return r;
+}
 
 double studentQuantile(double level, long dof) {
     const boost::math::students_t_distribution<double> law(static_cast<double>(dof));
@@ -285,11 +396,11 @@ double studentCdf(double v, long dof) {
 }
 
 ComponentUncertainty componentUncertainty(const ComponentArcs& arcs, const std::vector<double>& x, double base,
-                                          double level, const UncertaintyLimits& limits) {
+                                          double level, const UncertaintyLimits& limits, long sharedParameters) {
     ComponentUncertainty u;
     u.level = level;
     const long m = static_cast<long>(arcs.values.size());
-    u.dof = m - arcs.n + 1;
+    u.dof = m - arcs.n + 1 - sharedParameters;
     if (u.dof <= 0 || arcs.n < 2) {
         u.dof = std::max(0L, u.dof);
         return u;

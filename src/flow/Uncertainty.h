@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ComponentArcs;  // flow/Judgements.h
@@ -39,8 +40,8 @@ struct NodeUncertainty {
 
 struct ComponentUncertainty {
     double level = 95;                // confidence in percent
-    long dof = 0;                     // degrees of freedom m - n + 1 (0: a spanning tree)
-    double sigma = 0;                 // sqrt(SSR / dof); meaningless when dof is 0
+    long dof = 0;                     // degrees of freedom m - n + 1 less shared parameters (0: none)
+    double sigma = 0;                 // sqrt(SSR / dof) (SSR weighted); meaningless when dof is 0
     double t = 0;                     // the two-sided Student's t quantile at the level
     std::size_t exactCount = 0;       // vertices whose figures are exact
     bool converged = true;            // false: a sparse solve missed its tolerance (approximate figures)
@@ -53,8 +54,25 @@ struct ComponentUncertainty {
 // one per vertex, local order), weight base `base` (> 1) and confidence `level` in (0, 100).
 // The arcs must pass checkComponent (flow/Judgements.h). O(n^3) up to limits.exactLimit
 // vertices, beyond that about (exactTop + projections + 2) sparse solves.
+// Weighted arcs (an arc of weight w standing for w games, its error of variance sigma^2 / w)
+// weigh their residuals and the Laplace matrix by w. `sharedParameters` fitted besides the
+// potentials take as many degrees of freedom more.
 ComponentUncertainty componentUncertainty(const ComponentArcs& arcs, const std::vector<double>& x, double base,
-                                          double level, const UncertaintyLimits& limits = {});
+                                          double level, const UncertaintyLimits& limits = {},
+                                          long sharedParameters = 0);
+
+// The effective resistances (e_a - e_b)^T P (e_a - e_b), P the pseudo-inverse of the
+// component's (weighted) Laplace matrix, of the pairs (a, b) of its local vertices, in their
+// order. Exact: one dense factorisation of a component of at most `denseLimit` vertices and a
+// solve per distinct vertex of the pairs, a sparse solve per distinct vertex beyond it; false
+// in `converged` when a sparse solve missed its tolerance.
+std::vector<double> exactResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs,
+                                     int denseLimit, bool& converged);
+// A lower bound of the same without a solve: the resistance between a and b with every other
+// vertex shorted into one, 1 / (c + 1 / (1 / (d_a - c) + 1 / (d_b - c))), d the weighted
+// degrees and c the weight of the arcs joining a and b (exact on a complete graph, close on a
+// well-connected one). One pass over the arcs.
+std::vector<double> shortedResistances(const ComponentArcs& arcs, const std::vector<std::pair<int, int>>& pairs);
 
 // The two-sided Student's t quantile of `level` percent at `dof` degrees of freedom (> 0).
 double studentQuantile(double level, long dof);

@@ -30,14 +30,16 @@ double relativeNorm(const Eigen::Ref<const Eigen::VectorXd>& r, const Eigen::Ref
 }
 
 // The other ends of the arcs at each vertex below n, for the arcs with both ends below n:
-// other[start[v] .. start[v + 1]) in arc order.
+// other[start[v] .. start[v + 1]) in arc order, with the arcs' weights beside them in
+// `weight` when the arcs are weighted (left empty otherwise).
 struct Neighbours {
     std::vector<int> start;
     std::vector<int> other;
+    std::vector<double> weight;
 };
 
-Neighbours neighbourLists(int n, const std::vector<std::pair<int, int>>& arcs) {
-    Neighbours lists{std::vector<int>(n + 1, 0), {}};
+Neighbours neighbourLists(int n, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights) {
+    Neighbours lists{std::vector<int>(n + 1, 0), {}, {}};
     std::vector<int>& start = lists.start;
     for (const auto& [t, h] : arcs) {
         if (t < n && h < n) {
@@ -48,8 +50,14 @@ Neighbours neighbourLists(int n, const std::vector<std::pair<int, int>>& arcs) {
     for (int v = 0; v < n; ++v) start[v + 1] += start[v];
     std::vector<int> next(start.begin(), start.end() - 1);
     lists.other.resize(start[n]);
-    for (const auto& [t, h] : arcs) {
+    if (!weights.empty()) lists.weight.resize(start[n]);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto [t, h] = arcs[e];
         if (t < n && h < n) {
+            if (!weights.empty()) {
+                lists.weight[next[t]] = weights[e];
+                lists.weight[next[h]] = weights[e];
+            }
             lists.other[next[t]++] = h;
             lists.other[next[h]++] = t;
         }
@@ -59,76 +67,133 @@ Neighbours neighbourLists(int n, const std::vector<std::pair<int, int>>& arcs) {
 
 // On a tree every arc is fitted exactly. Leaves first, the sums of b over the subtrees
 // are gathered towards the root; then the potentials follow from the root down.
-Eigen::VectorXd solveTree(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b) {
-    const auto [start, other] = neighbourLists(n, arcs);
-    // Breadth-first order from vertex 0 with parents.
+Eigen::VectorXd solveTree(int n, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights,
+                          const Eigen::VectorXd& b) {
+    const auto [start, other, weight] = neighbourLists(n, arcs, weights);
+    // Breadth-first order from vertex 0 with parents, and the weight of the arc to the parent.
     std::vector<int> order{0};
     std::vector<int> parent(n, -1);
+    std::vector<double> up(weights.empty() ? 0 : n, 1.0);
     parent[0] = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
         int v = order[k];
         for (int i = start[v]; i < start[v + 1]; ++i) {
             if (parent[other[i]] < 0) {
                 parent[other[i]] = v;
+                if (!weights.empty()) up[other[i]] = weight[i];
                 order.push_back(other[i]);
             }
         }
     }
     Eigen::VectorXd subtree = b;
     for (std::size_t k = order.size(); k-- > 1;) subtree(parent[order[k]]) += subtree(order[k]);
-    // Summed over the subtree of a child, (L X)(v) = b(v) leaves X(child) - X(parent) =
-    // subtree(child): only the arc to the parent crosses the subtree's border.
+    // Summed over the subtree of a child, (L X)(v) = b(v) leaves w (X(child) - X(parent)) =
+    // subtree(child): only the arc to the parent, of weight w, crosses the subtree's border.
     Eigen::VectorXd X = Eigen::VectorXd::Zero(n);
-    for (std::size_t k = 1; k < order.size(); ++k) X(order[k]) = X(parent[order[k]]) + subtree(order[k]);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const int v = order[k];
+        X(v) = X(parent[v]) + (weights.empty() ? subtree(v) : subtree(v) / up[v]);
+    }
     return X;
 }
 
 using Sparse = Eigen::SparseMatrix<double>;
 
+// Writes a grounded Laplace matrix column by column into its own compressed storage, sized
+// for the most entries the columns can have (their arcs and the diagonal) and then cut to
+// those written: each column's arcs in ascending rows, repeated rows summed, the diagonal in
+// its place.
+// The matrix is the caller's, so that it is returned without a copy.
+class GroundedColumns {
+public:
+    GroundedColumns(Sparse& L, std::size_t arcEnds) : L_(L) {
+        L_.resizeNonZeros(static_cast<Eigen::Index>(arcEnds) + L.rows());
+        L_.outerIndexPtr()[0] = 0;
+    }
+    // Column j from its `count` arcs, the k-th at row rowAt(k) (ascending) of weight weightAt(k).
+    template <class Row, class Weight>
+    void write(int j, double degree, int count, Row rowAt, Weight weightAt) {
+        bool diagonal = false;
+        for (int k = 0; k < count; ++k) {
+            const int row = rowAt(k);
+            if (!diagonal && row > j) {
+                put(j, degree);
+                diagonal = true;
+            }
+            if (k > 0 && rowAt(k - 1) == row) {
+                L_.valuePtr()[written_ - 1] -= weightAt(k);
+            } else {
+                put(row, -weightAt(k));
+            }
+        }
+        if (!diagonal) put(j, degree);
+        L_.outerIndexPtr()[j + 1] = written_;
+    }
+    // Cuts the storage to the entries written.
+    void finish() { L_.resizeNonZeros(written_); }
+
+private:
+    void put(int row, double value) {
+        L_.innerIndexPtr()[written_] = row;
+        L_.valuePtr()[written_++] = value;
+    }
+
+    Sparse& L_;
+    int written_ = 0;
+};
+
+// The same for weighted arcs: an arc of weight w adds w to both ends' diagonal entries and -w
+// off the diagonal. Each column's entries are sorted with their weights, then merged.
+Sparse groundedWeightedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights) {
+    std::vector<double> degree(m, 0.0);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto [t, h] = arcs[e];
+        if (t < m) degree[t] += weights[e];
+        if (h < m) degree[h] += weights[e];
+    }
+    const Neighbours lists = neighbourLists(m, arcs, weights);
+    Sparse L(m, m);
+    GroundedColumns columns(L, lists.other.size());
+    std::vector<std::pair<int, double>> column;
+    for (int j = 0; j < m; ++j) {
+        column.clear();
+        for (int k = lists.start[j]; k < lists.start[j + 1]; ++k) column.emplace_back(lists.other[k], lists.weight[k]);
+        std::stable_sort(column.begin(), column.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        columns.write(j, degree[j], static_cast<int>(column.size()), [&column](int k) { return column[k].first; },
+                      [&column](int k) { return column[k].second; });
+    }
+    columns.finish();
+    return L;
+}
+
 // The Laplace matrix of the arcs without the row and column of the last vertex, which is
 // held at 0: symmetric positive definite for a connected component. Written column by
 // column in compressed form (rows ascending, parallel arcs merged), as setFromTriplets
 // would store it, without the four triplets per arc and their sort.
-Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs) {
+Sparse groundedUnitLaplacian(int m, const std::vector<std::pair<int, int>>& arcs) {
+    const std::vector<double> weights;
     std::vector<double> degree(m, 0.0);
     for (const auto& [t, h] : arcs) {
         if (t < m) degree[t] += 1;
         if (h < m) degree[h] += 1;
     }
-    auto [start, neighbours] = neighbourLists(m, arcs);
-    // Written into the matrix's own storage, sized for the most entries a column can have
-    // (its arcs and the diagonal) and then cut to those written.
+    [[maybe_unused]] auto [start, neighbours, unusedWeights] = neighbourLists(m, arcs, weights);
     Sparse L(m, m);
-    L.resizeNonZeros(static_cast<Eigen::Index>(neighbours.size()) + m);
-    int* outer = L.outerIndexPtr();
-    int* rows = L.innerIndexPtr();
-    double* values = L.valuePtr();
-    int written = 0;
-    auto put = [&](int row, double value) {
-        rows[written] = row;
-        values[written++] = value;
-    };
-    outer[0] = 0;
+    GroundedColumns columns(L, neighbours.size());
     for (int j = 0; j < m; ++j) {
         std::sort(neighbours.begin() + start[j], neighbours.begin() + start[j + 1]);
-        bool diagonal = false;
-        for (int k = start[j]; k < start[j + 1]; ++k) {
-            int row = neighbours[k];
-            if (!diagonal && row > j) {
-                put(j, degree[j]);
-                diagonal = true;
-            }
-            if (k > start[j] && neighbours[k - 1] == row) {
-                values[written - 1] -= 1;
-            } else {
-                put(row, -1.0);
-            }
-        }
-        if (!diagonal) put(j, degree[j]);
-        outer[j + 1] = written;
+        const int* column = neighbours.data() + start[j];
+        columns.write(j, degree[j], start[j + 1] - start[j], [column](int k) { return column[k]; }, [](int) { return 1.0; });
     }
-    L.resizeNonZeros(written);
+    columns.finish();
     return L;
+}
+
+// The grounded matrix of unweighted or weighted arcs. Each builder returns its one matrix by
+// name, constructed in place; with both returns in one function the named one was copied,
+// a second matrix at the peak of the solve.
+Sparse groundedLaplacian(int m, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights) {
+    return weights.empty() ? groundedUnitLaplacian(m, arcs) : groundedWeightedLaplacian(m, arcs, weights);
 }
 
 // A component whose vertices have on average more than this many arcs is not searched for
@@ -449,10 +514,12 @@ LaplaceSolution solveGrounded(const Sparse& L, const std::vector<std::pair<int, 
 }
 
 // The outcome of a tree's exact solve.
-SolveOutcome treeOutcome(const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& x,
-                         const Eigen::VectorXd& b) {
-    return {LaplaceMethod::Tree, 0, laplaceResidual(arcs, x, b), true};
+SolveOutcome treeOutcome(const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights,
+                         const Eigen::VectorXd& x, const Eigen::VectorXd& b) {
+    return {LaplaceMethod::Tree, 0, laplaceResidual(arcs, weights, x, b), true};
 }
+
+const std::vector<double> kUnweighted;
 
 // The outcome of every column of X solved for B, as one, residualOf(x, b) giving a column's
 // relative residual. The columns' residuals are taken
@@ -802,28 +869,34 @@ GroundedSolve<Eigen::MatrixXd> solveIterativeColumns(const Sparse& L, std::size_
 
 LaplaceMethod laplaceMethodFor(int n, const std::vector<std::pair<int, int>>& arcs) {
     if (static_cast<int>(arcs.size()) == n - 1) return LaplaceMethod::Tree;
-    return planFor(groundedLaplacian(n - 1, arcs), arcs.size()).method;
+    return planFor(groundedLaplacian(n - 1, arcs, kUnweighted), arcs.size()).method;
 }
 
 LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
                                    const SparseSolveOptions& options) {
+    return solveSparseLaplace(n, arcs, kUnweighted, b, options);
+}
+
+LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs,
+                                   const std::vector<double>& weights, const Eigen::VectorXd& b,
+                                   const SparseSolveOptions& options) {
     if (static_cast<int>(arcs.size()) == n - 1) {
-        Eigen::VectorXd x = centred(solveTree(n, arcs, b));
-        const SolveOutcome outcome = treeOutcome(arcs, x, b);
+        Eigen::VectorXd x = centred(solveTree(n, arcs, weights, b));
+        const SolveOutcome outcome = treeOutcome(arcs, weights, x, b);
         return {std::move(x), outcome};
     }
-    const Sparse L = groundedLaplacian(n - 1, arcs);
+    const Sparse L = groundedLaplacian(n - 1, arcs, weights);
     return solveGrounded(L, arcs, planFor(L, arcs.size()), b, options);
 }
 
 LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
                                    LaplaceMethod method, const SparseSolveOptions& options) {
     if (method == LaplaceMethod::Tree) {
-        Eigen::VectorXd x = centred(solveTree(n, arcs, b));
-        const SolveOutcome outcome = treeOutcome(arcs, x, b);
+        Eigen::VectorXd x = centred(solveTree(n, arcs, kUnweighted, b));
+        const SolveOutcome outcome = treeOutcome(arcs, kUnweighted, x, b);
         return {std::move(x), outcome};
     }
-    const Sparse L = groundedLaplacian(n - 1, arcs);
+    const Sparse L = groundedLaplacian(n - 1, arcs, kUnweighted);
     Plan plan{method, method == LaplaceMethod::Direct ? eliminationOrder(L) : Ordering()};
     return solveGrounded(L, arcs, plan, b, options);
 }
@@ -834,10 +907,10 @@ LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>&
     SolveOutcome outcome{LaplaceMethod::Tree, 0, 0, true};
     Sparse L;  // the grounded matrix, when the component is not a tree
     if (static_cast<int>(arcs.size()) == n - 1) {
-        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, B.col(j));
+        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(n, arcs, kUnweighted, B.col(j));
     } else {
         const int m = n - 1;
-        L = groundedLaplacian(m, arcs);
+        L = groundedLaplacian(m, arcs, kUnweighted);
         const Eigen::MatrixXd grounded = B.topRows(m);
         const GroundedSolve<Eigen::MatrixXd> solved = solveIterative(L, arcs.size(), grounded, options);
         X.topRows(m) = solved.x;
@@ -857,21 +930,31 @@ LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int,
     return PreparedLaplace(n, arcs).solve(B, options);
 }
 
+LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
+                                         const std::vector<double>& weights, const Eigen::MatrixXd& B,
+                                         const SparseSolveOptions& options) {
+    return PreparedLaplace(n, arcs, &weights).solve(B, options);
+}
+
 // The grounded matrix and the plan, and the factors computed at their first use.
 struct PreparedLaplace::State {
     int n = 0;
     const std::vector<std::pair<int, int>>* arcs = nullptr;
+    const std::vector<double>* weights = &kUnweighted;  // by arc; empty: every arc weighs 1
     Sparse L;                                          // empty for a tree
     Plan plan{LaplaceMethod::Tree, {}};
     std::unique_ptr<DirectFactor> direct;
     std::unique_ptr<CholeskyGradients> cholesky;
 };
 
-PreparedLaplace::PreparedLaplace(int n, const std::vector<std::pair<int, int>>& arcs) : state_(std::make_unique<State>()) {
+PreparedLaplace::PreparedLaplace(int n, const std::vector<std::pair<int, int>>& arcs,
+                                 const std::vector<double>* weights)
+    : state_(std::make_unique<State>()) {
     state_->n = n;
     state_->arcs = &arcs;
+    if (weights != nullptr) state_->weights = weights;
     if (static_cast<int>(arcs.size()) == n - 1) return;
-    state_->L = groundedLaplacian(n - 1, arcs);
+    state_->L = groundedLaplacian(n - 1, arcs, *state_->weights);
     state_->plan = planFor(state_->L, arcs.size());
 }
 
@@ -890,11 +973,12 @@ LaplaceColumns PreparedLaplace::solveBlock(const Eigen::MatrixXd& B, const Spars
 LaplaceColumns PreparedLaplace::solveColumns(const Eigen::MatrixXd& B, const SparseSolveOptions& options, bool block) {
     State& s = *state_;
     const std::vector<std::pair<int, int>>& arcs = *s.arcs;
+    const std::vector<double>& weights = *s.weights;
     Eigen::MatrixXd X = Eigen::MatrixXd::Zero(s.n, B.cols());
     SolveOutcome outcome{LaplaceMethod::Tree, 0, 0, true};
     const bool tree = s.plan.method == LaplaceMethod::Tree;
     if (tree) {
-        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(s.n, arcs, B.col(j));
+        for (Eigen::Index j = 0; j < B.cols(); ++j) X.col(j) = solveTree(s.n, arcs, weights, B.col(j));
     } else if (B.cols() > 0) {
         const int m = s.n - 1;
         GroundedSolve<Eigen::MatrixXd> solved;
@@ -913,7 +997,8 @@ LaplaceColumns PreparedLaplace::solveColumns(const Eigen::MatrixXd& B, const Spa
         const Sparse& L = s.L;
         outcome = columnsOutcome(outcome, arcs.size(), X, B, [&L](const auto& x, const auto& b) { return groundedResidual(L, x, b); });
     } else {
-        outcome = columnsOutcome(outcome, arcs.size(), X, B, [&arcs](const auto& x, const auto& b) { return laplaceResidual(arcs, x, b); });
+        outcome = columnsOutcome(outcome, arcs.size(), X, B,
+                                 [&arcs, &weights](const auto& x, const auto& b) { return laplaceResidual(arcs, weights, x, b); });
     }
     return {std::move(X), outcome};
 }
@@ -941,10 +1026,11 @@ LaplaceColumns solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::MatrixXd
 
 Eigen::VectorXd laplaceResidualVector(const std::vector<std::pair<int, int>>& arcs,
                                       const Eigen::Ref<const Eigen::VectorXd>& x,
-                                      const Eigen::Ref<const Eigen::VectorXd>& b) {
+                                      const Eigen::Ref<const Eigen::VectorXd>& b, const std::vector<double>& weights) {
     Eigen::VectorXd r = b;
-    for (const auto& [t, h] : arcs) {
-        const double d = x(t) - x(h);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto [t, h] = arcs[e];
+        const double d = weights.empty() ? x(t) - x(h) : weights[e] * (x(t) - x(h));
         r(t) -= d;
         r(h) += d;
     }
@@ -953,9 +1039,15 @@ Eigen::VectorXd laplaceResidualVector(const std::vector<std::pair<int, int>>& ar
 
 double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const Eigen::Ref<const Eigen::VectorXd>& x,
                        const Eigen::Ref<const Eigen::VectorXd>& b) {
+    return laplaceResidual(arcs, kUnweighted, x, b);
+}
+
+double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights,
+                       const Eigen::Ref<const Eigen::VectorXd>& x, const Eigen::Ref<const Eigen::VectorXd>& b) {
     Eigen::VectorXd r = -b;
-    for (const auto& [t, h] : arcs) {
-        const double d = x(t) - x(h);
+    for (std::size_t e = 0; e < arcs.size(); ++e) {
+        const auto [t, h] = arcs[e];
+        const double d = weights.empty() ? x(t) - x(h) : weights[e] * (x(t) - x(h));
         r(t) += d;
         r(h) -= d;
     }

@@ -45,6 +45,12 @@ LaplaceMethod laplaceMethodFor(int n, const std::vector<std::pair<int, int>>& ar
 LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
                                    const SparseSolveOptions& options = {});
 
+// The same for weighted arcs: arc e, of weight weights[e] > 0, adds weights[e] to the matrix
+// where an unweighted arc adds 1 (empty weights: every arc weighs 1).
+LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs,
+                                   const std::vector<double>& weights, const Eigen::VectorXd& b,
+                                   const SparseSolveOptions& options = {});
+
 // The same system by the given method instead of the chosen one: Tree only for a tree
 // (n - 1 arcs); Direct and Iterative for any connected component.
 LaplaceSolution solveSparseLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const Eigen::VectorXd& b,
@@ -59,6 +65,10 @@ LaplaceColumns solveSparseLaplace(int n, const std::vector<std::pair<int, int>>&
 // and each column then solved exactly as the single right-hand side would be.
 LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
                                          const Eigen::MatrixXd& B, const SparseSolveOptions& options = {});
+// The same for weighted arcs (as the weighted solveSparseLaplace).
+LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int, int>>& arcs,
+                                         const std::vector<double>& weights, const Eigen::MatrixXd& B,
+                                         const SparseSolveOptions& options = {});
 
 // The Laplace system of one connected component with n > 1 vertices and these arcs (which
 // must outlive it), prepared for many right-hand sides: the grounded matrix built and the
@@ -66,7 +76,8 @@ LaplaceColumns solveSparseLaplaceColumns(int n, const std::vector<std::pair<int,
 // its first use and kept for every later solve.
 class PreparedLaplace {
 public:
-    PreparedLaplace(int n, const std::vector<std::pair<int, int>>& arcs);
+    // `weights` by arc (null: every arc weighs 1) must outlive it, as the arcs must.
+    PreparedLaplace(int n, const std::vector<std::pair<int, int>>& arcs, const std::vector<double>* weights = nullptr);
     ~PreparedLaplace();
     PreparedLaplace(const PreparedLaplace&) = delete;
     PreparedLaplace& operator=(const PreparedLaplace&) = delete;
@@ -94,12 +105,16 @@ LaplaceSolution solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::VectorX
 // The same for every column of B, factored once.
 LaplaceColumns solveDenseLaplace(const Eigen::MatrixXd& L, const Eigen::MatrixXd& B);
 
-// b - L x for the Laplace matrix L of the arcs: one pass over the arcs.
+// b - L x for the Laplace matrix L of the arcs (weighted by `weights`, empty: all 1): one pass over the arcs.
 Eigen::VectorXd laplaceResidualVector(const std::vector<std::pair<int, int>>& arcs,
                                       const Eigen::Ref<const Eigen::VectorXd>& x,
-                                      const Eigen::Ref<const Eigen::VectorXd>& b);
+                                      const Eigen::Ref<const Eigen::VectorXd>& b,
+                                      const std::vector<double>& weights = {});
 
 // ||L x - b||_2 / ||b||_2 (0 for b = 0) for the Laplace matrix L of the arcs: one pass over
 // the arcs, each arc's difference x[tail] - x[head] taken first.
 double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const Eigen::Ref<const Eigen::VectorXd>& x,
                        const Eigen::Ref<const Eigen::VectorXd>& b);
+// The same for weighted arcs (empty weights: every arc weighs 1).
+double laplaceResidual(const std::vector<std::pair<int, int>>& arcs, const std::vector<double>& weights,
+                       const Eigen::Ref<const Eigen::VectorXd>& x, const Eigen::Ref<const Eigen::VectorXd>& b);

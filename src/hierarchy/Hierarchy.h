@@ -44,6 +44,7 @@ struct PreferenceArcs {
     std::vector<int> heads;
     std::vector<int> tails;
     std::vector<double> values;
+    std::vector<double> weights = {};                 // observation weights; empty: all 1
     std::vector<std::uint32_t> lines = {};            // where each arc is written; empty: not known
 };
 

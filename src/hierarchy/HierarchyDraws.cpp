@@ -124,10 +124,11 @@ bool modelComponents(const Flow& flow, DrawnLevel& model) {
         Eigen::MatrixXd& a = A[static_cast<std::size_t>(c)];
         const int i = local[static_cast<std::size_t>(t)];
         const int j = local[static_cast<std::size_t>(h)];
-        a(i, i) += 1;
-        a(j, j) += 1;
-        a(i, j) -= 1;
-        a(j, i) -= 1;
+        const double w = arcs.weight(e);
+        a(i, i) += w;
+        a(j, j) += w;
+        a(i, j) -= w;
+        a(j, i) -= w;
     }
     for (std::size_t c = 0; c < A.size(); ++c) model.components[c].factor = A[c].llt().matrixL();
     model.names = flow.vertexNames();
@@ -351,8 +352,9 @@ bool Hierarchy::linearModels(const std::vector<LevelResult>& solved, const std::
                 const int h = list.arcs().heads[e];
                 const int t = list.arcs().tails[e];
                 if (h >= vertices || t >= vertices) return false;
-                m.inflows(h, static_cast<Eigen::Index>(p)) += scaled[e];
-                m.inflows(t, static_cast<Eigen::Index>(p)) -= scaled[e];
+                const double inflow = scaled[e] * list.arcs().weight(e);
+                m.inflows(h, static_cast<Eigen::Index>(p)) += inflow;
+                m.inflows(t, static_cast<Eigen::Index>(p)) -= inflow;
             }
         }
         models.push_back(std::move(m));

@@ -121,18 +121,31 @@ void Hierarchy::addParentInflows(const std::vector<int>& parents, const std::str
     const Flow& flow = *lastLevelFlow_;
     const std::size_t stride = flow.inflows().size();
     // "average" merges the arcs of one pair into their mean: each arc counts 1 / (the pair's
-    // arcs over every parent).
+    // arcs over every parent), an arc of weight w as w copies of itself (w / the pair's total
+    // weight: the pair's key is then repeated by weight in `totals`, summed below).
     std::vector<std::uint64_t> pairs;
+    std::vector<std::pair<std::uint64_t, double>> totals;
     if (aggregation == "average") {
         for (int parent : parents) {
             const Arcs& arcs = preferences_.at(parent).arcs();
             for (std::size_t i = 0; i < arcs.size(); ++i) {
                 const auto [lo, hi] = std::minmax(arcs.tails[i], arcs.heads[i]);
                 pairs.push_back(static_cast<std::uint64_t>(lo) * stride + static_cast<std::uint64_t>(hi));
+                if (arcs.weighted()) totals.emplace_back(pairs.back(), arcs.weights[i]);
             }
         }
         std::sort(pairs.begin(), pairs.end());
+        std::sort(totals.begin(), totals.end());
     }
+    // The total weight of a pair's arcs (weighted arcs), or their count.
+    const auto pairCount = [&pairs, &totals](std::uint64_t key) {
+        const auto range = std::equal_range(pairs.begin(), pairs.end(), key);
+        if (totals.empty()) return static_cast<double>(range.second - range.first);
+        double total = static_cast<double>(range.second - range.first);  // unweighted arcs' share, corrected below
+        const auto first = std::lower_bound(totals.begin(), totals.end(), std::make_pair(key, -1.0));
+        for (auto it = first; it != totals.end() && it->first == key; ++it) total += it->second - 1;
+        return total;
+    };
     for (std::size_t p = 0; p < parents.size(); ++p) {
         const Arcs& arcs = preferences_.at(parents[p]).arcs();
         const std::vector<double> values = scaledJudgements(parents[p]);
@@ -141,12 +154,10 @@ void Hierarchy::addParentInflows(const std::vector<int>& parents, const std::str
             const int c = componentOf[static_cast<std::size_t>(arcs.heads[i])];
             const auto at = std::lower_bound(columns.begin(), columns.end(), std::make_pair(c, std::size_t{0}));
             if (at == columns.end() || at->first != c) continue;  // a component split by its potentials alone
-            double f = values[i];
+            double f = values[i] * arcs.weight(i);
             if (!pairs.empty()) {
                 const auto [lo, hi] = std::minmax(arcs.tails[i], arcs.heads[i]);
-                const auto key = static_cast<std::uint64_t>(lo) * stride + static_cast<std::uint64_t>(hi);
-                const auto range = std::equal_range(pairs.begin(), pairs.end(), key);
-                f /= static_cast<double>(range.second - range.first);
+                f /= pairCount(static_cast<std::uint64_t>(lo) * stride + static_cast<std::uint64_t>(hi));
             }
             const std::size_t n = flow.componentVertices(c).size();
             double* column = inflows[static_cast<std::size_t>(c - 1)].data() + at->second * n;

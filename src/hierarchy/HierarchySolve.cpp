@@ -93,6 +93,7 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
     std::vector<int> heads;
     std::vector<int> tails;
     std::vector<double> values;
+    std::vector<double> weights;  // the observation weights, held once some parent's arcs have them
     auto parents = levelParents_.find(level);
     if (parents != levelParents_.end()) {
         // The lists move into the flow: reserved at the level's size, they hold no spare room.
@@ -113,11 +114,17 @@ void Hierarchy::loadLevelArcs(int level, Flow& flow) {
             if (names.empty()) names = arcNames(parent).toVector();
             heads.insert(heads.end(), list.arcs().heads.begin(), list.arcs().heads.end());
             tails.insert(tails.end(), list.arcs().tails.begin(), list.arcs().tails.end());
+            if (list.arcs().weighted() || !weights.empty()) {
+                weights.resize(values.size(), 1.0);
+                const Arcs& own = list.arcs();
+                if (own.weighted()) weights.insert(weights.end(), own.weights.begin(), own.weights.end());
+                else weights.resize(values.size() + scaled.size(), 1.0);
+            }
             values.insert(values.end(), scaled.begin(), scaled.end());
         }
     }
     if (names.empty()) names = levelNodePositions(level);
-    flow.loadEdges(std::move(names), Arcs{std::move(tails), std::move(heads), std::move(values)});
+    flow.loadEdges(std::move(names), Arcs{std::move(tails), std::move(heads), std::move(values), std::move(weights)});
 }
 
 void Hierarchy::solveLevels(const SolveSettings& settings, std::vector<LevelResult>& levels) {

@@ -279,7 +279,8 @@ void Hierarchy::setPreferenceArcs(std::vector<PreferenceArcs> preferences) {
         checkPartArcs(arcs, vertices);
         if (!arcs.lines.empty()) judgementLines_.emplace(parent, std::move(arcs.lines));
         preferences_.emplace(parent, Edgelist(std::move(arcs.parent), vertices,
-                                              Arcs{std::move(arcs.tails), std::move(arcs.heads), std::move(arcs.values)}));
+                                              Arcs{std::move(arcs.tails), std::move(arcs.heads), std::move(arcs.values),
+                                                   std::move(arcs.weights)}));
     }
 }
 

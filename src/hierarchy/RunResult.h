@@ -103,6 +103,50 @@ struct GroupResult {
     std::optional<PropagatedUncertainty> propagated;
 };
 
+// One item of a table of comparisons: its games (rows of weight > 0) and its record by the
+// sign of their intensity, from its own side (a positive intensity is a win of `first`).
+struct ItemRecord {
+    std::size_t games = 0;
+    std::size_t wins = 0;
+    std::size_t draws = 0;
+    std::size_t losses = 0;
+};
+
+// The home advantage of a table with a `home` column: the margin a side gains at home, fitted
+// with the ratings (which are then neutral-ground ratings), and its standard error.
+struct HomeAdvantage {
+    double value = 0;
+    double se = 0;                  // meaningless when dof is 0
+    long dof = 0;                   // rows less fitted parameters, over the whole table
+    std::size_t games = 0;          // rows played at someone's home
+};
+
+// One match-up of --predict: its expected margin for `first`, the standard error of one new
+// game's margin (the fit's and the game's own noise), and the probabilities of its outcomes.
+struct Prediction {
+    std::size_t line = 0;           // its line in the match-up file
+    std::string first;
+    std::string second;
+    int home = 0;                   // +1 first at home, -1 second, 0 neutral
+    double margin = 0;
+    std::optional<double> se;       // absent where the component has no noise estimate
+    std::optional<double> pFirst;   // P(first wins): beyond the draw band, by the t law
+    std::optional<double> pDraw;    // P(a draw): within the band (tables with draws only)
+    bool exact = true;              // false: the fit's part of se is an estimate
+    long dof = 0;                   // the degrees of freedom of the t law (its component's)
+};
+
+// What a table of comparisons adds to its solve.
+struct TableRatings {
+    int itemLevel = 0;                       // the items' level (0: the run is not a table's)
+    std::vector<ItemRecord> records;         // by item place
+    std::optional<HomeAdvantage> home;
+    std::optional<double> halfLife;          // --half-life, in days
+    std::vector<Prediction> predictions;     // --predict, in file order
+    bool predicted = false;                  // --predict was given
+    double drawBand = 0;                     // half-width of the draw band (0: no draws in the table)
+};
+
 enum class Model { none, topDown, restriction, criteria, dual, group };
 
 struct RunResult {
@@ -135,4 +179,5 @@ struct RunResult {
     // The parents of some level lie on several levels (D44): the text report then gives each
     // component's global scale.
     bool skipsLevels = false;
+    TableRatings table;                             // a run from a table of comparisons (--pairs)
 };

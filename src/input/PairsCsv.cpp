@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <istream>
 #include <limits>
 #include <numeric>
@@ -28,6 +29,15 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
+}
+
+// The text with ASCII capitals in lower case.
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
 }
 
 // The text in double quotes for a message or a comment line: quotes, backslashes and
@@ -302,21 +312,18 @@ void RecordReader::skipToLineEnd() {
 
 // ---------------------------------------------------------------- header and rows
 
-enum Role { kFirst, kSecond, kIntensity, kWeight, kCriterion, kRoles };
-constexpr std::array<const char*, kRoles> kRoleNames = {"first", "second", "intensity", "weight", "criterion"};
-constexpr std::array<const char*, kRoles> kAliases = {"winner", "loser", "margin", "", ""};
+enum Role { kFirst, kSecond, kIntensity, kWeight, kCriterion, kHome, kDate, kRoles };
+constexpr std::array<const char*, kRoles> kRoleNames = {"first", "second", "intensity", "weight", "criterion", "home", "date"};
+constexpr std::array<const char*, kRoles> kAliases = {"winner", "loser", "margin", "", "", "", ""};
 
 // Where each role's column is (its 0-based field index; -1 when absent).
 struct Columns {
-    std::array<int, kRoles> at{-1, -1, -1, -1, -1};
+    std::array<int, kRoles> at{-1, -1, -1, -1, -1, -1, -1};
     std::size_t count = 0;  // fields of the header row
 };
 
 int roleOf(std::string_view header) {
-    std::string name(trimmed(header));
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string name = lowerCase(trimmed(header));
     for (int role = 0; role < kRoles; ++role) {
         if (name == kRoleNames[role] || (kAliases[role][0] != '\0' && name == kAliases[role])) return role;
     }
@@ -336,7 +343,9 @@ std::string delimiterHint(const Record& header, char delimiter) {
     return "";
 }
 
-std::optional<TableFault> readHeader(const Record& header, char delimiter, Columns& columns) {
+// The header's columns into `columns`; a missing one of `required` is a fault.
+std::optional<TableFault> readHeader(const Record& header, char delimiter, Columns& columns,
+                                     std::initializer_list<int> required = {kFirst, kSecond, kIntensity}) {
     if (header.fault) return header.fault;
     columns.count = header.count;
     for (std::size_t i = 0; i < header.count; ++i) {
@@ -349,7 +358,7 @@ std::optional<TableFault> readHeader(const Record& header, char delimiter, Colum
         }
         columns.at[role] = static_cast<int>(i);
     }
-    for (int role = kFirst; role <= kIntensity; ++role) {
+    for (const int role : required) {
         if (columns.at[role] < 0) {
             return TableFault{header.line, 0,
                               std::string("missing column '") + kRoleNames[role] + "' (or '" + kAliases[role] + "')" +
@@ -432,41 +441,52 @@ std::string decimalCommaHint(std::string_view text) {
 }
 
 // Turns records into the rows of a table; a faulty row is returned as its fault and adds
-// nothing.
+// nothing (to the rows nor to the optional columns, which stay aligned with them).
 class TableBuilder {
 public:
-    TableBuilder(const Columns& columns, Scale scale, double base) : columns_(columns), scale_(scale), base_(base) {}
+    TableBuilder(const Columns& columns, const TableFormat& format) : columns_(columns), format_(format) {}
 
     std::optional<TableFault> add(const Record& row);
     PairsTable take();
 
-private:
+    // The checks and fields that the match-ups' reader shares.
+    // The row's shape: its text and its count of fields.
+    std::optional<TableFault> checkShape(const Record& row) const;
     TableFault fault(const Record& row, int role, std::string message) const {
         const auto field = static_cast<std::size_t>(columns_.at[role]);
         return TableFault{row.lines[field], field + 1, std::move(message)};
     }
-    // The row's shape: its text and its count of fields.
-    std::optional<TableFault> checkShape(const Record& row) const;
+    std::optional<TableFault> home(const Record& row, std::int8_t& side) const;
+
+private:
     // The fields of a row of the right shape into `stored`.
     std::optional<TableFault> readFields(const Record& row, PairsTable::Row& stored);
     std::optional<TableFault> name(const Record& row, int role, NameIndex& index, std::uint32_t hash,
                                    std::int32_t& found);
     std::optional<TableFault> number(const Record& row, int role, double& value) const;
-    std::optional<TableFault> value(const Record& row, double& value) const;
+    std::optional<TableFault> intensity(const Record& row, double& value) const;
     std::optional<TableFault> ratio(const Record& row, double& value) const;
+    std::optional<TableFault> weight(const Record& row, double intensity, double& value) const;
+    std::optional<TableFault> day(const Record& row, std::int32_t& value) const;
+    // The optional columns of a row read whole, then each added to its own vector (only when
+    // the table has the column).
+    std::optional<TableFault> addOptional(const Record& row, double intensity);
 
     Columns columns_;
-    Scale scale_;
-    double base_;
+    TableFormat format_;
     NameIndex items_;
     NameIndex criteria_;
     std::vector<PairsTable::Row> rows_;
+    std::vector<double> weights_;
+    std::vector<std::int8_t> home_;
+    std::vector<std::int32_t> days_;
 };
 
 std::optional<TableFault> TableBuilder::add(const Record& row) {
     if (auto fault = checkShape(row)) return fault;
     PairsTable::Row stored{0, 0, 0, static_cast<std::uint32_t>(row.line), 0};
     if (auto fault = readFields(row, stored)) return fault;
+    if (auto fault = addOptional(row, stored.intensity)) return fault;
     rows_.push_back(stored);
     return std::nullopt;
 }
@@ -494,7 +514,7 @@ std::optional<TableFault> TableBuilder::readFields(const Record& row, PairsTable
     if (auto fault = name(row, kFirst, items_, firstHash, stored.first)) return fault;
     if (auto fault = name(row, kSecond, items_, secondHash, stored.second)) return fault;
     if (stored.first == stored.second) return fault(row, kSecond, "the row compares an item with itself");
-    if (auto fault = value(row, stored.intensity)) return fault;
+    if (auto fault = intensity(row, stored.intensity)) return fault;
     if (columns_.at[kCriterion] >= 0) {
         const std::string_view criterion = row.field(columns_.at[kCriterion]);
         if (auto fault = name(row, kCriterion, criteria_, NameIndex::hashOf(criterion), stored.criterion)) return fault;
@@ -526,20 +546,102 @@ std::optional<TableFault> TableBuilder::ratio(const Record& row, double& value) 
     if (!readRatio(text, ratio) || !isRatio(ratio)) {
         return fault(row, kIntensity, "ratio " + quoted(text) + " is not a positive finite number" + decimalCommaHint(text));
     }
-    value = intensityOfRatio(ratio, base_);
+    value = intensityOfRatio(ratio, format_.base);
     return std::nullopt;
 }
 
-// The row's intensity times its weight.
-std::optional<TableFault> TableBuilder::value(const Record& row, double& value) const {
-    if (auto fault = scale_ == Scale::ratio ? ratio(row, value) : number(row, kIntensity, value)) return fault;
-    const bool weighted = columns_.at[kWeight] >= 0 && !trimmed(row.field(columns_.at[kWeight])).empty();
-    if (!weighted) return std::nullopt;
-    double weight = 0;
-    if (auto fault = number(row, kWeight, weight)) return fault;
-    if (weight < 0) return fault(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
-    value *= weight;
-    if (!std::isfinite(value)) return fault(row, kWeight, "intensity times weight is not a finite number");
+// The row's intensity on the table's scale.
+std::optional<TableFault> TableBuilder::intensity(const Record& row, double& value) const {
+    return format_.scale == Scale::ratio ? ratio(row, value) : number(row, kIntensity, value);
+}
+
+// ---------------------------------------------------------------- optional columns
+
+std::optional<TableFault> TableBuilder::addOptional(const Record& row, double intensity) {
+    double weighted = 1;
+    std::int8_t side = 0;
+    std::int32_t date = 0;
+    if (columns_.at[kWeight] >= 0) {
+        if (auto fault = weight(row, intensity, weighted)) return fault;
+    }
+    if (columns_.at[kHome] >= 0) {
+        if (auto fault = home(row, side)) return fault;
+    }
+    if (format_.dates) {
+        if (auto fault = day(row, date)) return fault;
+    }
+    if (columns_.at[kWeight] >= 0) weights_.push_back(weighted);
+    if (columns_.at[kHome] >= 0) home_.push_back(side);
+    if (format_.dates) days_.push_back(date);
+    return std::nullopt;
+}
+
+// The row's observation weight: 1 for an empty cell. The fit adds weight * intensity to its
+// items' sums, which must stay finite.
+std::optional<TableFault> TableBuilder::weight(const Record& row, double intensity, double& value) const {
+    if (trimmed(row.field(columns_.at[kWeight])).empty()) return std::nullopt;
+    if (auto fault = number(row, kWeight, value)) return fault;
+    if (value < 0) return fault(row, kWeight, "weight " + quoted(row.field(columns_.at[kWeight])) + " is negative");
+    if (!std::isfinite(value * intensity)) return fault(row, kWeight, "intensity times weight is not a finite number");
+    return std::nullopt;
+}
+
+// Who played at home: +1 the first item (`first`, `1`, `true`), -1 the second (`second`,
+// `0`, `false`), 0 neither (an empty cell).
+std::optional<TableFault> TableBuilder::home(const Record& row, std::int8_t& side) const {
+    const std::string_view text = trimmed(row.field(columns_.at[kHome]));
+    side = 0;
+    if (text.empty()) return std::nullopt;
+    // Compared without a copy: a table has a home cell on every row.
+    const auto is = [&text](std::string_view word) {
+        return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+               });
+    };
+    if (is("first") || is("1") || is("true")) side = 1;
+    if (is("second") || is("0") || is("false")) side = -1;
+    if (side != 0) return std::nullopt;
+    return fault(row, kHome, "home " + quoted(text) + " is none of first, second, 1, 0, true, false or empty");
+}
+
+// The days from 1970-01-01 to a proleptic Gregorian date (negative before it).
+std::int32_t daysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// An ISO 8601 calendar date, YYYY-MM-DD, as days from 1970-01-01; nothing for any other text.
+std::optional<std::int32_t> isoDay(std::string_view text) {
+    const auto digits = [&text](std::size_t from, std::size_t count, int& value) {
+        value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    if (!digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day)) return std::nullopt;
+    static constexpr std::array<int, 12> lengths = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month < 1 || month > 12 || day < 1 || day > lengths[static_cast<std::size_t>(month - 1)]) return std::nullopt;
+    if (month == 2 && day == 29 && !leap) return std::nullopt;
+    return daysFromCivil(year, month, day);
+}
+
+std::optional<TableFault> TableBuilder::day(const Record& row, std::int32_t& value) const {
+    const std::string_view text = trimmed(row.field(columns_.at[kDate]));
+    if (text.empty()) return fault(row, kDate, "the row has no date (--half-life needs one on every row)");
+    const std::optional<std::int32_t> day = isoDay(text);
+    if (!day) return fault(row, kDate, "date " + quoted(text) + " is not a date YYYY-MM-DD");
+    value = *day;
     return std::nullopt;
 }
 
@@ -549,7 +651,20 @@ PairsTable TableBuilder::take() {
     table.hasCriterion = columns_.at[kCriterion] >= 0;
     table.criteria = table.hasCriterion ? criteria_.take() : std::vector<std::string>{""};
     table.rows = std::move(rows_);
+    // Weights all 1 are no weights: the table is then fitted as one without the column.
+    if (std::any_of(weights_.begin(), weights_.end(), [](double w) { return w != 1; })) table.weights = std::move(weights_);
+    // A home column naming no home side is a table on neutral ground.
+    if (std::any_of(home_.begin(), home_.end(), [](std::int8_t h) { return h != 0; })) table.home = std::move(home_);
+    table.days = std::move(days_);
     return table;
+}
+
+// The header of `reader`'s text into `columns` (a missing one of `required` is a fault),
+// `record` left holding it; the fault that ends the reading, if any.
+std::optional<TableFault> readHeaderRow(RecordReader& reader, Record& record, Columns& columns,
+                                        std::initializer_list<int> required = {kFirst, kSecond, kIntensity}) {
+    if (!reader.next(record)) return reader.fatal() ? *reader.fatal() : TableFault{1, 0, "the file has no header row"};
+    return readHeader(record, reader.delimiter(), columns, required);
 }
 
 // The table of `in`, its faults added to `faults`: with `every`, each faulty row is left out
@@ -558,14 +673,16 @@ PairsTable TableBuilder::take() {
 PairsTable readTable(std::istream& in, const TableFormat& format, bool every, std::vector<TableFault>& faults) {
     RecordReader reader(in, format.delimiter);
     Record record;
-    const auto ended = [&reader, &faults](TableFault fault) {
-        faults.push_back(reader.fatal() ? *reader.fatal() : std::move(fault));
-        return PairsTable{};
-    };
-    if (!reader.next(record)) return ended({1, 0, "the file has no header row"});
     Columns columns;
-    if (auto fault = readHeader(record, reader.delimiter(), columns)) return ended(*fault);
-    TableBuilder builder(columns, format.scale, format.base);
+    if (auto fault = readHeaderRow(reader, record, columns)) {
+        faults.push_back(std::move(*fault));
+        return PairsTable{};
+    }
+    if (format.dates && columns.at[kDate] < 0) {
+        faults.push_back({record.line, 0, "--half-life needs a column 'date' (YYYY-MM-DD), which the header lacks"});
+        return PairsTable{};
+    }
+    TableBuilder builder(columns, format);
     const std::size_t headerLine = record.line;
     bool any = false;
     while (reader.next(record)) {
@@ -578,6 +695,60 @@ PairsTable readTable(std::istream& in, const TableFormat& format, bool every, st
     if (reader.fatal()) faults.push_back(*reader.fatal());
     if (!any && faults.empty()) faults.push_back({headerLine, 0, "the header is followed by no data row"});
     return builder.take();
+}
+
+// The items by name, for the match-ups' look-ups.
+class ItemLookup {
+public:
+    explicit ItemLookup(const std::vector<std::string>& items) {
+        for (const std::string& item : items) {
+            if (!index_.find(item, NameIndex::hashOf(item))) break;
+        }
+        count_ = items.size();
+    }
+    // The item's index, or nothing for a name the table does not hold.
+    std::optional<std::int32_t> find(std::string_view name) {
+        const std::optional<std::int32_t> found = index_.find(name, NameIndex::hashOf(name));
+        if (!found || static_cast<std::size_t>(*found) >= count_) return std::nullopt;
+        return found;
+    }
+
+private:
+    NameIndex index_;
+    std::size_t count_ = 0;
+};
+
+// The match-up of a row of the right shape into `m`.
+std::optional<TableFault> readMatchUp(const Record& record, const Columns& columns, const TableBuilder& fields,
+                                      ItemLookup& lookup, MatchUp& m) {
+    m.line = record.line;
+    for (const int role : {kFirst, kSecond}) {
+        const std::string_view text = record.field(columns.at[role]);
+        if (text.empty()) return fields.fault(record, role, std::string("empty ") + kRoleNames[role] + " name");
+        const std::optional<std::int32_t> found = lookup.find(text);
+        if (!found) return fields.fault(record, role, "item " + quoted(text) + " is not in the table");
+        (role == kFirst ? m.first : m.second) = *found;
+    }
+    if (m.first == m.second) return fields.fault(record, kSecond, "the row compares an item with itself");
+    if (columns.at[kHome] >= 0) return fields.home(record, m.home);
+    return std::nullopt;
+}
+
+std::optional<TableFault> readMatchUps(std::istream& in, const std::vector<std::string>& items,
+                                       const TableFormat& format, std::vector<MatchUp>& matchUps) {
+    RecordReader reader(in, format.delimiter);
+    Record record;
+    Columns columns;
+    if (auto fault = readHeaderRow(reader, record, columns, {kFirst, kSecond})) return fault;
+    const TableBuilder fields(columns, format);
+    ItemLookup lookup(items);
+    while (reader.next(record)) {
+        MatchUp m;
+        if (auto fault = fields.checkShape(record)) return fault;
+        if (auto fault = readMatchUp(record, columns, fields, lookup, m)) return fault;
+        matchUps.push_back(m);
+    }
+    return reader.fatal();
 }
 
 }  // namespace
@@ -597,6 +768,31 @@ CheckedPairs checkPairs(std::istream& in, const std::string& name, const TableFo
         checked.problems.push_back({name, fault.line, fault.field, Severity::error, std::move(fault.message)});
     }
     return checked;
+}
+
+std::vector<MatchUp> readMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items,
+                                  const TableFormat& format) {
+    std::vector<MatchUp> matchUps;
+    if (auto fault = readMatchUps(in, items, format, matchUps)) throw tableFailure(name, *fault);
+    return matchUps;
+}
+
+std::optional<Diagnostic> checkMatchUps(std::istream& in, const std::string& name, const std::vector<std::string>& items,
+                                        const TableFormat& format) {
+    std::vector<MatchUp> matchUps;
+    std::optional<TableFault> fault = readMatchUps(in, items, format, matchUps);
+    if (!fault) return std::nullopt;
+    return Diagnostic{name, fault->line, fault->field, Severity::error, std::move(fault->message)};
+}
+
+void decayWeights(PairsTable& table, double halfLife) {
+    if (table.days.empty()) return;
+    const std::int32_t latest = *std::max_element(table.days.begin(), table.days.end());
+    if (table.weights.empty()) table.weights.assign(table.rows.size(), 1.0);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const double age = static_cast<double>(latest - table.days[r]);
+        table.weights[r] *= std::exp2(-age / halfLife);
+    }
 }
 
 // ================================================================ the hierarchy file
@@ -743,9 +939,39 @@ std::string judgementText(double intensity, const HierarchyOptions& options) {
     return numberText(ratio);
 }
 
-void writeArc(ListWriter& list, const PairsTable::Row& row, int level, const HierarchyOptions& options) {
+void writeArc(ListWriter& list, const PairsTable::Row& row, int level, double intensity, const HierarchyOptions& options) {
     list.next() << '(' << position(level, static_cast<std::size_t>(row.first)) << ','
-                << position(level, static_cast<std::size_t>(row.second)) << "):" << judgementText(row.intensity, options);
+                << position(level, static_cast<std::size_t>(row.second)) << "):" << judgementText(intensity, options);
+}
+
+// Row r as arcs: merged by sum, one arc of weight * intensity; otherwise as many copies of
+// its arc as its (whole) weight, which checkWritable has made sure of.
+void writeRowArcs(ListWriter& list, const PairsTable& table, std::size_t r, int level, const HierarchyOptions& options) {
+    const PairsTable::Row& row = table.rows[r];
+    const double weight = table.weight(r);
+    if (options.aggregation == "sum") {
+        writeArc(list, row, level, weight == 1 ? row.intensity : row.intensity * weight, options);
+        return;
+    }
+    for (double copy = 0; copy < weight; ++copy) writeArc(list, row, level, row.intensity, options);
+}
+
+// What a hierarchy file cannot hold: a home advantage, and a row weight that is no whole
+// number where the rows of a pair are not summed (a whole weight k is written as k arcs).
+void checkWritable(const PairsTable& table, const HierarchyOptions& options) {
+    if (std::any_of(table.home.begin(), table.home.end(), [](std::int8_t h) { return h != 0; })) {
+        refuse("a hierarchy file cannot hold the home advantage of the column 'home'; run the table with --pairs");
+    }
+    if (options.aggregation == "sum") return;
+    for (std::size_t r = 0; r < table.weights.size(); ++r) {
+        const double weight = table.weights[r];
+        if (weight != std::floor(weight) || weight > 1e6) {
+            refuse("row " + std::to_string(r + 1) + " weighs " + numberText(weight) +
+                   ": a hierarchy file holds a row's weight only as that many repeated arcs, so only whole "
+                   "weights up to 1000000 (or any weight with -a sum, which multiplies the intensity); "
+                   "run the table with --pairs");
+        }
+    }
 }
 
 void writeNames(std::ostream& out, const LevelNames& level) {
@@ -768,7 +994,7 @@ void writeFlat(std::ostream& out, const PairsTable& table, const HierarchyOption
     writePositions(out, 2, table.items.size());
     out << "}};\nweight: {1.1:1};\npreferences: {1.1:{";
     ListWriter arcs(out);
-    for (const PairsTable::Row& row : table.rows) writeArc(arcs, row, 2, options);
+    for (std::size_t r = 0; r < table.rows.size(); ++r) writeRowArcs(arcs, table, r, 2, options);
     out << "}};\n";
     writeClosing(out, options);
 }
@@ -848,7 +1074,7 @@ void writeWithCriteria(std::ostream& out, const PairsTable& table, const Hierarc
         out << ",\n  " << position(2, c) << ":{";
         ListWriter arcs(out);
         for (std::size_t r = grouped.start[c]; r < grouped.start[c + 1]; ++r) {
-            writeArc(arcs, table.rows[grouped.order[r]], 3, options);
+            writeRowArcs(arcs, table, grouped.order[r], 3, options);
         }
         out << '}';
     }
@@ -872,6 +1098,7 @@ void checkHierarchyOptions(const PairsTable& table, const HierarchyOptions& opti
 
 void writeHierarchy(std::ostream& out, const PairsTable& table, const HierarchyOptions& options) {
     checkHierarchyOptions(table, options);
+    checkWritable(table, options);
     const LevelNames items = levelNames(table.items);
     out << "# pairwise comparisons of " << table.items.size() << " items in " << table.rows.size() << " rows\n";
     writeRenames(out, "item", items);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <ostream>
 
 #include "report/DiagnosticsReport.h"
@@ -21,8 +22,22 @@ std::string uncertaintyFields(const NodeRow& row) {
            (n.pAboveNext ? exactNumber(*n.pAboveNext) : "") + "," + (n.exact ? "exact" : "estimated");
 }
 
+// Appends a table item's record fields to `line` (empty for any other node).
+void appendRecordFields(std::string& line, const NodeRow& row) {
+    if (row.record == nullptr) {
+        line += ",,,,";
+        return;
+    }
+    const ItemRecord& r = *row.record;
+    char digits[24];
+    for (const std::size_t count : {r.games, r.wins, r.draws, r.losses}) {
+        line += ',';
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
+    }
+}
+
 void writeRow(std::ostream& out, const FlowView& view, int component, const std::string& inc, const NodeRow& row,
-              bool uncertainty) {
+              bool uncertainty, bool records) {
     std::string line = csvField(view.analysis) + "," + csvField(view.step) + "," +
                        (view.level > 0 ? std::to_string(view.level) : "") + "," + csvField(view.levelName) + "," +
                        (component > 0 ? std::to_string(component) : "") + "," + csvPosition(row.position) + "," +
@@ -31,6 +46,7 @@ void writeRow(std::ostream& out, const FlowView& view, int component, const std:
     else line += ",,";
     line += "," + inc + "," + (row.compared ? "true" : "false");
     if (uncertainty) line += uncertaintyFields(row);
+    if (records) appendRecordFields(line, row);
     line += "\r\n";
     out << line;
 }
@@ -70,7 +86,8 @@ std::string csvPosition(const std::string& position) {
 }
 
 const std::vector<std::string>& csvTables() {
-    static const std::vector<std::string> tables{"weights", "diagnostics", "sensitivity", "uncertainty", "explain"};
+    static const std::vector<std::string> tables{"weights",     "diagnostics", "sensitivity",
+                                                 "uncertainty", "explain",     "predictions"};
     return tables;
 }
 
@@ -79,6 +96,7 @@ bool makesCsvTable(const RunResult& run, const std::string& table) {
     if (table == "sensitivity") return hasSensitivityCsv(run);
     if (table == "uncertainty") return propagatedOf(run) != nullptr;
     if (table == "explain") return run.topDown.explain.has_value();
+    if (table == "predictions") return run.table.predicted;
     return true;
 }
 
@@ -87,6 +105,7 @@ std::string csvTableNeeds(const std::string& table) {
     if (table == "sensitivity") return "--sensitivity and a parent to sweep";
     if (table == "uncertainty") return "--uncertainty and two or more solved levels of a top-down run, or a group";
     if (table == "explain") return "--explain";
+    if (table == "predictions") return "--pairs with --predict";
     return "";
 }
 
@@ -96,15 +115,27 @@ void renderWeightsCsv(std::ostream& out, const RunResult& run) {
     const bool uncertainty = hasUncertainty(run);
     out << "analysis,step,level,level_name,component,node_level,place,name,weight,global_weight,potential,inc,compared";
     if (uncertainty) out << ",se,low,high,weight_low,weight_high,p_above_next,figures";
+    const bool records = hasRecords(run);
+    if (records) out << ",games,wins,draws,losses";
     out << "\r\n";
     for (const FlowView& view : flowViews(run)) {
         for (const ComponentResult& component : view.flow->components) {
             const std::string inc = exactNumber(component.inc);
             for (const NodeRow& row : componentRows(run, component)) {
-                writeRow(out, view, component.number, inc, row, uncertainty);
+                writeRow(out, view, component.number, inc, row, uncertainty, records);
             }
         }
-        for (const NodeRow& row : leftOutRows(run, *view.flow)) writeRow(out, view, 0, "", row, uncertainty);
+        for (const NodeRow& row : leftOutRows(run, *view.flow)) writeRow(out, view, 0, "", row, uncertainty, records);
+    }
+}
+
+// --predict: a row per match-up, and the home advantage where the table has one.
+void renderPredictionsCsv(std::ostream& out, const TableRatings& table) {
+    const std::vector<std::vector<std::string>> cells = predictionCells(table, exactNumber);
+    for (const auto& line : cells) {
+        std::string text;
+        for (std::size_t k = 0; k < line.size(); ++k) text += (k ? "," : "") + csvField(line[k]);
+        out << text << "\r\n";
     }
 }
 
@@ -115,5 +146,6 @@ void renderCsv(std::ostream& out, const RunResult& run, const std::string& table
     else if (table == "sensitivity") renderSensitivityCsv(out, run);
     else if (table == "uncertainty" && propagatedOf(run)) renderPropagatedCsv(out, run, *propagatedOf(run));
     else if (table == "explain" && run.topDown.explain) renderExplainCsv(out, run, *run.topDown.explain);
+    else if (table == "predictions" && run.table.predicted) renderPredictionsCsv(out, run.table);
     else if (table == "weights") renderWeightsCsv(out, run);
 }

@@ -239,13 +239,60 @@ void renderGauge(std::ostream& out, const ComponentResult& c) {
 
 // ---- flows --------------------------------------------------------------------------------
 
+// A table's items, ranked: the rating first, then the games and the record, then the weight.
+void renderRatingsTable(std::ostream& out, const std::vector<NodeRow>& rows) {
+    const std::vector<int> rank = ranks(rows);
+    out << "<div class=\"scroll\"><table class=\"ratings\"><thead><tr><th class=\"num\">rank</th><th>name</th>"
+           "<th class=\"num\">rating</th><th class=\"num\">games</th><th class=\"num\">won</th>"
+           "<th class=\"num\">drawn</th><th class=\"num\">lost</th><th class=\"num\">weight</th><th>position</th>"
+           "</tr></thead><tbody>\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const NodeRow& row = rows[i];
+        const ItemRecord none;
+        const ItemRecord& r = row.record ? *row.record : none;
+        out << "<tr data-weight=\"" << exact(row.weight) << "\"><td class=\"num\">" << rank[i]
+            << "</td><td class=\"name\">" << htmlEscape(row.name) << "</td><td class=\"num\">" << number(row.potential)
+            << "</td><td class=\"num\">" << r.games << "</td><td class=\"num\">" << r.wins << "</td><td class=\"num\">"
+            << r.draws << "</td><td class=\"num\">" << r.losses << "</td><td class=\"num\">" << number(row.weight)
+            << "</td><td>" << htmlEscape(row.position) << "</td></tr>\n";
+    }
+    out << "</tbody></table></div>\n";
+}
+
+// What a table of comparisons adds: the home advantage, the time decay, the predictions.
+void renderTableRatings(std::ostream& out, const TableRatings& table) {
+    if (!table.home && !table.halfLife && !table.predicted) return;
+    out << "<section id=\"ratings\"><h2>Ratings</h2>\n";
+    if (table.home) out << "<p>Home advantage " << htmlEscape(homeReading(*table.home, number)) << ".</p>\n";
+    if (table.halfLife) out << "<p>Rows weighted by age: half-life " << number(*table.halfLife) << " days.</p>\n";
+    if (table.predicted) {
+        out << "<h3>Predictions</h3>\n<p class=\"note\">" << htmlEscape(predictionReading(table, number))
+            << "</p>\n<div class=\"scroll\"><table class=\"predictions\"><thead><tr>";
+        const std::vector<std::vector<std::string>> cells = predictionCells(table, number);
+        for (const std::string& head : cells[0]) out << "<th>" << htmlEscape(head) << "</th>";
+        out << "</tr></thead><tbody>\n";
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            out << "<tr>";
+            for (const std::string& cell : cells[i]) out << "<td>" << htmlEscape(cell) << "</td>";
+            out << "</tr>\n";
+        }
+        out << "</tbody></table></div>\n";
+    }
+    out << "</section>\n";
+}
+
 void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& c, const std::string& label) {
     const std::string caption = label + ", component " + std::to_string(c.number) + " (" + std::to_string(c.size) +
                                 (c.size == 1 ? " item)" : " items)");
     out << "<figure class=\"chart component\" aria-label=\"Weights ranked: " << htmlEscape(caption) << "\"><figcaption>"
         << htmlEscape(caption) << "</figcaption>\n";
     renderGauge(out, c);
-    renderBars(out, componentRows(run, c), run.skipsLevels ? GlobalWeights::shown : GlobalWeights::attribute);
+    const std::vector<NodeRow> rows = componentRows(run, c);
+    if (!rows.empty() && rows.front().record != nullptr) {
+        renderRatingsTable(out, rows);
+    } else {
+        renderBars(out, rows, run.skipsLevels ? GlobalWeights::shown : GlobalWeights::attribute);
+    }
     out << "</figure>\n";
 }
 
@@ -642,6 +689,7 @@ void renderHtml(std::ostream& out, const RunResult& run) {
     renderDual(out, run);
     renderGroup(out, run);
     renderWeights(out, run);
+    renderTableRatings(out, run.table);
     renderPropagated(out, run);
     renderExplainHtml(out, run);
     renderSensitivityHtml(out, run);

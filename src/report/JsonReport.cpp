@@ -86,13 +86,27 @@ void appendUncertainty(std::string& out, const NodeUncertainty& n, std::size_t i
     out.append("\n").append(indent, ' ').append("}");
 }
 
+// A count as a key of the object being written: `"key": N,` and the next line's indent.
+void appendCount(std::string& out, const char* key, std::size_t count, const std::string& keyIndent) {
+    out.append("\"").append(key).append("\": ").append(std::to_string(count)).append(",\n").append(keyIndent);
+}
+
+// Keys in the writer's (sorted) order: a table item's record ("draws", "games", "losses")
+// before "name", "wins" after "weight".
 void appendNode(std::string& out, const NodeRow& row, std::size_t indent) {
     const std::string keyIndent(indent + 1, ' ');
     out.append(indent, ' ').append("{\n").append(keyIndent);
+    if (row.record != nullptr) {
+        appendCount(out, "draws", row.record->draws, keyIndent);
+        appendCount(out, "games", row.record->games, keyIndent);
+    }
     if (row.compared) {
         out.append("\"global_weight\": ");
         appendNumber(out, row.globalWeight);
         out.append(",\n").append(keyIndent);
+    }
+    if (row.record != nullptr) {
+        appendCount(out, "losses", row.record->losses, keyIndent);
     }
     out.append("\"name\": ");
     appendString(out, row.name);
@@ -108,6 +122,7 @@ void appendNode(std::string& out, const NodeRow& row, std::size_t indent) {
         out.append(",\n").append(keyIndent).append("\"weight\": ");
         appendNumber(out, row.weight);
     }
+    if (row.record != nullptr) out.append(",\n").append(keyIndent).append("\"wins\": ").append(std::to_string(row.record->wins));
     out.append("\n").append(indent, ' ').append("}");
 }
 
@@ -415,9 +430,44 @@ json analysisJson(const RunResult& run, NodeLists& lists) {
     return {{"analysis", "none"}};
 }
 
+// What a table of comparisons adds to its analysis: the home advantage, the half-life, the
+// predictions.
+json tableJson(const TableRatings& table) {
+    json t = json::object();
+    if (table.home) {
+        t["home_advantage"] = {{"value", number(table.home->value)},
+                               {"se", table.home->dof > 0 ? number(table.home->se) : json(nullptr)},
+                               {"dof", table.home->dof},
+                               {"games", table.home->games}};
+    }
+    if (table.halfLife) t["half_life"] = number(*table.halfLife);
+    if (table.predicted) {
+        json predictions = json::array();
+        for (const Prediction& p : table.predictions) {
+            predictions.push_back({{"line", p.line},
+                                   {"first", p.first},
+                                   {"second", p.second},
+                                   {"home", p.home > 0 ? json("first") : p.home < 0 ? json("second") : json(nullptr)},
+                                   {"margin", number(p.margin)},
+                                   {"se", optionalNumber(p.se)},
+                                   {"dof", p.dof},
+                                   {"p_first", optionalNumber(p.pFirst)},
+                                   {"p_draw", optionalNumber(p.pDraw)},
+                                   {"figures", p.exact ? "exact" : "estimated"}});
+        }
+        t["predictions"] = std::move(predictions);
+        t["draw_band"] = number(table.drawBand);
+    }
+    return t;
+}
+
 // The analysis with, after --sensitivity, its "sensitivity" object.
 json analysisWithSensitivity(const RunResult& run, NodeLists& lists) {
     json analysis = analysisJson(run, lists);
+    if (run.table.itemLevel > 0) {
+        json table = tableJson(run.table);
+        if (!table.empty()) analysis["table"] = std::move(table);
+    }
     if (!run.sensitivity.requested) return analysis;
     const char* kind = run.model == Model::group ? "members" : run.model == Model::criteria ? "criteria" : "parent";
     analysis["sensitivity"] = sensitivityJson(run.sensitivity, kind);

@@ -62,7 +62,50 @@ NodeRow labelled(const RunResult& run, const std::string& vertex) {
     if (level < run.levelNames.size() && place >= 1 && place <= run.levelNames[level].size()) {
         row.name = run.levelNames[level][place - 1];
     }
+    const TableRatings& table = run.table;
+    if (table.itemLevel > 0 && position->level == table.itemLevel && place >= 1 && place <= table.records.size()) {
+        row.record = &table.records[place - 1];
+    }
     return row;
+}
+
+bool hasRecords(const RunResult& run) { return run.table.itemLevel > 0 && !run.table.records.empty(); }
+
+std::string homeReading(const HomeAdvantage& home, std::string (*number)(double)) {
+    std::string text = number(home.value);
+    if (home.dof > 0) {
+        text += " (se " + number(home.se) + " on " + std::to_string(home.dof) + " degrees of freedom)";
+    } else {
+        text += " (no standard error: no degree of freedom)";
+    }
+    return text + ", from " + std::to_string(home.games) + " games at home; the ratings are on neutral ground";
+}
+
+std::string predictionReading(const TableRatings& table, std::string (*number)(double)) {
+    std::string text = "margin of first over second; se of one new game; probabilities by Student's t "
+                       "(the normal law beyond 100000 degrees of freedom)";
+    if (table.drawBand > 0) {
+        text += "; a draw within \xC2\xB1" + number(table.drawBand) + " (the band that the table's draws fill)";
+    }
+    return text;
+}
+
+std::vector<std::vector<std::string>> predictionCells(const TableRatings& table, std::string (*number)(double)) {
+    std::vector<std::vector<std::string>> cells{{"line", "first", "second", "home", "margin", "se", "dof", "p_first"}};
+    const bool draws = table.drawBand > 0;
+    const bool estimated = std::any_of(table.predictions.begin(), table.predictions.end(),
+                                       [](const Prediction& p) { return !p.exact; });
+    if (draws) cells[0].push_back("p_draw");
+    if (estimated) cells[0].push_back("figures");
+    const auto optional = [number](const std::optional<double>& v) { return v ? number(*v) : std::string(); };
+    for (const Prediction& p : table.predictions) {
+        const std::string home = p.home > 0 ? "first" : p.home < 0 ? "second" : "";
+        cells.push_back({std::to_string(p.line), p.first, p.second, home, number(p.margin), optional(p.se),
+                         p.se ? std::to_string(p.dof) : "", optional(p.pFirst)});
+        if (draws) cells.back().push_back(optional(p.pDraw));
+        if (estimated) cells.back().push_back(p.exact ? "exact" : "estimated");
+    }
+    return cells;
 }
 
 std::vector<NodeRow> componentRows(const RunResult& run, const ComponentResult& component) {

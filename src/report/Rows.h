@@ -28,6 +28,8 @@ struct NodeRow {
     bool compared = true;        // false for a node that no judgement reaches (left out)
     // With --uncertainty, where the component has an estimate: the node's figures.
     const NodeUncertainty* uncertainty = nullptr;
+    // In a run from a table of comparisons, an item's games and record (null for any other node).
+    const ItemRecord* record = nullptr;
 };
 
 // The flows of a run in report order.
@@ -62,6 +64,19 @@ bool hasUncertainty(const RunResult& run);
 // A component's uncertainty in a sentence: the noise and its degrees of freedom, or why there
 // is no estimate.
 std::string uncertaintyReading(const ComponentUncertainty& u);
+
+// Whether the run is one of a table of comparisons, whose items have records.
+bool hasRecords(const RunResult& run);
+
+// The home advantage in a sentence: value, standard error and degrees of freedom, games.
+std::string homeReading(const HomeAdvantage& home, std::string (*number)(double));
+
+// The predictions' law and draw band in a sentence.
+std::string predictionReading(const TableRatings& table, std::string (*number)(double));
+
+// The predictions as cells: a header row, then a row per match-up (blank where a figure is
+// absent), numbers written by `number`.
+std::vector<std::vector<std::string>> predictionCells(const TableRatings& table, std::string (*number)(double));
 
 // A number written shortest such that it reads back the same ("0.1", "1e-05", "nan").
 std::string exactNumber(double value);

@@ -43,31 +43,38 @@ std::vector<std::string> uncertaintyCells(const NodeRow& row, bool figures) {
 void renderComponent(std::ostream& out, const RunResult& run, const ComponentResult& component, bool uncertainty) {
     const std::vector<NodeRow> rows = componentRows(run, component);
     const std::vector<int> rank = ranks(rows);
-    std::vector<std::string> head{"rank", "name", "position", "weight", "global", "potential"};
+    // A table's items lead with their rating and record; other nodes with their weight.
+    const bool rated = !rows.empty() && rows.front().record != nullptr;
+    std::vector<std::string> head = rated ? std::vector<std::string>{"rank", "name", "rating", "games", "won", "drawn",
+                                                                     "lost", "weight", "global", "position"}
+                                          : std::vector<std::string>{"rank", "name", "position", "weight", "global",
+                                                                     "potential"};
+    std::vector<bool> right(head.size(), true);
+    right[1] = false;
+    right[rated ? 9 : 2] = false;
     const bool figures = component.uncertainty && component.uncertainty->exactCount < component.uncertainty->nodes.size();
     if (uncertainty) head.insert(head.end(), {"se", "low", "high", "w_low", "w_high", "p_above_next"});
     if (figures) head.push_back("figures");
+    right.resize(head.size(), true);
+    if (figures) right.back() = false;
     std::vector<std::vector<std::string>> cells{head};
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        cells.push_back({std::to_string(rank[i]), visible(rows[i].name), visible(rows[i].position), number(rows[i].weight),
-                         number(rows[i].globalWeight), number(rows[i].potential)});
+        const NodeRow& row = rows[i];
+        if (rated) {
+            const ItemRecord none;
+            const ItemRecord& r = row.record ? *row.record : none;
+            cells.push_back({std::to_string(rank[i]), visible(row.name), number(row.potential), std::to_string(r.games),
+                             std::to_string(r.wins), std::to_string(r.draws), std::to_string(r.losses),
+                             number(row.weight), number(row.globalWeight), visible(row.position)});
+        } else {
+            cells.push_back({std::to_string(rank[i]), visible(row.name), visible(row.position), number(row.weight),
+                             number(row.globalWeight), number(row.potential)});
+        }
         if (!uncertainty) continue;
-        const std::vector<std::string> more = uncertaintyCells(rows[i], figures);
+        const std::vector<std::string> more = uncertaintyCells(row, figures);
         cells.back().insert(cells.back().end(), more.begin(), more.end());
     }
-    std::vector<std::size_t> widths(head.size(), 0);
-    for (const auto& line : cells) {
-        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = widenedFor(widths[k], line[k]);
-    }
-    for (const auto& line : cells) {
-        std::string text = " ";
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            const bool left = k == 1 || k == 2 || k == 12;
-            text += " " + padded(line[k], widths[k], left);
-        }
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        out << text << "\n";
-    }
+    renderAligned(out, cells, right, "  ", " ");
     out << "  inconsistency " << incReading(component) << "\n";
     if (component.uncertainty) out << "  uncertainty " << uncertaintyReading(*component.uncertainty) << "\n";
 }
@@ -115,6 +122,22 @@ void renderPropagatedTable(std::ostream& out, const RunResult& run, const Propag
     renderAligned(out, cells, {true, false, false, true, true, true}, "  ", " ");
 }
 
+// What a table of comparisons adds: the home advantage, the time decay, the predictions.
+void renderTableRatings(std::ostream& out, const TableRatings& table) {
+    if (table.home) out << "\nhome advantage " << homeReading(*table.home, number) << "\n";
+    if (table.halfLife) out << "\nrows weighted by age: half-life " << number(*table.halfLife) << " days\n";
+    if (!table.predicted) return;
+    out << "\npredictions (" << predictionReading(table, number) << ")\n";
+    std::vector<std::vector<std::string>> cells = predictionCells(table, number);
+    for (auto& line : cells) {
+        for (std::size_t k = 1; k <= 2; ++k) line[k] = visible(line[k]);
+    }
+    std::vector<bool> right(cells[0].size(), true);
+    right[1] = right[2] = right[3] = false;
+    if (cells[0].back() == "figures") right.back() = false;
+    renderAligned(out, cells, right, "  ", " ");
+}
+
 // The tree below the first level's nodes, depth first, each node's children in the order
 // given. A node with children is shown with them once; where it comes again (a child of
 // several parents) it refers to that place, so the text grows with the links, not the paths.
@@ -156,6 +179,7 @@ void renderTable(std::ostream& out, const RunResult& run) {
             << number(run.group.fixedPointDistance) << "\n";
     }
     if (const PropagatedUncertainty* p = propagatedOf(run)) renderPropagatedTable(out, run, *p);
+    renderTableRatings(out, run.table);
     if (run.topDown.explain) renderExplainText(out, run, *run.topDown.explain);
     renderDiagnosticsTable(out, run);
     renderSensitivityTable(out, run);

@@ -1,7 +1,10 @@
 #include "report/TextReport.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -9,6 +12,7 @@
 #include "hierarchy/Hierarchy.h"
 #include "report/DiagnosticsReport.h"
 #include "report/ExplainReport.h"
+#include "report/Rows.h"
 #include "report/SensitivityReport.h"
 #include "report/UncertaintyReport.h"
 #include "text/Position.h"
@@ -106,6 +110,61 @@ void renderNamedWeights(std::ostream& out, const FlowResult& flow, const std::ve
     out << "\n";
 }
 
+// As %.6g writes it.
+std::string sixDigits(double value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6).ptr);
+}
+
+// A rating as the report shows it: within 1e-12 of the component's largest, 0 (a rating
+// that is 0 but for rounding, as the solve leaves mean-zero potentials).
+double shownRating(double x, double largest) { return std::fabs(x) <= 1e-12 * largest ? 0 : x; }
+
+// A table's items, ranked by rating: the rating (potential), the games and the record
+// (won, drawn, lost by the sign of the intensity), then the weight.
+void renderRatings(std::ostream& out, const RunResult& run, const FlowResult& flow) {
+    out << "    Ratings:\n";
+    for (const ComponentResult& c : flow.components) {
+        out << "    Comp_" << c.number << " (sorted):\n";
+        const std::vector<NodeRow> rows = componentRows(run, c);
+        const std::vector<int> rank = ranks(rows);
+        double largest = 0;
+        for (const NodeRow& row : rows) largest = std::max(largest, std::fabs(row.potential));
+        std::vector<std::vector<std::string>> cells{{"rank", "item", "rating", "games", "won", "drawn", "lost", "weight"}};
+        cells.reserve(rows.size() + 1);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const NodeRow& row = rows[i];
+            const ItemRecord none;
+            const ItemRecord& r = row.record ? *row.record : none;
+            cells.push_back({std::to_string(rank[i]), visible(row.name), sixDigits(shownRating(row.potential, largest)),
+                             std::to_string(r.games), std::to_string(r.wins), std::to_string(r.draws),
+                             std::to_string(r.losses), sixDigits(row.weight)});
+        }
+        renderAligned(out, cells, {true, false, true, true, true, true, true, true}, "    ", "  ");
+        renderInconsistency(out, c, 20);
+    }
+    out << "\n";
+}
+
+// What the table adds after its items' level: the home advantage, the time decay, the
+// predictions.
+void renderTableExtras(std::ostream& out, const TableRatings& table) {
+    if (table.home) out << "    Home advantage: " << homeReading(*table.home, sixDigits) << "\n";
+    if (table.halfLife) out << "    Rows weighted by age: half-life " << sixDigits(*table.halfLife) << " days\n";
+    if (table.home || table.halfLife) out << "\n";
+    if (!table.predicted) return;
+    out << "    Predictions (" << predictionReading(table, sixDigits) << "):\n";
+    std::vector<std::vector<std::string>> cells = predictionCells(table, sixDigits);
+    for (auto& line : cells) {
+        for (std::size_t k = 1; k <= 2 && k < line.size(); ++k) line[k] = visible(line[k]);
+    }
+    std::vector<bool> right(cells[0].size(), true);
+    right[1] = right[2] = right[3] = false;
+    if (cells[0].back() == "figures") right.back() = false;
+    renderAligned(out, cells, right, "    ", "  ");
+    out << "\n";
+}
+
 // A hierarchy that skips levels: how each component's weights become global weights.
 void renderGlobalScales(std::ostream& out, const FlowResult& flow) {
     for (const ComponentResult& c : flow.components) {
@@ -118,7 +177,10 @@ void renderLevels(std::ostream& out, const RunResult& run, const std::vector<Lev
         out << "\n  Level " << level.level << ". " << visible(level.name) << "\n";
         if (!level.flow) continue;
         renderMessages(out, level.flow->messages);
-        if (run.labelByName) {
+        const bool items = hasRecords(run) && level.level == run.table.itemLevel;
+        if (items) {
+            renderRatings(out, run, *level.flow);
+        } else if (run.labelByName) {
             renderNamedWeights(out, *level.flow, run.levelNames);
         } else {
             renderFlowWeights(out, *level.flow, "    Weights:", 22, 12);
@@ -126,6 +188,7 @@ void renderLevels(std::ostream& out, const RunResult& run, const std::vector<Lev
         if (run.skipsLevels) renderGlobalScales(out, *level.flow);
         renderDiagnosticsText(out, *level.flow, "    ");
         renderUncertaintyText(out, run, *level.flow, "    ");
+        if (items) renderTableExtras(out, run.table);
     }
 }
 

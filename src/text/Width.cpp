@@ -40,6 +40,10 @@ bool isWide(char32_t c) {
 }  // namespace
 
 std::size_t displayWidth(std::string_view text) {
+    // ASCII text, a report's numbers and most names, is one column a byte.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return text.size();
+    }
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
         if (static_cast<unsigned char>(text[i]) < 0x80) {  // ASCII, the usual case: one column, nothing to decode

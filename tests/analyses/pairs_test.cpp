@@ -66,7 +66,9 @@ TEST(PairsHierarchy, SolvesToTheLeastSquaresPotentialsOfTheMergedPairs) {
     const PairsTable table = randomTable(30, 200, 7);
     const Eigen::VectorXd expected = leastSquaresPotentials(table);
     RunResult result;
-    solvePairs(table, HierarchyOptions{}, result);
+    HierarchyOptions summed;
+    summed.aggregation = "sum";
+    solvePairs(table, summed, result);
     ASSERT_EQ(result.topDown.levels.size(), 1u);
     ASSERT_TRUE(result.topDown.levels[0].flow);
     const FlowResult& flow = *result.topDown.levels[0].flow;

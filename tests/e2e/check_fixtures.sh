@@ -6,7 +6,7 @@
 # listed as "solve" fails only while solving: --check solves it and reports an error.
 # For a table of comparisons (pairs-err-*) --check words the error as the run does: the run's
 # error line without "korvan: " (and, for an error with no line, without the table's name)
-# is in it.
+# is in it (a table written by --to-hierarchy, and one listed as "solve", aside).
 #   check_fixtures.sh ABSOLUTE_PATH_TO_korvan CASES_DIR LINES_FILE
 set -u
 bin=$1
@@ -64,6 +64,10 @@ for dir in "$cases"/pairs-err-*; do
   name=$(basename "$dir")
   args=()
   [ -f "$dir/args" ] && mapfile -t args < "$dir/args"
+  # --check refuses --to-hierarchy (it writes nothing); a fixture listed as "solve" fails only
+  # on the solved ratings (items that no games join), which --check does not solve.
+  case " ${args[*]} " in *" --to-hierarchy "*) continue ;; esac
+  [ "$(awk -v n="$name" '$1 == n { print $2 }' "$lines")" = solve ] && continue
   line=$(cd "$dir" && "$bin" "${args[@]}" 2>&1 >/dev/null </dev/null | grep -m1 ': error: ')
   check=$(cd "$dir" && "$bin" "${args[@]}" --check --format text 2>&1 </dev/null)
   cstatus=$?

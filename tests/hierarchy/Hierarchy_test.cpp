@@ -155,7 +155,7 @@ TEST(HierarchyParts, ArcsMustLieOnTheChildrenLevel) {
         {{"1.1", {0}, {0}, {1}, {}},
          "\n  Input error! Parent 1.1 has an arc on vertex 0, not one of the 0 positions of its children's level.\n"},
         {{"2.1", {0, 1}, {1}, {1, 2}, {}}, "\n  Input error! The arcs of parent 2.1 have 2 heads, 1 tails and 2 values.\n"},
-        {{"2.1", {0}, {1}, {1}, {4, 5}}, "\n  Input error! The arcs of parent 2.1 have 1 values and 2 lines.\n"},
+        {{"2.1", {0}, {1}, {1}, {}, {4, 5}}, "\n  Input error! The arcs of parent 2.1 have 1 values and 2 lines.\n"},
         {{"2.9", {0}, {1}, {1}, {}}, "  Position '2.9' does not exists.\n"},
     };
     for (const auto& c : cases) {

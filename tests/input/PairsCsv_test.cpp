@@ -70,9 +70,9 @@ TEST(PairsCsvRead, CellsLineEndsAndHeaders) {
          " Margin ,note,LOSER,Winner\n2,anything,b,a\n", {{"", "a", "b", 2}}},
         {"number forms", "first,second,intensity\na,b,-2\na,c,+.5\nb,c,1e-3\nc,a,\" 4 \"\n",
          {{"", "a", "b", -2}, {"", "a", "c", 0.5}, {"", "b", "c", 1e-3}, {"", "c", "a", 4}}},
-        {"weights multiply; an empty weight is 1",
+        {"weights kept apart from the intensities",
          "first,second,intensity,weight\na,b,2,3\na,c,2,\nb,c,-1,0.5\nc,a,5,0\n",
-         {{"", "a", "b", 6}, {"", "a", "c", 2}, {"", "b", "c", -0.5}, {"", "c", "a", 0}}},
+         {{"", "a", "b", 2}, {"", "a", "c", 2}, {"", "b", "c", -1}, {"", "c", "a", 5}}},
     };
     for (const ReadCase& c : cases) {
         PairsTable table;
@@ -81,6 +81,73 @@ TEST(PairsCsvRead, CellsLineEndsAndHeaders) {
         EXPECT_FALSE(table.hasCriterion) << c.what;
         EXPECT_EQ(table.criteria, std::vector<std::string>{""}) << c.what;
     }
+}
+
+// The optional columns: each read into its own vector only where the table has it, weights
+// all 1 and home cells all empty counting as none, dates only when asked for.
+TEST(PairsCsvRead, OptionalColumnsByRow) {
+    const PairsTable weighted = read("first,second,intensity,weight\na,b,2,3\na,c,2,\nb,c,-1,0.5\nc,a,5,0\n");
+    EXPECT_EQ(weighted.weights, (std::vector<double>{3, 1, 0.5, 0}));
+    EXPECT_TRUE(read("first,second,intensity,weight\na,b,2,1\na,c,2,\n").weights.empty());
+    EXPECT_TRUE(read("first,second,intensity\na,b,2\n").home.empty());
+    const PairsTable home = read("first,second,intensity,Home\na,b,2,first\na,c,2,\nb,c,1,SECOND\nc,a,5,1\nb,a,1,0\n"
+                                 "a,b,1,true\na,b,1,False\n");
+    EXPECT_EQ(home.home, (std::vector<std::int8_t>{1, 0, -1, 1, -1, 1, -1}));
+    EXPECT_TRUE(read("first,second,intensity,home\na,b,2,\n").home.empty());
+    const std::string dated = "first,second,intensity,date\na,b,2,2024-02-29\nb,c,1,1970-01-01\nc,a,1,1969-12-31\n";
+    EXPECT_TRUE(read(dated).days.empty());
+    std::istringstream in(dated);
+    TableFormat reading;
+    reading.dates = true;
+    EXPECT_EQ(readPairs(in, "t.csv", reading).days, (std::vector<std::int32_t>{19782, 0, -1}));
+}
+
+// --half-life: each weight times 2^(-age / half-life), age in days from the latest date.
+TEST(PairsCsvRead, DecayedWeights) {
+    PairsTable table = read("first,second,intensity,weight\na,b,1,2\nb,c,1,\nc,a,1,1\n");
+    table.days = {0, 10, 30};
+    decayWeights(table, 10);
+    ASSERT_EQ(table.weights.size(), 3u);
+    EXPECT_DOUBLE_EQ(table.weights[0], 2 * std::pow(2.0, -3));
+    EXPECT_DOUBLE_EQ(table.weights[1], 0.25);
+    EXPECT_DOUBLE_EQ(table.weights[2], 1);
+}
+
+// With dates asked for, a missing column, a missing or unreadable date fail at their place;
+// a match-up naming an item the table lacks fails at its line and field.
+TEST(PairsCsvRead, DateAndMatchUpErrors) {
+    const auto dated = [](const std::string& text) {
+        std::istringstream in(text);
+        TableFormat reading;
+        reading.dates = true;
+        return readPairs(in, "t.csv", reading);
+    };
+    const std::string head = "first,second,intensity,date\n";
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"first,second,intensity\na,b,1\n", "korvan: t.csv:1: error: ", "needs a column 'date'"},
+        {head + "a,b,1,2024-01-01\nb,c,1,\n", "korvan: t.csv:3:4: error: ", "the row has no date"},
+        {head + "a,b,1,2023-02-29\n", "korvan: t.csv:2:4: error: ", "date \"2023-02-29\" is not a date YYYY-MM-DD"},
+        {head + "a,b,1,1/2/2024\n", "korvan: t.csv:2:4: error: ", "is not a date"},
+        {head + "a,b,1,2024-13-01\n", "korvan: t.csv:2:4: error: ", "is not a date"},
+    };
+    for (const auto& [csv, place, message] : cases) {
+        const std::optional<Failure> failure = failureOf([&] { dated(csv); });
+        ASSERT_TRUE(failure) << csv;
+        EXPECT_EQ(failure->message().substr(0, place.size()), place) << failure->message();
+        EXPECT_NE(failure->message().find(message), std::string::npos) << failure->message();
+    }
+    const std::vector<std::string> items{"a", "b", "c"};
+    std::istringstream good("Second,first,home,note\nb,a,second,x\n\nc,b,,y\n");
+    const std::vector<MatchUp> matchUps = readMatchUps(good, "p.csv", items);
+    ASSERT_EQ(matchUps.size(), 2u);
+    EXPECT_EQ((std::vector<int>{matchUps[0].first, matchUps[0].second, matchUps[0].home, static_cast<int>(matchUps[0].line)}),
+              (std::vector<int>{0, 1, -1, 2}));
+    EXPECT_EQ((std::vector<int>{matchUps[1].first, matchUps[1].second, matchUps[1].home, static_cast<int>(matchUps[1].line)}),
+              (std::vector<int>{1, 2, 0, 4}));
+    std::istringstream unknown("first,second\na,b\nb,zed\n");
+    const std::optional<Failure> failure = failureOf([&] { readMatchUps(unknown, "p.csv", items); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "korvan: p.csv:3:2: error: item \"zed\" is not in the table\n");
 }
 
 TEST(PairsCsvRead, ItemsAndCriteriaInFirstSeenOrder) {
@@ -147,6 +214,7 @@ TEST(PairsCsvRead, ErrorsNameLineAndField) {
         {"first,second,intensity,weight\na,b,1,two\n", 2, 4, "weight \"two\" is not a finite number"},
         {"first,second,intensity,weight\na,b,1,-1\n", 2, 4, "weight \"-1\" is negative"},
         {"first,second,intensity,weight\na,b,1e300,1e300\n", 2, 4, "intensity times weight is not a finite"},
+        {"first,second,intensity,home\na,b,1,away\n", 2, 4, "home \"away\" is none of first, second"},
         {head + " ,b,1\n", 2, 1, "empty first name"},
         {head + "a,\"\",1\n", 2, 2, "empty second name"},
         {"first,second,intensity,criterion\na,b,1,\n", 2, 4, "empty criterion name"},
@@ -260,6 +328,44 @@ TEST(PairsCsvCheck, ReportsEveryBadRowAsARunWould) {
     ASSERT_EQ(ended.problems.size(), 2u);
     EXPECT_EQ(ended.problems[1].message, "the quote opened here is not closed");
     EXPECT_EQ(ended.problems[1].line, 3u);
+}
+
+// A row left out for a bad home, date or weight cell leaves out its cells of every optional
+// column: the rows kept and their weights, home sides and days stay aligned.
+TEST(PairsCsvCheck, OptionalColumnsStayWithTheirRows) {
+    std::istringstream in("first,second,intensity,weight,home,date\n"
+                          "a,b,1,2,first,2024-01-01\n"
+                          "b,c,1,3,away,2024-01-02\n"
+                          "c,a,1,4,second,2024-01-32\n"
+                          "a,c,1,-5,0,2024-01-04\n"
+                          "b,a,1,6,,2024-01-05\n");
+    TableFormat format;
+    format.dates = true;
+    const CheckedPairs checked = checkPairs(in, "t.csv", format);
+    ASSERT_EQ(checked.problems.size(), 3u);
+    EXPECT_EQ((std::vector<std::size_t>{checked.problems[0].column, checked.problems[1].column, checked.problems[2].column}),
+              (std::vector<std::size_t>{5, 6, 4}));
+    ASSERT_EQ(checked.table.rows.size(), 2u);
+    EXPECT_EQ((std::vector<std::uint32_t>{checked.table.rows[0].line, checked.table.rows[1].line}),
+              (std::vector<std::uint32_t>{2, 6}));
+    EXPECT_EQ(checked.table.weights, (std::vector<double>{2, 6}));
+    EXPECT_EQ(checked.table.home, (std::vector<std::int8_t>{1, 0}));
+    EXPECT_EQ(checked.table.days, (std::vector<std::int32_t>{19723, 19727}));
+}
+
+// A --predict file is read as the table is: its delimiter found on its own header or given.
+TEST(PairsCsvRead, MatchUpsOnTheTablesDelimiters) {
+    const std::vector<std::string> items{"a", "b, c"};
+    std::istringstream found("first;second;home\n\"b, c\";a;second\n");
+    const std::vector<MatchUp> matchUps = readMatchUps(found, "p.csv", items);
+    ASSERT_EQ(matchUps.size(), 1u);
+    EXPECT_EQ((std::vector<int>{matchUps[0].first, matchUps[0].second, matchUps[0].home}), (std::vector<int>{1, 0, -1}));
+    std::istringstream given("first\tsecond\na\tb, c\n");
+    EXPECT_EQ(readMatchUps(given, "p.csv", items, TableFormat{'\t'}).size(), 1u);
+    std::istringstream wrong("first;second\na;b, c\n");
+    EXPECT_EQ(failureText([&] { readMatchUps(wrong, "p.csv", items, TableFormat{','}); }),
+              "korvan: p.csv:1: error: missing column 'first' (or 'winner'); the header is one field: are its "
+              "columns separated by ';'? (--delimiter)\n");
 }
 
 // The reader takes the text in chunks of 64 KiB: a row is placed at every offset around a

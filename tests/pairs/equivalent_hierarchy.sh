@@ -3,7 +3,9 @@
 # give the same weights, potentials and indices, node for node, and the same --diagnose numbers
 # (residuals, leave-one-out values, revised indices, judgements as written): on
 # examples/league.csv and on generated tables (with and without criteria, criterion weights, repeated pairs, the weight
-# column, names that a hierarchy file cannot hold, each aggregation method).
+# column, names that a hierarchy file cannot hold, each aggregation method). A row of whole weight k is written as k
+# arcs, and with -a sum any weight as weight times intensity: the weights and potentials agree; the diagnostics are
+# compared on tables whose rows all weigh 1 (a weighted row is one judgement of the table, k arcs of the file).
 #   tests/pairs/equivalent_hierarchy.sh KORVAN SOURCE_DIR
 set -eu
 korvan=$1
@@ -12,10 +14,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The generated tables: ITEMS items, ROWS rows, seeded; with CRITERIA > 0 a criterion column.
-generate() {  # generate OUT ITEMS ROWS CRITERIA SEED
+generate() {  # generate OUT ITEMS ROWS CRITERIA SEED WEIGHTS (the weight cells to choose from, comma-separated)
   python3 - "$@" <<'PY'
 import csv, random, sys
 out, items, rows, criteria, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+weights = sys.argv[6].split(",")
 rng = random.Random(seed)
 names = ["team %d" % i if i % 3 else 'équipe "%d", nord' % i for i in range(items)]
 score = [rng.uniform(0, 4) for _ in names]
@@ -27,7 +30,7 @@ with open(out, "w", newline="") as f:
         if r < items - 1:  # a spanning chain first, so that most of the table is connected
             a, b = r, r + 1
         x = round(score[a] - score[b] + rng.gauss(0, 0.5), 3)
-        weight = rng.choice(["", "1", "2", "0.5"])
+        weight = rng.choice(weights)
         row = [names[a], names[b], x, weight]
         if criteria:
             row.append("c %d" % rng.randrange(criteria))
@@ -78,7 +81,10 @@ PY
 }
 
 fail=0
-check() {  # check NAME TABLE [OPTIONS...]
+# The weights and potentials of --pairs and of its hierarchy file, as `same` compares them (with
+# CLOSE for a weighted table too: a weighted row and its repeated arcs are solved by different
+# operations, equal up to rounding).
+check_nodes() {  # check_nodes NAME TABLE [OPTIONS...]
   local name=$1 table=$2
   shift 2
   "$korvan" --pairs "$table" --to-hierarchy "$work/$name.txt" "$@"
@@ -89,6 +95,12 @@ check() {  # check NAME TABLE [OPTIONS...]
     diff "$work/$name.pairs" "$work/$name.file" | head -n 20
     fail=1
   fi
+}
+
+check() {  # check NAME TABLE [OPTIONS...]
+  local name=$1 table=$2
+  shift 2
+  check_nodes "$name" "$table" "$@"
   "$korvan" --pairs "$table" --format csv --table diagnostics --diagnose=8 "$@" | diagnostics > "$work/$name.pairs"
   "$korvan" -f "$work/$name.txt" --format csv --table diagnostics --diagnose=8 | diagnostics > "$work/$name.file"
   if [ ! -s "$work/$name.pairs" ] || ! same "$work/$name.pairs" "$work/$name.file"; then
@@ -98,8 +110,11 @@ check() {  # check NAME TABLE [OPTIONS...]
   fi
 }
 
-generate "$work/flat.csv" 300 3000 0 1
-generate "$work/criteria.csv" 200 2500 3 2
+generate "$work/flat.csv" 300 3000 0 1 ",1"
+generate "$work/criteria.csv" 200 2500 3 2 ",1"
+generate "$work/flat-whole.csv" 300 3000 0 3 ",1,2,3,0"
+generate "$work/flat-fractional.csv" 300 3000 0 4 ",1,2,0.5"
+generate "$work/criteria-whole.csv" 200 2500 3 5 ",1,2,0"
 # The same tables with each intensity x written as the ratio 2^x, read with --scale ratio.
 for table in flat criteria; do
   python3 - "$work/$table.csv" "$work/$table-ratio.csv" <<'PY'
@@ -115,9 +130,14 @@ PY
 done
 check league "$source_dir/examples/league.csv"
 check flat "$work/flat.csv"
+check flat-sum "$work/flat.csv" -a sum
 check flat-average "$work/flat.csv" -a average
 check criteria "$work/criteria.csv"
 check criteria-weighted "$work/criteria.csv" --criteria-weights "c 0:3, c 1:1,c 2:0.25"
+CLOSE=1 check_nodes flat-whole "$work/flat-whole.csv"
+CLOSE=1 check_nodes flat-whole-average "$work/flat-whole.csv" -a average
+check_nodes flat-fractional-sum "$work/flat-fractional.csv" -a sum
+CLOSE=1 check_nodes criteria-whole "$work/criteria-whole.csv" --criteria-weights "c 0:3, c 1:1,c 2:0.25"
 CLOSE=1 check flat-ratio "$work/flat-ratio.csv" --scale ratio
 CLOSE=1 check criteria-ratio "$work/criteria-ratio.csv" --scale ratio --criteria-weights "c 0:3, c 1:1,c 2:0.25"
 exit $fail
