@@ -23,7 +23,7 @@ void declareOptions(cxxopts::Options& options) {
         ("h, help", "Print help", cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
         ("v, version", "version: beta (2019)",
          cxxopts::value<bool>()->default_value("false")->implicit_value("true"))
-        ("f, file", "File", cxxopts::value<std::string>(), "FILE")
+        ("f, file", "The hierarchy file (- for standard input), or with -m the group folder", cxxopts::value<std::string>(), "FILE")
         ("pairs", "A CSV table of comparisons (first, second, intensity) instead of -f", cxxopts::value<std::string>(),
          "FILE")
         ("to-hierarchy", "With --pairs: write the equivalent hierarchy file and stop", cxxopts::value<std::string>(),
