@@ -85,19 +85,8 @@ def check_example(args, schema):
         jsonschema.Draft202012Validator(schema).validate(document)
     except jsonschema.ValidationError as error:
         failures.append(f"{name}: json does not validate: {error.message}")
-    json_weights = []
-
-    def walk(node):
-        if isinstance(node, dict):
-            if "weight" in node and "potential" in node and "position" in node:
-                json_weights.append((node["weight"], node["global_weight"], node["potential"]))
-            for value in node.values():
-                walk(value)
-        elif isinstance(node, list):
-            for value in node:
-                walk(value)
-
-    walk(document)
+    json_weights = [(n["weight"], n["global_weight"], n["potential"]) for n in walk_dicts(document)
+                    if "weight" in n and "potential" in n and "position" in n]
     csv_weights = [(float(r["weight"]), float(r["global_weight"]), float(r["potential"])) for r in records
                    if r["compared"] == "true"]
     check(sorted(csv_weights) == sorted(json_weights), f"{name}: csv and json weights differ")
@@ -193,20 +182,8 @@ def check_sensitivity(args, schema):
 
 def json_nodes(document):
     """Every node of the document that carries uncertainty figures, as (weight, potential, figures)."""
-    found = []
-
-    def walk(node):
-        if isinstance(node, dict):
-            if "uncertainty" in node and "potential" in node:
-                found.append((node["weight"], node["potential"], node["uncertainty"]))
-            for value in node.values():
-                walk(value)
-        elif isinstance(node, list):
-            for value in node:
-                walk(value)
-
-    walk(document)
-    return found
+    return [(n["weight"], n["potential"], n["uncertainty"]) for n in walk_dicts(document)
+            if "uncertainty" in n and "potential" in n]
 
 
 def check_uncertainty(args, schema):
